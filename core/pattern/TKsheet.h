@@ -1,0 +1,76 @@
+#pragma once
+// The unfolded pattern of a document: parts, texts and pictures laid out on the page grid, the
+// groups among them, the scale between model units and pattern millimetres, the bounding box
+// of everything on it and the horizontal-flip flag.
+
+#include <vector>
+
+#include "core/pattern/PatternLine.h"
+#include "core/pattern/TKelement.h"
+
+class PMdoc;
+class PMmaterial;
+
+class TKsheet {
+ public:
+  std::vector<TKpart*> parts;         // owned, in drawing, collection and numbering order
+  std::vector<TKstring*> texts;       // owned
+  std::vector<TKimage*> imagesAbove;  // owned, drawn above the pattern
+  std::vector<TKimage*> imagesBelow;  // owned, drawn under the pattern
+  std::vector<PMmaterial*> textures;  // owned: the images the pictures show
+  std::vector<TKgroup*> groups;       // owned: every group of every nesting level
+  double scale = 1.0;                 // pattern millimetres per model unit
+  double x = 0.0, y = 0.0, width = 0.0, height = 0.0;  // box of all elements
+  bool flipped = false;               // mirrored left to right
+
+  TKsheet() = default;
+  // Deep copy. Textures are not copied (a copy never owns an image; its pictures share the
+  // source's). Groups are relinked to the copied members. `restore` is passed on to the parts.
+  TKsheet(TKsheet& source, bool restore);
+  TKsheet(const TKsheet&) = delete;
+  TKsheet& operator=(const TKsheet&) = delete;
+  ~TKsheet();
+
+  // Removes groups with exactly one member (the member moves to the group's parent), then
+  // bounds the sheet.
+  void DissolveSmallGroups();
+  bool IsImageAbove(const TKimage* image) const;
+
+  // Scales positions, sizes, corner positions and flap widths by k; `doc` is the document
+  // whose default flap width follows (the installed one when null).
+  void Scale(double k, bool scaleTexts, bool scalePictures, PMdoc* doc = nullptr);
+  // Scale(target / scale, scaleTexts, false).
+  void SetScale(double target, bool scaleTexts, PMdoc* doc = nullptr);
+
+  // With `elementsToo` every part and top-level group is bounded first. An empty sheet gets
+  // x = y = DBL_MAX and an infinitely negative size.
+  void UpdateBounds(bool elementsToo);
+  // Bounds every part with the flap display given (for a sheet not installed yet).
+  void UpdateBounds(bool elementsToo, bool flapsShown);
+  void UpdateFlapOutlines();
+
+  // Sets every part's overlap flag: overlapping another part, crossing a printable page
+  // border or reaching negative coordinates. The paper is `doc`'s (the installed one when null).
+  void MarkOverlaps(const PMdoc* doc = nullptr);
+
+  // True when the point lies on a face of a part of this sheet or inside a flap emitted by
+  // the last line collection.
+  bool HitTestParts(double px, double py) const;
+
+  // Appends the flap outlines (when `doc` shows flaps) and then the cut and fold lines of this
+  // sheet to `lines`. `doc` gives the styles and options (the installed one when null).
+  void CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
+                    const PMdoc* doc = nullptr);
+  // Takes ownership of `line` and appends its pieces that lie neither on a part's face nor on
+  // a flap emitted earlier in this collection.
+  void AddLineClipped(PatternLine* line, PatternLineList& lines);
+};
+
+// Pattern overlap and containment tests; points are sheet millimetres.
+bool PartsOverlap(const TKpart* a, const TKpart* b);
+bool PartOutlinesOverlap(const TKpart* a, const TKpart* b);
+bool SegmentCrossesPart(double px, double py, double qx, double qy, const TKpart* part);
+bool PointInPartFaces(double px, double py, const TKpart* part);
+bool PointInPartOutline(double px, double py, const TKpart* part);
+bool SegmentTouchesElementBox(double px, double py, double qx, double qy,
+                              const TKelement* element);
