@@ -1,0 +1,118 @@
+#pragma once
+// The one material record: fixed-function lighting colours, a base colour and, optionally, a
+// texture image in several forms (the source as loaded, the power-of-two GL image, its
+// blue-green-red pixel copy, mipmap levels for the bitmap renderer) plus the OpenGL texture made
+// from the GL image. The data and image code (PMmaterial.cpp) links without OpenGL; the texture
+// code lives in PMmaterialGL.cpp.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/material/RGBImage.h"
+
+// The largest side in pixels of an image handed to OpenGL. 1024 until the 3D view's OpenGL
+// set-up replaces it (through SetMaxTextureSize) with what the context allows.
+extern int g_maxTextureSize;
+// No GL image side ever exceeds this here, whatever the driver reports.
+constexpr int kMaxTextureSizeCap = 4096;
+// Stores the driver's maximum texture size in g_maxTextureSize, kept within [64, 4096].
+void SetMaxTextureSize(int driverMaximum);
+// Reads GL_MAX_TEXTURE_SIZE of the current context into g_maxTextureSize (through
+// SetMaxTextureSize). Needs a current OpenGL context; does nothing without one.
+void UpdateMaxTextureSizeFromContext();
+
+// Decoded pictures larger than this on a side are reduced while they are decoded.
+constexpr int kMaxDecodedImageSide = 50000;
+
+constexpr int kMipmapLevels = 8;
+
+class PMmaterial {
+ public:
+  PMmaterial();
+  ~PMmaterial();
+  PMmaterial(const PMmaterial&) = delete;
+  PMmaterial& operator=(const PMmaterial&) = delete;
+
+  // ambient, diffuse, emission, specular (each red, green, blue, alpha), shininess. The base
+  // colour becomes the diffuse red, green and blue.
+  void SetColors(float ar, float ag, float ab, float aa, float dr, float dg, float db, float da,
+                 float er, float eg, float eb, float ea, float sr, float sg, float sb, float sa,
+                 float shine);
+  // Red, green and blue of ambient, diffuse and the base colour; alphas and the others stay.
+  void SetColor(float r, float g, float b);
+  // The four colours, the shininess and the base colour.
+  void CopyColors(const PMmaterial& other);
+  // Colours, name and a deep copy of the other's source image (then PrepareGLImage). The texture
+  // path, the OpenGL texture and the mipmap levels are not copied. Meant for a fresh material.
+  void CopyFrom(const PMmaterial& other);
+
+  // glColor3f with the base colour, then the front-face material parameters. Needs a current
+  // OpenGL context.
+  void Apply() const;
+
+  // Clears the image and takes ownership of `image` as the source image, then PrepareGLImage.
+  // Null leaves the material without image.
+  void SetImage(RGBImage* image);
+  // Loads an image file: ".tga" through TgaImage, everything else through gdk-pixbuf with the
+  // loader that the extension names. A missing or non-regular file changes nothing.
+  void LoadTextureFile(const std::wstring& path);
+  // Reads a TGA file and, on success, makes it the source image.
+  void LoadTga(const std::wstring& path);
+  // Rebuilds the GL image and the pixel copy from the source image. Requires a source image.
+  void PrepareGLImage();
+  // The source resampled (nearest neighbour) to a side x side square in target; the target's
+  // old buffer is replaced.
+  static void ResampleImage(const RGBImage& source, RGBImage& target, int side);
+
+  void BuildMipmaps();
+  void FreeMipmaps();
+  // Frees every image form and the pixel copy, empties the texture path and deletes the texture.
+  // The name, the colours and the mipmap level count stay.
+  void ClearImage();
+
+  // Texture of the GL image in the current context (1-byte unpack alignment expected).
+  void CreateTexture();
+  // Returns gluBuild2DMipmaps' result; -1 when there is no GL image.
+  int CreateMipmappedTexture();
+  // Deletes the texture in the context it was made in and leaves the caller's context current.
+  void DeleteTexture();
+
+  // Writes the source image to `path` in the format its extension names. Nothing is reported.
+  void SaveImage(const std::wstring& path) const;
+  // Called once per material by the animated-model OBJ export before writing it; does nothing.
+  void ExportHook() {}
+
+  bool HasSourceImage() const { return sourceImage != nullptr; }
+  bool HasGLImage() const { return glImage != nullptr; }
+  bool HasTexture() const { return textureId != -1; }
+
+  // Fields, in the order of the record, with the values of a new material.
+  float ambient[4] = {1.0f, 1.0f, 1.0f, 0.8f};
+  float diffuse[4] = {1.0f, 1.0f, 1.0f, 0.8f};
+  float emission[4] = {0.0f, 0.0f, 0.0f, 0.8f};
+  float specular[4] = {0.0f, 0.0f, 0.0f, 0.8f};
+  float shininess = 0.0f;
+  RGBImage* sourceImage = nullptr;         // owned: the image as loaded or decoded
+  RGBImage* glImage = nullptr;             // owned: power-of-two sides, none above g_maxTextureSize
+  RGBImage* mipmaps[kMipmapLevels] = {};   // owned: levels 0 to 7, built by BuildMipmaps
+  std::wstring name;
+  std::wstring texturePath;                // the file LoadTextureFile decoded (not TGA files)
+  float baseColor[3] = {1.0f, 1.0f, 1.0f}; // drawn without texture and by Apply
+  int textureId = -1;                      // OpenGL texture name, -1 = none
+  int mipmappedTextureId = -1;             // set only by CreateMipmappedTexture
+  std::vector<unsigned char> pixelCopy;    // GL image in blue-green-red order; empty = none
+  // The EGL display, context and draw/read surfaces current when the texture was made;
+  // meaningful only while textureId is not -1.
+  void* textureDisplay = nullptr;
+  void* textureContext = nullptr;
+  void* textureDrawSurface = nullptr;
+  void* textureReadSurface = nullptr;
+  int mipmapLevelCount = 0;                // index of the last mipmap level built
+};
+
+// 1, doubled while below n, at most 30 times: 0 and 1 give 1, 3 gives 4, above 2^30 gives 2^30.
+int NextPowerOfTwo(int n);
+// target = source with halved sides (integer division), each pixel the truncated mean of the
+// 2 x 2 source block; when a halved side is 0 the target has no buffer.
+void HalveRGBImage(const RGBImage& source, RGBImage& target);
