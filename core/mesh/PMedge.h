@@ -1,0 +1,37 @@
+#pragma once
+#include "core/geometry/Point3.h"
+
+class PMhalfedge;
+class PMvertex;
+
+// A mesh edge; owned by its PMobject.
+class PMedge {
+ public:
+  PMhalfedge* halfA = nullptr;    // never null
+  PMhalfedge* halfB = nullptr;    // halfA's twin; null on an open boundary
+  PMvertex* v1 = nullptr;         // halfA's vertex
+  PMvertex* v2 = nullptr;         // the other end
+  PMedge* linked = nullptr;       // mirror partner across x = 0
+  double length = 0.0;            // model units
+  double angle = 0.0;             // fold angle, degrees, 180 = flat
+  bool mountain = true;           // fold sense
+  int number = -1;                // edge number printed at a cut edge, -1 none
+  int designation = 0;            // 0 none, 1 always cut, 2 keep joined
+  bool subdivMark = false;        // marked for the edge subdivision
+  double priority = 0.0;          // unfold priority
+  double sortKey = 0.0;           // working value of the mirror pairing
+  PMedge* clone = nullptr;        // set on the source when it is copied
+  bool processed = false;         // working mark
+  Point3 midpoint;                // working value of the mirror pairing
+
+  PMedge(PMhalfedge* halfA, PMhalfedge* halfB, PMvertex* vertex1, PMvertex* vertex2);
+  // A copy of `source` between the clones of its half-edges and vertices (which must exist);
+  // links the new half-edges to it and to each other. Sets source->clone.
+  explicit PMedge(PMedge* source);
+
+  PMedge(const PMedge&) = delete;
+  PMedge& operator=(const PMedge&) = delete;
+
+  // Length, fold angle and fold sense from the two faces' normals.
+  void UpdateGeometry();
+};

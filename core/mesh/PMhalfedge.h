@@ -1,0 +1,52 @@
+#pragma once
+// A face corner: the half of a mesh edge that belongs to one face, running from its own vertex
+// to the vertex of the next corner of the same face. Owned by its PMface.
+
+#include "core/geometry/Geometry2D.h"
+#include "core/geometry/Point3.h"
+#include "core/mesh/PMflap.h"
+
+class PMedge;
+class PMvertex;
+class PMface;
+class TKedge;
+
+class PMhalfedge {
+ public:
+  PMedge* edge = nullptr;          // null until the object's edges are built
+  PMvertex* vertex = nullptr;      // start vertex
+  PMface* face = nullptr;          // owner
+  PMhalfedge* twin = nullptr;      // neighbouring face's corner on this edge; null on a boundary
+  PMhalfedge* next = nullptr;      // ring of the face
+  PMhalfedge* prev = nullptr;
+  PMhalfedge* partner = nullptr;   // the twin when the edge is a fold inside one pattern part
+  double u = 0.0, v = 0.0;         // texture coordinates
+  Point3 exploded;                 // drawing position of the exploded display
+  Point2 moved;                    // 2D working position (unfolding overlap test, OBJ export)
+  bool visited = false;            // working mark of corner walks
+  bool mark2 = false;              // working mark of subdivision and mirroring
+  PMhalfedge* clone = nullptr;     // set on the source when it is copied
+  int outIndex = 0;                // working number of the rasteriser and the OBJ export
+  Point2 pos2d;                    // pattern position, mm, relative to the face's part
+  TKedge* tkedge = nullptr;        // pattern edge covering this corner
+  PMflap flap;                     // flap on this side; flap.owner == this
+  PMhalfedge* matched = nullptr;   // corner of the other model paired by unfolding onto a layout
+  float edgeColor[3] = {0.f, 0.f, 0.f};
+  float shade[3] = {0.f, 0.f, 0.f};
+
+  // A new corner of `face`; its flap takes the default width of the document the face belongs
+  // to (through object, model and document).
+  PMhalfedge(PMvertex* vertex, PMface* face);
+  // A copy of `source` owned by `newFace`: texture coordinates, colours, shade and the flap's
+  // shape data; the vertex is the clone of the source's vertex; links, pattern state and working
+  // fields are cleared. Sets source->clone.
+  PMhalfedge(PMface* newFace, PMhalfedge* source);
+
+  PMhalfedge(const PMhalfedge&) = delete;
+  PMhalfedge& operator=(const PMhalfedge&) = delete;
+
+  // Next (previous) corner along the outline of its pattern part, null when this corner is a
+  // fold inside the part.
+  PMhalfedge* NextOutline();
+  PMhalfedge* PrevOutline();
+};
