@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PMdoc.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -30,7 +31,10 @@ void RotatePoint(double& px, double& py, double cx, double cy, double angle) {
 
 // ---- TKelement ----
 
-TKelement::~TKelement() = default;
+// A destroyed element must not stay in the installed document's selection list.
+TKelement::~TKelement() {
+  if (g_pmdoc) g_pmdoc->selection.remove(this);
+}
 
 TKelement::TKelement(TKelement& source)
     : x(source.x),

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "core/material/PMmaterial.h"
+
 TKsheet::TKsheet(TKsheet& source, bool restore)
     : scale(source.scale),
       x(source.x),
@@ -34,6 +36,7 @@ TKsheet::~TKsheet() {
   for (TKimage* i : imagesAbove) delete i;
   for (TKimage* i : imagesBelow) delete i;
   for (TKgroup* g : groups) delete g;
+  for (PMmaterial* m : textures) delete m;
 }
 
 void TKsheet::DissolveSmallGroups() {
