@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
+#include <cmath>
 
 #include "core/material/PMmaterial.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/PatternDoc.h"
 
 TKsheet::TKsheet(TKsheet& source, bool restore)
     : scale(source.scale),
@@ -119,4 +124,71 @@ void TKsheet::UpdateBounds(bool elementsToo, bool flapsShown) {
   y = e.minY;
   width = e.maxX - e.minX;
   height = e.maxY - e.minY;
+}
+
+void TKsheet::UpdateFlapOutlines() {
+  for (TKpart* p : parts)
+    for (PMface* f : p->faces)
+      for (PMhalfedge* h : f->corners)
+        if (h->next) h->flap.ComputeOutline();
+}
+
+namespace {
+// Truncates towards zero into the int range (a huge factor must not overflow the conversion).
+int TruncToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
+}  // namespace
+
+void TKsheet::Scale(double k, bool scaleTexts, bool scalePictures, PMdoc* doc) {
+  for (TKpart* p : parts) {
+    p->x *= k;
+    p->y *= k;
+    p->width *= k;
+    p->height *= k;
+    for (PMface* f : p->faces)
+      for (PMhalfedge* h : f->corners) {
+        h->pos2d.x *= k;
+        h->pos2d.y *= k;
+      }
+  }
+  width *= k;
+  height *= k;
+  scale *= k;
+  for (TKpart* p : parts)
+    for (PMface* f : p->faces)
+      for (PMhalfedge* h : f->corners) {
+        h->flap.width *= k;
+        if (h->next) h->flap.ComputeOutline();
+      }
+  if (PMdoc* d = PatternDocument(doc)) d->defaultFlapWidth *= k;
+  if (scalePictures) {
+    for (auto* list : {&imagesAbove, &imagesBelow})
+      for (TKimage* i : *list) {
+        i->x *= k;
+        i->y *= k;
+        i->width *= k;
+        i->height *= k;
+      }
+  }
+  if (scaleTexts) {
+    for (TKstring* t : texts) {
+      t->x *= k;
+      t->y *= k;
+      t->size = std::max(5, TruncToInt(t->size * k));
+      // The gap to the nearest tenth, then truncated to whole millimetres.
+      t->lineGap = TruncToInt(TruncToInt(t->lineGap * 10.0 * k + 0.5) * 0.1);
+      t->width *= k;
+      t->height *= k;
+    }
+  }
+}
+
+void TKsheet::SetScale(double target, bool scaleTexts, PMdoc* doc) {
+  // A sheet without a usable scale cannot be brought to another one by a factor.
+  if (!(scale > 0.0) || !std::isfinite(scale) || !(target > 0.0) || !std::isfinite(target)) return;
+  Scale(target / scale, scaleTexts, false, doc);
 }

@@ -1,0 +1,142 @@
+#include "core/pattern/EdgeClassification.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "core/pattern/PatternDoc.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKsheet.h"
+#include "platform/codepage.h"
+
+void ClassifyPatternEdges(TKsheet* sheet, const PMdoc* doc) {
+  const PMdoc* d = PatternDocument(doc);
+  if (d && d->model) {
+    for (PMobject* o : d->model->objects)
+      for (PMedge* e : o->edges) e->number = -1;
+  }
+  if (!sheet) return;
+  const bool flapsShown = d ? d->bDrawFlap : true;
+  const bool cull = d ? d->bCullEdge : kDocDefaultCullEdge;
+  const double angleEps = d ? static_cast<double>(d->iAngleEps) : kDocDefaultAngleEps;
+  int n = 1;
+  for (TKpart* part : sheet->parts) {
+    for (TKedge* te : part->edges) {
+      const PMhalfedge* a = te->halfedgeA;
+      if (!a) continue;
+      const PMedge* me = a->edge;
+      if (!a->twin) {
+        switch (te->boundaryFlapMode) {
+          case 0: te->lineType = TKedge::kCut; break;
+          case 1: te->lineType = TKedge::kFlapMountain; break;
+          case 2: te->lineType = TKedge::kFlapValley; break;
+          case 3: te->lineType = TKedge::kFlapNoFold; break;
+          default: break;
+        }
+      } else if (a->partner) {
+        if (te->foldHidden || (cull && me && me->angle > angleEps)) {
+          te->lineType = TKedge::kHiddenFold;
+        } else {
+          te->lineType = (!me || me->mountain) ? TKedge::kMountain : TKedge::kValley;
+        }
+      } else {
+        const bool carries = a->flap.present;
+        if (me && carries && me->number == -1) a->edge->number = n++;
+        if (carries && flapsShown && me) {
+          te->lineType = me->mountain ? TKedge::kFlapMountain : TKedge::kFlapValley;
+        } else {
+          te->lineType = TKedge::kCut;
+        }
+      }
+    }
+  }
+}
+
+bool PartNameLess(const TKpart* a, const TKpart* b) { return CompareUtf16(a->name, b->name) < 0; }
+
+void SortAndNumberParts(PMdoc* doc) {
+  PMdoc* d = PatternDocument(doc);
+  if (!d || !d->sheet) return;
+  auto& parts = d->sheet->parts;
+  // Stable, so that parts with equal names keep their running numbers between refreshes.
+  std::stable_sort(parts.begin(), parts.end(), PartNameLess);
+  std::wstring previous;
+  int k = 1;
+  for (TKpart* p : parts) {
+    k = (p->name == previous) ? k + 1 : 1;
+    previous = p->name;
+    if (p->name.find(L'#') == std::wstring::npos) {
+      p->displayName = p->name;
+      continue;
+    }
+    const std::wstring number = std::to_wstring(k);
+    std::wstring shown;
+    shown.reserve(p->name.size() + 8);
+    for (wchar_t c : p->name) {
+      if (c == L'#') {
+        shown += number;
+      } else {
+        shown += c;
+      }
+    }
+    p->displayName = std::move(shown);
+  }
+}
+
+void ClearFaceHighlights(TKsheet* sheet) {
+  if (!sheet) return;
+  for (TKpart* p : sheet->parts)
+    for (PMface* f : p->faces) f->highlighted = false;
+}
+
+void RebuildVertexHalfedgeLists(PMobject* object) {
+  if (!object) return;
+  for (PMvertex* v : object->vertices) v->corners.clear();
+  for (PMface* f : object->faces)
+    for (PMhalfedge* h : f->corners)
+      if (h->vertex) h->vertex->corners.push_back(h);
+}
+
+void RebuildModelVertexHalfedgeLists(PMmodel* model) {
+  if (!model) return;
+  for (PMobject* o : model->objects) RebuildVertexHalfedgeLists(o);
+}
+
+void MarkFacesAcrossHiddenFolds(PMface* face, const PMdoc* doc) {
+  if (!face || face->highlighted) return;
+  const PMdoc* d = PatternDocument(doc);
+  const bool cull = d ? d->bCullEdge : kDocDefaultCullEdge;
+  const double angleEps = d ? static_cast<double>(d->iAngleEps) : kDocDefaultAngleEps;
+  // An explicit stack: a part may hold many faces. Each face is highlighted before it is
+  // pushed, so every face enters the stack at most once.
+  std::vector<PMface*> stack{face};
+  face->highlighted = true;
+  while (!stack.empty()) {
+    PMface* f = stack.back();
+    stack.pop_back();
+    for (PMhalfedge* h : f->corners) {
+      PMhalfedge* partner = h->partner;
+      if (!partner || !partner->face || partner->face->highlighted) continue;
+      const bool hidden = (cull && h->edge && h->edge->angle > angleEps) ||
+                          (h->tkedge && h->tkedge->foldHidden);
+      if (!hidden) continue;
+      partner->face->highlighted = true;
+      stack.push_back(partner->face);
+    }
+  }
+}
+
+bool VertexOnCutOrBoundary(const PMvertex* vertex) {
+  if (!vertex) return false;
+  for (const PMhalfedge* h : vertex->corners) {
+    if (h->edge && h->edge->designation == 1) return true;
+    if (!h->twin) return true;
+  }
+  return false;
+}

@@ -1,0 +1,169 @@
+// Collection of the pattern's line segments for the outputs: flap outlines (clipped where they
+// slide under a part or an earlier flap), then cut and fold lines.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/geometry/Geometry2D.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/PatternDoc.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKsheet.h"
+
+void FreePatternLines(PatternLineList& lines) {
+  for (PatternLine* l : lines) delete l;
+  lines.clear();
+}
+
+namespace {
+
+constexpr double kMinLineLength = 0.001;
+
+// Colour bytes as c x 255 in single precision, truncated; colours outside 0..1 (from a file)
+// are held to the byte range.
+unsigned char ColorByte(float c) {
+  const float v = c * 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<unsigned char>(v);
+}
+
+Point2 Abs(const TKpart* part, const Point2& p) { return Point2(part->x + p.x, part->y + p.y); }
+
+double Dist(const Point2& a, const Point2& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+PatternLine* NewLine(const Point2& a, const Point2& b, TKpart* part, int style, bool flap,
+                     const float color[3], int lineType) {
+  auto* l = new PatternLine;
+  l->x1 = a.x;
+  l->y1 = a.y;
+  l->x2 = b.x;
+  l->y2 = b.y;
+  l->part = part;
+  l->lineStyle = style;
+  l->flapOutline = flap;
+  l->red = ColorByte(color[0]);
+  l->green = ColorByte(color[1]);
+  l->blue = ColorByte(color[2]);
+  l->lineType = lineType;
+  return l;
+}
+
+}  // namespace
+
+void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
+                           const PMdoc* doc) {
+  const PMdoc* d = PatternDocument(doc);
+  const bool flapsShown = d ? d->bDrawFlap : true;
+  const int cutStyle = d ? d->iCutLineType : kDocDefaultCutLineType;
+  const int yamaStyle = d ? d->iYamaLineType : kDocDefaultYamaLineType;
+  const int taniStyle = d ? d->iTaniLineType : kDocDefaultTaniLineType;
+
+  if (flapsShown) {
+    for (TKpart* p : parts)
+      for (TKedge* e : p->edges) e->emitted = false;
+    for (TKpart* p : parts) {
+      for (TKedge* e : p->edges) {
+        if (e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
+        PMhalfedge* a = e->halfedgeA;
+        if (!a || !a->next) continue;
+        const PMflap& f = a->flap;
+        const Point2 s = Abs(p, a->pos2d);
+        const Point2 en = Abs(p, a->next->pos2d);
+        const Point2 c1 = Abs(p, f.outer1);
+        const Point2 c2 = Abs(p, f.outer2);
+        auto emit = [&](const Point2& from, const Point2& to) {
+          PatternLine* l = NewLine(from, to, p, kLineSolid, true, f.color, e->lineType);
+          if (clipFlapLines) {
+            AddLineClipped(l, lines);
+          } else {
+            lines.push_back(l);
+          }
+        };
+        if (!f.squareEnd) emit(en, c1);
+        if (Dist(c1, c2) > kMinLineLength) emit(c1, c2);
+        if (!f.squareStart) emit(c2, s);
+        e->emitted = true;
+      }
+    }
+  }
+
+  for (TKpart* p : parts) {
+    for (TKedge* e : p->edges) {
+      if (e->foldHidden) continue;
+      int style;
+      switch (e->lineType) {
+        case TKedge::kCut: style = cutStyle; break;
+        case TKedge::kMountain:
+        case TKedge::kFlapMountain: style = yamaStyle; break;
+        case TKedge::kValley:
+        case TKedge::kFlapValley: style = taniStyle; break;
+        default: continue;
+      }
+      if (style == kLineNone && !includeLinesWithoutStyle) continue;
+      PMhalfedge* a = e->halfedgeA;
+      if (!a || !a->next) continue;
+      lines.push_back(NewLine(Abs(p, a->pos2d), Abs(p, a->next->pos2d), p, style, false,
+                              a->edgeColor, e->lineType));
+    }
+  }
+}
+
+void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
+  const Point2 p(line->x1, line->y1);
+  const Point2 q(line->x2, line->y2);
+  if (Dist(p, q) < kMinLineLength) {
+    delete line;
+    return;
+  }
+  std::vector<Point2> cuts;
+  Point2 hit;
+  for (const TKpart* part : parts) {
+    if (!part->BoxIntersectsSegment(p.x, p.y, q.x, q.y)) continue;
+    for (const PMface* f : part->faces)
+      for (const PMhalfedge* h : f->corners) {
+        if (h->partner || !h->next) continue;
+        if (IntersectSegments(p, q, Abs(part, h->pos2d), Abs(part, h->next->pos2d), hit))
+          cuts.push_back(hit);
+      }
+    for (const PMface* f : part->faces)
+      for (const PMhalfedge* h : f->corners) {
+        if (!h->flap.present || !h->tkedge || !h->tkedge->emitted || !h->next) continue;
+        const Point2 s = Abs(part, h->pos2d);
+        const Point2 c2 = Abs(part, h->flap.outer2);
+        const Point2 c1 = Abs(part, h->flap.outer1);
+        const Point2 e = Abs(part, h->next->pos2d);
+        if (IntersectSegments(p, q, s, c2, hit)) cuts.push_back(hit);
+        if (IntersectSegments(p, q, c2, c1, hit)) cuts.push_back(hit);
+        if (IntersectSegments(p, q, c1, e, hit)) cuts.push_back(hit);
+      }
+  }
+  if (cuts.empty()) {
+    if (HitTestParts((p.x + q.x) / 2.0, (p.y + q.y) / 2.0)) {
+      delete line;
+    } else {
+      lines.push_back(line);
+    }
+    return;
+  }
+  cuts.push_back(q);
+  auto d2 = [&](const Point2& a) { return (a.x - p.x) * (a.x - p.x) + (a.y - p.y) * (a.y - p.y); };
+  std::stable_sort(cuts.begin(), cuts.end(),
+                   [&](const Point2& a, const Point2& b) { return d2(a) < d2(b); });
+  Point2 from = p;
+  for (const Point2& to : cuts) {
+    if (Dist(from, to) >= kMinLineLength && !HitTestParts((from.x + to.x) / 2.0, (from.y + to.y) / 2.0)) {
+      PatternLine* piece = new PatternLine(*line);
+      piece->x1 = from.x;
+      piece->y1 = from.y;
+      piece->x2 = to.x;
+      piece->y2 = to.y;
+      piece->mark = false;
+      lines.push_back(piece);
+    }
+    from = to;
+  }
+  delete line;
+}
