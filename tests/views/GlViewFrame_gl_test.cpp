@@ -1,0 +1,156 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/EglContext.h"
+#include "views/GlViewFrame.h"
+
+namespace {
+
+std::uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+}
+
+class GlViewFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SelectSoftwareRenderer(); }
+  std::vector<std::wstring> reports;
+  GlViewFrame::Hooks HooksWith(std::function<void()> render = {}) {
+    GlViewFrame::Hooks h;
+    h.render = std::move(render);
+    h.report = [this](const std::wstring& t) { reports.push_back(t); };
+    return h;
+  }
+};
+
+// Red in the upper half of GL's viewport, blue below: the upper half must become the surface's
+// first rows, or every picture would come out upside down.
+TEST_F(GlViewFrameTest, TopHalfOfGlLandsInTopRowsOfSurface) {
+  GlViewFrame frame(HooksWith([] {
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1, 0, 0);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, 0);
+    glVertex2f(1, 0);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+  }));
+  frame.OnSize(40, 30);
+  ASSERT_TRUE(frame.Draw()) << (reports.empty() ? "" : std::string(reports[0].begin(), reports[0].end()));
+  cairo_surface_t* s = frame.surface();
+  ASSERT_EQ(cairo_image_surface_get_width(s), 40);
+  ASSERT_EQ(cairo_image_surface_get_height(s), 30);
+  EXPECT_EQ(PixelAt(s, 20, 2), 0xFF0000u);
+  EXPECT_EQ(PixelAt(s, 20, 27), 0x0000FFu);
+}
+
+TEST_F(GlViewFrameTest, OverlaysAreDrawnOnTheFinishedFrame) {
+  GlViewFrame::Hooks h = HooksWith([] {
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  });
+  h.overlays = [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_rectangle(cr, 0, 0, 5, 5);
+    cairo_fill(cr);
+  };
+  GlViewFrame frame(std::move(h));
+  frame.OnSize(20, 20);
+  ASSERT_TRUE(frame.Draw());
+  EXPECT_EQ(PixelAt(frame.surface(), 2, 2), 0x00FF00u);
+  EXPECT_EQ(PixelAt(frame.surface(), 15, 15), 0xFFFFFFu);
+}
+
+// The 2D view's context shares the 3D view's: a texture made in one is usable in the other,
+// even when the 2D view is sized first (the 3D context is then made for it, first).
+TEST_F(GlViewFrameTest, TextureOfThe3DContextIsValidInThe2DContext) {
+  std::vector<const char*> order;
+  GlViewFrame::Hooks h3 = HooksWith();
+  h3.contextCreated = [&](EglContext*) { order.push_back("3d"); };
+  GlViewFrame view3d(std::move(h3));
+  GlViewFrame::Hooks h2 = HooksWith();
+  h2.contextCreated = [&](EglContext*) { order.push_back("2d"); };
+  GlViewFrame view2d(std::move(h2), [&]() -> const EglContext* {
+    return view3d.EnsureContext() ? view3d.context() : nullptr;
+  });
+  view2d.OnSize(16, 16);
+  ASSERT_NE(view2d.context(), nullptr);
+  ASSERT_EQ(order, (std::vector<const char*>{"3d", "2d"}));
+
+  ASSERT_TRUE(view3d.MakeCurrent());
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  const unsigned char pixel[4] = {255, 0, 0, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  glFinish();
+  EglContext::ReleaseCurrent();
+
+  ASSERT_TRUE(view2d.MakeCurrent());
+  EXPECT_EQ(glIsTexture(tex), GL_TRUE);
+  EglContext::ReleaseCurrent();
+}
+
+TEST_F(GlViewFrameTest, ResizingKeepsTheContextAndItsObjects) {
+  GlViewFrame frame(HooksWith([] { glClear(GL_COLOR_BUFFER_BIT); }));
+  frame.OnSize(30, 20);
+  EglContext* first = frame.context();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(frame.MakeCurrent());
+  GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glEndList();
+  EglContext::ReleaseCurrent();
+
+  frame.OnSize(50, 60);
+  EXPECT_EQ(frame.context(), first);
+  ASSERT_TRUE(frame.Draw());
+  EXPECT_EQ(cairo_image_surface_get_width(frame.surface()), 50);
+  EXPECT_EQ(cairo_image_surface_get_height(frame.surface()), 60);
+  ASSERT_TRUE(frame.MakeCurrent());
+  EXPECT_EQ(glIsList(list), GL_TRUE);
+  EglContext::ReleaseCurrent();
+}
+
+// A pane of no width (the pattern-only layout) makes nothing and draws nothing; drawing before
+// any size does not fail either.
+TEST_F(GlViewFrameTest, EmptyPaneCreatesAndDrawsNothing) {
+  int renders = 0;
+  GlViewFrame frame(HooksWith([&] { ++renders; }));
+  EXPECT_FALSE(frame.Draw());
+  for (auto [w, h] : {std::pair{0, 200}, std::pair{300, 0}, std::pair{0, 0}}) {
+    frame.OnSize(w, h);
+    EXPECT_EQ(frame.context(), nullptr);
+    EXPECT_EQ(frame.surface(), nullptr);
+    EXPECT_FALSE(frame.Draw());
+  }
+  EXPECT_EQ(renders, 0);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(GlViewFrameTest, InitAndProjectionRunOncePerNewSize) {
+  int inits = 0, projections = 0;
+  GlViewFrame::Hooks h = HooksWith();
+  h.initGL = [&] { ++inits; };
+  h.updateProjection = [&] { ++projections; };
+  GlViewFrame frame(std::move(h));
+  frame.OnSize(10, 10);
+  frame.OnSize(10, 10);
+  frame.OnSize(12, 10);
+  EXPECT_EQ(inits, 2);
+  EXPECT_EQ(projections, 2);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "views/GlViewFrame.h"
+
+#include <GL/gl.h>
+
+GlViewFrame::GlViewFrame(Hooks hooks, ShareProvider share)
+    : hooks_(std::move(hooks)), share_(std::move(share)) {}
+
+GlViewFrame::~GlViewFrame() { Release(); }
+
+void GlViewFrame::Release() {
+  if (context_ && context_->MakeCurrent()) {
+    target_.Release();
+    EglContext::ReleaseCurrent();
+  } else {
+    target_.Release();
+  }
+  context_.reset();
+  width_ = height_ = 0;
+}
+
+void GlViewFrame::Report(const wchar_t* text) {
+  if (hooks_.report) hooks_.report(text);
+}
+
+bool GlViewFrame::EnsureContext() {
+  if (context_) return true;
+  const EglContext* partner = share_ ? share_() : nullptr;
+  context_ = EglContext::Create(partner);
+  if (!context_) return false;
+  if (hooks_.contextCreated) hooks_.contextCreated(context_.get());
+  return true;
+}
+
+bool GlViewFrame::MakeCurrent() { return context_ && context_->MakeCurrent(); }
+
+void GlViewFrame::OnSize(int cx, int cy) {
+  if (cx <= 0 || cy <= 0 || (cx == width_ && cy == height_)) return;
+  width_ = cx;
+  height_ = cy;
+  // The context is made once, on the first surface, and kept for every later size: textures
+  // and display lists survive resizing.
+  if (!EnsureContext()) {
+    Report(L"Rendering Context Create Failed");
+    return;
+  }
+  if (!context_->MakeCurrent()) {
+    Report(L"wglMakeCurrent Failed");
+    return;
+  }
+  if (!target_.Resize(cx, cy)) {
+    EglContext::ReleaseCurrent();
+    Report(L"DIB Create Failed");
+    return;
+  }
+  target_.Bind();
+  if (hooks_.initGL) hooks_.initGL();
+  EglContext::ReleaseCurrent();
+  if (hooks_.updateProjection) hooks_.updateProjection();
+}
+
+bool GlViewFrame::Draw() {
+  if (!context_ || !target_.valid()) return false;
+  if (!context_->MakeCurrent()) return false;
+  target_.Bind();
+  if (hooks_.render) hooks_.render();
+  glFinish();
+  target_.ReadBack();
+  EglContext::ReleaseCurrent();
+  if (hooks_.overlays) {
+    cairo_t* cr = cairo_create(target_.surface());
+    hooks_.overlays(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target_.surface());
+  }
+  return true;
+}

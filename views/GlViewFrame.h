@@ -1,0 +1,58 @@
+#pragma once
+// The frame both views draw through: the view's own offscreen OpenGL context (created once, on
+// the first non-empty size, sharing objects with its partner's), the framebuffer at client size,
+// and each frame rendered, read back into a Cairo image surface and completed with overlays,
+// ready to be blitted. Nothing here knows about windows, so it runs headless as well.
+
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/EglContext.h"
+#include "views/GlOffscreenTarget.h"
+
+class GlViewFrame {
+ public:
+  struct Hooks {
+    std::function<void()> initGL;            // context current; after a new context or surface
+    std::function<void()> render;            // context current, framebuffer bound
+    std::function<void(cairo_t*)> overlays;  // on the finished surface
+    std::function<void()> updateProjection;  // after a size change, no context current
+    std::function<void(EglContext*)> contextCreated;        // to pair it with the other view's
+    std::function<void(const std::wstring&)> report;        // failures, for a message box
+  };
+  // The context to share objects with when this frame creates its own (null: none).
+  using ShareProvider = std::function<const EglContext*()>;
+
+  explicit GlViewFrame(Hooks hooks, ShareProvider share = {});
+  ~GlViewFrame();
+  GlViewFrame(const GlViewFrame&) = delete;
+  GlViewFrame& operator=(const GlViewFrame&) = delete;
+
+  // Creates the context when there is none yet; true when one exists afterwards.
+  bool EnsureContext();
+  // A new client size: a 0 in either dimension or the same size changes nothing.
+  void OnSize(int cx, int cy);
+  // Renders one frame into the surface; false (nothing drawn) without a context or surface.
+  bool Draw();
+  // Makes the context current for work outside Draw; pair with EglContext::ReleaseCurrent().
+  bool MakeCurrent();
+  // Releases the surface and the context (also done by the destructor).
+  void Release();
+
+  EglContext* context() const { return context_.get(); }
+  cairo_surface_t* surface() const { return target_.surface(); }
+  int clientWidth() const { return width_; }
+  int clientHeight() const { return height_; }
+
+ private:
+  void Report(const wchar_t* text);
+
+  Hooks hooks_;
+  ShareProvider share_;
+  std::unique_ptr<EglContext> context_;
+  GlOffscreenTarget target_;
+  int width_ = 0, height_ = 0;
+};
