@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/AtomicFile.h"
+#include "platform/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// Everything in the folder but `keep`: temporary files must not be left behind.
+std::vector<std::string> Others(const fs::path& folder, const std::string& keep) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != keep) names.push_back(e.path().filename().string());
+  return names;
+}
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st;
+  EXPECT_EQ(stat(p.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  TempFolder dir_{"atomic_test"};
+  fs::path target_ = dir_.path() / "out.txt";
+};
+
+TEST_F(AtomicFileTest, WritesNewFileWithUsualPermissions) {
+  ASSERT_TRUE(dir_.ok());
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(target_, std::string_view("hello\n"), &error)) << error;
+  EXPECT_EQ(ReadAll(target_), "hello\n");
+  EXPECT_TRUE(Others(dir_.path(), "out.txt").empty());
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(ModeOf(target_), 0666 & ~mask);
+}
+
+TEST_F(AtomicFileTest, ReplacingKeepsTheOldPermissions) {
+  WriteAll(target_, "old");
+  chmod(target_.c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomically(target_, std::string_view("new contents")));
+  EXPECT_EQ(ReadAll(target_), "new contents");
+  EXPECT_EQ(ModeOf(target_), 0640u);
+}
+
+TEST_F(AtomicFileTest, FailuresLeaveTheOldFileWhole) {
+  WriteAll(target_, "old contents");
+  std::string error;
+  // The producer fails half-way through.
+  EXPECT_FALSE(WriteFileAtomically(
+      target_, [](std::FILE* f) { std::fputs("partial", f); return false; }, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ReadAll(target_), "old contents");
+  EXPECT_TRUE(Others(dir_.path(), "out.txt").empty());
+
+  // The disk fills up at the end.
+  atomic_file_testing::FailNextCommit();
+  error.clear();
+  EXPECT_FALSE(WriteFileAtomically(target_, std::string_view("new"), &error));
+  EXPECT_NE(error.find("out.txt"), std::string::npos) << error;
+  EXPECT_EQ(ReadAll(target_), "old contents");
+  EXPECT_TRUE(Others(dir_.path(), "out.txt").empty());
+
+  // The next write works again.
+  EXPECT_TRUE(WriteFileAtomically(target_, std::string_view("new")));
+  EXPECT_EQ(ReadAll(target_), "new");
+}
+
+TEST_F(AtomicFileTest, MissingFolderOrFolderInTheWayIsReported) {
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(dir_.path() / "no" / "such" / "f.txt", std::string_view("x"), &error));
+  EXPECT_FALSE(error.empty());
+
+  fs::create_directory(target_);
+  WriteAll(target_ / "inside.txt", "kept");
+  EXPECT_FALSE(WriteFileAtomically(target_, std::string_view("x"), &error));
+  EXPECT_EQ(ReadAll(target_ / "inside.txt"), "kept");
+  EXPECT_TRUE(Others(dir_.path(), "out.txt").empty());
+}
+
+TEST_F(AtomicFileTest, WriterForLibrariesThatWriteByName) {
+  WriteAll(target_, "old");
+  {
+    AtomicFileWriter w(target_);
+    ASSERT_TRUE(w.ok()) << w.error();
+    EXPECT_EQ(w.tempPath().parent_path(), target_.parent_path());
+    // A library opens the temporary file by name and writes it.
+    WriteAll(w.tempPath(), "from the library");
+    EXPECT_EQ(ReadAll(target_), "old");
+    EXPECT_TRUE(w.Commit());
+    EXPECT_FALSE(w.Commit());  // only once
+  }
+  EXPECT_EQ(ReadAll(target_), "from the library");
+  EXPECT_TRUE(Others(dir_.path(), "out.txt").empty());
+}
+
+TEST_F(AtomicFileTest, WriterWithoutCommitRemovesItsTemporaryFile) {
+  WriteAll(target_, "old");
+  fs::path temp;
+  {
+    AtomicFileWriter w(target_);
+    std::FILE* f = w.File();
+    ASSERT_NE(f, nullptr);
+    std::fputs("abandoned", f);
+    temp = w.tempPath();
+    EXPECT_TRUE(fs::exists(temp));
+  }
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(ReadAll(target_), "old");
+}
+
+}  // namespace
