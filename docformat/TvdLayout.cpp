@@ -1,0 +1,315 @@
+#include "docformat/TvdLayout.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/pattern/TKsheet.h"
+#include "platform/codepage.h"
+
+namespace tvd {
+
+namespace {
+
+static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE single and double expected");
+
+template <typename T>
+void AppendLittleEndian(std::string& out, T value) {
+  unsigned char raw[sizeof(T)];
+  std::memcpy(raw, &value, sizeof(T));
+  if constexpr (std::endian::native == std::endian::big) {
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(raw[i], raw[sizeof(T) - 1 - i]);
+  }
+  out.append(reinterpret_cast<const char*>(raw), sizeof(T));
+}
+
+template <typename T>
+T FromLittleEndian(const std::uint8_t* p) {
+  unsigned char raw[sizeof(T)];
+  std::memcpy(raw, p, sizeof(T));
+  if constexpr (std::endian::native == std::endian::big) {
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(raw[i], raw[sizeof(T) - 1 - i]);
+  }
+  T value;
+  std::memcpy(&value, raw, sizeof(T));
+  return value;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// ByteWriter
+
+void ByteWriter::Int(std::int32_t value) { AppendLittleEndian(bytes_, value); }
+void ByteWriter::Float(float value) { AppendLittleEndian(bytes_, value); }
+void ByteWriter::Double(double value) { AppendLittleEndian(bytes_, value); }
+
+void ByteWriter::Raw(const void* data, std::size_t length) {
+  if (length) bytes_.append(static_cast<const char*>(data), length);
+}
+
+void ByteWriter::MultiByteString(const std::wstring& text, int codePage, int key) {
+  std::string encoded = WideToMultiByte(ConversionCodePage(codePage), text);
+  encoded.push_back('\0');
+  Int(static_cast<std::int32_t>(encoded.size()));
+  if (key != 0) {
+    // The terminating NUL stays 0 so that old readers still find the end of the text.
+    ShiftBytes(reinterpret_cast<std::uint8_t*>(encoded.data()), encoded.size() - 1, key);
+  }
+  bytes_.append(encoded);
+}
+
+void ByteWriter::Utf16String(const std::wstring& text, int key) {
+  std::vector<std::uint8_t> encoded = WideToUtf16Le(text);
+  encoded.push_back(0);
+  encoded.push_back(0);
+  Int(static_cast<std::int32_t>(encoded.size()));
+  if (key != 0) ShiftBytes(encoded.data(), encoded.size(), key);
+  Raw(encoded.data(), encoded.size());
+}
+
+int ByteWriter::ImageBlock(int width, int height, const unsigned char* pixels, std::size_t length) {
+  uLongf bound = compressBound(static_cast<uLong>(length));
+  std::vector<Bytef> stream(bound);
+  int result = compress(stream.data(), &bound, pixels, static_cast<uLong>(length));
+  if (result != Z_OK || bound > static_cast<uLongf>(INT32_MAX)) {
+    Int(0);
+    Int(0);
+    Int(0);
+    return result != Z_OK ? result : Z_BUF_ERROR;
+  }
+  Int(width);
+  Int(height);
+  Int(static_cast<std::int32_t>(bound));
+  Raw(stream.data(), bound);
+  return Z_OK;
+}
+
+// ---------------------------------------------------------------------------------------
+// ByteReader
+
+const std::uint8_t* ByteReader::Take(std::size_t length) {
+  if (length > remaining()) throw FormatError("the document ends early");
+  const std::uint8_t* p = data_ + pos_;
+  pos_ += length;
+  return p;
+}
+
+bool ByteReader::Bool() { return *Take(1) != 0; }
+std::int32_t ByteReader::Int() { return FromLittleEndian<std::int32_t>(Take(4)); }
+float ByteReader::Float() { return FromLittleEndian<float>(Take(4)); }
+double ByteReader::Double() { return FromLittleEndian<double>(Take(8)); }
+
+double ByteReader::FiniteDouble() {
+  double value = Double();
+  if (!(std::fabs(value) <= kMaxMagnitude)) throw FormatError("a number is not finite or out of range");
+  return value;
+}
+
+float ByteReader::UnitFloat() {
+  float value = Float();
+  if (!(value > 0.0f)) return 0.0f;  // negative, zero and not-a-number
+  return value < 1.0f ? value : 1.0f;
+}
+
+std::size_t ByteReader::Count(std::size_t minRecordBytes) {
+  std::int32_t count = Int();
+  if (count < 0) throw FormatError("a count is negative");
+  if (minRecordBytes && static_cast<std::uint64_t>(count) > remaining() / minRecordBytes)
+    throw FormatError("a count exceeds the bytes left");
+  return static_cast<std::size_t>(count);
+}
+
+std::wstring ByteReader::MultiByteString(int codePage, int key) {
+  std::int32_t n = Int();
+  if (n < 0) throw FormatError("a string length is negative");
+  const std::uint8_t* p = Take(static_cast<std::size_t>(n));
+  if (n == 0) return {};
+  std::string bytes(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+  if (key != 0 && n >= 2)
+    UnshiftBytes(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size() - 1, key);
+  std::size_t end = bytes.find('\0');
+  if (end != std::string::npos) bytes.resize(end);
+  return MultiByteToWide(ConversionCodePage(codePage), bytes);
+}
+
+std::wstring ByteReader::Utf16String(int key) {
+  std::int32_t n = Int();
+  if (n < 0) throw FormatError("a string length is negative");
+  const std::uint8_t* p = Take(static_cast<std::size_t>(n));
+  std::vector<std::uint8_t> bytes(p, p + n);
+  if (key != 0) UnshiftBytes(bytes.data(), bytes.size(), key);
+  std::size_t units = bytes.size() / 2;
+  std::size_t end = 0;
+  while (end < units && (bytes[2 * end] != 0 || bytes[2 * end + 1] != 0)) ++end;
+  return Utf16LeToWide(bytes.data(), end * 2);
+}
+
+ImageBlockView ByteReader::ImageBlock() {
+  ImageBlockView block;
+  block.width = Int();
+  block.height = Int();
+  std::int32_t size = Int();
+  if (size < 0) throw FormatError("an image stream size is negative");
+  block.streamLength = static_cast<std::size_t>(size);
+  block.stream = Take(block.streamLength);
+  return block;
+}
+
+std::string ByteReader::FirstLine() {
+  if (AtEnd()) throw FormatError("the document is empty");
+  std::size_t limit = std::min(remaining(), kMaxFirstLineLength);
+  std::size_t length = 0;
+  while (length < limit && data_[pos_ + length] != '\n') ++length;
+  if (length < limit) ++length;  // the line feed belongs to the line
+  const std::uint8_t* p = Take(length);
+  return std::string(reinterpret_cast<const char*>(p), length);
+}
+
+bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  std::FILE* f = std::fopen(WideToUtf8(path).c_str(), "rb");
+  if (!f) return false;
+  constexpr std::size_t kMaxFileBytes = std::size_t{2} << 30;
+  bool ok = true;
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
+    if (got) {
+      if (bytes.size() + got > kMaxFileBytes) {
+        ok = false;
+        break;
+      }
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (got < sizeof chunk) {
+      ok = !std::ferror(f);
+      break;
+    }
+  }
+  std::fclose(f);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// String key and code pages
+
+int StringKeyForFaceCount(std::int64_t faceCount) {
+  if (faceCount < 0) faceCount = 0;
+  return static_cast<int>(faceCount % 255) + 1;
+}
+
+void ShiftBytes(std::uint8_t* bytes, std::size_t length, int key) {
+  const auto k = static_cast<std::uint8_t>(key);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] + k);
+}
+
+void UnshiftBytes(std::uint8_t* bytes, std::size_t length, int key) {
+  const auto k = static_cast<std::uint8_t>(key);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] - k);
+}
+
+unsigned ConversionCodePage(int codePage) {
+  return codePage == 0 ? kSystemAnsiCodePage : static_cast<unsigned>(codePage);
+}
+
+bool IsDoubleByteCodePage(int codePage) {
+  return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+int FallbackCodePage() {
+  const int system = static_cast<int>(kSystemAnsiCodePage);
+  return IsDoubleByteCodePage(system) ? system : 0;
+}
+
+bool IsShiftJisName(std::wstring_view text) {
+  std::wstring_view name = kShiftJisName;
+  if (text.size() != name.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    wchar_t a = text[i], b = name[i];
+    if (a >= L'A' && a <= L'Z') a = static_cast<wchar_t>(a - L'A' + L'a');
+    if (b >= L'A' && b <= L'Z') b = static_cast<wchar_t>(b - L'A' + L'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+int ParseCodePageNumber(std::wstring_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    value = value * 10 + (text[i] - L'0');
+    if (value > static_cast<std::int64_t>(INT_MAX) + 1) return 0;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX || value < INT_MIN) return 0;
+  return static_cast<int>(value);
+}
+
+int DocumentCodePage(int subVersion, int writerVersion, std::wstring_view codePageText, int fallbackCodePage) {
+  bool storedNumberCounts;
+  if (subVersion == 4 || subVersion == 5)
+    storedNumberCounts = writerVersion == 301 || writerVersion == 401;
+  else
+    storedNumberCounts = !(writerVersion <= 300 || writerVersion == 400);
+  if (!storedNumberCounts) return IsShiftJisName(codePageText) ? kShiftJisCodePage : fallbackCodePage;
+  int number = ParseCodePageNumber(codePageText);
+  return number != 0 ? number : fallbackCodePage;
+}
+
+std::wstring CodePageText(int codePage) { return std::to_wstring(codePage); }
+
+// ---------------------------------------------------------------------------------------
+// Image blocks
+
+bool ImageBlockSizeAcceptable(const ImageBlockView& block) {
+  if (block.width <= 0 || block.height <= 0) return false;
+  if (block.width > kMaxImageSide || block.height > kMaxImageSide) return false;
+  const std::uint64_t bytes = static_cast<std::uint64_t>(block.width) * static_cast<std::uint64_t>(block.height) * 3u;
+  if (bytes > kMaxImageBytes) return false;
+  // A zlib stream has a 2-byte header and a 4-byte check value around its deflate data.
+  const std::uint64_t streamLength = block.streamLength;
+  if (streamLength < 8) return false;
+  return bytes <= streamLength * kMaxInflateRatio;
+}
+
+bool InflateImageBlock(const ImageBlockView& block, std::vector<unsigned char>& pixels) {
+  pixels.clear();
+  if (!ImageBlockSizeAcceptable(block)) return false;
+  const std::uint64_t bytes = static_cast<std::uint64_t>(block.width) * static_cast<std::uint64_t>(block.height) * 3u;
+  pixels.resize(static_cast<std::size_t>(bytes));
+  uLongf produced = static_cast<uLongf>(bytes);
+  int result = uncompress(pixels.data(), &produced, block.stream, static_cast<uLong>(block.streamLength));
+  if (result != Z_OK || produced != bytes) {
+    pixels.clear();
+    pixels.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Element numbers
+
+std::vector<TKelement*> ElementsInFileOrder(const TKsheet& sheet) {
+  std::vector<TKelement*> list;
+  list.reserve(sheet.parts.size() + sheet.texts.size() + sheet.imagesAbove.size() + sheet.imagesBelow.size() +
+               sheet.groups.size());
+  for (TKpart* p : sheet.parts) list.push_back(p);
+  for (TKstring* t : sheet.texts) list.push_back(t);
+  for (TKimage* i : sheet.imagesAbove) list.push_back(i);
+  for (TKimage* i : sheet.imagesBelow) list.push_back(i);
+  for (TKgroup* g : sheet.groups) list.push_back(g);
+  return list;
+}
+
+}  // namespace tvd
