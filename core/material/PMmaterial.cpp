@@ -1,10 +1,24 @@
 #include "core/material/PMmaterial.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <new>
 #include <stdexcept>
 
+#include "core/material/ImageDecode.h"
+#include "core/material/ImageFileTypes.h"
+#include "core/material/ImageSave.h"
 #include "core/material/PMmaterialTexture.h"
+#include "core/material/RegularFile.h"
+#include "core/material/TgaImage.h"
+#include "platform/StringTable.h"
+#include "platform/UiServices.h"
+
+namespace {
+// "The picture is too large; it is reduced to fit %d pixels square."
+constexpr unsigned kStringImageTooLarge = 372;
+}  // namespace
 
 int g_maxTextureSize = 1024;
 
@@ -116,4 +130,175 @@ void PMmaterial::DeleteTexture() {
   } else {
     textureId = -1;
   }
+}
+
+void PMmaterial::CopyFrom(const PMmaterial& other) {
+  CopyColors(other);
+  name = other.name;
+  if (other.sourceImage) {
+    auto* copy = new RGBImage();
+    copy->width = other.sourceImage->width;
+    copy->height = other.sourceImage->height;
+    copy->pixels = other.sourceImage->pixels;
+    delete sourceImage;
+    sourceImage = copy;
+    PrepareGLImage();
+  }
+}
+
+void PMmaterial::LoadTextureFile(const std::wstring& path) {
+  if (!RegularFile::IsRegularFile(path)) return;
+  ClearImage();
+  if (UpperExtension(path) == L".TGA") {
+    LoadTga(path);
+    return;
+  }
+  ImageDecodeResult decoded = DecodeImageFile(path);
+  if (decoded.status == ImageDecodeStatus::OutOfMemory) {
+    ShowMessage(L"Error: Gdiplus Bitmap from file", MB_OK);
+    return;
+  }
+  if (decoded.reduced) {
+    std::wstring text = LoadResString(kStringImageTooLarge);
+    const std::size_t at = text.find(L"%d");
+    if (at != std::wstring::npos) text.replace(at, 2, std::to_wstring(kMaxDecodedImageSide));
+    ShowMessage(text, MB_OK);
+  }
+  texturePath = path;
+  if (decoded.status == ImageDecodeStatus::NoPixelMemory) {
+    ShowMessage(L"Error: memory allocation failed.", MB_OK);
+    return;
+  }
+  // A file that cannot be decoded leaves an empty source image (and so a 1 x 1 GL image).
+  sourceImage = new RGBImage(std::move(decoded.image));
+  PrepareGLImage();
+}
+
+void PMmaterial::LoadTga(const std::wstring& path) {
+  TgaImage tga;
+  if (!tga.Load(path)) return;
+  auto* image = new RGBImage();
+  if (!image->Allocate(tga.width, tga.height)) {
+    delete image;
+    return;
+  }
+  // 32-bit files: the alpha channel is dropped.
+  const std::size_t count = static_cast<std::size_t>(tga.width) * static_cast<std::size_t>(tga.height);
+  const int step = tga.channels;
+  const unsigned char* in = tga.pixels.data();
+  unsigned char* out = image->pixels.data();
+  for (std::size_t i = 0; i < count; ++i, in += step, out += 3) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+  }
+  SetImage(image);
+}
+
+namespace {
+
+// Nearest-neighbour scaling of source into a dw x dh target, drawn as if the target were the
+// middle of a (dw + 2) x (dh + 2) picture: the outermost source rows and columns fall outside.
+// A source whose buffer does not match its sides gives black.
+void ScaleNearest(const RGBImage& source, RGBImage& target, int dw, int dh) {
+  if (!target.Allocate(dw, dh) || dw == 0 || dh == 0) return;
+  const std::int64_t sw = source.width, sh = source.height;
+  if (!source.IsConsistent() || sw <= 0 || sh <= 0) return;
+  std::vector<std::size_t> columns(static_cast<std::size_t>(dw));
+  for (int x = 0; x < dw; ++x) {
+    std::int64_t sx = ((2 * static_cast<std::int64_t>(x) + 3) * sw) / (2 * (static_cast<std::int64_t>(dw) + 2));
+    columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(std::min(sx, sw - 1)) * 3u;
+  }
+  for (int y = 0; y < dh; ++y) {
+    std::int64_t sy = ((2 * static_cast<std::int64_t>(y) + 3) * sh) / (2 * (static_cast<std::int64_t>(dh) + 2));
+    sy = std::min(sy, sh - 1);
+    const unsigned char* row = source.pixels.data() + static_cast<std::size_t>(sy) * source.RowBytes();
+    unsigned char* out = target.pixels.data() + static_cast<std::size_t>(y) * target.RowBytes();
+    for (int x = 0; x < dw; ++x, out += 3) {
+      const unsigned char* p = row + columns[static_cast<std::size_t>(x)];
+      out[0] = p[0];
+      out[1] = p[1];
+      out[2] = p[2];
+    }
+  }
+}
+
+bool IsPowerOfTwoSide(int n) { return n >= 1 && NextPowerOfTwo(n) == n; }
+
+}  // namespace
+
+void PMmaterial::ResampleImage(const RGBImage& source, RGBImage& target, int side) {
+  if (side < 0) side = 0;
+  ScaleNearest(source, target, side, side);
+}
+
+void PMmaterial::PrepareGLImage() {
+  if (!sourceImage) return;
+  if (!glImage) glImage = new RGBImage();
+  const RGBImage& source = *sourceImage;
+  const int w = source.width, h = source.height;
+  const int bigW = NextPowerOfTwo(w), bigH = NextPowerOfTwo(h);
+  // Whatever the set-up stored, no GL image side goes past the cap.
+  const int limit = std::clamp(g_maxTextureSize, 1, kMaxTextureSizeCap);
+  if (w == bigW && h == bigH && w <= limit && h <= limit && source.IsConsistent()) {
+    if (!glImage->Allocate(w, h)) return;
+    glImage->pixels = source.pixels;
+  } else {
+    ResampleImage(source, *glImage, std::min(limit, std::max(bigW, bigH)));
+  }
+  pixelCopy = glImage->pixels;
+  for (std::size_t i = 0; i + 2 < pixelCopy.size(); i += 3) std::swap(pixelCopy[i], pixelCopy[i + 2]);
+}
+
+void HalveRGBImage(const RGBImage& source, RGBImage& target) {
+  if (&source == &target) {
+    const RGBImage copy = source;
+    HalveRGBImage(copy, target);
+    return;
+  }
+  const int w = source.width / 2, h = source.height / 2;
+  if (w <= 0 || h <= 0) {
+    target.pixels = {};
+    target.width = std::max(w, 0);
+    target.height = std::max(h, 0);
+    return;
+  }
+  if (!target.Allocate(w, h)) return;  // no memory: an empty 0 x 0 level
+  if (!source.IsConsistent()) return;  // a source without its pixels halves to black
+  const std::size_t inRow = source.RowBytes();
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* a = source.pixels.data() + static_cast<std::size_t>(2 * y) * inRow;
+    const unsigned char* b = a + inRow;
+    unsigned char* out = target.pixels.data() + static_cast<std::size_t>(y) * target.RowBytes();
+    for (int x = 0; x < w; ++x, a += 6, b += 6, out += 3) {
+      for (int c = 0; c < 3; ++c) {
+        out[c] = static_cast<unsigned char>((a[c] + a[c + 3] + b[c] + b[c + 3]) >> 2);
+      }
+    }
+  }
+}
+
+void PMmaterial::BuildMipmaps() {
+  FreeMipmaps();
+  // The count always describes the levels just built, never those of an earlier image.
+  mipmapLevelCount = 0;
+  for (RGBImage*& level : mipmaps) level = new RGBImage();
+  if (!sourceImage) return;
+  const RGBImage& source = *sourceImage;
+  if (IsPowerOfTwoSide(source.width) && IsPowerOfTwoSide(source.height)) {
+    HalveRGBImage(source, *mipmaps[0]);
+  } else {
+    ResampleImage(source, *mipmaps[0], std::max(NextPowerOfTwo(source.width), NextPowerOfTwo(source.height)));
+  }
+  for (int i = 1; i < kMipmapLevels; ++i) {
+    const RGBImage& previous = *mipmaps[i - 1];
+    if (previous.width < 2 || previous.height < 2) break;
+    mipmapLevelCount = i;
+    HalveRGBImage(previous, *mipmaps[i]);
+  }
+}
+
+void PMmaterial::SaveImage(const std::wstring& path) const {
+  if (!sourceImage) return;
+  SaveImageByExtension(*sourceImage, path);
 }
