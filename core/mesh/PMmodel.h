@@ -48,3 +48,7 @@ class PMmodel {
   // The pseudo-shading of every corner; the vertex corner lists must be current.
   void ComputeCornerShades();
 };
+
+// After every object of `sourceObjects` was copied in one pass (their clone links current),
+// gives each copied edge the copy of its source's mirror partner.
+void RelinkCopiedMirrorEdges(const std::vector<PMobject*>& sourceObjects);

@@ -1,0 +1,128 @@
+#include "core/mesh/PMmodel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "core/mesh/DeletePointerVector.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+
+PMmodel::PMmodel(PMdoc* owner) : doc(owner) {
+  orientation.SetIdentity();
+  greyMaterial.SetColors(0.6f, 0.6f, 0.6f, 1.0f, 0.6f, 0.6f, 0.6f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                         0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+}
+
+PMmodel::PMmodel(PMmodel* source) {
+  try {
+    objects.reserve(source->objects.size());
+    for (PMobject* o : source->objects) objects.push_back(new PMobject(this, o));
+  } catch (...) {
+    DeletePointerVector(objects);
+    throw;
+  }
+  RelinkCopiedMirrorEdges(source->objects);
+  orientation = source->orientation;
+  facesFlipped = source->facesFlipped;
+  uFlipped = source->uFlipped;
+  vFlipped = source->vFlipped;
+  highlightedMaterial = source->highlightedMaterial;
+}
+
+PMmodel::~PMmodel() {
+  DeletePointerVector(objects);
+  DeletePointerVector(materials);
+}
+
+void RelinkCopiedMirrorEdges(const std::vector<PMobject*>& sourceObjects) {
+  for (const PMobject* o : sourceObjects)
+    for (const PMedge* e : o->edges)
+      if (e->linked && e->clone) e->clone->linked = e->linked->clone;
+}
+
+void PMmodel::UpdateEdgeGeometry() {
+  for (PMobject* o : objects)
+    for (PMedge* e : o->edges) e->UpdateGeometry();
+}
+
+void PMmodel::ClearEdgeMarks() {
+  for (PMobject* o : objects)
+    for (PMedge* e : o->edges) {
+      e->designation = 0;
+      e->subdivMark = false;
+    }
+}
+
+void PMmodel::UpdateBoundingBox() {
+  bbMin = Point3(DBL_MAX, DBL_MAX, DBL_MAX);
+  bbMax = Point3(-DBL_MAX, -DBL_MAX, -DBL_MAX);
+  for (const PMobject* o : objects) {
+    if (!o->IsDisplayed()) continue;
+    for (const PMvertex* v : o->vertices) {
+      bbMin.x = std::min(bbMin.x, v->x);
+      bbMin.y = std::min(bbMin.y, v->y);
+      bbMin.z = std::min(bbMin.z, v->z);
+      bbMax.x = std::max(bbMax.x, v->x);
+      bbMax.y = std::max(bbMax.y, v->y);
+      bbMax.z = std::max(bbMax.z, v->z);
+    }
+  }
+  const Point3 ext = bbMax - bbMin;
+  size = std::max(ext.x, std::max(ext.y, ext.z));
+  if (ext.y >= 0.01 * ext.x && ext.y >= 0.01 * ext.z)
+    upAxis = 1;
+  else
+    upAxis = ext.x >= ext.z ? 0 : 2;
+  center = (bbMin + bbMax) * 0.5;
+}
+
+int PMmodel::CountFaces(bool visibleOnly) const {
+  int count = 0;
+  for (const PMobject* o : objects)
+    if (!visibleOnly || o->IsDisplayed()) count += static_cast<int>(o->faces.size());
+  return count;
+}
+
+PMmaterial* PMmodel::FindMaterialByName(const std::wstring& materialName) const {
+  for (PMmaterial* m : materials)
+    if (m->name == materialName) return m;
+  return nullptr;
+}
+
+void PMmodel::ComputeCornerShades() {
+  // Without a displayed object the box is not meaningful; the distance term is then left out.
+  const bool useDistance = std::isfinite(size) && size > 0.0;
+  const Point3 light = center + Point3(size / 2, size / 2, size / 2);
+  for (PMobject* o : objects)
+    for (PMface* f : o->faces) {
+      const Point3& n = f->normal;
+      for (PMhalfedge* c : f->corners) {
+        const PMvertex* v = c->vertex;
+        const size_t k = v->corners.size();
+        double l = 0.5;  // a vertex without corners shades as flat
+        if (k > 0) {
+          double sum = 0.0;
+          for (const PMhalfedge* other : v->corners) {
+            const PMedge* e = other->edge;
+            if (!e) continue;
+            sum += e->mountain ? (180.0 - e->angle) : -(180.0 - e->angle);
+          }
+          l = (static_cast<double>(k) * 180.0 + sum) / static_cast<double>(k) / 360.0;
+        }
+        double falloff = 1.0;
+        if (useDistance) {
+          const double m = Distance(Point3(v->x, v->y, v->z), light);
+          falloff = 1.0 - 0.2 * m / size;
+        }
+        l = falloff * (2.0 * l * (1.0 - 0.1 * (n.x - n.y - n.z)));
+        l = std::min(l, 1.0);
+        c->shade[0] = static_cast<float>(l);
+        c->shade[1] = static_cast<float>(l);
+        c->shade[2] = static_cast<float>(0.95 * l);
+      }
+    }
+}

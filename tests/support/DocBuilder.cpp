@@ -1,0 +1,120 @@
+#include "support/DocBuilder.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMvertex.h"
+
+namespace tvtest {
+
+std::unique_ptr<PMdoc> MakeDocument() {
+  auto doc = std::make_unique<PMdoc>();
+  doc->model = new PMmodel(doc.get());
+  return doc;
+}
+
+PMobject* AddMeshObject(PMmodel& model, const std::vector<Point3>& vertices,
+                        const std::vector<std::vector<int>>& faces, const std::wstring& name) {
+  auto* object = new PMobject(&model);
+  model.objects.push_back(object);
+  object->name = name;
+  object->vertices.reserve(vertices.size());
+  for (const Point3& p : vertices) object->vertices.push_back(new PMvertex(p.x, p.y, p.z));
+  object->faces.reserve(faces.size());
+  for (const std::vector<int>& indices : faces) {
+    auto* face = new PMface(object);
+    object->faces.push_back(face);
+    face->corners.reserve(indices.size());
+    for (int i : indices) {
+      if (i < 0 || static_cast<size_t>(i) >= vertices.size())
+        throw std::out_of_range("face refers to a missing vertex");
+      face->corners.push_back(new PMhalfedge(object->vertices[i], face));
+    }
+    face->LinkCorners();
+    face->ComputeNormal();
+    face->ComputeCentroid();
+  }
+  for (PMface* face : object->faces)
+    for (PMhalfedge* c : face->corners) c->vertex->corners.push_back(c);
+  object->BuildEdges();
+  for (PMedge* e : object->edges) e->UpdateGeometry();
+  return object;
+}
+
+PMobject* AddTetrahedron(PMmodel& model, double size) {
+  const double s = size;
+  return AddMeshObject(model, {{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {0, 0, s}},
+                       {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, L"tetrahedron");
+}
+
+PMobject* AddCube(PMmodel& model, double size, bool reversed) {
+  const double s = size;
+  std::vector<Point3> v = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0},
+                           {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+  std::vector<std::vector<int>> f = {
+      {0, 3, 2, 1},  // bottom, -z
+      {4, 5, 6, 7},  // top, +z
+      {0, 1, 5, 4},  // front, -y
+      {2, 3, 7, 6},  // back, +y
+      {1, 2, 6, 5},  // right, +x
+      {0, 4, 7, 3},  // left, -x
+  };
+  if (reversed)
+    for (auto& face : f) face = {face[3], face[2], face[1], face[0]};
+  return AddMeshObject(model, v, f, L"cube");
+}
+
+PMobject* AddOpenStrip(PMmodel& model, int quads) {
+  std::vector<Point3> v;
+  for (int i = 0; i <= quads; ++i) {
+    v.push_back({static_cast<double>(i), 0, 0});
+    v.push_back({static_cast<double>(i), 1, 0});
+  }
+  std::vector<std::vector<int>> f;
+  for (int i = 0; i < quads; ++i) f.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+  return AddMeshObject(model, v, f, L"strip");
+}
+
+PMobject* AddTwoTriangles(PMmodel& model, double openingDegrees) {
+  // The second triangle's free corner turns about the x axis: at 180 it lies at y = -1 in the
+  // plane, at 90 straight up at z = 1.
+  const double a = (180.0 - openingDegrees) * 3.141592653589793 / 180.0;
+  const Point3 apex(0.5, -std::cos(a), std::sin(a));
+  return AddMeshObject(model, {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, apex}, {{0, 1, 2}, {1, 0, 3}},
+                       L"two triangles");
+}
+
+PMobject* AddTriangleGrid(PMmodel& model, int n, double cell) {
+  std::vector<Point3> v;
+  v.reserve(static_cast<size_t>(n + 1) * (n + 1));
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) v.push_back({i * cell, j * cell, 0});
+  std::vector<std::vector<int>> f;
+  f.reserve(static_cast<size_t>(2) * n * n);
+  const int row = n + 1;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = j * row + i, b = a + 1, c = a + row + 1, d = a + row;
+      f.push_back({a, b, c});
+      f.push_back({a, c, d});
+    }
+  return AddMeshObject(model, v, f, L"grid");
+}
+
+int AddMaterial(PMmodel& model, const std::wstring& name, float r, float g, float b) {
+  auto* m = new PMmaterial();
+  m->name = name;
+  m->SetColor(r, g, b);
+  model.materials.push_back(m);
+  return static_cast<int>(model.materials.size()) - 1;
+}
+
+void FinishModel(PMmodel& model) {
+  model.UpdateBoundingBox();
+  model.ComputeCornerShades();
+}
+
+}  // namespace tvtest

@@ -1,0 +1,47 @@
+#pragma once
+// Documents, models and meshes made in code for tests and benchmarks. Every mesh comes out
+// built the way the readers build one: corners in ring order, rings linked, normals and
+// centroids, edges paired, edge geometry and the vertices' corner lists.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/PMdoc.h"
+#include "core/geometry/Point3.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+
+namespace tvtest {
+
+// A new document holding an empty model.
+std::unique_ptr<PMdoc> MakeDocument();
+
+// Adds an object with the given vertices and faces (vertex indices, counter-clockwise seen
+// from the side the normal points to) to `model` and builds it. Faces may have any number of
+// corners (a face of four or more may start at its second corner after linking).
+PMobject* AddMeshObject(PMmodel& model, const std::vector<Point3>& vertices,
+                        const std::vector<std::vector<int>>& faces, const std::wstring& name = L"");
+
+// A closed tetrahedron with outward faces.
+PMobject* AddTetrahedron(PMmodel& model, double size = 1.0);
+// A closed axis-aligned cube of six quads from (0,0,0) to (size,size,size), outward
+// counter-clockwise faces; with `reversed` every face runs the other way (normals inward).
+PMobject* AddCube(PMmodel& model, double size = 1.0, bool reversed = false);
+// An open strip of `quads` unit squares in the plane z = 0 along x (normals +z).
+PMobject* AddOpenStrip(PMmodel& model, int quads);
+// Two triangles sharing the edge (0,0,0)-(1,0,0): the first in the plane z = 0, the second
+// turned about the shared edge by `openingDegrees` from the first (180 = flat, smaller =
+// folded up, towards +z).
+PMobject* AddTwoTriangles(PMmodel& model, double openingDegrees = 180.0);
+// A grid of (n x n) squares, each split into two triangles, in the plane z = 0 (2 n^2 faces).
+PMobject* AddTriangleGrid(PMmodel& model, int n, double cell = 1.0);
+
+// Appends a material with the name and colour; returns its index in the model's list.
+int AddMaterial(PMmodel& model, const std::wstring& name, float r = 1.f, float g = 1.f,
+                float b = 1.f);
+
+// Bounding box and corner shades, as after loading.
+void FinishModel(PMmodel& model);
+
+}  // namespace tvtest
