@@ -1,0 +1,283 @@
+#include "platform/gdi/CairoDrawContext.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace gdi {
+namespace {
+
+void SetSourceGdi(cairo_t* cr, GdiColor c) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+void SetSourceArgb(cairo_t* cr, Argb c) {
+  cairo_set_source_rgba(cr, ArgbR(c) / 255.0, ArgbG(c) / 255.0, ArgbB(c) / 255.0, ArgbA(c) / 255.0);
+}
+
+bool Finite(PointD p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Line pens: 0 and 1 are one pixel with square-cut ends that leave out the last pixel; wider
+// pens have round ends and joins. Odd widths are centred on pixel centres.
+double PenWidth(const Pen& pen) { return std::max(1, pen.width); }
+double PenOffset(const Pen& pen) { return (std::max(1, pen.width) % 2 == 1) ? 0.5 : 0.0; }
+
+void ApplyPen(cairo_t* cr, const Pen& pen) {
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr, PenWidth(pen));
+  const bool thin = pen.width <= 1;
+  cairo_set_line_cap(cr, thin ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, thin ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+  SetSourceGdi(cr, pen.color);
+}
+
+// Adds the path's figures; figures with a point that is not finite are left out.
+void AddPath(cairo_t* cr, const Path& path) {
+  for (const Path::Figure& figure : path.Figures()) {
+    if (figure.points.size() < 2) continue;
+    if (!std::all_of(figure.points.begin(), figure.points.end(), Finite)) continue;
+    cairo_move_to(cr, figure.points[0].x, figure.points[0].y);
+    for (std::size_t i = 1; i < figure.points.size(); ++i)
+      cairo_line_to(cr, figure.points[i].x, figure.points[i].y);
+    if (figure.closed) cairo_close_path(cr);
+  }
+}
+
+}  // namespace
+
+// One drawing call's Cairo state: the caller's matrix, the clip, then the viewport origin.
+class CairoDrawContext::Scope {
+ public:
+  Scope(CairoDrawContext& dc, bool viewport) : cr_(dc.cr_) {
+    cairo_save(cr_);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, dc.base_[0], dc.base_[1], dc.base_[2], dc.base_[3], dc.base_[4], dc.base_[5]);
+    cairo_set_matrix(cr_, &m);
+    if (const auto& clip = dc.State().clip) {
+      cairo_new_path(cr_);
+      cairo_rectangle(cr_, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+      cairo_clip(cr_);
+    }
+    if (viewport) cairo_translate(cr_, dc.State().viewportOrg.x, dc.State().viewportOrg.y);
+    cairo_new_path(cr_);
+  }
+  ~Scope() {
+    cairo_new_path(cr_);
+    cairo_restore(cr_);
+  }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  cairo_t* cr_;
+};
+
+CairoDrawContext::CairoDrawContext(cairo_t* cr, const DeviceCaps& caps) : DrawContext(caps) {
+  cr_ = cairo_reference(cr);
+  Init();
+}
+
+CairoDrawContext::CairoDrawContext(Bitmap& bitmap, const DeviceCaps& caps) : DrawContext(caps) {
+  if (bitmap.Surface()) {
+    cr_ = cairo_create(bitmap.Surface());
+  } else {
+    // A moved-from bitmap: draw into a scratch pixel nobody sees.
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cr_ = cairo_create(scratch);
+    cairo_surface_destroy(scratch);
+  }
+  Init();
+}
+
+void CairoDrawContext::Init() {
+  cairo_save(cr_);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  base_[0] = m.xx;
+  base_[1] = m.yx;
+  base_[2] = m.xy;
+  base_[3] = m.yy;
+  base_[4] = m.x0;
+  base_[5] = m.y0;
+  pango_.reset(pango_cairo_create_context(cr_));
+  detail::ConfigureContext(pango_.get());
+}
+
+CairoDrawContext::~CairoDrawContext() {
+  pango_.reset();
+  cairo_restore(cr_);
+  cairo_destroy(cr_);
+}
+
+void CairoDrawContext::LineTo(int x, int y) {
+  const Point from = GetCurrentPosition();
+  SetCurrentPosition(Point{x, y});
+  const Pen& pen = State().pen;
+  if (pen.style == PenStyle::Null || (from.x == x && from.y == y)) return;
+  Scope scope(*this, true);
+  ApplyPen(cr_, pen);
+  const double o = PenOffset(pen);
+  cairo_move_to(cr_, from.x + o, from.y + o);
+  cairo_line_to(cr_, x + o, y + o);
+  cairo_stroke(cr_);
+}
+
+void CairoDrawContext::Polyline(std::span<const Point> points) {
+  const Pen& pen = State().pen;
+  if (pen.style == PenStyle::Null || points.size() < 2) return;
+  Scope scope(*this, true);
+  ApplyPen(cr_, pen);
+  const double o = PenOffset(pen);
+  cairo_move_to(cr_, points[0].x + o, points[0].y + o);
+  for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x + o, points[i].y + o);
+  cairo_stroke(cr_);
+}
+
+void CairoDrawContext::Rectangle(int left, int top, int right, int bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (left == right || top == bottom) return;
+  Scope scope(*this, true);
+  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  const Brush& brush = State().brush;
+  if (brush.style == BrushStyle::Solid) {
+    SetSourceGdi(cr_, brush.color);
+    cairo_rectangle(cr_, left, top, right - left, bottom - top);
+    cairo_fill(cr_);
+  }
+  const Pen& pen = State().pen;
+  if (pen.style == PenStyle::Solid) {
+    ApplyPen(cr_, pen);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+    const double o = PenOffset(pen);
+    // Through the centres of the border pixels (one-pixel pen: columns left and right - 1).
+    const double x0 = left + o, y0 = top + o;
+    const double x1 = std::max(x0, right - 1 + o), y1 = std::max(y0, bottom - 1 + o);
+    cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+    cairo_stroke(cr_);
+  }
+}
+
+void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
+  if (text.empty()) return;
+  const DrawState& st = State();
+  detail::PangoLayoutPtr layout = detail::MakeLayout(pango_.get(), st.font, text);
+  const detail::TextBox box = detail::MeasureLayout(layout.get());
+  Scope scope(*this, true);
+  cairo_translate(cr_, x, y);
+  // Escapement is counter-clockwise on the page; y runs down, so Cairo turns the other way.
+  cairo_rotate(cr_, -(st.font.escapement / 10.0) * std::numbers::pi / 180.0);
+  const double dx = st.textAlign.h == HAlign::Center ? -box.width / 2 : 0.0;
+  const double dy = st.textAlign.v == VAlign::Baseline ? -box.baseline : 0.0;
+  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  if (st.bkMode == BkMode::Opaque) {
+    SetSourceGdi(cr_, st.bkColor);
+    cairo_rectangle(cr_, dx, dy, box.width, box.height);
+    cairo_fill(cr_);
+  }
+  SetSourceGdi(cr_, st.textColor);
+  cairo_move_to(cr_, dx, dy);
+  pango_cairo_update_layout(cr_, layout.get());
+  pango_cairo_show_layout(cr_, layout.get());
+}
+
+void CairoDrawContext::Clear(Argb color) {
+  Scope scope(*this, false);
+  SetSourceArgb(cr_, color);
+  // Opaque colours cover whatever is there; OVER keeps vector surfaces free of fallbacks.
+  cairo_set_operator(cr_, ArgbA(color) == 255 ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr_);
+}
+
+void CairoDrawContext::StrokePath(const Path& path, const StrokeStyle& style) {
+  if (!std::isfinite(style.width) || style.width <= 0 || path.IsEmpty()) return;
+  std::vector<double> dashes;
+  if (!style.dashPattern.empty()) {
+    const double unit = std::max(style.width, 1.0);
+    double total = 0;
+    for (double d : style.dashPattern) {
+      if (!std::isfinite(d) || d < 0) return;
+      dashes.push_back(d * unit);
+      total += d * unit;
+    }
+    if (!(total > 0) || !std::isfinite(total)) return;
+  }
+  Scope scope(*this, true);
+  cairo_translate(cr_, 0.5, 0.5);  // integer coordinates are pixel centres
+  cairo_set_antialias(cr_, State().smoothing == Smoothing::AntiAlias ? CAIRO_ANTIALIAS_DEFAULT
+                                                                      : CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr_, style.width);
+  switch (style.join) {
+    case LineJoin::Miter: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER); break;
+    case LineJoin::Round: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND); break;
+    case LineJoin::Bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL); break;
+  }
+  switch (style.cap) {
+    case LineCap::Flat: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT); break;
+    case LineCap::Round: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND); break;
+    case LineCap::Square: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE); break;
+  }
+  if (!dashes.empty()) cairo_set_dash(cr_, dashes.data(), int(dashes.size()), 0);
+  SetSourceArgb(cr_, style.color);
+  AddPath(cr_, path);
+  cairo_stroke(cr_);
+}
+
+void CairoDrawContext::FillPath(const Path& path, Argb color) {
+  if (path.IsEmpty()) return;
+  Scope scope(*this, true);
+  cairo_translate(cr_, 0.5, 0.5);
+  cairo_set_antialias(cr_, State().smoothing == Smoothing::AntiAlias ? CAIRO_ANTIALIAS_DEFAULT
+                                                                      : CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+  SetSourceArgb(cr_, color);
+  for (const Path::Figure& figure : path.Figures()) {
+    if (figure.points.size() < 3) continue;
+    if (!std::all_of(figure.points.begin(), figure.points.end(), Finite)) continue;
+    cairo_move_to(cr_, figure.points[0].x, figure.points[0].y);
+    for (std::size_t i = 1; i < figure.points.size(); ++i)
+      cairo_line_to(cr_, figure.points[i].x, figure.points[i].y);
+    cairo_close_path(cr_);
+  }
+  cairo_fill(cr_);
+}
+
+void CairoDrawContext::DrawImage(const Bitmap& image, const RectD& dest) {
+  if (!image.Surface() || image.Width() < 1 || image.Height() < 1) return;
+  if (!std::isfinite(dest.x) || !std::isfinite(dest.y) || !std::isfinite(dest.width) ||
+      !std::isfinite(dest.height))
+    return;
+  // Below a thousandth of a pixel nothing shows, and the scale would not invert.
+  if (dest.width < 1e-3 || dest.height < 1e-3) return;
+  cairo_filter_t filter = CAIRO_FILTER_BILINEAR;
+  switch (State().interpolation) {
+    case Interpolation::NearestNeighbor: filter = CAIRO_FILTER_NEAREST; break;
+    case Interpolation::HighQualityBilinear: filter = CAIRO_FILTER_GOOD; break;
+    case Interpolation::Default:
+    case Interpolation::Bilinear: filter = CAIRO_FILTER_BILINEAR; break;
+  }
+  Scope scope(*this, true);
+  cairo_set_antialias(cr_, State().smoothing == Smoothing::AntiAlias ? CAIRO_ANTIALIAS_DEFAULT
+                                                                      : CAIRO_ANTIALIAS_NONE);
+  cairo_surface_flush(image.Surface());
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.Surface());
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, image.Width() / dest.width, image.Height() / dest.height);
+  cairo_matrix_translate(&m, -dest.x, -dest.y);
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_pattern_set_filter(pattern, filter);
+  // Edge pixels are repeated outwards rather than faded into transparency.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  if (cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS) {
+    cairo_set_source(cr_, pattern);
+    cairo_rectangle(cr_, dest.x, dest.y, dest.width, dest.height);
+    cairo_fill(cr_);
+  }
+  cairo_pattern_destroy(pattern);
+}
+
+}  // namespace gdi

@@ -1,0 +1,44 @@
+#pragma once
+// The drawing context over Cairo: on a bitmap, or on any cairo_t the caller owns (a print
+// job's context, a PDF or PostScript surface, a window's back buffer).
+
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DrawContext.h"
+#include "platform/gdi/TextLayout.h"
+
+typedef struct _cairo cairo_t;
+
+namespace gdi {
+
+class CairoDrawContext : public DrawContext {
+ public:
+  // Draws on `cr`, which must outlive this object. Device pixels are the user-space units of
+  // `cr` as they are now; `caps` says how many of them make an inch. The context's Cairo
+  // state is saved here and restored when this object goes, so nothing set here leaks to
+  // the caller.
+  CairoDrawContext(cairo_t* cr, const DeviceCaps& caps);
+  // Draws into `bitmap`, which must outlive this object; 96 dots per inch unless told.
+  explicit CairoDrawContext(Bitmap& bitmap, const DeviceCaps& caps = DeviceCaps{});
+  ~CairoDrawContext() override;
+
+  cairo_t* Cairo() const { return cr_; }
+
+  void LineTo(int x, int y) override;
+  void Polyline(std::span<const Point> points) override;
+  void Rectangle(int left, int top, int right, int bottom) override;
+  void TextOut(int x, int y, std::wstring_view text) override;
+  void Clear(Argb color) override;
+  void StrokePath(const Path& path, const StrokeStyle& style) override;
+  void FillPath(const Path& path, Argb color) override;
+  void DrawImage(const Bitmap& image, const RectD& dest) override;
+
+ private:
+  class Scope;
+  void Init();
+
+  cairo_t* cr_ = nullptr;
+  double base_[6] = {1, 0, 0, 1, 0, 0};  // the caller's matrix (xx, yx, xy, yy, x0, y0)
+  detail::PangoContextPtr pango_;
+};
+
+}  // namespace gdi
