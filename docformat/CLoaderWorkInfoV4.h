@@ -1,0 +1,96 @@
+#pragma once
+// Reader of binary documents of sub-version 6 (and of sub-versions 2 to 6 given to it directly,
+// read with the same layout): the mesh, the materials with their images, the pattern sheet with
+// parts, texts, pictures and groups, and the document settings.
+//
+// The whole file is read into memory once and every field is read with bounds checks. A
+// malformed or truncated file gives result 1 with nothing of the process-wide state changed and
+// the target document emptied again; the caller discards it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "docformat/TvdLayout.h"
+
+class PMdoc;
+class PMmodel;
+class PMobject;
+class TKelement;
+class TKgroup;
+class TKsheet;
+
+class CLoaderWorkInfoV4 {
+ public:
+  // Results of Load.
+  enum : int { kRead = 0, kFailed = 1, kRefused = 3 };
+
+  // `doc` is the document to fill (with an empty model); it is not installed and not owned.
+  // With `append` the document settings of the file are read and dropped and the process-wide
+  // options stay as they are.
+  CLoaderWorkInfoV4(const std::wstring& path, PMdoc* doc, bool append);
+  virtual ~CLoaderWorkInfoV4();
+  CLoaderWorkInfoV4(const CLoaderWorkInfoV4&) = delete;
+  CLoaderWorkInfoV4& operator=(const CLoaderWorkInfoV4&) = delete;
+
+  // 0 read; 1 not readable or malformed (nothing shown); 3 refused with a message shown.
+  int Load();
+  // The same on bytes already in memory (the file's whole content).
+  int LoadFromMemory(const std::uint8_t* data, std::size_t size);
+
+  // Primitive reads at the current position; each throws tvd::FormatError past the end.
+  bool ReadBool();
+  int ReadInt();
+  float ReadFloat();
+  double ReadDouble();
+  std::uint32_t ReadColor();
+  // UTF-16 when the minor version is not 0, else ReadMultiByteString.
+  std::wstring ReadString();
+  std::wstring ReadMultiByteString();
+  // Reads a member list into `group`: numbers outside the element list are skipped; a member
+  // that is the group itself, already has a parent or would close a cycle is a format error.
+  void ReadGroupMembers(TKgroup* group);
+
+  // The header as read (for tools and tests).
+  int subVersion() const { return m_subVersion; }
+  int minorVersion() const { return m_minorVersion; }
+  int writerVersion() const { return m_writerVersion; }
+  const std::wstring& productText() const { return m_productText; }
+
+ private:
+  struct Settings;
+
+  int Read();
+  void ReadHeader();
+  void ReadObjects();
+  void ReadObject(PMobject* object);
+  void ReadMaterials();
+  void ReadSheet();
+  void ReadPart(TKsheet* sheet);
+  void ReadTexts(TKsheet* sheet);
+  void ReadPictures(TKsheet* sheet, bool above);
+  void ReadGroups(TKsheet* sheet);
+  void CheckPatternLinks(TKsheet* sheet);
+  void ReadSettings(Settings& settings);
+  void ApplySettings(const Settings& settings);
+  void DiscardContent();
+
+  std::wstring m_path;
+  PMdoc* m_doc;
+  PMmodel* m_model;
+  bool m_append;
+  int m_subVersion = 0;
+  int m_minorVersion = 0;
+  int m_writerVersion = 0;
+  int m_key = 0;
+  int m_codePage = 0;
+  std::wstring m_productText;
+  std::vector<TKelement*> m_elements;  // every sheet element in file order; not owned
+  std::vector<std::uint8_t> m_file;    // the whole file
+  std::unique_ptr<tvd::ByteReader> m_in;
+};
+
+// Reads the document at `path` into `doc`: 0 read, 1 failed without a message, 3 refused with
+// a message shown.
+int LoadWorkInfoV4(const std::wstring& path, PMdoc* doc, bool append);

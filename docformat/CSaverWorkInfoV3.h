@@ -1,0 +1,83 @@
+#pragma once
+// Writers of the binary document generations. CSaverWorkInfoV3 writes sub-versions 4 and 5,
+// CSaverWorkInfoV4 (CSaverWorkInfoV4.h) sub-version 6; the records are written by the same code
+// with the differences of each sub-version. The document is laid out in memory and written
+// whole through the atomic file writer, so a failed save leaves the previous file as it was.
+//
+// Writing sets the index fields of objects, vertices, faces and parts (the records refer to
+// each other by them); nothing else of the document changes.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "docformat/TvdLayout.h"
+
+class PMdoc;
+class PMedge;
+class PMface;
+class PMhalfedge;
+class PMmaterial;
+class PMobject;
+class PMvertex;
+class TKelement;
+class TKgroup;
+class TKimage;
+class TKpart;
+class TKstring;
+struct RGBImage;
+
+class CSaverWorkInfoV3 {
+ public:
+  enum : int { kWritten = 0, kFailed = 1 };
+
+  // `subVersion` is 4 or 5.
+  CSaverWorkInfoV3(const std::wstring& path, PMdoc* doc, int subVersion);
+  CSaverWorkInfoV3(const CSaverWorkInfoV3&) = delete;
+  CSaverWorkInfoV3& operator=(const CSaverWorkInfoV3&) = delete;
+
+  // 0 written; 1 the file could not be written (the old file, if any, is untouched).
+  int Save();
+  // The bytes Save would write. False for a sub-version this writer does not write.
+  bool Encode(std::string& bytes);
+
+  void NumberElements();
+
+  void WriteObject(PMobject* object);
+  void WriteVertex(PMvertex* vertex);
+  void WriteFace(PMface* face);
+  void WriteCorner(PMhalfedge* corner);
+  void WriteEdge(PMedge* edge);
+  void WriteMaterial(PMmaterial* material);
+  void WritePart(TKpart* part);
+  void WriteText(TKstring* text);
+  void WriteImage(TKimage* picture);
+
+  void WriteBool(int value) { m_out.Bool((value & 0xFF) != 0); }
+  void WriteInt(int value) { m_out.Int(value); }
+  void WriteFloat(float value) { m_out.Float(value); }
+  void WriteDouble(double value) { m_out.Double(value); }
+  void WriteColor(std::uint32_t colorref) { m_out.Color(colorref); }
+  // Multibyte in the writer's code page (sub-versions 4 and 5) or UTF-16 (sub-version 6).
+  void WriteString(const std::wstring& text);
+
+ protected:
+  void WriteImageBlock(const RGBImage* image);
+  void WriteModel();
+  void WriteSheetContent();
+  void WriteSettings();
+  void FixCodePage();
+
+  int m_subVersion;
+  int m_key = 0;
+  std::wstring m_path;
+  PMdoc* m_doc;
+  int m_codePage = 0;
+  tvd::ByteWriter m_out;
+  // Sub-version 6: the number of every element written, and the last number given.
+  std::map<const TKelement*, int> m_elementNumbers;
+  int m_counter = 0;
+};
+
+// Writes `doc` to `path` as sub-version 4 or 5: 0 written, 1 not written.
+int SaveWorkInfoV3(const std::wstring& path, PMdoc* doc, int subVersion);
