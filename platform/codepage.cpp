@@ -40,13 +40,14 @@ struct IconvCloser {
 using IconvHandle = std::unique_ptr<void, IconvCloser>;
 
 // Opening a converter loads a gconv module; readers convert thousands of short names, so the
-// converters are kept per thread for the life of the thread.
-iconv_t Converter(const char* to, const char* from) {
-  thread_local std::map<std::pair<std::string, std::string>, IconvHandle> cache;
-  auto key = std::make_pair(std::string(to), std::string(from));
+// converters are kept per thread (by code page and direction) for the life of the thread.
+iconv_t Converter(unsigned codePage, bool toWide) {
+  thread_local std::map<std::pair<unsigned, bool>, IconvHandle> cache;
+  auto key = std::make_pair(codePage, toWide);
   auto it = cache.find(key);
   if (it == cache.end()) {
-    iconv_t cd = iconv_open(to, from);
+    const char* name = IconvName(codePage);
+    iconv_t cd = toWide ? iconv_open("UTF-32LE", name) : iconv_open(name, "UTF-32LE");
     if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
     it = cache.emplace(key, IconvHandle(cd)).first;
   }
@@ -185,9 +186,8 @@ bool IsSupportedCodePage(unsigned codePage) { return codePage == kCodePageUtf8 |
 std::wstring MultiByteToWide(unsigned codePage, const char* data, std::size_t length) {
   if (length == 0 || data == nullptr) return {};
   if (codePage == kCodePageUtf8) return Utf8ToWide(std::string(data, length));
-  const char* name = IconvName(codePage);
-  if (!name) name = "CP1252";
-  iconv_t cd = Converter("UTF-32LE", name);
+  if (!IconvName(codePage)) codePage = 1252;
+  iconv_t cd = Converter(codePage, true);
   if (cd == reinterpret_cast<iconv_t>(-1)) return Latin1ToWide(data, length);
   std::string utf32 = RunIconv(cd, data, length, 1, [](std::string& out) { AppendLe32(out, kReplacement); });
   return Utf32LeBytesToWide(utf32);
@@ -200,8 +200,7 @@ std::wstring MultiByteToWide(unsigned codePage, const std::string& bytes) {
 std::string WideToMultiByte(unsigned codePage, const std::wstring& text) {
   if (text.empty()) return {};
   if (codePage == kCodePageUtf8) return WideToUtf8(text);
-  const char* name = IconvName(codePage);
-  if (!name) name = "CP1252";
+  if (!IconvName(codePage)) codePage = 1252;
   std::string utf32;
   utf32.reserve(text.size() * 4);
   for (wchar_t wc : text) {
@@ -209,7 +208,7 @@ std::string WideToMultiByte(unsigned codePage, const std::wstring& text) {
     // Not a character: becomes '?' below like every other character the code page lacks.
     AppendLe32(utf32, IsValidScalar(c) ? c : 0xFFFFFFFFu);
   }
-  iconv_t cd = Converter(name, "UTF-32LE");
+  iconv_t cd = Converter(codePage, false);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     std::string out;
     for (wchar_t wc : text) out += (static_cast<std::uint32_t>(wc) < 0x80) ? static_cast<char>(wc) : '?';
