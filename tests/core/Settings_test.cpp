@@ -461,3 +461,16 @@ TEST_F(SettingsTest, FailedSaveLeavesTheOldFileAndIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsTest, FileWithBrokenTextStillLoads) {
+  TempFolder dir("tv_settings_");
+  fs::path file = dir.path() / "s.ini";
+  std::ofstream(file, std::ios::binary) << "\x80\x81 junk \xC3\n[MyOptions]\niToolbarSize=40\nsLastTextFontName=\xE3\x81\n";
+  std::unique_ptr<wxFileConfig> config = OpenSettingsFile(Utf8ToWide(file.string()));
+  LoadSettings(*config);
+  EXPECT_EQ(iToolbarSize, 40);
+}
+
+}  // namespace
