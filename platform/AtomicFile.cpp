@@ -41,6 +41,12 @@ void FailNextCommit() { g_failNextCommit = true; }
 }  // namespace atomic_file_testing
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
+  // A link (a settings file kept elsewhere, say) stays a link: the file it names is replaced.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target_, ec)) {
+    std::filesystem::path real = std::filesystem::canonical(target_, ec);
+    if (!ec) target_ = real;
+  }
   std::filesystem::path folder = target_.parent_path();
   std::string name = target_.filename().string();
   if (name.empty()) {

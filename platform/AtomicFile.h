@@ -23,7 +23,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::function<
 // removes the temporary file and the target stays as it was.
 class AtomicFileWriter {
  public:
-  // Creates the temporary file beside `target`. ok() tells whether that worked.
+  // Creates the temporary file beside `target` (beside the file it names when `target` is a
+  // symbolic link, which then stays a link). ok() tells whether that worked.
   explicit AtomicFileWriter(std::filesystem::path target);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -32,7 +33,7 @@ class AtomicFileWriter {
   bool ok() const { return !failed_; }
   const std::string& error() const { return error_; }
 
-  // The file that Commit() replaces.
+  // The file that Commit() replaces (a link's target already resolved).
   const std::filesystem::path& path() const { return target_; }
   // The temporary file; a library may open it by name, truncate and write it.
   const std::filesystem::path& tempPath() const { return temp_; }

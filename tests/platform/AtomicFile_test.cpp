@@ -114,6 +114,17 @@ TEST_F(AtomicFileTest, WriterForLibrariesThatWriteByName) {
   EXPECT_TRUE(Others(dir_.path(), "out.txt").empty());
 }
 
+TEST_F(AtomicFileTest, LinkStaysALinkAndItsFileIsReplaced) {
+  TempFolder elsewhere("atomic_real");
+  fs::path real = elsewhere.path() / "real.txt";
+  WriteAll(real, "old");
+  fs::create_symlink(real, target_);
+  ASSERT_TRUE(WriteFileAtomically(target_, std::string_view("new")));
+  EXPECT_TRUE(fs::is_symlink(target_));
+  EXPECT_EQ(ReadAll(real), "new");
+  EXPECT_TRUE(Others(elsewhere.path(), "real.txt").empty());
+}
+
 TEST_F(AtomicFileTest, WriterWithoutCommitRemovesItsTemporaryFile) {
   WriteAll(target_, "old");
   fs::path temp;
