@@ -35,17 +35,123 @@ void ApplyPen(cairo_t* cr, const Pen& pen) {
   SetSourceGdi(cr, pen.color);
 }
 
-// Adds the path's figures; figures with a point that is not finite are left out.
-void AddPath(cairo_t* cr, const Path& path) {
-  for (const Path::Figure& figure : path.Figures()) {
-    if (figure.points.size() < 2) continue;
-    if (!std::all_of(figure.points.begin(), figure.points.end(), Finite)) continue;
-    cairo_move_to(cr, figure.points[0].x, figure.points[0].y);
-    for (std::size_t i = 1; i < figure.points.size(); ++i)
-      cairo_line_to(cr, figure.points[i].x, figure.points[i].y);
-    if (figure.closed) cairo_close_path(cr);
+// Cairo keeps device coordinates in 24.8 fixed point, which wraps beyond about 8 million
+// pixels. Geometry that reaches further (an extreme zoom, a stray coordinate) is cut to the
+// visible area before Cairo sees it; everything nearer goes through untouched.
+constexpr double kSafeDevice = 4194304.0;
+
+bool DeviceSafe(cairo_t* cr, PointD p) {
+  cairo_user_to_device(cr, &p.x, &p.y);
+  return std::abs(p.x) <= kSafeDevice && std::abs(p.y) <= kSafeDevice;
+}
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+
+// The visible area in user space, widened by `margin`.
+Box VisibleBox(cairo_t* cr, double margin) {
+  Box b{};
+  cairo_clip_extents(cr, &b.x0, &b.y0, &b.x1, &b.y1);
+  return Box{b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
+}
+
+// Liang-Barsky: cuts a-b to the box; false when nothing of it is inside.
+bool ClipSegment(PointD& a, PointD& b, const Box& box) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - box.x0, box.x1 - a.x, a.y - box.y0, box.y1 - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const PointD start{a.x + t0 * dx, a.y + t0 * dy}, end{a.x + t1 * dx, a.y + t1 * dy};
+  a = start;
+  b = end;
+  return true;
+}
+
+// Adds an open or closed line through the points. `margin` is how far outside the visible
+// area the stroke can still show (half its width, its joins).
+void AddPolyline(cairo_t* cr, std::span<const PointD> pts, bool closed, double margin) {
+  if (pts.size() < 2 || !std::all_of(pts.begin(), pts.end(), Finite)) return;
+  if (std::all_of(pts.begin(), pts.end(), [&](PointD p) { return DeviceSafe(cr, p); })) {
+    cairo_move_to(cr, pts[0].x, pts[0].y);
+    for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+    if (closed) cairo_close_path(cr);
+    return;
+  }
+  const Box box = VisibleBox(cr, margin);
+  const std::size_t n = pts.size(), segments = closed ? n : n - 1;
+  bool drawing = false;
+  PointD last{};
+  for (std::size_t i = 0; i < segments; ++i) {
+    PointD a = pts[i], b = pts[(i + 1) % n];
+    if (!ClipSegment(a, b, box)) {
+      drawing = false;
+      continue;
+    }
+    if (!drawing || !(a == last)) cairo_move_to(cr, a.x, a.y);
+    cairo_line_to(cr, b.x, b.y);
+    last = b;
+    drawing = true;
   }
 }
+
+// Adds a closed polygon for filling, cut to the visible area when it reaches too far.
+void AddPolygon(cairo_t* cr, std::span<const PointD> pts) {
+  if (pts.size() < 3 || !std::all_of(pts.begin(), pts.end(), Finite)) return;
+  std::vector<PointD> poly(pts.begin(), pts.end());
+  if (!std::all_of(pts.begin(), pts.end(), [&](PointD p) { return DeviceSafe(cr, p); })) {
+    // Sutherland-Hodgman against each side of the box.
+    const Box box = VisibleBox(cr, 2);
+    for (int side = 0; side < 4 && !poly.empty(); ++side) {
+      auto inside = [&](PointD p) {
+        switch (side) {
+          case 0: return p.x >= box.x0;
+          case 1: return p.x <= box.x1;
+          case 2: return p.y >= box.y0;
+          default: return p.y <= box.y1;
+        }
+      };
+      auto cross = [&](PointD a, PointD b) {
+        double t = 0;
+        switch (side) {
+          case 0: t = (box.x0 - a.x) / (b.x - a.x); break;
+          case 1: t = (box.x1 - a.x) / (b.x - a.x); break;
+          case 2: t = (box.y0 - a.y) / (b.y - a.y); break;
+          default: t = (box.y1 - a.y) / (b.y - a.y); break;
+        }
+        return PointD{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+      };
+      std::vector<PointD> out;
+      for (std::size_t i = 0; i < poly.size(); ++i) {
+        const PointD a = poly[i], b = poly[(i + 1) % poly.size()];
+        const bool ina = inside(a), inb = inside(b);
+        if (ina) out.push_back(a);
+        if (ina != inb) out.push_back(cross(a, b));
+      }
+      poly.swap(out);
+    }
+    if (poly.size() < 3) return;
+  }
+  cairo_move_to(cr, poly[0].x, poly[0].y);
+  for (std::size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
+  cairo_close_path(cr);
+}
+
+double PenMargin(const Pen& pen) { return PenWidth(pen) / 2 + 2; }
 
 }  // namespace
 
@@ -58,8 +164,15 @@ class CairoDrawContext::Scope {
     cairo_matrix_init(&m, dc.base_[0], dc.base_[1], dc.base_[2], dc.base_[3], dc.base_[4], dc.base_[5]);
     cairo_set_matrix(cr_, &m);
     if (const auto& clip = dc.State().clip) {
+      // Within what the caller lets us draw, so that far-off numbers never reach Cairo.
+      double x0, y0, x1, y1;
+      cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+      x0 = std::max(x0, double(clip->left));
+      y0 = std::max(y0, double(clip->top));
+      x1 = std::min(x1, double(clip->right));
+      y1 = std::min(y1, double(clip->bottom));
       cairo_new_path(cr_);
-      cairo_rectangle(cr_, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+      cairo_rectangle(cr_, x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
       cairo_clip(cr_);
     }
     if (viewport) cairo_translate(cr_, dc.State().viewportOrg.x, dc.State().viewportOrg.y);
@@ -121,8 +234,8 @@ void CairoDrawContext::LineTo(int x, int y) {
   Scope scope(*this, true);
   ApplyPen(cr_, pen);
   const double o = PenOffset(pen);
-  cairo_move_to(cr_, from.x + o, from.y + o);
-  cairo_line_to(cr_, x + o, y + o);
+  const PointD pts[] = {{from.x + o, from.y + o}, {x + o, y + o}};
+  AddPolyline(cr_, pts, false, PenMargin(pen));
   cairo_stroke(cr_);
 }
 
@@ -132,8 +245,10 @@ void CairoDrawContext::Polyline(std::span<const Point> points) {
   Scope scope(*this, true);
   ApplyPen(cr_, pen);
   const double o = PenOffset(pen);
-  cairo_move_to(cr_, points[0].x + o, points[0].y + o);
-  for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x + o, points[i].y + o);
+  std::vector<PointD> pts;
+  pts.reserve(points.size());
+  for (const Point& p : points) pts.push_back(PointD{p.x + o, p.y + o});
+  AddPolyline(cr_, pts, false, PenMargin(pen));
   cairo_stroke(cr_);
 }
 
@@ -146,7 +261,9 @@ void CairoDrawContext::Rectangle(int left, int top, int right, int bottom) {
   const Brush& brush = State().brush;
   if (brush.style == BrushStyle::Solid) {
     SetSourceGdi(cr_, brush.color);
-    cairo_rectangle(cr_, left, top, right - left, bottom - top);
+    const PointD box[] = {{double(left), double(top)}, {double(right), double(top)},
+                          {double(right), double(bottom)}, {double(left), double(bottom)}};
+    AddPolygon(cr_, box);
     cairo_fill(cr_);
   }
   const Pen& pen = State().pen;
@@ -157,7 +274,8 @@ void CairoDrawContext::Rectangle(int left, int top, int right, int bottom) {
     // Through the centres of the border pixels (one-pixel pen: columns left and right - 1).
     const double x0 = left + o, y0 = top + o;
     const double x1 = std::max(x0, right - 1 + o), y1 = std::max(y0, bottom - 1 + o);
-    cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+    const PointD border[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    AddPolyline(cr_, border, true, PenMargin(pen));
     cairo_stroke(cr_);
   }
 }
@@ -168,6 +286,7 @@ void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
   detail::PangoLayoutPtr layout = detail::MakeLayout(pango_.get(), st.font, text);
   const detail::TextBox box = detail::MeasureLayout(layout.get());
   Scope scope(*this, true);
+  if (!DeviceSafe(cr_, PointD{double(x), double(y)})) return;  // millions of pixels off the page
   cairo_translate(cr_, x, y);
   // Escapement is counter-clockwise on the page; y runs down, so Cairo turns the other way.
   cairo_rotate(cr_, -(st.font.escapement / 10.0) * std::numbers::pi / 180.0);
@@ -223,7 +342,9 @@ void CairoDrawContext::StrokePath(const Path& path, const StrokeStyle& style) {
   }
   if (!dashes.empty()) cairo_set_dash(cr_, dashes.data(), int(dashes.size()), 0);
   SetSourceArgb(cr_, style.color);
-  AddPath(cr_, path);
+  // Mitred corners reach up to the miter limit (10) times half the width past a vertex.
+  const double margin = style.width * 5 + 2;
+  for (const Path::Figure& figure : path.Figures()) AddPolyline(cr_, figure.points, figure.closed, margin);
   cairo_stroke(cr_);
 }
 
@@ -235,14 +356,7 @@ void CairoDrawContext::FillPath(const Path& path, Argb color) {
                                                                       : CAIRO_ANTIALIAS_NONE);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
   SetSourceArgb(cr_, color);
-  for (const Path::Figure& figure : path.Figures()) {
-    if (figure.points.size() < 3) continue;
-    if (!std::all_of(figure.points.begin(), figure.points.end(), Finite)) continue;
-    cairo_move_to(cr_, figure.points[0].x, figure.points[0].y);
-    for (std::size_t i = 1; i < figure.points.size(); ++i)
-      cairo_line_to(cr_, figure.points[i].x, figure.points[i].y);
-    cairo_close_path(cr_);
-  }
+  for (const Path::Figure& figure : path.Figures()) AddPolygon(cr_, figure.points);
   cairo_fill(cr_);
 }
 
@@ -274,7 +388,9 @@ void CairoDrawContext::DrawImage(const Bitmap& image, const RectD& dest) {
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   if (cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS) {
     cairo_set_source(cr_, pattern);
-    cairo_rectangle(cr_, dest.x, dest.y, dest.width, dest.height);
+    const PointD box[] = {{dest.x, dest.y}, {dest.x + dest.width, dest.y},
+                          {dest.x + dest.width, dest.y + dest.height}, {dest.x, dest.y + dest.height}};
+    AddPolygon(cr_, box);
     cairo_fill(cr_);
   }
   cairo_pattern_destroy(pattern);

@@ -68,12 +68,13 @@ Interpolation DrawContext::SetInterpolation(Interpolation interpolation) {
 void DrawContext::SetViewportOrg(int x, int y) { state_.viewportOrg = Point{x, y}; }
 
 void DrawContext::OffsetViewportOrg(int dx, int dy) {
-  SetViewportOrg(state_.viewportOrg.x + dx, state_.viewportOrg.y + dy);
+  SetViewportOrg(AddClamped(state_.viewportOrg.x, dx), AddClamped(state_.viewportOrg.y, dy));
 }
 
 void DrawContext::IntersectClipRect(const Rect& rect) {
-  Rect device{rect.left + state_.viewportOrg.x, rect.top + state_.viewportOrg.y,
-              rect.right + state_.viewportOrg.x, rect.bottom + state_.viewportOrg.y};
+  const Point& org = state_.viewportOrg;
+  Rect device{AddClamped(rect.left, org.x), AddClamped(rect.top, org.y), AddClamped(rect.right, org.x),
+              AddClamped(rect.bottom, org.y)};
   if (state_.clip) {
     const Rect& c = *state_.clip;
     device = Rect{std::max(c.left, device.left), std::max(c.top, device.top),

@@ -112,6 +112,12 @@ struct FontSpec {
   bool operator==(const FontSpec&) const = default;
 };
 
+// a + b, held at the ends of the int range instead of overflowing.
+constexpr int AddClamped(int a, int b) {
+  const long long sum = static_cast<long long>(a) + b;
+  return sum > 2147483647LL ? 2147483647 : sum < -2147483648LL ? int(-2147483648LL) : int(sum);
+}
+
 // (number x numerator) / denominator, rounded half away from zero, in 64-bit arithmetic;
 // -1 when the denominator is 0 or the result does not fit an int.
 int MulDiv(int number, int numerator, int denominator);

@@ -72,6 +72,8 @@ EmfDrawContext::EmfDrawContext(std::filesystem::path path, const EmfReference& r
       reference_(reference) {
   if (reference_.logPixelsX <= 0) reference_.logPixelsX = 96;
   if (reference_.logPixelsY <= 0) reference_.logPixelsY = 96;
+  if (reference_.widthPx <= 0) reference_.widthPx = 1920;
+  if (reference_.heightPx <= 0) reference_.heightPx = 1080;
   bytes_.resize(kHeaderSize, 0);  // filled by Close
   records_ = 1;
   handles_.assign(1, true);
@@ -102,7 +104,7 @@ void EmfDrawContext::PutRect(const Rect& r) {
 }
 
 Point EmfDrawContext::Device(int x, int y) const {
-  return Point{x + State().viewportOrg.x, y + State().viewportOrg.y};
+  return Point{AddClamped(x, State().viewportOrg.x), AddClamped(y, State().viewportOrg.y)};
 }
 
 std::uint32_t EmfDrawContext::AllocHandle() {
@@ -179,7 +181,7 @@ void EmfDrawContext::SyncClip() {
 }
 
 void EmfDrawContext::AddBounds(Point p, int pad) {
-  const Rect r{p.x - pad, p.y - pad, p.x + pad, p.y + pad};
+  const Rect r{AddClamped(p.x, -pad), AddClamped(p.y, -pad), AddClamped(p.x, pad), AddClamped(p.y, pad)};
   if (!haveBounds_) {
     bounds_ = r;
     haveBounds_ = true;
@@ -249,7 +251,7 @@ void EmfDrawContext::Rectangle(int left, int top, int right, int bottom) {
   PutRect(Rect{a.x, a.y, b.x, b.y});
   if (b.x > a.x && b.y > a.y) {
     AddBounds(a, 0);
-    AddBounds(Point{b.x - 1, b.y - 1}, 0);
+    AddBounds(Point{AddClamped(b.x, -1), AddClamped(b.y, -1)}, 0);
   }
 }
 
@@ -283,10 +285,12 @@ bool EmfDrawContext::Close() {
   // Header. An empty picture has the bounds (0, 0, -1, -1).
   const Rect bounds = haveBounds_ ? bounds_ : Rect{0, 0, -1, -1};
   const double mmPerPxX = 25.4 / reference_.logPixelsX, mmPerPxY = 25.4 / reference_.logPixelsY;
-  const Rect frame = haveBounds_ ? Rect{int(std::lround(bounds.left * mmPerPxX * 100)),
-                                        int(std::lround(bounds.top * mmPerPxY * 100)),
-                                        int(std::lround((bounds.right + 1) * mmPerPxX * 100)),
-                                        int(std::lround((bounds.bottom + 1) * mmPerPxY * 100))}
+  auto hundredths = [](double px, double mmPerPx) {
+    return int(std::clamp(std::round(px * mmPerPx * 100), -2147483648.0, 2147483647.0));
+  };
+  const Rect frame = haveBounds_ ? Rect{hundredths(bounds.left, mmPerPxX), hundredths(bounds.top, mmPerPxY),
+                                        hundredths(double(bounds.right) + 1, mmPerPxX),
+                                        hundredths(double(bounds.bottom) + 1, mmPerPxY)}
                                  : Rect{0, 0, -1, -1};
   std::size_t at = 0;
   auto put = [&](std::uint32_t v) {

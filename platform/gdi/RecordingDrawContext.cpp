@@ -25,7 +25,7 @@ std::vector<RecordedLine> RecordingDrawContext::Lines() const {
   Point current;
   for (const RecordedCall& call : calls_) {
     const Point org = call.state.viewportOrg;
-    auto device = [&](Point p) { return Point{p.x + org.x, p.y + org.y}; };
+    auto device = [&](Point p) { return Point{AddClamped(p.x, org.x), AddClamped(p.y, org.y)}; };
     switch (call.kind) {
       case CallKind::MoveTo:
         current = call.points[0];
@@ -52,7 +52,7 @@ std::vector<RecordedText> RecordingDrawContext::Texts() const {
   for (const RecordedCall& call : calls_) {
     if (call.kind != CallKind::TextOut) continue;
     const Point org = call.state.viewportOrg;
-    out.push_back(RecordedText{Point{call.points[0].x + org.x, call.points[0].y + org.y}, call.text,
+    out.push_back(RecordedText{Point{AddClamped(call.points[0].x, org.x), AddClamped(call.points[0].y, org.y)}, call.text,
                                call.state.font, call.state.textColor, call.state.textAlign,
                                call.state.bkMode});
   }

@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -290,6 +291,46 @@ TEST(GdiCairoStrokes, InvalidInputDrawsNothingAndLeavesTheContextUsable) {
   // And it still draws.
   c.dc.StrokeLine({10, 50}, {100, 50}, Stroke(2));
   EXPECT_TRUE(c.Dark(50, 50));
+}
+
+TEST(GdiCairoStrokes, FarCoordinatesAreCutToThePageNotWrapped) {
+  // Cairo's fixed-point coordinates wrap beyond a few million pixels; such lines must still
+  // show their visible part.
+  Canvas c;
+  c.dc.MoveTo(10, 10);
+  c.dc.LineTo(INT_MAX, INT_MAX);
+  EXPECT_EQ(c.bitmap.GetPixel(50, 50), kBlack);
+  EXPECT_EQ(c.bitmap.GetPixel(150, 150), kBlack);
+  c.dc.MoveTo(INT_MIN, 30);
+  c.dc.LineTo(INT_MAX, 30);
+  EXPECT_EQ(c.bitmap.GetPixel(0, 30), kBlack);
+  EXPECT_EQ(c.bitmap.GetPixel(199, 30), kBlack);
+  const Point far[] = {{-2000000000, 60}, {100, 60}, {100, 2000000000}};
+  c.dc.Polyline(far);
+  EXPECT_EQ(c.bitmap.GetPixel(5, 60), kBlack);
+  EXPECT_EQ(c.bitmap.GetPixel(100, 190), kBlack);
+  c.dc.StrokeLine({-1e12, 80}, {1e12, 80}, Stroke(1));
+  EXPECT_TRUE(c.Dark(120, 80));
+  c.dc.SetFont(FontSpec{L"Arial", -20, 0, 400});
+  c.dc.TextOut(INT_MAX, INT_MAX, L"far");
+  c.dc.TextOut(INT_MIN, 100, L"far");
+  EXPECT_EQ(cairo_status(c.dc.Cairo()), CAIRO_STATUS_SUCCESS);
+
+  Canvas f;
+  const PointD huge[] = {{-1e9, -1e9}, {1e9, -1e9}, {0, 1e9}};
+  f.dc.FillPolygon(huge, 0xFF000000);
+  EXPECT_TRUE(f.Dark(100, 100));
+  EXPECT_TRUE(f.Dark(0, 199));
+  Canvas r;
+  r.dc.SetBrush(Brush::Solid(kBlack));
+  r.dc.Rectangle(INT_MIN, 150, INT_MAX, INT_MAX);
+  EXPECT_TRUE(r.Dark(0, 160));
+  EXPECT_TRUE(r.Dark(199, 199));
+  EXPECT_FALSE(r.Dark(100, 140));
+  r.dc.IntersectClipRect(Rect{INT_MIN / 2, INT_MIN / 2, 100, INT_MAX / 2});
+  r.dc.Clear(0xFF000000);
+  EXPECT_TRUE(r.Dark(99, 0));
+  EXPECT_FALSE(r.Dark(100, 0));
 }
 
 TEST(GdiCairoFills, PolygonsFillTheirInsideOnly) {

@@ -29,6 +29,13 @@ TEST(GdiRecording, LinesCarryTheirPenAndTheViewport) {
       {{150, 50}, {160, 50}, Pen::Solid(0, kBlack)},
   };
   EXPECT_EQ(dc.Lines(), expected);
+  // Far viewports hold at the ends of the int range rather than overflow.
+  dc.SetViewportOrg(2147483647, 0);
+  dc.OffsetViewportOrg(10, 0);
+  EXPECT_EQ(dc.GetViewportOrg().x, 2147483647);
+  dc.MoveTo(5, 0);
+  dc.LineTo(6, 0);
+  EXPECT_EQ(dc.Lines().back().to, (Point{2147483647, 0}));
   EXPECT_EQ(dc.CallsOf(CallKind::SetPen).size(), 4u);
   EXPECT_EQ(dc.Calls().front().kind, CallKind::SetPen);
   EXPECT_EQ(dc.Calls().back().kind, CallKind::LineTo);
