@@ -3,11 +3,12 @@
 // directed vertex pair (start, end) the first corner entered with it and how many there were.
 // A pair of opposite corners is matched through the first corner of each direction only, so a
 // third corner on the same two vertices stays unpaired (an open boundary of its own).
+//
+// The pairs live in an open-addressing table: one probe sequence per lookup over a flat array,
+// which keeps edge building of large meshes bound by the mesh itself, not by node allocation.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
 class PMhalfedge;
@@ -20,30 +21,29 @@ class HalfedgePairingMap {
     bool consumed;
   };
   struct Slot {
-    std::uint32_t first;  // index into entries
-    std::uint32_t count;
-  };
-  struct Key {
-    const PMvertex* from;
-    const PMvertex* to;
-    bool operator==(const Key& o) const { return from == o.from && to == o.to; }
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      const auto a = reinterpret_cast<std::uintptr_t>(k.from);
-      const auto b = reinterpret_cast<std::uintptr_t>(k.to);
-      std::uint64_t h = (static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^
-                        (static_cast<std::uint64_t>(b) + 0x7F4A7C159E3779B9ull + (a << 6) + (a >> 2));
-      h ^= h >> 29;
-      return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9ull);
-    }
+    std::uint32_t first = 0;  // index into entries of the first corner with this pair
+    std::uint32_t count = 0;  // corners entered with this pair
   };
 
-  void Reserve(std::size_t corners) {
-    entries.reserve(corners);
-    slots.reserve(corners);
-  }
+  // Sizes the table for about `corners` entries (it grows when more come).
+  void Reserve(std::size_t corners);
+  // The slot of (from, to), created with `first` = entryIndex and count 0 when missing.
+  Slot& FindOrInsert(const PMvertex* from, const PMvertex* to, std::uint32_t entryIndex);
+  // The slot of (from, to), or null.
+  Slot* Find(const PMvertex* from, const PMvertex* to);
 
   std::vector<Entry> entries;
-  std::unordered_map<Key, Slot, KeyHash> slots;
+
+ private:
+  struct Cell {
+    const PMvertex* from = nullptr;  // null: empty cell (pair keys never hold null)
+    const PMvertex* to = nullptr;
+    Slot slot;
+  };
+  std::size_t IndexOf(const PMvertex* from, const PMvertex* to) const;
+  void Grow();
+  void Rehash(std::size_t capacity);
+
+  std::vector<Cell> cells_;
+  std::size_t used_ = 0;
 };

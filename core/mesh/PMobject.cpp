@@ -49,14 +49,15 @@ void PMobject::PairHalfedges(PMhalfedge* corner, HalfedgePairingMap& map) {
   map.entries.push_back({corner, false});
   // A corner that starts and ends at the same vertex would find itself as its own opposite; it
   // is never paired and becomes a boundary edge.
-  if (u == v) return;
+  if (u == v || !u || !v) return;
 
-  auto [self, inserted] = map.slots.try_emplace({u, v}, HalfedgePairingMap::Slot{index, 0});
-  self->second.count++;
+  HalfedgePairingMap::Slot& self = map.FindOrInsert(u, v, index);
+  self.count++;
+  const std::uint32_t selfFirst = self.first;
 
-  const auto other = map.slots.find({v, u});
-  if (other == map.slots.end()) return;
-  HalfedgePairingMap::Entry& first = map.entries[other->second.first];
+  const HalfedgePairingMap::Slot* other = map.Find(v, u);
+  if (!other) return;
+  HalfedgePairingMap::Entry& first = map.entries[other->first];
   if (first.consumed) return;
 
   PMhalfedge* e = first.corner;
@@ -67,8 +68,8 @@ void PMobject::PairHalfedges(PMhalfedge* corner, HalfedgePairingMap& map) {
   e->edge = edge;
   edges.push_back(edge);
   first.consumed = true;
-  map.entries[self->second.first].consumed = true;
-  if (other->second.count > 1)
+  map.entries[selfFirst].consumed = true;
+  if (other->count > 1)
     std::printf("Warning: two or more halfedges are assigned to one halfedge\n");
 }
 

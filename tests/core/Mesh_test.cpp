@@ -202,6 +202,29 @@ TEST(MeshBuilding, TetrahedronAndOpenStrip) {
   EXPECT_TRUE(CheckModel(*doc->model));
 }
 
+TEST(MeshBuilding, ClosedFanAndLargeGridPairEveryInnerEdge) {
+  auto doc = MakeDocument();
+  const int n = 500;
+  std::vector<Point3> v = {{0, 0, 1}};
+  std::vector<std::vector<int>> faces;
+  for (int i = 0; i < n; ++i) {
+    const double t = 6.283185307179586 * i / n;
+    v.push_back({std::cos(t), std::sin(t), 0});
+    faces.push_back({0, 1 + i, 1 + (i + 1) % n});
+  }
+  PMobject* fan = AddMeshObject(*doc->model, v, faces);
+  EXPECT_EQ(fan->edges.size(), static_cast<size_t>(2 * n));
+  EXPECT_EQ(CountPaired(*fan), n);
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) EXPECT_NE(fan->edges[i]->halfB, nullptr);
+  EXPECT_TRUE(CheckMesh(*fan));
+
+  PMobject* grid = tvtest::AddTriangleGrid(*doc->model, 40);
+  // 40 x 40 cells: 3 x 1600 + 80 edges in all, of which the 160 on the border are open.
+  EXPECT_EQ(grid->edges.size(), 4880u);
+  EXPECT_EQ(CountPaired(*grid), 4880 - 160);
+  EXPECT_TRUE(CheckMesh(*grid));
+}
+
 TEST(MeshBuilding, ThirdCornerOnAnEdgeStaysUnpairedAndWarns) {
   auto doc = MakeDocument();
   // Faces 0 and 1 both run 1 -> 0 along the edge; face 2 runs 0 -> 1 and pairs with face 0.
