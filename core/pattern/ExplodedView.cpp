@@ -11,7 +11,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
-#include "core/pattern/PatternSettings.h"
+#include "core/Settings.h"
 #include "core/pattern/TKsheet.h"
 
 namespace {

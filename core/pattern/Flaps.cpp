@@ -13,7 +13,7 @@
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "core/pattern/PatternDoc.h"
-#include "core/pattern/PatternSettings.h"
+#include "core/Settings.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 

@@ -1,0 +1,279 @@
+// Flaps: side-angle limits, outline walks, merging of collinear flaps and the default choice
+// of the carrying side.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/PMdoc.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "core/pattern/Flaps.h"
+#include "core/Settings.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKsheet.h"
+#include "support/DocBuilder.h"
+#include "support/PatternBuilder.h"
+#include "support/PatternChecker.h"
+
+namespace {
+
+using tvtest::InstalledDocument;
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+// Sets the flap options for one test and puts the previous values back.
+struct FlapOptions {
+  int maxAngle = iMaxFlapBaseAngle;
+  bool alternate = bFlapAlternate;
+  bool merge = g_autoMergeFlaps;
+  ~FlapOptions() {
+    iMaxFlapBaseAngle = maxAngle;
+    bFlapAlternate = alternate;
+    g_autoMergeFlaps = merge;
+  }
+};
+
+struct Fixture {
+  FlapOptions options;
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  InstalledDocument installed{doc.get()};
+};
+
+PMhalfedge* CornerFrom(PMobject* o, int from, int to) {
+  for (PMface* f : o->faces)
+    for (PMhalfedge* h : f->corners)
+      if (h->vertex == o->vertices[from] && h->next->vertex == o->vertices[to]) return h;
+  return nullptr;
+}
+
+// Faces around vertex 1: F (above the edge 0-1, carries the flap), T (the twin's face, a
+// 30-degree corner at vertex 1), then G beyond T's other edge at vertex 1: either flat with
+// another 30 degrees (followed by a face standing upright), or standing upright itself.
+PMobject* FanAroundVertex(PMmodel& model, bool secondFlat) {
+  const double c30 = std::cos(30 * kDeg), s30 = std::sin(30 * kDeg);
+  std::vector<Point3> v = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {1 - c30, -s30, 0}};
+  std::vector<std::vector<int>> faces = {{0, 1, 2}, {1, 0, 3}};
+  if (secondFlat) {
+    v.push_back({1 - std::cos(60 * kDeg), -std::sin(60 * kDeg), 0});  // 4: flat, 30 more degrees
+    v.push_back({1, 0, 1});                                             // 5: straight up
+    faces.push_back({1, 3, 4});
+    faces.push_back({1, 4, 5});
+  } else {
+    v.push_back({1, 0, 1});
+    faces.push_back({1, 3, 4});
+  }
+  return tvtest::AddMeshObject(model, v, faces);
+}
+
+TEST(PatternFlaps, SideAngleLimitTable) {
+  struct Row {
+    const char* name;
+    bool secondFlat;
+    int setting;
+    bool boundary;
+    bool atEnd;
+    double wantDeg;
+  };
+  const Row rows[] = {
+      {"30-degree corner before a sharp fold", false, 45, false, true, 30},
+      {"flat faces add up to 60 degrees", true, 45, false, true, 45},
+      {"flat faces add up to 60 degrees, larger setting", true, 90, false, true, 60},
+      {"no twin", false, 45, true, true, 45},
+      {"start vertex: the twin's 75-degree corner at an open edge", false, 90, false, false, 75},
+  };
+  for (const Row& r : rows) {
+    Fixture f;
+    iMaxFlapBaseAngle = r.setting;
+    PMobject* o = FanAroundVertex(*f.doc->model, r.secondFlat);
+    const PMhalfedge* h = r.boundary ? CornerFrom(o, 1, 2) : CornerFrom(o, 0, 1);
+    ASSERT_NE(h, nullptr);
+    if (!r.boundary) ASSERT_NE(h->twin, nullptr);
+    const double got = FlapSideAngleLimit(h, r.atEnd) / kDeg;
+    EXPECT_NEAR(got, r.wantDeg, 1e-9) << r.name;
+  }
+}
+
+TEST(PatternFlaps, CornerAnglesNeverTurnIntoNaN) {
+  Fixture f;
+  PMobject* o = tvtest::AddMeshObject(*f.doc->model, {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {{0, 1, 2}});
+  for (PMhalfedge* h : o->faces[0]->corners) {
+    EXPECT_FALSE(std::isnan(ComputeCornerAngle(h, true)));
+    EXPECT_FALSE(std::isnan(ComputeCornerAngle(h, false)));
+  }
+  PMobject* right = tvtest::AddMeshObject(*f.doc->model, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  EXPECT_NEAR(ComputeCornerAngle(right->faces[0]->corners[0], true), std::numbers::pi / 2, 1e-12);
+}
+
+// Part A: two squares side by side; part B: the two squares below them. A's two bottom edges
+// run along one line, on coplanar faces, both glued to B.
+struct MergeFixture : Fixture {
+  PMobject* o = tvtest::AddSheetPolygons(*doc->model, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                                       {{10, 0}, {20, 0}, {20, 10}, {10, 10}},
+                                                       {{0, 10}, {10, 10}, {10, 20}, {0, 20}},
+                                                       {{10, 10}, {20, 10}, {20, 20}, {10, 20}}});
+  TKpart* a = nullptr;
+  PMhalfedge* left = nullptr;   // A's bottom edge of the left square
+  PMhalfedge* right = nullptr;  // A's bottom edge of the right square
+  MergeFixture() {
+    for (PMedge* e : o->edges) e->UpdateGeometry();
+    tvtest::LayOutObject(*doc, o, {0, 0, 1, 1});
+    a = doc->sheet->parts[0];
+    for (TKedge* e : a->edges) {
+      PMhalfedge* h = e->halfedgeA;
+      if (h->partner || !h->twin) continue;
+      (h->face == o->faces[0] ? left : right) = h;
+    }
+  }
+  // The merged end lies between the two flaps: which flag each gets depends on the winding.
+  bool MergedAtSharedEnd() const {
+    return (left->flap.squareEnd && right->flap.squareStart) ||
+           (left->flap.squareStart && right->flap.squareEnd);
+  }
+};
+
+TEST(PatternFlaps, CollinearFlapsMergeAndUnmerge) {
+  MergeFixture f;
+  ASSERT_NE(f.left, nullptr);
+  ASSERT_NE(f.right, nullptr);
+  ASSERT_EQ(FollowOutlineNext(f.left) == f.right || FollowOutlineNext(f.right) == f.left, true);
+  f.left->flap.present = true;
+  f.right->flap.present = true;
+  g_autoMergeFlaps = true;
+  UpdatePartFlapMerging(f.a);
+  EXPECT_TRUE(f.MergedAtSharedEnd());
+  PMhalfedge* first = FollowOutlineNext(f.left) == f.right ? f.left : f.right;
+  PMhalfedge* second = first == f.left ? f.right : f.left;
+  EXPECT_EQ(first->flap.angleA, std::numbers::pi / 2);
+  EXPECT_EQ(second->flap.angleB, std::numbers::pi / 2);
+  EXPECT_FALSE(first->flap.squareStart) << "the far ends stay slanted";
+  EXPECT_FALSE(second->flap.squareEnd);
+  // The merged flaps meet in a straight top edge over the shared corner.
+  EXPECT_NEAR(first->flap.outer1.x, second->flap.outer2.x, 1e-12);
+  EXPECT_NEAR(first->flap.outer1.y, second->flap.outer2.y, 1e-12);
+
+  g_autoMergeFlaps = false;
+  UpdatePartFlapMerging(f.a);
+  for (PMhalfedge* h : {f.left, f.right}) {
+    EXPECT_FALSE(h->flap.squareStart);
+    EXPECT_FALSE(h->flap.squareEnd);
+  }
+  EXPECT_NEAR(first->flap.angleA, FlapSideAngleLimit(first, true), 1e-15);
+  EXPECT_NEAR(second->flap.angleB, FlapSideAngleLimit(second, false), 1e-15);
+  EXPECT_NEAR(first->flap.angleA, iMaxFlapBaseAngle * kDeg, 1e-12);
+}
+
+TEST(PatternFlaps, FlapsDoNotMergeAcrossDifferentFoldsOrOpenEdges) {
+  {
+    MergeFixture f;
+    f.left->flap.present = f.right->flap.present = true;
+    f.left->edge->angle = 180.0;
+    f.right->edge->angle = 179.98;  // differs by 0.02 degrees
+    g_autoMergeFlaps = true;
+    EXPECT_FALSE(CanMergeFlapWithNext(f.left) || CanMergeFlapWithNext(f.right));
+    UpdatePartFlapMerging(f.a);
+    EXPECT_FALSE(f.MergedAtSharedEnd());
+    f.right->edge->angle = 179.995;
+    UpdatePartFlapMerging(f.a);
+    EXPECT_TRUE(f.MergedAtSharedEnd());
+  }
+  {
+    // The same two edges, but the right one on an open boundary: no merge.
+    Fixture f;
+    PMobject* o = tvtest::AddSheetPolygons(*f.doc->model, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                                            {{10, 0}, {20, 0}, {20, 10}, {10, 10}},
+                                                            {{0, 10}, {10, 10}, {10, 20}, {0, 20}}});
+    tvtest::LayOutObject(*f.doc, o, {0, 0, 1});
+    g_autoMergeFlaps = true;
+    for (TKedge* e : f.doc->sheet->parts[0]->edges) e->halfedgeA->flap.present = true;
+    UpdatePartFlapMerging(f.doc->sheet->parts[0]);
+    PMhalfedge* glued = nullptr;
+    for (TKedge* e : f.doc->sheet->parts[0]->edges)
+      if (e->halfedgeA->twin && !e->halfedgeA->partner) glued = e->halfedgeA;
+    ASSERT_NE(glued, nullptr);
+    EXPECT_FALSE(glued->flap.squareStart || glued->flap.squareEnd);
+  }
+}
+
+TEST(PatternFlaps, OutlineWalksGiveUpOnBrokenLinks) {
+  MergeFixture f;
+  PMhalfedge* h = f.left;
+  PMhalfedge* n = h->next;
+  PMhalfedge* saved = n->partner;
+  // n's partner leads back to n (partner's next is n again): a loop that never reaches the
+  // outline, as a damaged file could link it.
+  n->partner = n->prev;
+  EXPECT_EQ(FollowOutlineNext(h), nullptr);
+  EXPECT_EQ(FollowOutlineNextBounded(h), nullptr);
+  n->partner = saved;
+  EXPECT_NE(FollowOutlineNext(h), nullptr);
+}
+
+TEST(PatternFlaps, DefaultAssignmentAlternatesAlongTheOutline) {
+  for (const bool alternate : {false, true}) {
+    Fixture f;
+    bFlapAlternate = alternate;
+    f.doc->defaultFlapWidth = 4.5;
+    // A square in the middle of a plus sign, every edge glued to an arm. Each part's outline
+    // loop decides the edges it meets, so the centre's part comes last to have the final say.
+    PMobject* o = tvtest::AddSheetPolygons(*f.doc->model, {{{10, 10}, {20, 10}, {20, 20}, {10, 20}},
+                                                            {{10, 0}, {20, 0}, {20, 10}, {10, 10}},
+                                                            {{20, 10}, {30, 10}, {30, 20}, {20, 20}},
+                                                            {{10, 20}, {20, 20}, {20, 30}, {10, 30}},
+                                                            {{0, 10}, {10, 10}, {10, 20}, {0, 20}}});
+    tvtest::LayOutObject(*f.doc, o, {4, 0, 1, 2, 3});
+    AssignDefaultFlaps(f.doc->sheet);
+    EXPECT_TRUE(tvtest::CheckPattern(*f.doc->sheet));
+    TKpart* centre = f.doc->sheet->parts[4];
+    std::vector<bool> carried;
+    PMhalfedge* start = centre->edges[0]->halfedgeA;
+    PMhalfedge* h = start;
+    do {
+      carried.push_back(h->flap.present);
+      EXPECT_NE(h->flap.present, h->twin->flap.present) << "exactly one side carries";
+      h = FollowOutlineNext(h);
+    } while (h && h != start && carried.size() < 8);
+    ASSERT_EQ(carried.size(), 4u);
+    if (alternate) {
+      EXPECT_EQ(carried, (std::vector<bool>{true, false, true, false}));
+    } else {
+      EXPECT_EQ(carried, (std::vector<bool>{true, true, true, true})) << "equal areas: the corner met carries";
+    }
+    for (TKpart* p : f.doc->sheet->parts) {
+      EXPECT_EQ(p->x, 0);
+      EXPECT_EQ(p->y, 0);
+      for (PMface* face : p->faces)
+        for (PMhalfedge* c : face->corners) EXPECT_EQ(c->flap.width, 4.5);
+    }
+  }
+}
+
+TEST(PatternFlaps, DefaultAssignmentGivesTheFlapToTheSmallerFace) {
+  Fixture f;
+  // A small triangle glued to a large square along x = 10; the square's part comes first.
+  PMobject* o = tvtest::AddSheetPolygons(*f.doc->model, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                                          {{10, 0}, {12, 5}, {10, 10}}});
+  tvtest::LayOutObject(*f.doc, o, {0, 1});
+  AssignDefaultFlaps(f.doc->sheet);
+  PMhalfedge* squareSide = nullptr;
+  for (PMhalfedge* h : o->faces[0]->corners)
+    if (h->twin) squareSide = h;
+  ASSERT_NE(squareSide, nullptr);
+  EXPECT_FALSE(squareSide->flap.present);
+  EXPECT_TRUE(squareSide->twin->flap.present);
+}
+
+TEST(PatternFlaps, MergeableRunKeepsOneSideWhenAlternating) {
+  MergeFixture f;
+  bFlapAlternate = true;
+  g_autoMergeFlaps = true;
+  AssignDefaultFlaps(f.doc->sheet);
+  EXPECT_EQ(f.left->flap.present, f.right->flap.present);
+  EXPECT_TRUE(f.MergedAtSharedEnd());
+  for (PMhalfedge* h : {f.left, f.right}) EXPECT_NE(h->flap.present, h->twin->flap.present);
+}
+
+}  // namespace
