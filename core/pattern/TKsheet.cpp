@@ -17,6 +17,11 @@ TKsheet::TKsheet(TKsheet& source, bool restore)
       width(source.width),
       height(source.height),
       flipped(source.flipped) {
+  // A member that is in none of the source's lists is not copied; clearing the links first
+  // keeps it from being found through a link left by an earlier copy.
+  for (TKgroup* g : source.groups)
+    for (TKelement* member : g->children)
+      if (member) member->cloneLink = nullptr;
   parts.reserve(source.parts.size());
   for (TKpart* p : source.parts) parts.push_back(new TKpart(this, *p, restore));
   for (TKstring* t : source.texts) texts.push_back(new TKstring(*t));

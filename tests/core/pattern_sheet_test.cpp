@@ -98,6 +98,25 @@ TEST(PatternSheet, DeepCopyRelinksNestedGroupsAndOwnsNoTextures) {
   EXPECT_TRUE(tvtest::CheckPattern(sheet));
 }
 
+TEST(PatternSheet, DeepCopySkipsGroupMembersThatAreNotOnTheSheet) {
+  Fixture f;
+  TKpart* part = f.AddSquare(0, 0, 10, 10);
+  TKsheet& sheet = *f.doc->sheet;
+  TKstring stray;  // listed by the group only, as a damaged file could leave it
+  auto* group = new TKgroup;
+  sheet.groups.push_back(group);
+  group->children = {part, &stray};
+  part->parent = group;
+  stray.parent = group;
+  TKstring leftOver;
+  stray.cloneLink = &leftOver;  // a link left by some earlier copy
+  TKsheet copy(sheet, false);
+  ASSERT_EQ(copy.groups.size(), 1u);
+  EXPECT_EQ(copy.groups[0]->children, (std::vector<TKelement*>{copy.parts[0]}));
+  part->parent = nullptr;
+  group->children = {};
+}
+
 TEST(PatternSheet, DissolveSmallGroupsMovesTheLoneMemberUp) {
   Fixture f;
   TKpart* part = f.AddSquare(0, 0, 10, 10);
