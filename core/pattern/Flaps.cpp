@@ -25,14 +25,19 @@ constexpr double kHalfPi = std::numbers::pi / 2.0;
 
 Point3 PositionOf(const PMvertex* v) { return Point3(v->x, v->y, v->z); }
 
-// How many steps a walk around one vertex may take: every step enters another face of the
-// part (or of the object), so more steps than faces mean the links are broken.
-std::size_t WalkBound(const PMhalfedge* h) {
+// How many steps a walk around one vertex may take: every step enters another face, so more
+// steps than faces mean the links are broken. Outline walks stay in the corner's part; walks
+// through mesh twins may pass through any face of the object.
+constexpr std::size_t kUnknownBound = 4096;
+
+std::size_t MeshWalkBound(const PMhalfedge* h) {
   const PMface* f = h->face;
-  if (!f) return 64;
-  if (f->part) return f->part->faces.size() + 1;
-  if (f->object) return f->object->faces.size() + 1;
-  return 64;
+  return (f && f->object) ? f->object->faces.size() + 1 : kUnknownBound;
+}
+
+std::size_t OutlineWalkBound(const PMhalfedge* h) {
+  const PMface* f = h->face;
+  return (f && f->part) ? f->part->faces.size() + 1 : MeshWalkBound(h);
 }
 
 double SafeAcos(double v) { return std::acos(std::clamp(v, -1.0, 1.0)); }
@@ -70,7 +75,7 @@ double FlapSideAngleLimit(const PMhalfedge* h, bool atEnd) {
   const PMhalfedge* q = twin;
   double sum = 0.0;
   double d = 0.0;
-  const std::size_t bound = WalkBound(twin);
+  const std::size_t bound = MeshWalkBound(twin);
   for (std::size_t step = 0; step < bound; ++step) {
     d = sum + ComputeCornerAngle(q, atEnd);
     const PMhalfedge* around = atEnd ? q->prev : q->next;
@@ -85,7 +90,7 @@ double FlapSideAngleLimit(const PMhalfedge* h, bool atEnd) {
 PMhalfedge* FollowOutlineNext(PMhalfedge* h) {
   if (!h) return nullptr;
   PMhalfedge* c = h->next;
-  const std::size_t bound = WalkBound(h);
+  const std::size_t bound = OutlineWalkBound(h);
   for (std::size_t step = 0; c && c->partner; ++step) {
     if (step >= bound) return nullptr;
     c = c->partner->next;
@@ -96,7 +101,7 @@ PMhalfedge* FollowOutlineNext(PMhalfedge* h) {
 PMhalfedge* FollowOutlinePrev(PMhalfedge* h) {
   if (!h) return nullptr;
   PMhalfedge* c = h->prev;
-  const std::size_t bound = WalkBound(h);
+  const std::size_t bound = OutlineWalkBound(h);
   for (std::size_t step = 0; c && c->partner; ++step) {
     if (step >= bound) return nullptr;
     c = c->partner->prev;

@@ -50,50 +50,60 @@ PMhalfedge* CornerFrom(PMobject* o, int from, int to) {
   return nullptr;
 }
 
-// Faces around vertex 1: F (above the edge 0-1, carries the flap), T (the twin's face, a
-// 30-degree corner at vertex 1), then G beyond T's other edge at vertex 1: either flat with
-// another 30 degrees (followed by a face standing upright), or standing upright itself.
-PMobject* FanAroundVertex(PMmodel& model, bool secondFlat) {
-  const double c30 = std::cos(30 * kDeg), s30 = std::sin(30 * kDeg);
-  std::vector<Point3> v = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {1 - c30, -s30, 0}};
-  std::vector<std::vector<int>> faces = {{0, 1, 2}, {1, 0, 3}};
-  if (secondFlat) {
-    v.push_back({1 - std::cos(60 * kDeg), -std::sin(60 * kDeg), 0});  // 4: flat, 30 more degrees
-    v.push_back({1, 0, 1});                                             // 5: straight up
-    faces.push_back({1, 3, 4});
-    faces.push_back({1, 4, 5});
-  } else {
-    v.push_back({1, 0, 1});
-    faces.push_back({1, 3, 4});
+// Faces around vertex 1 (at (1, 0, 0)): F above the edge 0-1 carries the flap; below it lie
+// flat wedges with the given corner angles at vertex 1, the first of them the twin's face T,
+// each glued to the next by a flat fold; then a face standing upright (a 90-degree fold).
+PMobject* FanAroundVertex(PMmodel& model, const std::vector<double>& wedgesDeg) {
+  std::vector<Point3> v = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}};
+  std::vector<std::vector<int>> faces = {{0, 1, 2}};
+  double direction = 180;
+  int previous = 0;  // the wedge's first side runs from vertex 1 towards this vertex
+  for (double a : wedgesDeg) {
+    direction += a;
+    v.push_back({1 + std::cos(direction * kDeg), std::sin(direction * kDeg), 0});
+    const int w = static_cast<int>(v.size()) - 1;
+    faces.push_back({1, previous, w});
+    previous = w;
   }
+  v.push_back({1, 0, 1});
+  faces.push_back({1, previous, static_cast<int>(v.size()) - 1});
   return tvtest::AddMeshObject(model, v, faces);
 }
 
 TEST(PatternFlaps, SideAngleLimitTable) {
   struct Row {
     const char* name;
-    bool secondFlat;
+    std::vector<double> wedges;
     int setting;
     bool boundary;
     bool atEnd;
     double wantDeg;
   };
   const Row rows[] = {
-      {"30-degree corner before a sharp fold", false, 45, false, true, 30},
-      {"flat faces add up to 60 degrees", true, 45, false, true, 45},
-      {"flat faces add up to 60 degrees, larger setting", true, 90, false, true, 60},
-      {"no twin", false, 45, true, true, 45},
-      {"start vertex: the twin's 75-degree corner at an open edge", false, 90, false, false, 75},
+      {"30-degree corner before a sharp fold", {30}, 45, false, true, 30},
+      {"flat faces add up to 60 degrees", {30, 30}, 45, false, true, 45},
+      {"flat faces add up to 60 degrees, larger setting", {30, 30}, 90, false, true, 60},
+      {"three flat wedges", {20, 20, 20}, 90, false, true, 60},
+      {"no twin", {30}, 45, true, true, 45},
+      {"start vertex: the twin's 75-degree corner at an open edge", {30}, 90, false, false, 75},
   };
-  for (const Row& r : rows) {
-    Fixture f;
-    iMaxFlapBaseAngle = r.setting;
-    PMobject* o = FanAroundVertex(*f.doc->model, r.secondFlat);
-    const PMhalfedge* h = r.boundary ? CornerFrom(o, 1, 2) : CornerFrom(o, 0, 1);
-    ASSERT_NE(h, nullptr);
-    if (!r.boundary) ASSERT_NE(h->twin, nullptr);
-    const double got = FlapSideAngleLimit(h, r.atEnd) / kDeg;
-    EXPECT_NEAR(got, r.wantDeg, 1e-9) << r.name;
+  for (const bool partPerFace : {false, true}) {
+    for (const Row& r : rows) {
+      Fixture f;
+      iMaxFlapBaseAngle = r.setting;
+      PMobject* o = FanAroundVertex(*f.doc->model, r.wedges);
+      // The faces the walk passes may lie in other parts than the twin's face.
+      if (partPerFace) {
+        std::vector<int> parts;
+        for (std::size_t i = 0; i < o->faces.size(); ++i) parts.push_back(static_cast<int>(i));
+        tvtest::LayOutObject(*f.doc, o, parts);
+      }
+      const PMhalfedge* h = r.boundary ? CornerFrom(o, 1, 2) : CornerFrom(o, 0, 1);
+      ASSERT_NE(h, nullptr);
+      if (!r.boundary) ASSERT_NE(h->twin, nullptr);
+      const double got = FlapSideAngleLimit(h, r.atEnd) / kDeg;
+      EXPECT_NEAR(got, r.wantDeg, 1e-9) << r.name << (partPerFace ? ", one part per face" : "");
+    }
   }
 }
 
