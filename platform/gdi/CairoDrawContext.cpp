@@ -299,6 +299,32 @@ void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
     cairo_fill(cr_);
   }
   SetSourceGdi(cr_, st.textColor);
+  const bool raster = cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (raster && st.font.escapement % 900 != 0) {
+    // Edge labels come at every angle, and rasterising the glyphs anew for each angle is slow.
+    // Draw the text upright into a mask (glyphs stay cached) and turn the mask instead,
+    // sampling the nearest mask pixel so that the text stays unsmoothed.
+    const int mw = int(std::ceil(box.width)) + 2, mh = int(std::ceil(box.height)) + 2;
+    if (mw > 2 && mh > 2 && std::int64_t(mw) * mh <= (std::int64_t(1) << 26)) {
+      cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+      cairo_t* mc = cairo_create(mask);
+      cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
+      cairo_move_to(mc, 1, 1);
+      pango_cairo_update_layout(mc, layout.get());
+      pango_cairo_show_layout(mc, layout.get());
+      cairo_destroy(mc);
+      cairo_surface_flush(mask);
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+      cairo_matrix_t m;
+      cairo_matrix_init_translate(&m, 1 - dx, 1 - dy);
+      cairo_pattern_set_matrix(pattern, &m);
+      cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+      cairo_mask(cr_, pattern);
+      cairo_pattern_destroy(pattern);
+      cairo_surface_destroy(mask);
+      return;
+    }
+  }
   cairo_move_to(cr_, dx, dy);
   pango_cairo_update_layout(cr_, layout.get());
   pango_cairo_show_layout(cr_, layout.get());

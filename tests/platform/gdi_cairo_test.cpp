@@ -10,6 +10,7 @@
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/CairoDrawContext.h"
+#include "platform/gdi/TextLayout.h"
 
 using namespace gdi;
 
@@ -399,42 +400,46 @@ TEST(GdiCairoImages, FiltersAndSeamlessTiles) {
 
 TEST(GdiCairoText, RotatedTextLandsOnTheSideItsEscapementSays) {
   const FontSpec font{L"Arial", -40, 0, 400};
-  const Size extent = [&] {
-    Canvas c;
-    c.dc.SetFont(font);
-    return c.dc.GetTextExtent(L"HHHH");
-  }();
+  const Size extent = MeasureText(font, L"HHHH");
   ASSERT_GT(extent.cx, 60);
-  struct Case {
-    int escapement;
-    Rect expected;  // where the text's cell lies when drawn left-top at (200, 200)
+  const double w = extent.cx, h = extent.cy;
+  auto inkCount = [](const Canvas& c) {
+    int n = 0;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) n += c.Dark(x, y);
+    return n;
   };
-  const int w = extent.cx, h = extent.cy;
-  const Case cases[] = {
-      {0, {200, 200, 200 + w, 200 + h}},
-      {900, {200, 200 - w, 200 + h, 200}},      // reads upwards, cell to the right
-      {1800, {200 - w, 200 - h, 200, 200}},     // upside down, cell above
-      {-900, {200 - h, 200, 200, 200 + w}},     // reads downwards, cell to the left
-  };
-  for (const Case& k : cases) {
+  int upright = 0;
+  for (int escapement : {0, 900, 1800, -900, 450, 1350, 300, -2700, 3300}) {
     Canvas c(400, 400);
     FontSpec f = font;
-    f.escapement = k.escapement;
+    f.escapement = escapement;
     c.dc.SetFont(f);
     c.dc.SetBkMode(BkMode::Transparent);
     c.dc.TextOut(200, 200, L"HHHH");
+    SCOPED_TRACE(escapement);
+    // The cell, drawn left-top at (200, 200), runs along (cos a, -sin a) and hangs below its
+    // baseline direction along (sin a, cos a).
+    const double a = escapement / 10.0 * 3.141592653589793 / 180.0;
+    const PointD along{std::cos(a), -std::sin(a)}, down{std::sin(a), std::cos(a)};
+    double x0 = 200, x1 = 200, y0 = 200, y1 = 200;
+    for (PointD k : {PointD{w, 0}, PointD{0, h}, PointD{w, h}}) {
+      const double x = 200 + along.x * k.x + down.x * k.y, y = 200 + along.y * k.x + down.y * k.y;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
     const Rect box = c.DarkBox();
-    SCOPED_TRACE(k.escapement);
     ASSERT_FALSE(box.IsEmpty());
-    // The ink lies inside the cell (with a pixel of slack) and fills most of its length.
-    EXPECT_GE(box.left, k.expected.left - 1);
-    EXPECT_GE(box.top, k.expected.top - 1);
-    EXPECT_LE(box.right, k.expected.right + 1);
-    EXPECT_LE(box.bottom, k.expected.bottom + 1);
-    const bool horizontal = k.escapement % 1800 == 0;
-    const int length = horizontal ? box.right - box.left : box.bottom - box.top;
-    EXPECT_GT(length, w * 8 / 10);
+    // The ink lies inside the cell (with a pixel or two of slack) and spans most of it.
+    EXPECT_GE(box.left, x0 - 2);
+    EXPECT_GE(box.top, y0 - 2);
+    EXPECT_LE(box.right, x1 + 2);
+    EXPECT_LE(box.bottom, y1 + 2);
+    EXPECT_GT(std::hypot(box.right - box.left, box.bottom - box.top), w * 0.8);
     EXPECT_TRUE(c.OnlyBlackAndWhite()) << "text must not be anti-aliased";
+    // Turning the text keeps about as much ink.
+    const int ink = inkCount(c);
+    if (escapement == 0) upright = ink;
+    EXPECT_NEAR(ink, upright, upright / 5);
   }
 }
 
