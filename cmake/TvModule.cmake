@@ -57,27 +57,29 @@ function(tv_add_module_tests name)
   if(name STREQUAL "tools")
     set(lib tv_output)
   endif()
-  set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # gtest_discover_tests flattens list-valued properties, so every property here has one value:
+  # the sanitizer options go in two single-valued properties and each program has one label.
+  set(ubsan "UBSAN_OPTIONS=set:print_stacktrace=1:halt_on_error=1")
   if(plain)
     add_executable(tv_${name}_tests ${plain})
     target_link_libraries(tv_${name}_tests PRIVATE ${lib} tv_test_support GTest::gtest_main GTest::gmock)
     gtest_discover_tests(tv_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=1" LABELS "${name}")
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1" ENVIRONMENT_MODIFICATION "${ubsan}" LABELS "${name}")
   endif()
   if(gl)
     add_executable(tv_${name}_gl_tests ${gl})
     target_link_libraries(tv_${name}_gl_tests PRIVATE ${lib} tv_test_support GTest::gtest_main GTest::gmock)
     gtest_discover_tests(tv_${name}_gl_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=0" LABELS "${name};gl")
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" ENVIRONMENT_MODIFICATION "${ubsan}" LABELS "gl")
   endif()
   if(gui)
     add_executable(tv_${name}_gui_tests ${gui})
     target_link_libraries(tv_${name}_gui_tests PRIVATE ${lib} tv_test_support GTest::gtest GTest::gmock)
     gtest_discover_tests(tv_${name}_gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=0" LABELS "${name};gui")
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" ENVIRONMENT_MODIFICATION "${ubsan}" LABELS "gui")
   endif()
 endfunction()
 

@@ -1,0 +1,323 @@
+#include "app/CMainFrame.h"
+
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/CModelviewerApp.h"
+#include "app/CModelviewerDoc.h"
+#include "app/CProgressWnd.h"
+#include "app/CSplashWnd.h"
+#include "app/ResourceImages.h"
+#include "app/StatusText.h"
+#include "core/Settings.h"
+#include "platform/EglContext.h"
+#include "platform/StringTable.h"
+#include "views/CModelviewerView.h"
+#include "views/CTenkaizuView.h"
+#include "views/DisplayState.h"
+
+double g_splitterRatio = 0.5;
+
+namespace {
+constexpr int kAssembledSizePaneWidth = 380;
+
+// The toolkit takes ids below 0x7fff only, and command ids reach 57665: every command id of the
+// table gets a window id of its own, in id order from kFirstWindowId.
+constexpr int kFirstWindowId = 20000;
+const std::vector<unsigned>& CommandIds() {
+  static const std::vector<unsigned> ids = [] {
+    std::vector<unsigned> v;
+    for (const CommandDef& c : CommandTable()) v.push_back(c.id);
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  }();
+  return ids;
+}
+int WindowId(unsigned command) {
+  const auto& ids = CommandIds();
+  auto it = std::lower_bound(ids.begin(), ids.end(), command);
+  return (it != ids.end() && *it == command) ? kFirstWindowId + static_cast<int>(it - ids.begin()) : wxID_NONE;
+}
+unsigned CommandOf(int windowId) {
+  const auto& ids = CommandIds();
+  const int i = windowId - kFirstWindowId;
+  return (i >= 0 && i < static_cast<int>(ids.size())) ? ids[i] : 0;
+}
+int LastWindowId() { return kFirstWindowId + static_cast<int>(CommandIds().size()) - 1; }
+
+int WxKey(const AccelEntry& a) { return a.key == kKeyF1 ? WXK_F1 : a.key; }
+int WxAccelFlags(const AccelEntry& a) {
+  int f = 0;
+  if (a.modifiers & kAccelCtrl) f |= wxACCEL_CTRL;
+  if (a.modifiers & kAccelShift) f |= wxACCEL_SHIFT;
+  return f;
+}
+}  // namespace
+
+CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : doc_(doc), dispatcher_(dispatcher) {
+  g_patternTool = 6;
+}
+
+CMainFrame::~CMainFrame() {
+  doc_.DetachViews();
+  dispatcher_.SetRoute(nullptr, nullptr, nullptr, nullptr);
+}
+
+bool CMainFrame::Create() {
+  // 1. Every setting before any window exists, so the views see them from their first size;
+  // the rendering mode chosen here rules the whole run.
+  LoadSettings();
+  if (bSoftwareRendering) SelectSoftwareRenderer();
+
+  // 2. The window with its menu and client area.
+  if (!wxFrame::Create(nullptr, wxID_ANY, wxString(LoadResString(AFX_IDS_APP_TITLE)), wxDefaultPosition,
+                       wxSize(1024, 720)))
+    return false;
+  SetMenuBar(BuildMenuBar());
+  std::vector<wxAcceleratorEntry> accels;
+  for (const AccelEntry& a : Accelerators()) accels.emplace_back(WxAccelFlags(a), WxKey(a), WindowId(a.id));
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(accels.size()), accels.data()));
+  if (!OnCreateClient()) return false;
+
+  // 4-9. The tool bar; without it the frame is not made.
+  if (!CreateMainToolbar()) return false;
+
+  // 10. The status bar: the text pane and the assembled-size pane.
+  wxStatusBar* status = CreateStatusBar(2);
+  if (!status) return false;
+  const int widths[2] = {-1, kAssembledSizePaneWidth};
+  SetStatusWidths(2, widths);
+
+  // 11. Dropped files are opened like recent files.
+  DragAcceptFiles(true);
+  Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+
+  // 12. The saved rectangle.
+  RestoreWindowRect();
+
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kFirstWindowId, LastWindowId());
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kFirstWindowId, LastWindowId());
+  Bind(wxEVT_SIZE, &CMainFrame::OnSizeEvent, this);
+  Bind(wxEVT_MOVE, &CMainFrame::OnMoveEvent, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseEvent, this);
+
+  // 15. The splitter starts in the middle.
+  g_splitterRatio = 0.5;
+  ApplySplitterRatio();
+  OnSetMessageString(AFX_IDS_IDLEMESSAGE);
+
+  // 19. The splash over the frame.
+  CSplashWnd::ShowSplash(this);
+  return true;
+}
+
+wxMenuBar* CMainFrame::BuildMenuBar() {
+  auto* bar = new wxMenuBar;
+  std::vector<wxMenu*> stack;
+  std::vector<wxString> titles;
+  for (const MenuEntry& m : MainMenu()) {
+    switch (m.kind) {
+      case MenuKind::Popup:
+        stack.push_back(new wxMenu);
+        titles.push_back(wxString(m.text));
+        break;
+      case MenuKind::End: {
+        wxMenu* menu = stack.back();
+        wxString title = titles.back();
+        stack.pop_back();
+        titles.pop_back();
+        if (stack.empty())
+          bar->Append(menu, title);
+        else
+          stack.back()->AppendSubMenu(menu, title);
+        break;
+      }
+      case MenuKind::Separator:
+        stack.back()->AppendSeparator();
+        break;
+      case MenuKind::Item: {
+        const CommandDef* c = FindCommand(m.id);
+        const bool checkable = c && c->check != CheckRule::None;
+        stack.back()->Append(WindowId(m.id), wxString(MenuLabel(m)), wxString(CommandStatusText(m.id)),
+                             checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+        break;
+      }
+    }
+  }
+  return bar;
+}
+
+bool CMainFrame::OnCreateClient() {
+  splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxSP_LIVE_UPDATE | wxSP_3DSASH | wxSP_NO_XP_THEME);
+  splitter_->SetMinimumPaneSize(0);
+  modelView_ = new CModelviewerView(
+      splitter_, {}, [this](EglContext* c) { doc_.RegisterGLContexts(c, nullptr); });
+  patternView_ = new CTenkaizuView(
+      splitter_, [this] { return doc_.ShareContextFor2D(); },
+      [this](EglContext* c) { doc_.RegisterGLContexts(nullptr, c); });
+  doc_.AttachViews(modelView_, patternView_);
+  if (!splitter_->SplitVertically(modelView_, patternView_)) return false;
+  splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::OnSashChanged, this);
+  // The two panes stay: neither a double click nor a drag to the edge removes one.
+  splitter_->Bind(wxEVT_SPLITTER_UNSPLIT, [](wxSplitterEvent& e) { e.Veto(); });
+  splitter_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent& e) { e.Veto(); });
+  // The 2D view takes Print and Print preview itself while it is the active view.
+  modelView_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+    dispatcher_.SetActiveView(nullptr);
+    e.Skip();
+  });
+  patternView_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+    dispatcher_.SetActiveView(&patternViewCommands_);
+    e.Skip();
+  });
+  return true;
+}
+
+bool CMainFrame::CreateMainToolbar() {
+  wxToolBar* tb = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TOP | wxNO_BORDER);
+  if (!tb) return false;
+  const int s = NormalizeToolbarSize(iToolbarSize);
+  tb->SetToolBitmapSize(wxSize(s, s));
+  for (const ToolbarEntry& t : MainToolbar()) {
+    if (!t.id) {
+      tb->AddSeparator();
+      continue;
+    }
+    tb->AddTool(WindowId(t.id), wxString(CommandTooltip(t.id)), ToolbarImage(t.image, s),
+                wxString(CommandTooltip(t.id)), wxITEM_NORMAL);
+    tb->SetToolLongHelp(WindowId(t.id), wxString(CommandStatusText(t.id)));
+  }
+  return tb->Realize();
+}
+
+void CMainFrame::RestoreWindowRect() {
+  wxConfigBase* config = wxConfigBase::Get(false);
+  if (!config) return;
+  long left = 0, top = 0, right = 0, bottom = 0;
+  config->Read(wxS("/Window/left"), &left, 0);
+  config->Read(wxS("/Window/top"), &top, 0);
+  config->Read(wxS("/Window/right"), &right, 0);
+  config->Read(wxS("/Window/bottom"), &bottom, 0);
+  // An empty rectangle leaves the placement the system chose.
+  if (right - left <= 0 || bottom - top <= 0) return;
+  SetSize(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+          static_cast<int>(bottom - top));
+  normalRect_ = GetRect();
+}
+
+void CMainFrame::RememberNormalRect() {
+  if (IsShown() && !IsMaximized() && !IsIconized()) normalRect_ = GetRect();
+}
+
+void CMainFrame::SaveWindowPlacement() {
+  wxConfigBase* config = wxConfigBase::Get(false);
+  if (!config) return;
+  RememberNormalRect();
+  wxRect r = normalRect_.IsEmpty() ? GetRect() : normalRect_;
+  config->Write(wxS("/Window/left"), static_cast<long>(r.GetLeft()));
+  config->Write(wxS("/Window/top"), static_cast<long>(r.GetTop()));
+  config->Write(wxS("/Window/right"), static_cast<long>(r.GetLeft() + r.GetWidth()));
+  config->Write(wxS("/Window/bottom"), static_cast<long>(r.GetTop() + r.GetHeight()));
+  config->Write(wxS("/Window/show"), static_cast<long>(IsIconized() ? 2 : IsMaximized() ? 3 : 1));
+}
+
+void CMainFrame::ApplySplitterRatio() {
+  if (!splitter_ || !splitter_->IsSplit()) return;
+  const int cx = GetClientSize().x;
+  if (cx <= 0) return;
+  int width = static_cast<int>(cx * g_splitterRatio);
+  if (width < 0) width = 0;
+  splitter_->SetSashPosition(width, true);
+}
+
+void CMainFrame::OnSizeEvent(wxSizeEvent& event) {
+  event.Skip();
+  RememberNormalRect();
+  CallAfter([this] { ApplySplitterRatio(); });
+}
+
+void CMainFrame::OnMoveEvent(wxMoveEvent& event) {
+  event.Skip();
+  RememberNormalRect();
+}
+
+void CMainFrame::OnSashChanged(wxSplitterEvent& event) {
+  event.Skip();
+  const int frameWidth = GetClientSize().x;
+  if (frameWidth > 0 && modelView_) g_splitterRatio = static_cast<double>(modelView_->GetClientSize().x) / frameWidth;
+}
+
+int CMainFrame::WindowIdOf(unsigned command) { return WindowId(command); }
+
+void CMainFrame::OnSetMessageString(unsigned id, const std::wstring& text) {
+  if (!GetStatusBar()) return;
+  const StatusInputs in = CurrentStatusInputs();
+  if (in.hasModel) SetStatusText(wxString(AssembledSizeText(in)), 1);
+  if (id != AFX_IDS_IDLEMESSAGE) {
+    SetStatusText(wxString(text), 0);
+    return;
+  }
+  if (!in.hasModel) SetStatusText(wxString(), 1);
+  SetStatusText(wxString(IdleStatusText(in)), 0);
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+  if (show && !text.empty())
+    OnSetMessageString(0, text.ToStdWstring());
+  else
+    OnSetMessageString(AFX_IDS_IDLEMESSAGE);
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+  // While a progress window is up the main window takes no command.
+  if (CProgressWnd::ModalCount() > 0) return;
+  const unsigned id = CommandOf(event.GetId());
+  if (!dispatcher_.Receiver(id)) {
+    event.Skip();
+    return;
+  }
+  dispatcher_.Execute(id, CurrentRuleInputs(false));
+}
+
+void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+  const unsigned id = CommandOf(event.GetId());
+  if (!FindCommand(id)) {
+    event.Skip();
+    return;
+  }
+  CommandUiState s = dispatcher_.State(id, CurrentRuleInputs(false));
+  if (CProgressWnd::ModalCount() > 0) s.enabled = false;
+  event.Enable(s.enabled);
+  const CommandDef* def = FindCommand(id);
+  if (def->check != CheckRule::None) event.Check(s.checked);
+  if (!s.text.empty()) event.SetText(wxString(s.text));
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+  for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+    if (auto* app = dynamic_cast<CModelviewerApp*>(wxTheApp)) app->OpenDocumentFile(event.GetFiles()[i].ToStdWstring());
+}
+
+void CMainFrame::OnCloseEvent(wxCloseEvent& event) {
+  // A long operation is still running inside its progress window.
+  if (CProgressWnd::ModalCount() > 0 && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  CSplashWnd::HideSplash();
+  // After a reset of the settings nothing of the layout is kept.
+  if (!g_settingsReset) SaveWindowPlacement();
+  if (auto* app = dynamic_cast<CModelviewerApp*>(wxTheApp)) app->SaveRecentFileList();
+  SaveSettings();
+  Destroy();
+}

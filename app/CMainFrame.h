@@ -1,0 +1,70 @@
+#pragma once
+// The main window: menu 108, accelerators and tool bar built from the command table, the status
+// bar with the assembled-size pane, the 1 x 2 splitter with the 3D view left and the 2D view
+// right, and the saving of placement and settings when it closes.
+
+#include <wx/frame.h>
+
+#include <string>
+
+#include "app/CommandDispatcher.h"
+
+class CModelviewerDoc;
+class CModelviewerView;
+class CTenkaizuView;
+class wxSplitterWindow;
+class wxSplitterEvent;
+
+// Width of the 3D pane as a fraction of the frame's client width.
+extern double g_splitterRatio;
+
+class CMainFrame : public wxFrame {
+ public:
+  CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher);
+  ~CMainFrame() override;
+
+  // The creation sequence: settings, window, menu, views, tool bar, status bar, placement,
+  // splash. False when the window, the tool bar or the status bar cannot be made.
+  bool Create();
+
+  // Status texts: id 57345 (the idle id) writes the idle text, any other the text given.
+  void OnSetMessageString(unsigned id, const std::wstring& text = {});
+
+  CommandTarget& commands() { return commands_; }
+  CModelviewerView* modelView() const { return modelView_; }
+  CTenkaizuView* patternView() const { return patternView_; }
+  wxSplitterWindow* splitter() const { return splitter_; }
+
+  // The window id that menu items, keys and buttons of `command` carry.
+  static int WindowIdOf(unsigned command);
+
+  // Applies g_splitterRatio to the current client width.
+  void ApplySplitterRatio();
+
+ protected:
+  void DoGiveHelp(const wxString& text, bool show) override;
+
+ private:
+  bool OnCreateClient();
+  bool CreateMainToolbar();
+  wxMenuBar* BuildMenuBar();
+  void RestoreWindowRect();
+  void SaveWindowPlacement();
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateCommand(wxUpdateUIEvent& event);
+  void OnSizeEvent(wxSizeEvent& event);
+  void OnMoveEvent(wxMoveEvent& event);
+  void OnCloseEvent(wxCloseEvent& event);
+  void OnSashChanged(wxSplitterEvent& event);
+  void OnDropFiles(wxDropFilesEvent& event);
+  void RememberNormalRect();
+
+  CModelviewerDoc& doc_;
+  CommandDispatcher& dispatcher_;
+  CommandTarget commands_{CmdOwner::Frame};
+  CommandTarget patternViewCommands_{CmdOwner::View2D};
+  wxSplitterWindow* splitter_ = nullptr;
+  CModelviewerView* modelView_ = nullptr;
+  CTenkaizuView* patternView_ = nullptr;
+  wxRect normalRect_;
+};

@@ -1,0 +1,204 @@
+#include "app/CModelviewerApp.h"
+
+#include <wx/config.h>
+#include <wx/dialog.h>
+#include <wx/fileconf.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/button.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cwctype>
+#include <fstream>
+#include <memory>
+
+#include "app/CMainFrame.h"
+#include "app/CModelviewerDoc.h"
+#include "app/CSplashWnd.h"
+#include "app/ResourceImages.h"
+#include "app/WxUiServices.h"
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "platform/StringTable.h"
+#include "platform/codepage.h"
+#include "views/CTenkaizuView.h"
+#include "views/UpdateHints.h"
+
+namespace {
+constexpr std::size_t kRecentFiles = 10;
+}  // namespace
+
+bool IsTemporaryModelDocument(const std::wstring& path) {
+  static const std::wstring kSuffix = L".tmp.6kt";
+  std::wstring tail = path.size() > kSuffix.size() ? path.substr(path.size() - kSuffix.size()) : path;
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](wchar_t c) { return std::towlower(c); });
+  return tail == kSuffix;
+}
+
+std::wstring CommandLineDocumentPath(const std::wstring& commandLine) {
+  if (commandLine.empty() || commandLine[0] != L'"') return commandLine;
+  if (commandLine.size() < 2) return {};
+  return commandLine.substr(1, commandLine.size() - 2);
+}
+
+CModelviewerApp::CModelviewerApp() = default;
+
+CModelviewerApp::~CModelviewerApp() = default;
+
+bool CModelviewerApp::OnInit() {
+  // 1. The splash, unless started for embedding or automation.
+  bool splash = true;
+  std::wstring commandLine;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring arg = argv[i].ToStdWstring();
+    if (arg == L"-Embedding" || arg == L"/Embedding" || arg == L"-Automation" || arg == L"/Automation") {
+      splash = false;
+      continue;
+    }
+    if (!commandLine.empty()) commandLine += L' ';
+    commandLine += arg;
+  }
+  CSplashWnd::EnableSplash(splash);
+
+  // 4. The user's locale for texts, but numbers stay in the C form everywhere: files and
+  // dialogs parse and print them with a decimal point.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+
+  // The user interface reaches the libraries' messages and progress windows from here on.
+  ui_ = std::make_unique<WxUiServices>();
+  InstallUiServices(ui_.get());
+
+  // 5. The settings file holds the profile sections as well.
+  wxConfigBase::Set(OpenSettingsFile().release());
+
+  // 6. Ten recent files.
+  LoadRecentFileList();
+
+  // 7-8. The document, the main frame (which loads the settings) and both views.
+  if (!g_pmdoc) CreateStartupDocument();
+  doc_ = std::make_unique<CModelviewerDoc>();
+  commands_.Connect(ID_APP_ABOUT, [this] { OnAppAbout(); });
+  commands_.Connect(ID_APP_EXIT, [this] {
+    if (frame_) frame_->Close();
+  });
+  frame_ = new CMainFrame(*doc_, dispatcher_);
+  if (!frame_->Create()) {
+    frame_->Destroy();
+    frame_ = nullptr;
+    return false;
+  }
+  dispatcher_.SetRoute(nullptr, &doc_->commands(), &frame_->commands(), &commands_);
+  SetTopWindow(frame_);
+  // The shell's own open of a named file only takes its name; the document reads it below.
+  const std::wstring path = CommandLineDocumentPath(commandLine);
+  if (!path.empty()) doc_->SetPathName(path);
+
+  // 9. Show the main window.
+  frame_->Show();
+  // The splash was made with the frame, before the frame was shown: keep it on top.
+  if (CSplashWnd* splash = CSplashWnd::Current()) splash->Raise();
+  frame_->Update();
+  if (const char* benchmark = std::getenv("TV_EXIT_AFTER_FIRST_PAINT"); benchmark && *benchmark == '1') {
+    auto done = std::make_shared<bool>(false);
+    frame_->patternView()->SetAfterPaint([this, done] {
+      if (*done) return;
+      *done = true;
+      CallAfter([this] {
+        CSplashWnd::HideSplash();
+        if (frame_) frame_->Close(true);
+      });
+    });
+  }
+
+  // 10. The first start asks about the update check.
+  if (bFirstLaunch && checkForUpdate) {
+    if (ShowMessage(362, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+      if (!checkForUpdate(true)) ShowMessage(364, MB_OK);
+      if (ShowMessage(366, MB_YESNO | MB_ICONQUESTION) == IDYES) bCheckNewVersionAtStart = true;
+    }
+  }
+
+  // 11. The length unit, when none has been chosen yet.
+  if (iLengthUnitID == -1 && askLengthUnit) {
+    iLengthUnitID = 0;
+    iLengthUnitID = askLengthUnit();
+    doc_->UpdateAllViews(kHintRedraw);
+  }
+
+  // 12. The document named on the command line.
+  if (!commandLine.empty() && openFile) openFile(*doc_, path);
+
+  // 13. The silent update check.
+  if (bCheckNewVersionAtStart && !bFirstLaunch && checkForUpdate) checkForUpdate(false);
+  return true;
+}
+
+int CModelviewerApp::OnExit() {
+  frame_ = nullptr;
+  dispatcher_.SetRoute(nullptr, nullptr, nullptr, nullptr);
+  doc_.reset();
+  delete wxConfigBase::Set(nullptr);
+  InstallUiServices(nullptr);
+  ui_.reset();
+  return wxApp::OnExit();
+}
+
+int CModelviewerApp::FilterEvent(wxEvent& event) {
+  if (CSplashWnd::FilterInputMessage(event)) return Event_Processed;
+  return Event_Skip;
+}
+
+CModelviewerDoc* CModelviewerApp::OpenDocumentFile(const std::wstring& path) {
+  if (!doc_) return nullptr;
+  if (!frame_) {
+    doc_->SetPathName(path);
+    return doc_.get();
+  }
+  doc_->SetModifiedFlag(false);
+  if (openFile) openFile(*doc_, path);
+  return doc_.get();
+}
+
+void CModelviewerApp::AddToRecentFileList(const std::wstring& path) {
+  if (IsTemporaryModelDocument(path)) return;
+  recent_.erase(std::remove(recent_.begin(), recent_.end(), path), recent_.end());
+  recent_.insert(recent_.begin(), path);
+  if (recent_.size() > kRecentFiles) recent_.resize(kRecentFiles);
+}
+
+void CModelviewerApp::LoadRecentFileList() {
+  recent_.clear();
+  wxConfigBase* config = wxConfigBase::Get(false);
+  if (!config) return;
+  for (std::size_t i = 1; i <= kRecentFiles; ++i) {
+    wxString value;
+    if (config->Read(wxString::Format(wxS("/Recent File List/File%zu"), i), &value) && !value.empty())
+      recent_.push_back(value.ToStdWstring());
+  }
+}
+
+void CModelviewerApp::SaveRecentFileList() const {
+  wxConfigBase* config = wxConfigBase::Get(false);
+  if (!config) return;
+  config->DeleteGroup(wxS("/Recent File List"));
+  for (std::size_t i = 0; i < recent_.size(); ++i)
+    config->Write(wxString::Format(wxS("/Recent File List/File%zu"), i + 1), wxString(recent_[i]));
+}
+
+void CModelviewerApp::OnAppAbout() {
+  const wxString title(LoadResString(AFX_IDS_APP_TITLE));
+  wxDialog dlg(frame_, wxID_ANY, title);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticBitmap(&dlg, wxID_ANY, SplashBitmap()), 0, wxALL, 8);
+  sizer->Add(new wxStaticText(&dlg, wxID_ANY, title + wxS(" Ver.4.2.4")), 0, wxLEFT | wxRIGHT, 8);
+  auto* ok = new wxButton(&dlg, wxID_OK, wxS("OK"));
+  ok->SetDefault();
+  sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, 8);
+  dlg.SetSizerAndFit(sizer);
+  dlg.CentreOnParent();
+  dlg.ShowModal();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The application object: the start-up sequence, the splash's first look at input, the recent
+// files, the shell's opens (recent files, dropped files) and the About box.
+
+#include <wx/app.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandDispatcher.h"
+
+class CModelviewerDoc;
+class CMainFrame;
+class WxUiServices;
+
+class CModelviewerApp : public wxApp {
+ public:
+  CModelviewerApp();
+  ~CModelviewerApp() override;
+
+  bool OnInit() override;   // the start-up sequence
+  int OnExit() override;
+  int FilterEvent(wxEvent& event) override;
+
+  // A recent-file entry, a dropped file or the shell's open. Before the main window exists it
+  // only records the path; afterwards the document opens it.
+  CModelviewerDoc* OpenDocumentFile(const std::wstring& path);
+  // Adds a path to the recent files unless it is an unpacked model's temporary document.
+  void AddToRecentFileList(const std::wstring& path);
+  const std::vector<std::wstring>& recentFiles() const { return recent_; }
+  void SaveRecentFileList() const;
+
+  void OnAppAbout();
+
+  CModelviewerDoc* document() const { return doc_.get(); }
+  CMainFrame* mainFrame() const { return frame_; }
+  CommandDispatcher& dispatcher() { return dispatcher_; }
+  CommandTarget& commands() { return commands_; }
+
+  // The parts that later stages of start-up call into; each stays unused until it is set.
+  std::function<void(CModelviewerDoc&, const std::wstring&)> openFile;  // the document's open road
+  std::function<bool(bool interactive)> checkForUpdate;                 // the update check
+  std::function<int()> askLengthUnit;                                   // the unit dialog: 0 mm, 1 inch
+
+ private:
+  void LoadRecentFileList();
+
+  std::unique_ptr<WxUiServices> ui_;
+  std::unique_ptr<CModelviewerDoc> doc_;
+  CMainFrame* frame_ = nullptr;
+  CommandDispatcher dispatcher_;
+  CommandTarget commands_{CmdOwner::Application};
+  std::vector<std::wstring> recent_;
+};
+
+// True when `path` ends in ".tmp.6KT" in any letter case (such documents are never listed).
+bool IsTemporaryModelDocument(const std::wstring& path);
+// The document path of a command-line text: a leading double quote drops the first and the last
+// character.
+std::wstring CommandLineDocumentPath(const std::wstring& commandLine);

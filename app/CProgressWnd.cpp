@@ -1,0 +1,255 @@
+#include "app/CProgressWnd.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/StringTable.h"
+
+namespace {
+int g_modalProgressWindows = 0;
+constexpr int kMargin = 15;
+constexpr int kTextWidth = 280;
+constexpr int kCancelId = 10, kTextId = 11, kBarId = 12;
+}  // namespace
+
+int ProgressPercent(int pos, int lower, int upper) {
+  if (upper <= lower) return 0;
+  long long percent = static_cast<long long>(pos) * 100 / (static_cast<long long>(upper) - lower);
+  return static_cast<int>(std::min<long long>(percent, 100));
+}
+
+std::wstring ProgressCaption(const std::wstring& title, int percent) {
+  return title + L" [" + std::to_wstring(percent) + L"%]";
+}
+
+int CProgressWnd::ModalCount() { return g_modalProgressWindows; }
+
+CProgressWnd::CProgressWnd() : cancelText_(LoadResString(143)) {}
+
+CProgressWnd::CProgressWnd(wxWindow* parent, const std::wstring& title, bool smooth, bool cancelDisabled)
+    : CProgressWnd() {
+  title_ = title;
+  cancelDisabled_ = cancelDisabled;
+  CreateProgressWindow(parent, title, smooth);
+}
+
+CProgressWnd::~CProgressWnd() {
+  DestroyWindow();
+  *self_ = nullptr;
+}
+
+bool CProgressWnd::CreateProgressWindow(wxWindow* parent, const std::wstring& title, bool smooth) {
+  if (window_) return true;
+  if (!parent) parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  title_ = title;
+  window_ = new wxFrame(parent, wxID_ANY, wxString(title), wxPoint(0, 0), wxSize(390, 130),
+                        wxCAPTION | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT);
+  window_->SetCursor(wxCursor(wxCURSOR_ARROWWAIT));
+  auto* panel = new wxPanel(window_, wxID_ANY);
+  panel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  text_ = new wxStaticText(panel, kTextId, wxString(), wxDefaultPosition, wxDefaultSize,
+                           wxST_NO_AUTORESIZE | wxALIGN_LEFT | wxST_ELLIPSIZE_END);
+  bar_ = new wxGauge(panel, kBarId, 100, wxDefaultPosition, wxDefaultSize,
+                     wxGA_HORIZONTAL | (smooth ? wxGA_SMOOTH : 0));
+  cancel_ = new wxButton(panel, kCancelId, wxString(cancelText_));
+  if (cancelDisabled_) {
+    cancel_->Hide();
+    cancel_->Disable();
+  }
+  // The window may outlive this object by a few events (its deletion is deferred): the
+  // handlers reach the object only while it exists.
+  std::shared_ptr<CProgressWnd*> self = self_;
+  cancel_->Bind(wxEVT_BUTTON, [self](wxCommandEvent&) {
+    if (*self) (*self)->Cancel();
+  });
+  window_->Bind(wxEVT_CHAR_HOOK, [self](wxKeyEvent& e) {
+    if (*self && e.GetKeyCode() == WXK_ESCAPE && (*self)->escArmed_)
+      (*self)->Cancel();
+    else
+      e.Skip();
+  });
+  // A progress window goes away with its owner, never by the user closing it.
+  wxFrame* frame = window_;
+  window_->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent& e) {
+    if (e.CanVeto())
+      e.Veto();
+    else
+      frame->Destroy();
+  });
+  LayoutWindow();
+  if (savePosition_)
+    RestorePosition();
+  else
+    window_->Centre();
+  Show();
+  return true;
+}
+
+void CProgressWnd::LayoutWindow() {
+  if (!window_) return;
+  wxString probe = wxS("M");
+  for (int i = 1; i < lines_; ++i) probe += wxS("\nM");
+  wxSize textSize = text_->GetTextExtent(probe);
+  int lineHeight = text_->GetCharHeight();
+  int textHeight = std::max(textSize.y, lineHeight * lines_);
+  const int edgeW = wxSystemSettings::GetMetric(wxSYS_EDGE_X) > 0 ? wxSystemSettings::GetMetric(wxSYS_EDGE_X) : 2;
+  const int edgeH = wxSystemSettings::GetMetric(wxSYS_EDGE_Y) > 0 ? wxSystemSettings::GetMetric(wxSYS_EDGE_Y) : 2;
+  wxSize label = cancel_->GetTextExtent(wxString(cancelText_) + wxS("  "));
+  int buttonW = cancelDisabled_ ? 0 : std::max(label.x + 4 * edgeW, cancel_->GetBestSize().x);
+  int buttonH = std::max(label.y + 3 * edgeH, cancel_->GetBestSize().y);
+  wxRect textRect(kMargin, kMargin, kTextWidth, textHeight);
+  wxRect buttonRect(textRect.GetRight() + 1 - buttonW, textRect.GetBottom() + 1 + kMargin, buttonW, buttonH);
+  int barRight = cancelDisabled_ ? textRect.GetRight() + 1 : buttonRect.x - kMargin;
+  wxRect barRect(kMargin, buttonRect.y + edgeH, std::max(1, barRight - kMargin), std::max(1, buttonH - 2 * edgeH));
+  window_->SetClientSize(kTextWidth + 2 * kMargin, textHeight + buttonH + 3 * kMargin);
+  text_->SetSize(textRect);
+  cancel_->SetSize(buttonRect);
+  bar_->SetSize(barRect);
+}
+
+void CProgressWnd::RestorePosition() {
+  long x = -1, y = -1;
+  if (wxConfigBase* config = wxConfigBase::Get(false)) {
+    config->Read(wxS("/Settings/X"), &x, -1);
+    config->Read(wxS("/Settings/Y"), &y, -1);
+  }
+  wxRect screen = wxDisplay(window_).GetGeometry();
+  if (x < 0 || x >= screen.GetWidth() || y < 0 || y >= screen.GetHeight())
+    window_->Centre();
+  else
+    window_->Move(static_cast<int>(x), static_cast<int>(y));
+}
+
+void CProgressWnd::SavePosition() {
+  if (!window_) return;
+  if (wxConfigBase* config = wxConfigBase::Get(false)) {
+    wxPoint p = window_->GetPosition();
+    config->Write(wxS("/Settings/X"), static_cast<long>(p.x));
+    config->Write(wxS("/Settings/Y"), static_cast<long>(p.y));
+  }
+}
+
+void CProgressWnd::DestroyWindow() {
+  if (savePosition_) SavePosition();
+  if (modal_) {
+    modal_ = false;
+    --g_modalProgressWindows;
+    if (disabledMain_) disabledMain_->Enable(true);
+    disabledMain_ = nullptr;
+  }
+  if (window_) {
+    window_->Hide();
+    window_->Destroy();
+    window_ = nullptr;
+    text_ = nullptr;
+    bar_ = nullptr;
+    cancel_ = nullptr;
+  }
+}
+
+bool CProgressWnd::BeginModal(const std::wstring& title, bool smooth) {
+  if (!window_ && !CreateProgressWindow(nullptr, title, smooth)) return false;
+  if (!modal_) {
+    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (main && main != window_ && main->IsEnabled()) {
+      main->Enable(false);
+      disabledMain_ = main;
+    }
+    window_->Enable(true);
+    modal_ = true;
+    ++g_modalProgressWindows;
+  }
+  return true;
+}
+
+void CProgressWnd::SetRange(int lower, int upper, int step) {
+  if (!window_) return;
+  lower_ = lower;
+  upper_ = upper;
+  step_ = step;
+  bar_->SetRange(std::max(1, upper - lower));
+}
+
+int CProgressWnd::SetStep(int step) {
+  int old = step_;
+  step_ = step;
+  return old;
+}
+
+int CProgressWnd::SetPos(int pos) {
+  if (!window_) return pos_;
+  Show();
+  int old = pos_;
+  pos_ = pos;
+  int percent = ProgressPercent(pos, lower_, upper_);
+  if (percent != percent_) {
+    percent_ = percent;
+    window_->SetTitle(wxString(ProgressCaption(title_, percent)));
+  }
+  int range = bar_->GetRange();
+  bar_->SetValue(std::clamp(pos - lower_, 0, range));
+  return old;
+}
+
+int CProgressWnd::StepIt() { return window_ ? SetPos(pos_ + step_) : pos_; }
+
+int CProgressWnd::OffsetPos(int delta) { return window_ ? SetPos(pos_ + delta) : pos_; }
+
+void CProgressWnd::SetText(const std::wstring& text) {
+  if (!window_) return;
+  // The line holds what a 512-unit buffer held: longer texts are cut.
+  text_->SetLabel(wxString(text.substr(0, 511)));
+}
+
+void CProgressWnd::Clear() {
+  if (!window_) return;
+  text_->SetLabel(wxString());
+  pos_ = 0;
+  bar_->SetValue(0);
+  cancelled_ = false;
+  window_->Refresh();
+  window_->Update();
+}
+
+void CProgressWnd::Show() {
+  if (window_ && !window_->IsShown()) {
+    window_->ShowWithoutActivating();
+    window_->Refresh();
+    window_->Update();
+  }
+}
+
+void CProgressWnd::Hide() {
+  if (window_ && window_->IsShown()) window_->Hide();
+}
+
+void CProgressWnd::Cancel() {
+  if (cancelDisabled_) return;
+  cancelled_ = true;
+  Hide();
+}
+
+void CProgressWnd::PumpMessages(bool cancelOnEsc) {
+  if (!window_) return;
+  if (modal_ && wxWindow::FindFocus() != window_ && window_->IsShown()) window_->SetFocus();
+  escArmed_ = cancelOnEsc;
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+    // Paints of every window and the input of this one; the disabled main window takes none.
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
+  }
+  escArmed_ = false;
+}
+
+std::wstring CProgressWnd::caption() const {
+  return window_ ? window_->GetTitle().ToStdWstring() : std::wstring();
+}

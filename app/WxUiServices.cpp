@@ -1,0 +1,94 @@
+#include "app/WxUiServices.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/CMessageBoxWithCheckBox.h"
+#include "app/CProgressWnd.h"
+#include "app/CommandTable.h"
+#include "platform/StringTable.h"
+
+namespace {
+wxWindow* TopWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+}  // namespace
+
+int WxUiServices::MessageBox(const std::wstring& text, unsigned type) {
+  long style = 0;
+  const unsigned buttons = type & MB_TYPEMASK;
+  const bool second = (type & MB_DEFBUTTON2) != 0, third = (type & MB_DEFBUTTON3) != 0;
+  switch (buttons) {
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL: style = wxOK | wxCANCEL | (second ? wxCANCEL_DEFAULT : 0); break;
+    case MB_YESNO: style = wxYES_NO | (second ? wxNO_DEFAULT : 0); break;
+    case MB_YESNOCANCEL:
+    case MB_ABORTRETRYIGNORE:
+      style = wxYES_NO | wxCANCEL | (second ? wxNO_DEFAULT : third ? wxCANCEL_DEFAULT : 0);
+      break;
+    default: style = wxOK; break;
+  }
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: style |= wxICON_ERROR; break;
+    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
+    case MB_ICONWARNING: style |= wxICON_WARNING; break;
+    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
+    default: style |= wxICON_NONE; break;
+  }
+  wxMessageDialog dlg(TopWindow(), wxString(text), wxString(LoadResString(AFX_IDS_APP_TITLE)), style);
+  if (buttons == MB_RETRYCANCEL) dlg.SetOKCancelLabels(wxS("再試行(&R)"), wxS("キャンセル"));
+  if (buttons == MB_ABORTRETRYIGNORE)
+    dlg.SetYesNoCancelLabels(wxS("中止(&A)"), wxS("再試行(&R)"), wxS("無視(&I)"));
+  const int r = dlg.ShowModal();
+  if (buttons == MB_ABORTRETRYIGNORE) return r == wxID_YES ? IDABORT : r == wxID_NO ? IDRETRY : IDIGNORE;
+  if (buttons == MB_RETRYCANCEL) return r == wxID_OK ? IDRETRY : IDCANCEL;
+  switch (r) {
+    case wxID_YES: return IDYES;
+    case wxID_NO: return IDNO;
+    case wxID_CANCEL: return IDCANCEL;
+    default: return IDOK;
+  }
+}
+
+int WxUiServices::MessageBoxWithCheckBox(const std::wstring& text, bool okCancel, bool& checked) {
+  std::unique_ptr<CMessageBoxWithCheckBox> box;
+  if (okCancel)
+    box = std::make_unique<CMessageBoxWithCheckBoxOKCancel>();
+  else
+    box = std::make_unique<CMessageBoxWithCheckBox>();
+  box->m_message = text;
+  int r = box->DoModal();
+  checked = box->m_check;
+  return r;
+}
+
+std::unique_ptr<IProgressWindow> WxUiServices::CreateProgress(const std::wstring& title, bool cancelDisabled) {
+  return std::make_unique<CProgressWnd>(nullptr, title, true, cancelDisabled);
+}
+
+std::wstring WxWildcardFromFilter(const std::wstring& filter) {
+  std::wstring s = filter;
+  while (s.size() >= 2 && s.compare(s.size() - 2, 2, L"||") == 0) s.erase(s.size() - 2);
+  while (!s.empty() && s.back() == L'|') s.pop_back();
+  return s;
+}
+
+std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
+  long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  wxString name = request.defaultName;
+  if (request.save && !request.defaultExtension.empty() && !name.empty() && name.Find('.') == wxNOT_FOUND)
+    name += wxS(".") + wxString(request.defaultExtension);
+  wxFileDialog dlg(TopWindow(), wxString(request.title), wxString(request.initialFolder), name,
+                   wxString(WxWildcardFromFilter(request.filter)), style);
+  if (dlg.ShowModal() != wxID_OK) return {};
+  return dlg.GetPath().ToStdWstring();
+}
+
+void WxUiServices::Refresh(UiRefresh) {
+  // The lists and panels that follow the document register with the main frame as they come;
+  // until one exists there is nothing to refresh.
+}
+
+void WxUiServices::BeginWaitCursor() { wxBeginBusyCursor(); }
+
+void WxUiServices::EndWaitCursor() { wxEndBusyCursor(); }

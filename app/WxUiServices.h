@@ -1,0 +1,18 @@
+#pragma once
+// The user-interface services of the libraries below the views, shown with wx windows.
+
+#include "platform/UiServices.h"
+
+class WxUiServices final : public UiServices {
+ public:
+  int MessageBox(const std::wstring& text, unsigned type) override;
+  int MessageBoxWithCheckBox(const std::wstring& text, bool okCancel, bool& checked) override;
+  std::unique_ptr<IProgressWindow> CreateProgress(const std::wstring& title, bool cancelDisabled) override;
+  std::wstring ChooseFile(const FileChooserRequest& request) override;
+  void Refresh(UiRefresh what) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+};
+
+// "Name (*.x)|*.x||" (the empty pair ends the list) as a wx wildcard "Name (*.x)|*.x".
+std::wstring WxWildcardFromFilter(const std::wstring& filter);

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/CModelviewerApp.h"
+#include "app/CProgressWnd.h"
+#include "app/ResourceImages.h"
+#include "app/StatusText.h"
+#include "app/WxUiServices.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+TEST(StatusText, AssembledSizeInMillimetresAndInches) {
+  StatusInputs in;
+  in.hasModel = true;
+  in.extentX = 100;
+  in.extentY = 50;
+  in.extentZ = 20;
+  in.patternScale = 2;
+  EXPECT_EQ(AssembledSizeText(in), L"H100mm W200mm D40mm");
+  in.lengthUnit = 1;
+  EXPECT_EQ(AssembledSizeText(in), L"H3.94in W7.87in D1.57in");
+  // During a print preview the print magnification applies too.
+  in.lengthUnit = 0;
+  in.inPrintPreview = true;
+  in.printScale = 0.5;
+  EXPECT_EQ(AssembledSizeText(in), L"H50mm W100mm D20mm");
+  // Values are rounded half up.
+  in.inPrintPreview = false;
+  in.extentX = 10.24;
+  EXPECT_EQ(AssembledSizeText(in), L"H100mm W20mm D40mm");
+  in.hasModel = false;
+  EXPECT_EQ(AssembledSizeText(in), L"");
+}
+
+TEST(StatusText, IdleTextFollowsModelAndPattern) {
+  StatusInputs in;
+  EXPECT_EQ(IdleStatusText(in), LoadResString(259));
+  in.hasModel = true;
+  EXPECT_EQ(IdleStatusText(in), L"");
+  in.hasSheet = true;
+  EXPECT_EQ(IdleStatusText(in), LoadResString(260));
+}
+
+TEST(ProgressWindow, PercentAndCaption) {
+  struct Case { int pos, lower, upper, percent; };
+  const Case cases[] = {
+      {0, 0, 100, 0},   {42, 0, 100, 42}, {150, 0, 100, 100},  // beyond the end: 100
+      {5, 0, 0, 0},     {5, 10, 0, 0},                          // empty or reversed range
+      {15, 10, 20, 100},                                       // the lower bound is not subtracted
+      {1, 0, 3, 33},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.pos, c.lower, c.upper), c.percent) << c.pos;
+  EXPECT_EQ(ProgressCaption(L"Progress", 7), L"Progress [7%]");
+}
+
+TEST(Application, RecentFileRuleAndCommandLinePath) {
+  for (auto [path, temporary] : {std::pair{L"/a/b.tmp.6KT", true}, {L"/a/B.TMP.6kt", true},
+                                 {L".tmp.6KT", true}, {L"/a/b.tmp.6KT.tvd", false}, {L"/a/b.tvd", false}})
+    EXPECT_EQ(IsTemporaryModelDocument(path), temporary) << std::wstring(path);
+  EXPECT_EQ(CommandLineDocumentPath(L"\"/x/y z.tvd\""), L"/x/y z.tvd");
+  EXPECT_EQ(CommandLineDocumentPath(L"\"/x/y.tvd"), L"/x/y.tv");  // no closing quote: last character lost
+  EXPECT_EQ(CommandLineDocumentPath(L"\""), L"");
+  EXPECT_EQ(CommandLineDocumentPath(L"/x/y.tvd"), L"/x/y.tvd");
+}
+
+TEST(Application, FileFilterBecomesWildcard) {
+  EXPECT_EQ(WxWildcardFromFilter(L"タベルンデザイナー ファイル (*.tvd)|*.tvd||"), L"タベルンデザイナー ファイル (*.tvd)|*.tvd");
+  EXPECT_EQ(WxWildcardFromFilter(L"A|*.a|B|*.b||"), L"A|*.a|B|*.b");
+}
+
+// The pictures built into the program are the SVG files of res/icons/ (run embed.sh after
+// changing one).
+TEST(Resources, EmbeddedPicturesMatchTheirSvgFiles) {
+  const std::filesystem::path icons =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "res" / "icons";
+  auto pictures = EmbeddedPictures();
+  ASSERT_EQ(pictures.size(), 18u);
+  for (const EmbeddedSvg& p : pictures) {
+    std::ifstream in(icons / p.name, std::ios::binary);
+    ASSERT_TRUE(in) << p.name;
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), p.text) << p.name;
+  }
+}
+
+}  // namespace

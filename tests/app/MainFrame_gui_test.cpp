@@ -1,0 +1,186 @@
+// The real application under a display: start-up, the frame's parts, closing with the window
+// placement saved and restored, commands from keys, and a modal progress window.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/CMainFrame.h"
+#include "app/CModelviewerApp.h"
+#include "app/CModelviewerDoc.h"
+#include "app/CProgressWnd.h"
+#include "app/CSplashWnd.h"
+#include "app/CommandTable.h"
+#include "core/Settings.h"
+#include "platform/StringTable.h"
+#include "views/CModelviewerView.h"
+#include "views/CTenkaizuView.h"
+
+namespace {
+
+CModelviewerApp* g_app = nullptr;
+
+void Pump(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// One run of the program: start-up as the application does it, and its end.
+class AppRun {
+ public:
+  AppRun() { started = g_app->CallOnInit(); }
+  ~AppRun() {
+    if (CMainFrame* f = g_app->mainFrame()) {
+      f->Close(true);
+      Pump(100);
+    }
+    g_app->OnExit();
+  }
+  CMainFrame* frame() const { return g_app->mainFrame(); }
+  bool started = false;
+};
+
+TEST(MainFrameGui, StartsWithMenuToolbarStatusBarAndSplitter) {
+  AppRun run;
+  ASSERT_TRUE(run.started);
+  CMainFrame* f = run.frame();
+  ASSERT_NE(f, nullptr);
+  Pump(300);
+  EXPECT_EQ(f->GetTitle().ToStdWstring(), LoadResString(AFX_IDS_APP_TITLE));
+  ASSERT_NE(f->GetMenuBar(), nullptr);
+  EXPECT_EQ(f->GetMenuBar()->GetMenuCount(), 4u);
+  EXPECT_EQ(f->GetMenuBar()->GetMenuLabel(0).ToStdWstring(), L"ファイル(&F)");
+  ASSERT_NE(f->GetToolBar(), nullptr);
+  EXPECT_EQ(f->GetToolBar()->GetToolsCount(), 18u);
+  EXPECT_EQ(f->GetToolBar()->GetToolBitmapSize(), wxSize(iToolbarSize, iToolbarSize));
+  ASSERT_NE(f->GetStatusBar(), nullptr);
+  EXPECT_EQ(f->GetStatusBar()->GetFieldsCount(), 2);
+  EXPECT_EQ(f->GetStatusBar()->GetStatusText(0).ToStdWstring(), LoadResString(259));
+  EXPECT_TRUE(f->GetStatusBar()->GetStatusText(1).empty());
+  ASSERT_TRUE(f->splitter()->IsSplit());
+  EXPECT_EQ(f->splitter()->GetWindow1(), f->modelView());
+  EXPECT_EQ(f->splitter()->GetWindow2(), f->patternView());
+  // The toolkit set the user's locale; numbers stay in the C form.
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  // Both views drew through their own contexts, the 2D one sharing the 3D one's.
+  EXPECT_NE(f->modelView()->frame().context(), nullptr);
+  EXPECT_NE(f->patternView()->frame().context(), nullptr);
+  EXPECT_NE(f->modelView()->frame().surface(), nullptr);
+  // Nothing in an empty document enables a pattern command.
+  wxUpdateUIEvent ui(CMainFrame::WindowIdOf(ID_FILE_PRINT));
+  f->ProcessWindowEvent(ui);
+  EXPECT_FALSE(ui.GetEnabled());
+}
+
+TEST(MainFrameGui, ClosingSavesThePlacementAndTheNextStartRestoresIt) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CSplashWnd::HideSplash();
+    run.frame()->SetSize(120, 90, 820, 610);
+    Pump(300);
+  }
+  {
+    wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(config.ReadLong("/Window/left", -1), 120);
+    EXPECT_EQ(config.ReadLong("/Window/top", -1), 90);
+    EXPECT_EQ(config.ReadLong("/Window/right", -1), 940);
+    EXPECT_EQ(config.ReadLong("/Window/bottom", -1), 700);
+    EXPECT_EQ(config.ReadLong("/MyOptions/bFirstLaunch", -1), 0);
+  }
+  AppRun again;
+  ASSERT_TRUE(again.started);
+  Pump(300);
+  wxRect r = again.frame()->GetRect();
+  EXPECT_EQ(r.GetWidth(), 820);
+  EXPECT_EQ(r.GetHeight(), 610);
+  EXPECT_EQ(r.GetLeft(), 120);
+  EXPECT_EQ(r.GetTop(), 90);
+}
+
+// Keys go through the same rules as the menu: Ctrl+P (print, disabled without a pattern) must
+// not run, F1 (help, always enabled) runs once.
+TEST(MainFrameGui, AcceleratorOfADisabledCommandDoesNotRun) {
+  AppRun run;
+  ASSERT_TRUE(run.started);
+  CMainFrame* f = run.frame();
+  CSplashWnd::HideSplash();
+  int prints = 0, helps = 0;
+  f->commands().Connect(ID_FILE_PRINT, [&] { ++prints; });
+  f->commands().Connect(ID_HELP_OPEN, [&] { ++helps; });
+  f->Raise();
+  f->patternView()->SetFocus();
+  Pump(300);
+  wxUIActionSimulator sim;
+  sim.MouseMove(f->patternView()->GetScreenRect().GetPosition() + wxPoint(20, 20));
+  Pump(100);
+  sim.Char('p', wxMOD_CONTROL);
+  Pump(200);
+  sim.Char(WXK_F1);
+  Pump(300);
+  EXPECT_EQ(prints, 0);
+  EXPECT_EQ(helps, 1);
+}
+
+TEST(MainFrameGui, ModalProgressWindowBlocksCommandsAndClosing) {
+  AppRun run;
+  ASSERT_TRUE(run.started);
+  CMainFrame* f = run.frame();
+  CSplashWnd::HideSplash();
+  int abouts = 0;
+  g_app->commands().Connect(ID_APP_ABOUT, [&] { ++abouts; });
+  {
+    CProgressWnd progress(nullptr, L"読み込み", true, false);
+    ASSERT_TRUE(progress.BeginModal(L"Progress", false));
+    EXPECT_FALSE(f->IsEnabled());
+    progress.SetRange(0, 100, 1);
+    progress.SetPos(42);
+    EXPECT_EQ(progress.caption(), L"読み込み [42%]");
+    progress.PumpMessages(true);
+    wxCommandEvent about(wxEVT_MENU, CMainFrame::WindowIdOf(ID_APP_ABOUT));
+    f->ProcessWindowEvent(about);
+    EXPECT_EQ(abouts, 0);
+    EXPECT_FALSE(f->Close(false));  // refused while the operation runs
+    Pump(100);
+    EXPECT_EQ(g_app->mainFrame(), f);
+    progress.Cancel();
+    EXPECT_TRUE(progress.IsCancelled());
+  }
+  EXPECT_TRUE(f->IsEnabled());
+  EXPECT_EQ(CProgressWnd::ModalCount(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no display.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // Settings of these runs go to a folder of their own.
+  char dir[] = "/tmp/tv_gui_XXXXXX";
+  if (!mkdtemp(dir)) return 2;
+  setenv("XDG_CONFIG_HOME", dir, 1);
+  g_app = new CModelviewerApp;
+  wxApp::SetInstance(g_app);
+  if (!wxEntryStart(argc, argv)) return 2;
+  int result = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return result;
+}

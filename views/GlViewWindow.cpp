@@ -1,0 +1,76 @@
+#include "views/GlViewWindow.h"
+
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+
+#include <algorithm>
+
+#include "platform/UiServices.h"
+
+GlViewWindow::GlViewWindow(wxWindow* parent, GlViewFrame::ShareProvider share,
+                           std::function<void(EglContext*)> contextCreated)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  GlViewFrame::Hooks hooks;
+  hooks.initGL = [this] { InitGL(); };
+  hooks.render = [this] { Render(); };
+  hooks.overlays = [this](cairo_t* cr) { DrawOverlays(cr); };
+  hooks.updateProjection = [this] { UpdateProjection(); };
+  hooks.contextCreated = std::move(contextCreated);
+  hooks.report = [this](const std::wstring& text) { Report(text); };
+  frame_ = std::make_unique<GlViewFrame>(std::move(hooks), std::move(share));
+  Bind(wxEVT_SIZE, &GlViewWindow::OnSizeEvent, this);
+  Bind(wxEVT_PAINT, &GlViewWindow::OnPaintEvent, this);
+  Bind(wxEVT_ERASE_BACKGROUND, &GlViewWindow::OnEraseEvent, this);
+}
+
+GlViewWindow::~GlViewWindow() {
+  // The context, the framebuffer and the surface go with the window.
+  frame_.reset();
+}
+
+void GlViewWindow::OnUpdate(int) { Refresh(false); }
+
+void GlViewWindow::OnSizeEvent(wxSizeEvent& event) {
+  event.Skip();
+  wxSize size = GetClientSize();
+  inSize_ = true;
+  frame_->OnSize(size.x, size.y);
+  inSize_ = false;
+  if (!pending_.empty() && !flushQueued_) {
+    flushQueued_ = true;
+    CallAfter([this] { FlushMessages(); });
+  }
+}
+
+void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  if (!frame_->Draw()) return;
+  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  if (!gc) return;
+  auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+  if (cr) {
+    cairo_save(cr);
+    cairo_set_source_surface(cr, frame_->surface(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  gc.reset();
+  if (afterPaint_) afterPaint_();
+}
+
+void GlViewWindow::Report(const std::wstring& text) {
+  if (std::find(pending_.begin(), pending_.end(), text) == pending_.end()) pending_.push_back(text);
+  if (!inSize_ && !flushQueued_) {
+    flushQueued_ = true;
+    CallAfter([this] { FlushMessages(); });
+  }
+}
+
+void GlViewWindow::FlushMessages() {
+  flushQueued_ = false;
+  std::vector<std::wstring> messages;
+  messages.swap(pending_);
+  for (const std::wstring& text : messages) ShowMessage(text, MB_OK);
+}
