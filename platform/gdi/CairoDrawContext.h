@@ -15,7 +15,7 @@ class CairoDrawContext : public DrawContext {
   // Draws on `cr`, which must outlive this object. Device pixels are the user-space units of
   // `cr` as they are now; `caps` says how many of them make an inch. The context's Cairo
   // state is saved here and restored when this object goes, so nothing set here leaks to
-  // the caller.
+  // the caller (its current path is not kept).
   CairoDrawContext(cairo_t* cr, const DeviceCaps& caps);
   // Draws into `bitmap`, which must outlive this object; 96 dots per inch unless told.
   explicit CairoDrawContext(Bitmap& bitmap, const DeviceCaps& caps = DeviceCaps{});

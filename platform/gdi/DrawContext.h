@@ -7,10 +7,15 @@
 //    device pixel wide, a wider pen has round ends and joins. Pixel (x, y) is the square from
 //    (x, y) to (x + 1, y + 1); a line runs through the centres of its pixels and leaves out its
 //    last pixel.
-//  - anti-aliased (when smoothing is on) paths in fractional coordinates with colours that
-//    carry alpha: StrokePath, FillPath, Clear, DrawImage. In paths, integer coordinates are
-//    pixel centres; image rectangles are measured on pixel edges, so tiles placed side by
-//    side meet without a seam.
+//  - paths in fractional coordinates with colours that carry alpha: StrokePath, FillPath,
+//    Clear, DrawImage; anti-aliased once SetSmoothing(Smoothing::AntiAlias) is called (off
+//    at first). In paths, integer coordinates are pixel centres; image rectangles are
+//    measured on pixel edges, so tiles placed side by side meet without a seam.
+// Text is drawn with the font, never anti-aliased.
+//
+// Bad input draws nothing rather than failing later calls: non-finite coordinates, widths
+// of 0 or less, invalid dash patterns, empty images. Geometry that reaches millions of pixels
+// off the device is cut to the visible area first, so it neither wraps nor vanishes.
 //
 // Both families go through the viewport origin (added to every logical coordinate) and the
 // clip rectangle. The state (pen, brush, font, colours, alignment, viewport, clip, smoothing,
