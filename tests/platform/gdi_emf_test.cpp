@@ -190,6 +190,6 @@ TEST_F(GdiEmf, UnwritablePathFailsAndLeavesNothingBehind) {
   dc.LineTo(10, 10);
   EXPECT_FALSE(dc.Close());
   EXPECT_FALSE(std::filesystem::exists(path));
-  // A file in the way of the name is not a folder either; nothing is left in the real folder.
+  // No temporary file is left behind either.
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
