@@ -46,7 +46,13 @@ bool Match(const PMedge* r, const PMedge* j, double tol) {
 void PairMirrorEdges(PMmodel* model) {
   if (!model) return;
   const double s = model->size;
-  std::vector<PMedge*> list;
+  // Keys are kept beside the pointers so that sorting and the window scans read contiguous
+  // memory instead of following every pointer.
+  struct Entry {
+    double key;
+    PMedge* edge;
+  };
+  std::vector<Entry> list;
   for (PMobject* o : model->objects) {
     for (PMedge* e : o->edges) {
       e->linked = nullptr;
@@ -57,12 +63,11 @@ void PairMirrorEdges(PMmodel* model) {
       if (e->processed) m.x = -m.x;
       e->midpoint = m;
       e->sortKey = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
-      list.push_back(e);
+      list.push_back({e->sortKey, e});
     }
   }
   if (list.size() < 2 || !std::isfinite(s)) return;
-  std::stable_sort(list.begin(), list.end(),
-                   [](const PMedge* a, const PMedge* b) { return a->sortKey < b->sortKey; });
+  std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
   const double b = (0.005 * s) * (0.005 * s);
   const std::size_t n = list.size();
   auto link = [](PMedge* x, PMedge* y) {
@@ -70,11 +75,12 @@ void PairMirrorEdges(PMmodel* model) {
     y->linked = x;
   };
   for (std::size_t i = 0; i < n; ++i) {
-    PMedge* r = list[i];
+    PMedge* r = list[i].edge;
+    const double key = list[i].key;
     bool found = false;
     for (std::size_t j = i; j-- > 0;) {
-      PMedge* c = list[j];
-      if (std::fabs(r->sortKey - c->sortKey) > b) break;
+      if (std::fabs(key - list[j].key) > b) break;
+      PMedge* c = list[j].edge;
       if (c->processed != r->processed && Match(r, c, b)) {
         link(r, c);
         found = true;
@@ -83,8 +89,8 @@ void PairMirrorEdges(PMmodel* model) {
     }
     if (found) continue;
     for (std::size_t j = i + 1; j < n; ++j) {
-      PMedge* c = list[j];
-      if (std::fabs(r->sortKey - c->sortKey) > b) break;
+      if (std::fabs(key - list[j].key) > b) break;
+      PMedge* c = list[j].edge;
       if (c->processed != r->processed && Match(r, c, b)) {
         link(r, c);
         break;
