@@ -160,7 +160,9 @@ TEST(PatternClassify, NumbersFollowSheetOrderAndEdgeOrder) {
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
   // The other side of a numbered edge shows the same number.
   for (TKedge* e : y->edges)
-    if (e->halfedgeA->twin && e->halfedgeA->twin->face->part == x) EXPECT_GE(e->edge->number, 1);
+    if (e->halfedgeA->twin && e->halfedgeA->twin->face->part == x) {
+      EXPECT_GE(e->edge->number, 1);
+    }
 
   // Hiding flaps turns the carrying edges into cut lines and keeps the numbers.
   f.doc->bDrawFlap = false;

@@ -100,7 +100,9 @@ TEST(PatternFlaps, SideAngleLimitTable) {
       }
       const PMhalfedge* h = r.boundary ? CornerFrom(o, 1, 2) : CornerFrom(o, 0, 1);
       ASSERT_NE(h, nullptr);
-      if (!r.boundary) ASSERT_NE(h->twin, nullptr);
+      if (!r.boundary) {
+        ASSERT_NE(h->twin, nullptr);
+      }
       const double got = FlapSideAngleLimit(h, r.atEnd) / kDeg;
       EXPECT_NEAR(got, r.wantDeg, 1e-9) << r.name << (partPerFace ? ", one part per face" : "");
     }

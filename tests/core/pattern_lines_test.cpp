@@ -81,7 +81,9 @@ TEST(PatternLines, FlapOutlinesComeFirstThenCutAndFoldLines) {
   EXPECT_EQ(Count(f.lines, false, TKedge::kCut), 2);
   EXPECT_EQ(Count(f.lines, false, TKedge::kFlapMountain), 2);
   for (const PatternLine* l : f.lines)
-    if (!l->flapOutline && l->lineType == TKedge::kFlapMountain) EXPECT_EQ(l->lineStyle, f.doc->iYamaLineType);
+    if (!l->flapOutline && l->lineType == TKedge::kFlapMountain) {
+      EXPECT_EQ(l->lineStyle, f.doc->iYamaLineType);
+    }
   // The first flap's outline runs end side, top, start side; it starts at the base's end.
   const PMhalfedge* a = part->edges[0]->halfedgeA;
   const PatternLine* first = f.lines.front();
@@ -142,7 +144,9 @@ TEST(PatternLines, StylesAndHiddenFoldsLeaveLinesOut) {
   f.Collect(true);
   EXPECT_EQ(Count(f.lines, false, foldType), 1);
   for (const PatternLine* l : f.lines)
-    if (l->lineType == foldType) EXPECT_EQ(l->lineStyle, kLineNone);
+    if (l->lineType == foldType) {
+      EXPECT_EQ(l->lineStyle, kLineNone);
+    }
 
   // Flap outlines are kept whatever the style of their fold.
   f.doc->iCutLineType = kLineNone;

@@ -61,7 +61,9 @@ TEST(PatternMirror, BoxCentredOnTheMirrorPlanePairsItsSides) {
     EXPECT_EQ(linked, 2 * r.pairs) << "shift " << r.shiftPercent << " %";
     // The four edges across the plane have their midpoints on it and pair with nothing.
     for (PMedge* e : box->edges)
-      if ((e->v1->x < 0) != (e->v2->x < 0)) EXPECT_EQ(e->linked, nullptr);
+      if ((e->v1->x < 0) != (e->v2->x < 0)) {
+        EXPECT_EQ(e->linked, nullptr);
+      }
   }
 }
 
