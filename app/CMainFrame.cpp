@@ -3,6 +3,7 @@
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -17,6 +18,7 @@
 #include "app/CSplashWnd.h"
 #include "app/ResourceImages.h"
 #include "app/StatusText.h"
+#include "core/FontNames.h"
 #include "core/Settings.h"
 #include "platform/EglContext.h"
 #include "platform/StringTable.h"
@@ -25,6 +27,12 @@
 #include "views/DisplayState.h"
 
 double g_splitterRatio = 0.5;
+
+void AppendFontName(std::vector<std::wstring>& names, const std::wstring& face) {
+  if (face.empty() || face[0] == L'@') return;
+  if (std::find(names.begin(), names.end(), face) != names.end()) return;
+  names.push_back(face);
+}
 
 namespace {
 constexpr int kAssembledSizePaneWidth = 380;
@@ -114,6 +122,9 @@ bool CMainFrame::Create() {
   g_splitterRatio = 0.5;
   ApplySplitterRatio();
   OnSetMessageString(AFX_IDS_IDLEMESSAGE);
+
+  // 17. The installed font faces, once.
+  for (const wxString& face : wxFontEnumerator::GetFacenames()) AppendFontName(g_fontNames, face.ToStdWstring());
 
   // 19. The splash over the frame.
   CSplashWnd::ShowSplash(this);

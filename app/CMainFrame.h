@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 
 #include <string>
+#include <vector>
 
 #include "app/CommandDispatcher.h"
 
@@ -14,6 +15,10 @@ class CModelviewerView;
 class CTenkaizuView;
 class wxSplitterWindow;
 class wxSplitterEvent;
+
+// Adds a reported font face to `names` unless it is already there (exact comparison) or is a
+// vertical-writing variant (its name begins with '@').
+void AppendFontName(std::vector<std::wstring>& names, const std::wstring& face);
 
 // Width of the 3D pane as a fraction of the frame's client width.
 extern double g_splitterRatio;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
 #include "app/CProgressWnd.h"
 #include "app/ResourceImages.h"
@@ -66,6 +67,13 @@ TEST(Application, RecentFileRuleAndCommandLinePath) {
   EXPECT_EQ(CommandLineDocumentPath(L"\"/x/y.tvd"), L"/x/y.tv");  // no closing quote: last character lost
   EXPECT_EQ(CommandLineDocumentPath(L"\""), L"");
   EXPECT_EQ(CommandLineDocumentPath(L"/x/y.tvd"), L"/x/y.tvd");
+}
+
+TEST(Application, FontNamesSkipVerticalVariantsAndRepeats) {
+  std::vector<std::wstring> names;
+  for (const wchar_t* face : {L"IPAGothic", L"@IPAGothic", L"Liberation Sans", L"IPAGothic", L"ipagothic", L""})
+    AppendFontName(names, face);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"IPAGothic", L"Liberation Sans", L"ipagothic"}));
 }
 
 TEST(Application, FileFilterBecomesWildcard) {

@@ -22,6 +22,7 @@
 #include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
 #include "app/CommandTable.h"
+#include "core/FontNames.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "views/CModelviewerView.h"
@@ -75,6 +76,7 @@ TEST(MainFrameGui, StartsWithMenuToolbarStatusBarAndSplitter) {
   ASSERT_TRUE(f->splitter()->IsSplit());
   EXPECT_EQ(f->splitter()->GetWindow1(), f->modelView());
   EXPECT_EQ(f->splitter()->GetWindow2(), f->patternView());
+  EXPECT_FALSE(g_fontNames.empty());
   // The toolkit set the user's locale; numbers stay in the C form.
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   // Both views drew through their own contexts, the 2D one sharing the 3D one's.

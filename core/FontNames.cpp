@@ -1,0 +1,3 @@
+#include "core/FontNames.h"
+
+std::vector<std::wstring> g_fontNames;
