@@ -1,0 +1,115 @@
+#include "output/PageList.h"
+
+#include <algorithm>
+
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/geometry/Geometry2D.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/PatternDoc.h"
+#include "core/pattern/TKsheet.h"
+
+std::vector<PrintPageCell> g_printPageList;
+int g_printPageCount = 0;
+
+PageRect PrintablePageRect(const PMdoc& doc, int column, int row) {
+  const double pw = doc.paper.GetWidth() - 2.0 * doc.paper.marginSide;
+  const double ph = doc.paper.GetHeight() - 2.0 * doc.paper.marginTop;
+  return PageRect{column * pw, row * ph, (column + 1) * pw, (row + 1) * ph};
+}
+
+namespace {
+
+bool Inside(const Point2& p, const PageRect& r) {
+  return r.x0 <= p.x && p.x <= r.x1 && r.y0 <= p.y && p.y <= r.y1;
+}
+
+// True when PQ properly crosses one of the page's four sides.
+bool CrossesPageSide(const Point2& p, const Point2& q, const PageRect& r) {
+  const Point2 tl(r.x0, r.y0), tr(r.x1, r.y0), bl(r.x0, r.y1), br(r.x1, r.y1);
+  return SegmentsCross(p, q, tl, tr, false) || SegmentsCross(p, q, bl, br, false) ||
+         SegmentsCross(p, q, tr, br, false) || SegmentsCross(p, q, tl, bl, false);
+}
+
+bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown) {
+  bool cornerTested = false;
+  bool pageCornerInside = false;
+  for (const PMface* face : part.faces) {
+    if (!face) continue;
+    for (const PMhalfedge* c : face->corners) {
+      if (!c) continue;
+      const Point2 p(part.x + c->pos2d.x, part.y + c->pos2d.y);
+      if (Inside(p, r)) return true;
+      if (c->next) {
+        const Point2 q(part.x + c->next->pos2d.x, part.y + c->next->pos2d.y);
+        if (CrossesPageSide(p, q, r)) return true;
+        if (flapsShown && c->flap.present) {
+          const Point2 c2(part.x + c->flap.outer2.x, part.y + c->flap.outer2.y);
+          const Point2 c1(part.x + c->flap.outer1.x, part.y + c->flap.outer1.y);
+          if (Inside(c2, r) || Inside(c1, r)) return true;
+          if (CrossesPageSide(p, c2, r) || CrossesPageSide(c2, c1, r) || CrossesPageSide(c1, q, r))
+            return true;
+        }
+      }
+      // The same answer for every corner of the part, so it is asked once.
+      if (!cornerTested) {
+        cornerTested = true;
+        pageCornerInside = PointInPartOutline(r.x0, r.y0, &part) ||
+                           PointInPartOutline(r.x1, r.y0, &part) ||
+                           PointInPartOutline(r.x0, r.y1, &part) ||
+                           PointInPartOutline(r.x1, r.y1, &part);
+      }
+      if (pageCornerInside) return true;
+    }
+  }
+  return false;
+}
+
+// Borders count. Pictures may carry a negative width or height (mirrored), so the box is
+// taken from its two corners whichever way round they lie.
+bool BoxTouchesPage(const TKelement& e, const PageRect& r) {
+  const double ex0 = std::min(e.x, e.x + e.width), ex1 = std::max(e.x, e.x + e.width);
+  const double ey0 = std::min(e.y, e.y + e.height), ey1 = std::max(e.y, e.y + e.height);
+  return r.x0 <= ex1 && r.y0 <= ey1 && r.x1 >= ex0 && r.y1 >= ey0;
+}
+
+}  // namespace
+
+bool PageHasContent(const PMdoc* doc, int column, int row) {
+  doc = PatternDocument(doc);
+  if (!doc || !doc->sheet) return false;
+  const TKsheet& sheet = *doc->sheet;
+  const PageRect r = PrintablePageRect(*doc, column, row);
+  for (const TKpart* part : sheet.parts)
+    if (part && PartTouchesPage(*part, r, doc->bDrawFlap)) return true;
+  for (const TKstring* t : sheet.texts)
+    if (t && BoxTouchesPage(*t, r)) return true;
+  for (const TKimage* i : sheet.imagesAbove)
+    if (i && BoxTouchesPage(*i, r)) return true;
+  for (const TKimage* i : sheet.imagesBelow)
+    if (i && BoxTouchesPage(*i, r)) return true;
+  return false;
+}
+
+bool PageHasContent(int column, int row) { return PageHasContent(nullptr, column, row); }
+
+void BuildPrintPageList(const PMdoc* doc) {
+  doc = PatternDocument(doc);
+  g_printPageList.clear();
+  const int columns = doc ? std::max(1, doc->pageColumns) : 1;
+  const int rows = doc ? std::max(1, doc->pageRows) : 1;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      if (!bNoPrintBrankPage || PageHasContent(doc, c, r)) g_printPageList.push_back({c, r});
+  g_printPageCount = static_cast<int>(g_printPageList.size());
+}
+
+void BuildPrintPageList() { BuildPrintPageList(nullptr); }
+
+PrintPageCell GetPrintPagePosition(int page) {
+  if (g_printPageList.empty()) return PrintPageCell{};
+  if (page < 1 || page > g_printPageCount || page > static_cast<int>(g_printPageList.size()))
+    page = 1;
+  return g_printPageList[page - 1];
+}

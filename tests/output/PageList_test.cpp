@@ -1,0 +1,113 @@
+// The page list: grid order, pages without content left out, page numbers.
+
+#include <gtest/gtest.h>
+
+#include "OutputFixture.h"
+#include "output/PageList.h"
+
+using outtest::OutputDoc;
+
+namespace {
+
+std::vector<PrintPageCell> Pages() { return g_printPageList; }
+
+TEST(PageList, EveryCellRowsOuterColumnsInnerWhenBlankPagesPrint) {
+  OutputDoc f;
+  bNoPrintBrankPage = false;
+  f.doc->pageColumns = 3;
+  f.doc->pageRows = 2;
+  BuildPrintPageList();
+  const std::vector<PrintPageCell> expected = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+  EXPECT_EQ(Pages(), expected);
+  EXPECT_EQ(g_printPageCount, 6);
+  EXPECT_EQ(GetPrintPagePosition(4), (PrintPageCell{0, 1}));
+  // Numbers outside 1..count read as the first page.
+  EXPECT_EQ(GetPrintPagePosition(0), (PrintPageCell{0, 0}));
+  EXPECT_EQ(GetPrintPagePosition(7), (PrintPageCell{0, 0}));
+  EXPECT_EQ(GetPrintPagePosition(-5), (PrintPageCell{0, 0}));
+}
+
+// A4 portrait with 15 mm margins: each page's printable rectangle is 180 x 267 mm.
+TEST(PageList, OnlyPagesWithContentWhenBlankPagesAreSkipped) {
+  struct Row {
+    const char* name;
+    std::function<void(OutputDoc&)> build;
+    std::vector<PrintPageCell> pages;
+  };
+  const Row rows[] = {
+      {"a part on page (1,0) only", [](OutputDoc& f) { f.AddSquare(200, 10, 20); }, {{1, 0}}},
+      {"a page lying inside one large part (no corner inside, no edge crossing)",
+       [](OutputDoc& f) { f.AddPolygon({{170, -10}, {370, -10}, {370, 280}, {170, 280}}); },
+       {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
+      {"a corner exactly on the border between two pages",
+       [](OutputDoc& f) { f.AddPolygon({{170, 10}, {180, 20}, {170, 30}}); }, {{0, 0}, {1, 0}}},
+      {"an edge crossing a page without a corner in it",
+       [](OutputDoc& f) { f.AddPolygon({{170, 100}, {370, 100}, {370, 110}}); },
+       {{0, 0}, {1, 0}, {2, 0}}},
+      {"a text whose box touches the page only at its border",
+       [](OutputDoc& f) {
+         auto* t = new TKstring();
+         t->x = 170, t->y = 10, t->width = 10, t->height = 5;
+         t->lines = {L"x"};
+         f.doc->sheet->texts.push_back(t);
+       },
+       {{0, 0}, {1, 0}}},
+      {"a mirrored picture (negative width) reaching back over a border",
+       [](OutputDoc& f) {
+         auto* p = new TKimage();
+         p->x = 190, p->y = 10, p->width = -20, p->height = 5;
+         f.doc->sheet->imagesBelow.push_back(p);
+       },
+       {{0, 0}, {1, 0}}},
+      {"nothing on the sheet", [](OutputDoc&) {}, {}},
+  };
+  for (const Row& r : rows) {
+    OutputDoc f;
+    bNoPrintBrankPage = true;
+    f.doc->pageColumns = 3;
+    f.doc->pageRows = 2;
+    r.build(f);
+    BuildPrintPageList();
+    EXPECT_EQ(Pages(), r.pages) << r.name;
+    EXPECT_EQ(g_printPageCount, int(r.pages.size())) << r.name;
+  }
+}
+
+TEST(PageList, AFlapOverABorderCountsOnlyWhileFlapsAreShown) {
+  OutputDoc f;
+  bNoPrintBrankPage = true;
+  f.doc->pageColumns = 2;
+  TKpart* part = f.AddSquare(160, 10, 18);  // right side at x = 178
+  TKedge* right = outtest::EdgeJoining(part, {178, 10}, {178, 28});
+  ASSERT_NE(right, nullptr);
+  outtest::CarryFlap(right, 5);
+  const Point2 c1 = outtest::SheetPos(part, right->halfedgeA);
+  ASSERT_GT(part->x + right->halfedgeA->flap.outer1.x, 180) << "the flap points away from the face";
+  (void)c1;
+  f.doc->bDrawFlap = true;
+  EXPECT_TRUE(PageHasContent(1, 0));
+  BuildPrintPageList();
+  EXPECT_EQ(g_printPageCount, 2);
+  f.doc->bDrawFlap = false;
+  EXPECT_FALSE(PageHasContent(1, 0));
+  BuildPrintPageList();
+  EXPECT_EQ(Pages(), (std::vector<PrintPageCell>{{0, 0}}));
+}
+
+TEST(PageList, WithoutASheetNoPageHasContent) {
+  OutputDoc f;
+  delete f.doc->sheet;
+  f.doc->sheet = nullptr;
+  f.doc->pageColumns = 2;
+  f.doc->pageRows = 2;
+  bNoPrintBrankPage = true;
+  BuildPrintPageList();
+  EXPECT_EQ(g_printPageCount, 0);
+  EXPECT_TRUE(g_printPageList.empty());
+  EXPECT_EQ(GetPrintPagePosition(1), (PrintPageCell{0, 0}));
+  bNoPrintBrankPage = false;
+  BuildPrintPageList();
+  EXPECT_EQ(g_printPageCount, 4);
+}
+
+}  // namespace
