@@ -72,7 +72,11 @@ PMdoc::~PMdoc() {
   selection.clear();
 }
 
-void PMdoc::ClearLayoutUndo() { DeleteSnapshots(layoutUndo); }
+// The redo entries go too: they refer to the corners of the model being replaced.
+void PMdoc::ClearLayoutUndo() {
+  DeleteSnapshots(layoutUndo);
+  DeleteSnapshots(layoutRedo);
+}
 
 void PMdoc::ClearModelUndo() { DeleteSnapshots(modelUndo); }
 

@@ -51,8 +51,9 @@ class PMdoc {
   void RedoModel();
   void Undo();
   void Redo();
-  // Deletes every snapshot of the layout (model) undo list; the redo list stays.
+  // Deletes every snapshot of the layout undo and redo lists (their corners are about to go).
   void ClearLayoutUndo();
+  // Deletes every snapshot of the model undo list; the model redo list stays.
   void ClearModelUndo();
   void RestoreLayoutSnapshot(LayoutSnapshot* snapshot);
   void RestoreModelSnapshot(ModelSnapshot* snapshot);
