@@ -1,0 +1,379 @@
+#include "output/FaceRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/material/PMmaterial.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKsheet.h"
+#include "platform/gdi/Bitmap.h"
+
+namespace {
+
+// An int from a double already known to be finite, held inside [lo, hi].
+int ClampToInt(double v, int lo, int hi) {
+  if (!(v > lo)) return lo;
+  if (v >= hi) return hi;
+  return static_cast<int>(v);
+}
+
+bool UsableImage(const RGBImage* image) {
+  return image && image->width > 0 && image->height > 0 && image->IsConsistent();
+}
+
+std::uint8_t ColorByte(float c) {
+  const float v = c * 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v);
+}
+
+struct Vec {
+  double x, y;
+};
+Vec Sub(const Point2& a, const Point2& b) { return {a.x - b.x, a.y - b.y}; }
+double Cross(const Vec& a, const Vec& b) { return a.x * b.y - a.y * b.x; }
+double Norm(const Vec& a) { return std::hypot(a.x, a.y); }
+
+bool TriangleFinite(const RenderTriangle& t) {
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(t.x[i]) || !std::isfinite(t.y[i]) || !std::isfinite(t.u[i]) ||
+        !std::isfinite(t.v[i]))
+      return false;
+  return true;
+}
+
+// Wraps a texture coordinate into [0, 1).
+inline double Wrap(double u) { return u - std::floor(u); }
+
+inline void Texel(const RGBImage& image, int i, int j, std::uint8_t* bgr) {
+  const unsigned char* p = image.pixels.data() + (std::size_t(j) * image.width + i) * 3;
+  bgr[0] = p[2];
+  bgr[1] = p[1];
+  bgr[2] = p[0];
+}
+
+// Writes the texel at (u, v) as blue, green, red.
+inline void SampleBgr(const RGBImage& image, double u, double v, bool smooth, std::uint8_t* bgr) {
+  const int w = image.width, h = image.height;
+  const double uw = Wrap(u), vw = Wrap(v);
+  if (!smooth) {
+    int i = static_cast<int>(uw * w) % w;
+    int j = static_cast<int>(vw * h) % h;
+    if (i < 0) i += w;
+    if (j < 0) j += h;
+    Texel(image, i, j, bgr);
+    return;
+  }
+  const double x = (w - 0.5) * uw, y = (h - 0.5) * vw;
+  const double fx0 = std::floor(x), fy0 = std::floor(y);
+  int i = static_cast<int>(fx0) % w;
+  int j = static_cast<int>(fy0) % h;
+  if (i < 0) i += w;
+  if (j < 0) j += h;
+  // The last column and row are taken as they are, never blended with a neighbour.
+  if (i == w - 1 || j == h - 1) {
+    Texel(image, i, j, bgr);
+    return;
+  }
+  const double fx = x - fx0, fy = y - fy0;
+  const unsigned char* p00 = image.pixels.data() + (std::size_t(j) * w + i) * 3;
+  const unsigned char* p01 = p00 + std::size_t(w) * 3;
+  for (int c = 0; c < 3; ++c) {
+    const double top = p00[c] + (p00[c + 3] - p00[c]) * fx;
+    const double bottom = p01[c] + (p01[c + 3] - p01[c]) * fx;
+    bgr[2 - c] = static_cast<std::uint8_t>(top + (bottom - top) * fy);
+  }
+}
+
+}  // namespace
+
+void SampleTexture(const RGBImage& image, double u, double v, bool smooth, std::uint8_t rgb[3]) {
+  std::uint8_t bgr[3] = {0, 0, 0};
+  if (UsableImage(&image) && std::isfinite(u) && std::isfinite(v)) SampleBgr(image, u, v, smooth, bgr);
+  rgb[0] = bgr[2];
+  rgb[1] = bgr[1];
+  rgb[2] = bgr[0];
+}
+
+int ChooseMipLevel(double ratio, int lastLevel) {
+  if (!(ratio >= 4)) return -1;
+  const double level = std::log(ratio) / std::log(4.0) - 1.0;
+  int index = level >= 1e6 ? 1000000 : std::max(0, static_cast<int>(level));
+  return std::clamp(index, 0, std::max(0, lastLevel));
+}
+
+const RGBImage* TextureForRatio(PMmaterial& material, double ratio, bool useMipmaps) {
+  if (!UsableImage(material.sourceImage)) return nullptr;
+  if (!useMipmaps || !(ratio >= 4)) return material.sourceImage;
+  if (!material.mipmaps[0]) material.BuildMipmaps();
+  const int last = std::clamp(material.mipmapLevelCount, 0, kMipmapLevels - 1);
+  for (int level = ChooseMipLevel(ratio, last); level >= 0; --level)
+    if (UsableImage(material.mipmaps[level])) return material.mipmaps[level];
+  return material.sourceImage;
+}
+
+void RasterizeTriangleEdge(std::vector<SpanRow>& spans, const RenderTriangle& t, int k,
+                           int rowCount) {
+  int a = k, b = (k + 1) % 3;
+  if (t.y[b] < t.y[a]) std::swap(a, b);
+  const double yTop = t.y[a], yBottom = t.y[b];
+  // Held just outside the rows so that far-off vertices neither overflow nor loop long.
+  const int r0 = ClampToInt(std::trunc(yTop), -2, rowCount + 1);
+  const int r1 = ClampToInt(std::trunc(yBottom), -2, rowCount + 1);
+  if (r0 == r1) return;
+  const double dy = yBottom - yTop;
+  const int limit = std::min<int>(r1, std::min<int>(rowCount, int(spans.size())) - 1);
+  for (int r = std::max(r0, 0); r <= limit; ++r) {
+    double f = (r - yTop) / dy;
+    if (!(f > 0)) f = 0;
+    if (!(f < 1)) f = 1;
+    const double x = t.x[a] + (t.x[b] - t.x[a]) * f;
+    const double u = t.u[a] + (t.u[b] - t.u[a]) * f;
+    const double v = t.v[a] + (t.v[b] - t.v[a]) * f;
+    SpanRow& s = spans[r];
+    if (x < s.left) {
+      s.left = x;
+      s.uL = u;
+      s.vL = v;
+    }
+    if (x > s.right) {
+      s.right = x;
+      s.uR = u;
+      s.vR = v;
+    }
+  }
+}
+
+void PatternRenderer::BuildFaceTriangles(double s, double originX, double originY,
+                                         std::vector<RenderTriangle>& triangles) {
+  const PMdoc* doc = Doc();
+  if (!doc || !doc->sheet) return;
+  const TKsheet& sheet = *doc->sheet;
+  const bool f = sheet.flipped;
+  auto abs = [](const TKpart& part, const Point2& p) { return Point2(part.x + p.x, part.y + p.y); };
+  auto emit = [&](const Point2 (&p)[3], const PMhalfedge* (&c)[3], int material, bool flap) {
+    RenderTriangle t;
+    for (int i = 0; i < 3; ++i) {
+      t.x[i] = (p[i].x - originX) * s;
+      t.y[i] = (p[i].y - originY) * s;
+      t.u[i] = c[i]->u;
+      t.v[i] = c[i]->v;
+    }
+    t.material = material;
+    t.flap = flap;
+    triangles.push_back(t);
+  };
+
+  // 1. The overlap-paint band: each outline edge pushed outwards by H, with a fan of
+  // triangles round every convex outline corner.
+  const double H = iVirtualFlapHeightMM;
+  if (doc->overlapPaint && g_faceDisplayMode == 0 &&
+      !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill && std::isfinite(H)) {
+    for (const TKpart* part : sheet.parts) {
+      if (!part) continue;
+      for (const PMface* face : part->faces) {
+        if (!face) continue;
+        for (PMhalfedge* w : face->corners) {
+          if (!w || w->partner || !w->next) continue;
+          PMhalfedge* N = w->NextOutline();
+          PMhalfedge* P = w->PrevOutline();
+          if (!N || !P || !N->next) continue;
+          const Point2 S = abs(*part, w->pos2d), T = abs(*part, N->pos2d);
+          const Point2 P0 = abs(*part, P->pos2d), N1 = abs(*part, N->next->pos2d);
+          const Vec e1 = Sub(S, P0), e2 = Sub(T, S), e3 = Sub(N1, T);
+          const double l1 = Norm(e1), l2 = Norm(e2), l3 = Norm(e3);
+          // An outline edge of no length has no direction: no band along or beside it.
+          if (!(l1 > 1e-12) || !(l2 > 1e-12) || !(l3 > 1e-12) || !std::isfinite(l1 + l2 + l3))
+            continue;
+          const Vec d1{e1.x / l1, e1.y / l1}, d2{e2.x / l2, e2.y / l2}, d3{e3.x / l3, e3.y / l3};
+          const Vec q = f ? Vec{d2.y, -d2.x} : Vec{-d2.y, d2.x};
+          Point2 A(S.x + H * q.x, S.y + H * q.y);
+          const Vec b1{d2.x - d1.x, d2.y - d1.y};
+          const double nb1 = Norm(b1);
+          if (nb1 >= 1e-5 && (Cross(d1, d2) < 0) == f) A = Point2(S.x + H * b1.x / nb1, S.y + H * b1.y / nb1);
+          Point2 B(T.x + H * q.x, T.y + H * q.y);
+          const Vec b2{d3.x - d2.x, d3.y - d2.y};
+          const double nb2 = Norm(b2);
+          if (nb2 >= 1e-5 && (Cross(d2, d3) < 0) == f) B = Point2(T.x + H * b2.x / nb2, T.y + H * b2.y / nb2);
+          const int material = face->material;
+          {
+            const Point2 p[3] = {A, S, T};
+            const PMhalfedge* c[3] = {w, w, w->next};
+            emit(p, c, material, false);
+          }
+          {
+            const Point2 p[3] = {A, T, B};
+            const PMhalfedge* c[3] = {w, w->next, w->next};
+            emit(p, c, material, false);
+          }
+          const double cr = Cross(d2, d3);
+          if ((cr < 0) != f) {
+            const double phi = std::fabs(std::atan2(-cr, d2.x * d3.x + d2.y * d3.y));
+            const int n = static_cast<int>(phi / (std::numbers::pi / 6)) + 1;
+            double a = phi / n;
+            if (!f) a = -a;
+            const double ca = std::cos(a), sa = std::sin(a);
+            Vec r{H * q.x, H * q.y};
+            for (int k = 1; k <= n; ++k) {
+              const Vec r2{r.x * ca - r.y * sa, r.x * sa + r.y * ca};
+              const Point2 p[3] = {T, Point2(T.x + r.x, T.y + r.y), Point2(T.x + r2.x, T.y + r2.y)};
+              const PMhalfedge* c[3] = {N, N, N};
+              emit(p, c, material, false);
+              r = r2;
+            }
+          }
+        }
+      }
+    }
+  }
+
+  // 2. Flaps, painted with the texture of the face they belong to.
+  if (doc->bDrawFlap) {
+    for (const TKpart* part : sheet.parts) {
+      if (!part) continue;
+      for (const TKedge* edge : part->edges) {
+        if (!edge || (edge->lineType != TKedge::kFlapMountain &&
+                      edge->lineType != TKedge::kFlapValley && edge->lineType != TKedge::kFlapNoFold))
+          continue;
+        const PMhalfedge* e = edge->halfedgeA;
+        if (!e || !e->next || !e->face) continue;
+        const Point2 S = abs(*part, e->pos2d), T = abs(*part, e->next->pos2d);
+        const Point2 C2 = abs(*part, e->flap.outer2), C1 = abs(*part, e->flap.outer1);
+        const int material = e->face->material;
+        const double gap = std::hypot(C2.x - C1.x, C2.y - C1.y) * s;
+        if (gap < 2.0) {
+          const Point2 p[3] = {S, C2, T};
+          const PMhalfedge* c[3] = {e, e, e->next};
+          emit(p, c, material, true);
+        } else {
+          const Point2 p1[3] = {S, C2, C1};
+          const PMhalfedge* c1[3] = {e, e, e->next};
+          emit(p1, c1, material, true);
+          const Point2 p2[3] = {S, C1, T};
+          const PMhalfedge* c2[3] = {e, e->next, e->next};
+          emit(p2, c2, material, true);
+        }
+      }
+    }
+  }
+
+  // 3. Faces, as fans from their first corner.
+  for (const TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (const PMface* face : part->faces) {
+      if (!face || face->corners.size() < 3) continue;
+      const PMhalfedge* c0 = face->corners[0];
+      if (!c0) continue;
+      for (std::size_t i = 1; i + 1 < face->corners.size(); ++i) {
+        const PMhalfedge* ci = face->corners[i];
+        const PMhalfedge* cj = face->corners[i + 1];
+        if (!ci || !cj) continue;
+        const Point2 p[3] = {abs(*part, c0->pos2d), abs(*part, ci->pos2d), abs(*part, cj->pos2d)};
+        const PMhalfedge* c[3] = {c0, ci, cj};
+        emit(p, c, face->material, false);
+      }
+    }
+  }
+}
+
+void PatternRenderer::RasterizeFaces(gdi::Bitmap& bitmap, double s, double originX,
+                                     double originY) {
+  gdi::BitmapLock lock(bitmap);
+  if (!lock.Data()) return;
+  RasterizeFaces(PixelBuffer{lock.Data(), lock.Width(), lock.Height(), lock.Stride()}, s, originX,
+                 originY);
+}
+
+void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double originX,
+                                     double originY) {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->sheet || !doc->model || !pixels.data || pixels.width <= 0 ||
+      pixels.height <= 0 || pixels.stride < pixels.width * 4)
+    return;
+  if (!std::isfinite(s) || !(s > 0) || !std::isfinite(originX) || !std::isfinite(originY)) return;
+  const int W = pixels.width, Hrows = pixels.height;
+  PMmodel& model = *doc->model;
+
+  std::vector<RenderTriangle> triangles;
+  BuildFaceTriangles(s, originX, originY, triangles);
+  const bool skipFlaps = doc->overlapPaint && g_faceDisplayMode == 0 &&
+                         !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill;
+  const bool smooth = bTextureSmooth;
+  const bool mipmaps = bUseMIPMAPforPrint && bTextureSmooth;
+  std::vector<SpanRow> spans(static_cast<std::size_t>(Hrows));
+
+  for (const RenderTriangle& t : triangles) {
+    if (skipFlaps && t.flap) continue;
+    if (!TriangleFinite(t)) continue;
+    const double pixelArea =
+        std::fabs((t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.y[1] - t.y[0]) * (t.x[2] - t.x[0])) / 2;
+    // A triangle without area covers no pixel.
+    if (!(pixelArea > 0)) continue;
+
+    PMmaterial* material = &model.defaultMaterial;
+    if (t.material >= 0 && std::size_t(t.material) < model.materials.size() &&
+        model.materials[t.material])
+      material = model.materials[t.material];
+
+    const bool white = t.flap && !doc->overlapPaint;
+    const RGBImage* image = nullptr;
+    if (!white && UsableImage(material->sourceImage)) {
+      double ratio = 0;
+      if (mipmaps) {
+        const RGBImage& src = *material->sourceImage;
+        const double texArea = std::fabs((t.u[1] - t.u[0]) * (t.v[2] - t.v[0]) -
+                                         (t.v[1] - t.v[0]) * (t.u[2] - t.u[0])) /
+                               2 * src.width * src.height;
+        ratio = texArea / pixelArea;
+      }
+      image = TextureForRatio(*material, ratio, mipmaps);
+    }
+    std::uint8_t fill[3] = {255, 255, 255};  // blue, green, red
+    if (!white && !image) {
+      fill[0] = ColorByte(material->baseColor[2]);
+      fill[1] = ColorByte(material->baseColor[1]);
+      fill[2] = ColorByte(material->baseColor[0]);
+    }
+
+    auto rounded = [](double v) { return std::trunc(v + 0.5); };
+    const double yMin = std::min({rounded(t.y[0]), rounded(t.y[1]), rounded(t.y[2])});
+    const double yMax = std::max({rounded(t.y[0]), rounded(t.y[1]), rounded(t.y[2])});
+    const int rowStart = ClampToInt(yMin, 0, Hrows);
+    const int rowEnd = ClampToInt(yMax, 0, Hrows);
+    if (rowStart >= rowEnd) continue;
+    for (int r = rowStart; r < rowEnd; ++r) spans[r].Reset();
+    for (int k = 0; k < 3; ++k) RasterizeTriangleEdge(spans, t, k, Hrows);
+
+    for (int r = rowStart; r < rowEnd; ++r) {
+      const SpanRow& span = spans[r];
+      if (span.Empty()) continue;
+      const double width = span.right - span.left;
+      if (!(width >= 1e-10)) continue;
+      const int c0 = ClampToInt(rounded(span.left), 0, W);
+      const int c1 = ClampToInt(rounded(span.right), -1, W - 1);
+      if (c0 > c1) continue;
+      std::uint8_t* row = pixels.data + std::ptrdiff_t(r) * pixels.stride;
+      if (!image) {
+        for (int c = c0; c <= c1; ++c) {
+          std::uint8_t* px = row + 4 * c;
+          px[0] = fill[0];
+          px[1] = fill[1];
+          px[2] = fill[2];
+        }
+        continue;
+      }
+      const double du = (span.uR - span.uL) / width, dv = (span.vR - span.vL) / width;
+      for (int c = c0; c <= c1; ++c) {
+        const double dx = c - span.left;
+        SampleBgr(*image, span.uL + du * dx, span.vL + dv * dx, smooth, row + 4 * c);
+      }
+    }
+  }
+}

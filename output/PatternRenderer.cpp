@@ -1,0 +1,521 @@
+#include "output/PatternRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/material/PMmaterial.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/PatternDoc.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKsheet.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/CairoDrawContext.h"
+#include "platform/gdi/DrawContext.h"
+
+namespace {
+
+// A device coordinate from a double: truncated, held inside the int range, 0 for NaN.
+int DeviceCoord(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+// A colour channel of a float colour: trunc(c x 255) in single precision, held in 0..255.
+std::uint8_t ChannelByte(float c) {
+  const float v = c * 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v);
+}
+
+gdi::GdiColor ColorOf(const float rgb[3]) {
+  return gdi::Rgb(ChannelByte(rgb[0]), ChannelByte(rgb[1]), ChannelByte(rgb[2]));
+}
+
+bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+Point2 Abs(const TKpart& part, const Point2& p) { return Point2(part.x + p.x, part.y + p.y); }
+
+double Dist(const Point2& a, const Point2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The style the document draws a pattern edge of this line type in; -1 for the types that
+// never give a cut or fold line.
+int StyleOfLineType(const PMdoc& doc, int lineType) {
+  switch (lineType) {
+    case TKedge::kCut: return doc.iCutLineType;
+    case TKedge::kMountain:
+    case TKedge::kFlapMountain: return doc.iYamaLineType;
+    case TKedge::kValley:
+    case TKedge::kFlapValley: return doc.iTaniLineType;
+    default: return -1;
+  }
+}
+
+bool IsFlapLineType(int lineType) {
+  return lineType == TKedge::kFlapMountain || lineType == TKedge::kFlapValley ||
+         lineType == TKedge::kFlapNoFold;
+}
+
+void ClearEmittedMarks(TKsheet& sheet) {
+  for (TKpart* part : sheet.parts)
+    if (part)
+      for (TKedge* e : part->edges)
+        if (e) e->emitted = false;
+}
+
+// Copies an RGB image into a new bitmap, mirrored as asked. An image whose sides exceed what
+// a bitmap may hold is reduced (nearest neighbour) to fit rather than refused.
+std::optional<gdi::Bitmap> BitmapFromImage(const RGBImage& image, bool mirrorX, bool mirrorY) {
+  if (image.width <= 0 || image.height <= 0 || !image.IsConsistent()) return std::nullopt;
+  double k = 1.0;
+  k = std::min(k, double(gdi::Bitmap::kMaxSide) / image.width);
+  k = std::min(k, double(gdi::Bitmap::kMaxSide) / image.height);
+  const double bytes = 4.0 * image.width * image.height;
+  const double maxBytes = double(gdi::Bitmap::kMaxBytes) * 0.9;
+  if (bytes * k * k > maxBytes) k = std::sqrt(maxBytes / bytes);
+  const int w = std::max(1, int(image.width * k));
+  const int h = std::max(1, int(image.height * k));
+  std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(w, h);
+  if (!bitmap) return std::nullopt;
+  {
+    gdi::BitmapLock lock(*bitmap);
+    if (!lock.Data()) return std::nullopt;
+    for (int y = 0; y < h; ++y) {
+      const int sy0 = int(std::int64_t(y) * image.height / h);
+      const int sy = mirrorY ? image.height - 1 - sy0 : sy0;
+      const unsigned char* src = image.pixels.data() + std::size_t(sy) * image.RowBytes();
+      std::uint8_t* dst = lock.Row(y);
+      for (int x = 0; x < w; ++x) {
+        const int sx0 = int(std::int64_t(x) * image.width / w);
+        const int sx = mirrorX ? image.width - 1 - sx0 : sx0;
+        const unsigned char* p = src + std::size_t(sx) * 3;
+        dst[4 * x + 0] = p[2];
+        dst[4 * x + 1] = p[1];
+        dst[4 * x + 2] = p[0];
+        dst[4 * x + 3] = 0xFF;
+      }
+    }
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+std::vector<double> DashLengths(const double pattern[6], double scale) {
+  std::vector<double> out;
+  for (int i = 0; i < 3; ++i) {
+    const double dash = pattern[2 * i], gap = pattern[2 * i + 1];
+    if (!(dash > 0) || !(gap > 0) || !std::isfinite(dash) || !std::isfinite(gap)) continue;
+    out.push_back(dash * scale);
+    out.push_back(gap * scale);
+  }
+  return out;
+}
+
+bool IsPointInsidePattern(const Point2& p) {
+  return g_pmdoc && g_pmdoc->sheet && g_pmdoc->sheet->HitTestParts(p.x, p.y);
+}
+
+PatternRenderer::PatternRenderer(PMdoc* doc) : doc_(doc) {}
+PatternRenderer::~PatternRenderer() = default;
+
+PMdoc* PatternRenderer::Doc() const { return PatternDocument(doc_); }
+
+void PatternRenderer::Clear() {
+  polylines.clear();
+  prepared = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page bitmaps
+
+void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, double originX,
+                                     double originY, bool drawTexts, bool drawLines) {
+  PMdoc* doc = Doc();
+  TKsheet* sheet = doc ? doc->sheet : nullptr;
+  const bool usable = std::isfinite(pixelsPerMm) && pixelsPerMm > 0 && std::isfinite(originX) &&
+                      std::isfinite(originY);
+  if (drawLines && !prepared && sheet) {
+    PatternLineList lines;
+    sheet->CollectLines(lines, true, false, doc);
+    BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
+    prepared = true;
+  }
+  {
+    gdi::CairoDrawContext dc(bitmap);
+    dc.Clear(0xFFFFFFFF);
+    if (!sheet || !usable) return;
+    for (const TKimage* picture : sheet->imagesBelow)
+      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture);
+  }
+  if (g_faceDisplayMode == 0) RasterizeFaces(bitmap, pixelsPerMm, originX, originY);
+  {
+    gdi::CairoDrawContext dc(bitmap);
+    if (drawLines) DrawPolylines(dc, pixelsPerMm, originX, originY);
+    if (bTextureSmooth)
+      dc.SetInterpolation(bUseMIPMAPforPrint ? gdi::Interpolation::HighQualityBilinear
+                                             : gdi::Interpolation::Bilinear);
+    else
+      dc.SetInterpolation(gdi::Interpolation::NearestNeighbor);
+    for (const TKimage* picture : sheet->imagesAbove)
+      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture);
+  }
+  if (drawTexts && (!sheet->texts.empty() || doc->bDrawNumber || doc->bDrawAngle))
+    DrawTextsOnBitmap(bitmap, pixelsPerMm, originX, originY);
+}
+
+void PatternRenderer::DrawTextsOnBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, double originX,
+                                        double originY) {
+  gdi::CairoDrawContext dc(bitmap);
+  DrawTexts(dc, pixelsPerMm, -originX, -originY);
+}
+
+void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double originX,
+                                       double originY, const TKimage& picture) {
+  const PMmaterial* texture = picture.texture;
+  if (!texture || !texture->sourceImage) return;
+  const double x = std::trunc((picture.x - originX) * s);
+  const double y = std::trunc((picture.y - originY) * s);
+  double w = std::trunc(s * picture.width);
+  double h = std::trunc(s * picture.height);
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
+  if (w == 0 || h == 0) return;
+  // A negative side shows the image mirrored, stretched back from the picture's corner.
+  const bool mirrorX = w < 0, mirrorY = h < 0;
+  std::optional<gdi::Bitmap> image = BitmapFromImage(*texture->sourceImage, mirrorX, mirrorY);
+  if (!image) return;
+  dc.DrawImage(*image, gdi::RectD{mirrorX ? x + w : x, mirrorY ? y + h : y, std::fabs(w),
+                                  std::fabs(h)});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polylines
+
+void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
+  auto start = [](const PatternLine& l) {
+    auto p = std::make_unique<RenderPolyline>();
+    p->points = {Point2(l.x1, l.y1), Point2(l.x2, l.y2)};
+    p->part = l.part;
+    p->style = l.lineStyle;
+    p->flapOutline = l.flapOutline;
+    p->red = l.red;
+    p->green = l.green;
+    p->blue = l.blue;
+    return p;
+  };
+  if (!join) {
+    for (PatternLine* l : lines)
+      if (l) polylines.push_back(start(*l));
+    FreePatternLines(lines);
+    return;
+  }
+  // Fold lines stay single segments, ahead of every chain.
+  std::vector<PatternLine*> rest;
+  for (PatternLine* l : lines) {
+    if (!l) continue;
+    const bool fold = !l->flapOutline && (l->lineType == 1 || l->lineType == 2 ||
+                                          l->lineType == 4 || l->lineType == 5);
+    if (fold)
+      polylines.push_back(start(*l));
+    else
+      rest.push_back(l);
+  }
+  // Only lines of the same part ever join, so each chain scans its own part's lines, in list
+  // order, which gives the same chains as scanning the whole list.
+  std::unordered_map<const TKpart*, std::vector<std::size_t>> byPart;
+  for (std::size_t i = 0; i < rest.size(); ++i) byPart[rest[i]->part].push_back(i);
+  std::vector<bool> used(rest.size(), false);
+  constexpr double kJoin = 1e-6;
+  for (std::size_t first = 0; first < rest.size(); ++first) {
+    if (used[first]) continue;
+    used[first] = true;
+    auto poly = start(*rest[first]);
+    const std::vector<std::size_t>& candidates = byPart[rest[first]->part];
+    bool joined = true;
+    while (joined) {
+      joined = false;
+      for (std::size_t i : candidates) {
+        if (used[i]) continue;
+        const PatternLine& l = *rest[i];
+        if (l.red != poly->red || l.green != poly->green || l.blue != poly->blue) continue;
+        const Point2 p1(l.x1, l.y1), p2(l.x2, l.y2);
+        const Point2 head = poly->points.front(), tail = poly->points.back();
+        if (Dist(head, p1) < kJoin)
+          poly->points.insert(poly->points.begin(), p2);
+        else if (Dist(head, p2) < kJoin)
+          poly->points.insert(poly->points.begin(), p1);
+        else if (Dist(tail, p1) < kJoin)
+          poly->points.push_back(p2);
+        else if (Dist(tail, p2) < kJoin)
+          poly->points.push_back(p1);
+        else
+          continue;
+        used[i] = true;
+        joined = true;
+        break;
+      }
+    }
+    polylines.push_back(std::move(poly));
+  }
+  FreePatternLines(lines);
+}
+
+void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double originX,
+                                    double originY) {
+  const PMdoc* doc = Doc();
+  if (!doc || !std::isfinite(s) || !(s > 0)) return;
+  dc.SetSmoothing(gdi::Smoothing::AntiAlias);
+  const float width = float((iLineWidthID + 1) * 0.025 * s);
+  const double alphaValue = std::isfinite(dLineAlphaValue) ? std::clamp(dLineAlphaValue, -1e6, 1e6) : 0.0;
+  const std::uint8_t alpha = std::uint8_t(static_cast<long long>(alphaValue * 255) & 0xFF);
+
+  gdi::StrokeStyle pen;
+  pen.width = width;
+  pen.join = gdi::LineJoin::Round;
+  pen.cap = gdi::LineCap::Flat;
+  gdi::StrokeStyle white;
+  white.color = 0xFFFFFFFF;
+  white.width = width;
+
+  const double t = std::max<double>(width, 1.0);
+  const std::vector<double> valley = DashLengths(doc->valleyDash, s / t);
+  const std::vector<double> mountain = DashLengths(doc->mountainDash, s / t);
+
+  for (const auto& poly : polylines) {
+    if (poly->points.size() < 2) continue;
+    const std::vector<double>* dashes = nullptr;
+    if (poly->style == 2)
+      dashes = &valley;
+    else if (poly->style == 3)
+      dashes = &mountain;
+    else if (poly->style != 0)
+      continue;  // "none", or a style this program does not know
+    // A dash pattern without one valid pair has nothing to draw.
+    if (dashes && dashes->empty()) continue;
+    std::vector<gdi::PointD> pts;
+    pts.reserve(poly->points.size());
+    bool finite = true;
+    for (const Point2& p : poly->points) {
+      const gdi::PointD q{float((p.x - originX) * s), float((p.y - originY) * s)};
+      if (!std::isfinite(q.x) || !std::isfinite(q.y)) finite = false;
+      pts.push_back(q);
+    }
+    if (!finite) continue;
+    gdi::Path path;
+    path.AddLines(pts);
+    if (std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) < 1e-6)
+      path.CloseFigure();
+    pen.color = gdi::MakeArgb(alpha, poly->red, poly->green, poly->blue);
+    pen.dashPattern = dashes ? *dashes : std::vector<double>{};
+    if (poly->style != 0 && doc->bDrawWhiteBkLine) dc.StrokePath(path, white);
+    dc.StrokePath(path, pen);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vector lines and cutter lines
+
+void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b,
+                                      double sx, double sy) {
+  const PMdoc* doc = Doc();
+  if (!doc || !doc->sheet || !Finite(a) || !Finite(b)) return;
+  const TKsheet& sheet = *doc->sheet;
+  std::vector<Point2> cuts;
+  auto cut = [&](const Point2& p, const Point2& q) {
+    Point2 out;
+    if (IntersectSegments(a, b, p, q, out) && Finite(out)) cuts.push_back(out);
+  };
+  for (const TKpart* part : sheet.parts) {
+    if (!part || !SegmentTouchesElementBox(a.x, a.y, b.x, b.y, part)) continue;
+    for (const PMface* face : part->faces) {
+      if (!face) continue;
+      for (const PMhalfedge* h : face->corners) {
+        if (!h || !h->next) continue;
+        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
+        if (!h->partner) cut(s, t);
+        if (h->flap.present && h->tkedge && h->tkedge->emitted) {
+          const Point2 c2 = Abs(*part, h->flap.outer2), c1 = Abs(*part, h->flap.outer1);
+          cut(s, c2);
+          cut(c2, c1);
+          cut(c1, t);
+        }
+      }
+    }
+  }
+  auto inside = [&](const Point2& p, const Point2& q) {
+    return sheet.HitTestParts((p.x + q.x) / 2, (p.y + q.y) / 2);
+  };
+  auto draw = [&](const Point2& p, const Point2& q) {
+    dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));
+    dc.LineTo(DeviceCoord(q.x * sx), DeviceCoord(q.y * sy));
+  };
+  if (cuts.empty()) {
+    if (!inside(a, b)) draw(a, b);
+    return;
+  }
+  cuts.push_back(b);
+  auto d2 = [&](const Point2& p) { return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y); };
+  std::stable_sort(cuts.begin(), cuts.end(),
+                   [&](const Point2& p, const Point2& q) { return d2(p) < d2(q); });
+  Point2 previous = a;
+  for (const Point2& p : cuts) {
+    if (!inside(previous, p)) draw(previous, p);
+    previous = p;
+  }
+}
+
+void PatternRenderer::DrawDashedLine(gdi::DrawContext& dc, double x0, double y0, double x1,
+                                     double y1, const std::vector<double>& dashes) {
+  if (dashes.empty() || !(dashes[0] >= 0.01) || !std::isfinite(dashes[0])) return;
+  const double length = std::hypot(x1 - x0, y1 - y0);
+  if (!std::isfinite(length) || length <= 0) return;
+  const double dx = (x1 - x0) / length, dy = (y1 - y0) / length;
+  // Far more dashes than any device shows: the rest of such a line is left out.
+  constexpr long kMaxDashes = 1000000;
+  double l = 0;
+  std::size_t i = 0;
+  for (long count = 0; count < kMaxDashes; ++count) {
+    if (i >= dashes.size() || !(dashes[i] >= 0.01) || !std::isfinite(dashes[i])) i = 0;
+    const double dash = dashes[i];
+    double gap = i + 1 < dashes.size() ? dashes[i + 1] : 0.0;
+    if (!std::isfinite(gap) || gap < 0) gap = 0;
+    i += 2;
+    if (l >= length) return;
+    const double e = l + dash;
+    dc.MoveTo(DeviceCoord(x0 + dx * l), DeviceCoord(y0 + dy * l));
+    if (e < length) {
+      dc.LineTo(DeviceCoord(x0 + dx * e), DeviceCoord(y0 + dy * e));
+    } else {
+      dc.LineTo(DeviceCoord(x1), DeviceCoord(y1));
+      return;
+    }
+    l = e + gap;
+  }
+}
+
+void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy) {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->sheet) return;
+  TKsheet& sheet = *doc->sheet;
+  const gdi::Pen previous = dc.State().pen;
+  const int w = iLineWidthID + 1;
+
+  if (doc->bDrawFlap) {
+    ClearEmittedMarks(sheet);
+    for (TKpart* part : sheet.parts) {
+      if (!part) continue;
+      for (TKedge* e : part->edges) {
+        if (!e || !IsFlapLineType(e->lineType)) continue;
+        const PMhalfedge* h = e->halfedgeA;
+        if (!h || !h->next) continue;
+        const PMflap& f = h->flap;
+        dc.SetPen(gdi::Pen::Solid(w, ColorOf(f.color)));
+        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
+        const Point2 c2 = Abs(*part, f.outer2), c1 = Abs(*part, f.outer1);
+        if (!f.squareEnd) DrawFlapSegment(dc, t, c1, sx, sy);
+        const double top2 = (c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y);
+        if (top2 > 0.001) DrawFlapSegment(dc, c1, c2, sx, sy);
+        if (!f.squareStart) DrawFlapSegment(dc, c2, s, sx, sy);
+        e->emitted = true;
+      }
+    }
+  }
+
+  const gdi::Pen whitePen = gdi::Pen::Solid(w, gdi::kWhite);
+  const double k = std::sqrt(sx * sx + sy * sy);
+  const std::vector<double> valley = DashLengths(doc->valleyDash, k);
+  const std::vector<double> mountain = DashLengths(doc->mountainDash, k);
+  for (TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (TKedge* e : part->edges) {
+      if (!e || e->foldHidden) continue;
+      const int style = StyleOfLineType(*doc, e->lineType);
+      if (style != 0 && style != 2 && style != 3) continue;  // none, not drawn, or unknown
+      const PMhalfedge* h = e->halfedgeA;
+      if (!h || !h->next) continue;
+      const Point2 p = Abs(*part, h->pos2d), q = Abs(*part, h->next->pos2d);
+      if (!Finite(p) || !Finite(q)) continue;
+      if (doc->bDrawWhiteBkLine && style != 0) {
+        dc.SetPen(whitePen);
+        dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));
+        dc.LineTo(DeviceCoord(q.x * sx), DeviceCoord(q.y * sy));
+      }
+      dc.SetPen(gdi::Pen::Solid(w, ColorOf(h->edgeColor)));
+      if (style == 0) {
+        dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));
+        dc.LineTo(DeviceCoord(q.x * sx), DeviceCoord(q.y * sy));
+      } else {
+        DrawDashedLine(dc, p.x * sx, p.y * sy, q.x * sx, q.y * sy, style == 2 ? valley : mountain);
+      }
+    }
+  }
+  dc.SetPen(previous);
+}
+
+void PatternRenderer::DrawCutterLines(gdi::DrawContext& dc) {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->sheet) return;
+  TKsheet& sheet = *doc->sheet;
+  const double sx = dc.Caps().logPixelsX / 25.4;
+  const double sy = dc.Caps().logPixelsY / 25.4;
+  const gdi::Pen cutPen = gdi::Pen::Solid(0, gdi::Rgb(128, 128, 128));
+  const gdi::Pen foldPen = gdi::Pen::Solid(
+      0, bSolidCutForFoldline_zenta ? gdi::Rgb(128, 128, 128) : gdi::Rgb(250, 0, 0));
+  const gdi::Pen previous = dc.SetPen(cutPen);
+
+  if (doc->bDrawFlap && bCutCutline_zenta) {
+    ClearEmittedMarks(sheet);
+    for (TKpart* part : sheet.parts) {
+      if (!part) continue;
+      for (TKedge* e : part->edges) {
+        if (!e || !IsFlapLineType(e->lineType)) continue;
+        const PMhalfedge* h = e->halfedgeA;
+        if (!h || !h->next) continue;
+        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
+        const Point2 c2 = Abs(*part, h->flap.outer2), c1 = Abs(*part, h->flap.outer1);
+        DrawFlapSegment(dc, s, c2, sx, sy);
+        DrawFlapSegment(dc, c2, c1, sx, sy);
+        DrawFlapSegment(dc, c1, t, sx, sy);
+        e->emitted = true;
+      }
+    }
+  }
+
+  for (TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (TKedge* e : part->edges) {
+      if (!e || e->foldHidden) continue;
+      bool draw = false;
+      const gdi::Pen* pen = &foldPen;
+      switch (e->lineType) {
+        case TKedge::kCut:
+          draw = bCutCutline_zenta;
+          pen = &cutPen;
+          break;
+        case TKedge::kMountain:
+        case TKedge::kFlapMountain:
+          draw = doc->iYamaLineType != 1 && bCutMountainLine_zenta;
+          break;
+        case TKedge::kValley:
+        case TKedge::kFlapValley:
+          draw = doc->iTaniLineType != 1 && bCutValleyLine_zenta;
+          break;
+        default: break;
+      }
+      const PMhalfedge* h = e->halfedgeA;
+      if (!draw || !h || !h->next) continue;
+      const Point2 p = Abs(*part, h->pos2d), q = Abs(*part, h->next->pos2d);
+      dc.SetPen(*pen);
+      dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));
+      dc.LineTo(DeviceCoord(q.x * sx), DeviceCoord(q.y * sy));
+    }
+  }
+  dc.SetPen(previous);
+}

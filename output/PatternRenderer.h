@@ -1,0 +1,123 @@
+#pragma once
+// The drawing engine of the pattern for everything but the 2D view's screen: page bitmaps
+// (printing, print preview, PDF page images, the clipboard, bitmap exports), the vector lines
+// of printing and the EMF export, and the lines sent to a cutting plotter.
+//
+// A renderer is a local object made for one output job on the installed document (or the
+// document given to its constructor). Its line list is built at the first bitmap that draws
+// lines and reused for every later tile; Clear empties it and makes the renderer as new.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/geometry/Geometry2D.h"
+#include "core/pattern/PatternLine.h"
+
+namespace gdi {
+class Bitmap;
+class DrawContext;
+}  // namespace gdi
+
+class PMdoc;
+class TKimage;
+class TKpart;
+
+// One stroke of the page bitmap: joined pattern lines of one part and one colour.
+struct RenderPolyline {
+  std::vector<Point2> points;  // sheet millimetres, y down
+  TKpart* part = nullptr;      // not owned
+  // 0 solid, 1 none, 2 dashed with the valley pattern, 3 dashed with the mountain pattern.
+  int style = 0;
+  bool flapOutline = false;    // copied from the first line
+  unsigned char red = 0, green = 0, blue = 0;
+};
+
+// A triangle of the face rasteriser, in bitmap pixels.
+struct RenderTriangle {
+  double x[3] = {0, 0, 0};
+  double y[3] = {0, 0, 0};
+  double u[3] = {0, 0, 0};
+  double v[3] = {0, 0, 0};
+  int material = -1;  // index into the model's materials; -1 the model's default material
+  bool flap = false;
+};
+
+// 32-bit pixels to paint into: bytes blue, green, red and one unused byte per pixel, rows
+// `stride` bytes apart, top row first.
+struct PixelBuffer {
+  std::uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+class PatternRenderer {
+ public:
+  // `doc` is the document drawn; null draws the installed one (g_pmdoc) as it is at each call.
+  explicit PatternRenderer(PMdoc* doc = nullptr);
+  ~PatternRenderer();
+  PatternRenderer(const PatternRenderer&) = delete;
+  PatternRenderer& operator=(const PatternRenderer&) = delete;
+
+  // Fills `bitmap` with the window of the sheet whose top-left corner is the sheet point
+  // (originX, originY), at `pixelsPerMm`: white paper, pictures below the pattern, faces with
+  // flaps and the overlap-paint band (colour display mode only), lines when `drawLines`,
+  // pictures above the pattern, and texts and edge labels when `drawTexts`.
+  void RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, double originX, double originY,
+                      bool drawTexts, bool drawLines);
+
+  // Consumes and deletes the records of `lines` (the list is left empty) and appends polylines:
+  // one per line, or with `join` fold lines one each and cut and flap segments of one part
+  // and one colour chained end to end.
+  void BuildPolylines(PatternLineList& lines, bool join);
+  // Strokes the polylines anti-aliased in the line darkness of the settings.
+  void DrawPolylines(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY);
+  // The picture's image stretched onto its box; nothing for a picture without an image.
+  void DrawImageElement(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY,
+                        const TKimage& picture);
+  // Texts and edge labels drawn on the bitmap.
+  void DrawTextsOnBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, double originX, double originY);
+  // The text elements, fold-angle labels and edge numbers; a sheet point (x, y) goes to the
+  // device point ((x + offsetX) s, (y + offsetY) s).
+  void DrawTexts(gdi::DrawContext& dc, double pixelsPerMm, double offsetX, double offsetY);
+
+  // Deletes the polylines and makes the renderer as new (the next bitmap builds them again).
+  void Clear();
+
+  // Faces, flaps and band painted into the bitmap (or into raw 32-bit pixels).
+  void RasterizeFaces(gdi::Bitmap& bitmap, double pixelsPerMm, double originX, double originY);
+  void RasterizeFaces(const PixelBuffer& pixels, double pixelsPerMm, double originX,
+                      double originY);
+  // Appends the triangles of the band, the flaps and the faces, in that order.
+  void BuildFaceTriangles(double pixelsPerMm, double originX, double originY,
+                          std::vector<RenderTriangle>& triangles);
+
+  // Vector lines with whole-pixel pens: flap outlines (clipped where they run inside the
+  // pattern) and then cut and fold lines; a sheet point goes to (trunc(x sx), trunc(y sy)).
+  void DrawVectorLines(gdi::DrawContext& dc, double sx, double sy);
+  // The visible pieces of the flap outline segment A-B with the selected pen.
+  void DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b, double sx,
+                       double sy);
+  // Dashes along the line from `dashes` (dash, gap, dash, gap... device units); an empty
+  // list or a first dash below 0.01 draws nothing.
+  void DrawDashedLine(gdi::DrawContext& dc, double x0, double y0, double x1, double y1,
+                      const std::vector<double>& dashes);
+  // The lines a cutting plotter should cut, scaled from the device's resolution.
+  void DrawCutterLines(gdi::DrawContext& dc);
+
+  bool prepared = false;  // the polylines have been built from the sheet
+  std::vector<std::unique_ptr<RenderPolyline>> polylines;
+
+ private:
+  PMdoc* Doc() const;
+  PMdoc* doc_ = nullptr;
+};
+
+// True when the sheet point lies on a face of a part of the installed document's sheet, or
+// inside a flap whose pattern edge carries the emitted mark.
+bool IsPointInsidePattern(const Point2& p);
+
+// The dash array of a document dash pattern (three (dash, gap) pairs in mm, a pair counting
+// only when both values are above 0), each length multiplied by `scale`.
+std::vector<double> DashLengths(const double pattern[6], double scale);
