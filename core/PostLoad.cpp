@@ -1,0 +1,298 @@
+#include "core/PostLoad.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cwchar>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/CMyFilePath.h"
+#include "core/PMdoc.h"
+#include "core/Selection.h"
+#include "core/Settings.h"
+#include "core/mesh/DeletePointerVector.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "core/pattern/TKsheet.h"
+#include "platform/StringTable.h"
+#include "platform/UiServices.h"
+
+namespace {
+constexpr unsigned kIdsDefaultObjectName = 144;    // "オブジェクト"
+constexpr unsigned kIdsDefaultMaterialName = 145;  // "パターン"
+constexpr unsigned kIdsCleanUpReport = 170;
+constexpr unsigned kIdsManyFaces = 171;
+constexpr int kManyFaces = 500;
+
+std::wstring Suffixed(const std::wstring& base, int n) { return base + L"-" + std::to_wstring(n); }
+
+// The message text with its %d fields filled in order.
+std::wstring FormatInts(const std::wstring& pattern, std::initializer_list<int> values) {
+  std::wstring out;
+  auto it = values.begin();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == L'%' && i + 1 < pattern.size() && pattern[i + 1] == L'd' && it != values.end()) {
+      out += std::to_wstring(*it++);
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void MakeNamesUnique(PMdoc& doc) {
+  PMmodel* model = doc.model;
+  if (!model) return;
+  model->UpdateBoundingBox();
+
+  const std::wstring objectBase = LoadResString(kIdsDefaultObjectName);
+  std::unordered_set<std::wstring> given;
+  int unnamed = 1;
+  for (PMobject* o : model->objects) {
+    std::wstring candidate = o->name;
+    if (candidate.empty()) candidate = Suffixed(objectBase, unnamed++);
+    std::wstring name = candidate;
+    for (int n = 2; given.count(name) != 0; ++n) name = Suffixed(candidate, n);
+    o->name = name;
+    given.insert(std::move(name));
+  }
+
+  const std::wstring materialBase = LoadResString(kIdsDefaultMaterialName);
+  int unnamedMaterials = 1;
+  for (PMmaterial* m : model->materials)
+    if (m && m->name.empty()) m->name = Suffixed(materialBase, unnamedMaterials++);
+
+  model->ComputeCornerShades();
+}
+
+namespace {
+// The largest extent over every vertex, for a model whose displayed objects give no box.
+double SizeOverAllVertices(const PMmodel& model) {
+  Point3 lo(DBL_MAX, DBL_MAX, DBL_MAX), hi(-DBL_MAX, -DBL_MAX, -DBL_MAX);
+  bool any = false;
+  for (const PMobject* o : model.objects)
+    for (const PMvertex* v : o->vertices) {
+      lo = Point3(std::min(lo.x, v->x), std::min(lo.y, v->y), std::min(lo.z, v->z));
+      hi = Point3(std::max(hi.x, v->x), std::max(hi.y, v->y), std::max(hi.z, v->z));
+      any = true;
+    }
+  if (!any) return 0.0;
+  const double s = std::max(hi.x - lo.x, std::max(hi.y - lo.y, hi.z - lo.z));
+  return std::isfinite(s) ? s : 0.0;
+}
+
+// Drops corners that coincide with the last kept one (and a last corner that coincides with the
+// first). With a zero tolerance exactly coincident corners still count as coincident.
+void DropCoincidentCorners(PMface* f, double minDistance) {
+  std::vector<PMhalfedge*>& corners = f->corners;
+  const std::size_t n = corners.size();
+  if (n == 0) return;
+  auto close = [minDistance](const PMhalfedge* a, const PMhalfedge* b) {
+    if (a->vertex == b->vertex) return true;
+    if (!a->vertex || !b->vertex) return true;
+    const double d = Distance(Point3(a->vertex->x, a->vertex->y, a->vertex->z),
+                              Point3(b->vertex->x, b->vertex->y, b->vertex->z));
+    return !(d >= minDistance) || !(d > 0.0);
+  };
+  std::vector<PMhalfedge*> kept;
+  kept.reserve(n);
+  kept.push_back(corners[0]);
+  for (std::size_t i = 1; i < n; ++i) {
+    PMhalfedge* c = corners[i];
+    const bool drop = close(c, kept.back()) || (i == n - 1 && close(c, corners[0]));
+    if (drop)
+      delete c;
+    else
+      kept.push_back(c);
+  }
+  corners.swap(kept);
+}
+}  // namespace
+
+void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
+  PMmodel* model = doc.model;
+  if (!model) return;
+  model->UpdateBoundingBox();
+  double s = model->size;
+  if (!std::isfinite(s) || s < 0.0) s = SizeOverAllVertices(*model);
+  const double minDistance = s * 1e-4;
+  const double minArea = s * s * 1e-8;
+
+  int removedVertices = 0, removedFaces = 0, removedObjects = 0;
+  std::vector<PMobject*> keptObjects;
+  std::vector<PMobject*> emptyObjects;
+  for (PMobject* o : model->objects) {
+    // Edges or corner lists made earlier would keep pointers to the corners removed below; the
+    // object's edges and lists are built again from scratch.
+    if (!o->edges.empty()) {
+      for (PMface* f : o->faces)
+        for (PMhalfedge* h : f->corners) {
+          h->edge = nullptr;
+          h->twin = nullptr;
+        }
+      DeletePointerVector(o->edges);
+    }
+    for (PMvertex* v : o->vertices) v->corners.clear();
+
+    std::vector<PMface*> keptFaces;
+    keptFaces.reserve(o->faces.size());
+    for (PMface* f : o->faces) {
+      DropCoincidentCorners(f, minDistance);
+      bool remove = f->corners.size() < 3;
+      if (!remove) {
+        f->LinkCorners();
+        const double area = f->Area();
+        remove = !(area >= minArea) || !(area > 0.0);
+      }
+      if (remove) {
+        delete f;
+        ++removedFaces;
+        continue;
+      }
+      f->ComputeNormal();
+      f->ComputeCentroid();
+      for (PMhalfedge* h : f->corners) h->vertex->corners.push_back(h);
+      keptFaces.push_back(f);
+    }
+    o->faces.swap(keptFaces);
+
+    std::vector<PMvertex*> keptVertices;
+    keptVertices.reserve(o->vertices.size());
+    for (PMvertex* v : o->vertices) {
+      if (v->corners.empty()) {
+        delete v;
+        ++removedVertices;
+      } else {
+        keptVertices.push_back(v);
+      }
+    }
+    o->vertices.swap(keptVertices);
+
+    if (o->faces.empty()) {
+      emptyObjects.push_back(o);
+      continue;
+    }
+    o->BuildEdges();
+    for (PMedge* e : o->edges) e->UpdateGeometry();
+    keptObjects.push_back(o);
+  }
+  for (PMobject* o : emptyObjects) {
+    delete o;
+    ++removedObjects;
+  }
+  model->objects.swap(keptObjects);
+
+  if (removedVertices != 0 || removedFaces != 0 || removedObjects != 0) {
+    ShowMessage(FormatInts(LoadResString(kIdsCleanUpReport), {removedVertices, removedFaces, removedObjects}),
+                MB_ICONINFORMATION);
+  }
+
+  const int faceCount = model->CountFaces(false);
+  if (warnManyFaces && faceCount > kManyFaces && bDispFirstFaceNumCheckAlartDialog) {
+    bool checked = false;
+    Ui().MessageBoxWithCheckBox(FormatInts(LoadResString(kIdsManyFaces), {faceCount}), false, checked);
+    if (checked) bDispFirstFaceNumCheckAlartDialog = false;
+  }
+}
+
+void NamePartsFromObjects(PMdoc& doc) {
+  if (!doc.sheet) return;
+  // Only objects of this model count: a part whose source object is missing (or not in the
+  // model) keeps its name.
+  std::unordered_set<PMobject*> inModel;
+  if (doc.model) {
+    for (PMobject* o : doc.model->objects) {
+      o->index = 0;
+      o->severalParts = false;
+      inModel.insert(o);
+    }
+  }
+  auto sourceOf = [&inModel](const TKpart* p) -> PMobject* {
+    return (p->sourceObject && inModel.count(p->sourceObject)) ? p->sourceObject : nullptr;
+  };
+  for (TKpart* p : doc.sheet->parts)
+    if (PMobject* o = sourceOf(p)) ++o->index;
+  for (PMobject* o : inModel) {
+    o->severalParts = o->index > 1;
+    o->index = 0;
+  }
+  for (TKpart* p : doc.sheet->parts) {
+    PMobject* o = sourceOf(p);
+    if (!o) continue;
+    p->name = o->severalParts ? Suffixed(o->name, o->index + 1) : o->name;
+    ++o->index;
+  }
+}
+
+namespace {
+void RemoveFromGroup(TKelement* e) {
+  if (TKgroup* g = e->parent) {
+    auto& members = g->children;
+    members.erase(std::remove(members.begin(), members.end(), e), members.end());
+    e->parent = nullptr;
+  }
+}
+}  // namespace
+
+void GroupSelection(PMdoc& doc) {
+  TKsheet* sheet = doc.sheet;
+  if (!sheet) return;
+  auto* group = new TKgroup();
+  sheet->groups.push_back(group);
+  // A member of two groups would be moved twice and freed from the wrong one; each element is
+  // taken out of the group that held it. Repeated entries of the list are taken once.
+  std::unordered_set<TKelement*> taken;
+  for (TKelement* e : doc.selection) {
+    if (!e || e == group || !taken.insert(e).second) continue;
+    RemoveFromGroup(e);
+    group->children.push_back(e);
+    e->parent = group;
+  }
+  group->UpdateBounds();
+  ClearSelection(doc.selection, true);
+  AddToSelection(doc.selection, group, false);
+  group->selected = true;
+}
+
+void UngroupSelection(PMdoc& doc) {
+  TKsheet* sheet = doc.sheet;
+  std::vector<TKgroup*> groups;
+  std::unordered_set<TKelement*> seen;
+  if (sheet) {
+    for (TKelement* e : doc.selection)
+      if (e && e->type == TKelement::kGroup && seen.insert(e).second) groups.push_back(static_cast<TKgroup*>(e));
+  }
+  ClearSelection(doc.selection, true);
+  for (TKgroup* g : groups) {
+    TKgroup* outer = g->parent;
+    // The group may have become a member of a group dissolved earlier in this loop; its
+    // members take whatever holds the group now.
+    for (TKelement* member : g->children) {
+      member->parent = outer;
+      if (outer) outer->children.push_back(member);
+      AddToSelection(doc.selection, member, true);
+    }
+    g->children.clear();
+    RemoveFromGroup(g);
+    doc.selection.remove(g);
+    auto& list = sheet->groups;
+    list.erase(std::remove(list.begin(), list.end(), static_cast<TKgroup*>(g)), list.end());
+    delete g;
+  }
+}
+
+bool IsSourceModelNewer(const PMdoc& doc) {
+  const std::wstring& path = doc.importedModelPath;
+  if (!CMyFilePath::FileExists(path)) return false;
+  if (CStringEqualsText(CMyFilePath::GetExtension(path), ".tvd")) return false;
+  return CMyFilePath::GetModifiedTime(path) > doc.sourceModelTime;
+}
