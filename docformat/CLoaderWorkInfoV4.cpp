@@ -138,8 +138,10 @@ void CLoaderWorkInfoV4::ReadGroupMembers(TKgroup* group) {
     if (member->parent) throw FormatError("an element is a member of two groups");
     // Walking up from the group over parents set so far ends at a top-level group within the
     // number of groups, because those links form a forest.
-    for (TKgroup* up = group->parent; up; up = up->parent)
-      if (up == member) throw FormatError("groups are nested in a cycle");
+    std::size_t steps = 0;
+    for (TKgroup* up = group->parent; up; up = up->parent) {
+      if (up == member || ++steps > m_elements.size()) throw FormatError("groups are nested in a cycle");
+    }
     group->children.push_back(member);
     member->parent = group;
   }

@@ -1,0 +1,140 @@
+// Damaged documents in bulk: every truncation and single-byte changes of whole documents, and
+// the fuzz target's seeds. Every accepted result must pass the mesh and pattern checkers; every
+// refused one must leave the target document empty.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "TvdTestDocuments.h"
+#include "core/mesh/PMmodel.h"
+#include "core/pattern/TKsheet.h"
+#include "support/MeshChecker.h"
+#include "support/PatternChecker.h"
+#include "support/TvdByteBuilder.h"
+#include "support/UiRecorder.h"
+
+#define TV_FUZZ_NO_ENTRY
+#include "fuzz/tvd_v4_reader.cpp"
+
+using namespace tvdtest;
+
+namespace {
+
+struct Seed {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<Seed> GeneratedSeeds() {
+  std::vector<Seed> seeds;
+  {
+    SavedGlobals keep;
+    std::unique_ptr<PMdoc> rich = MakeRichDocument();
+    seeds.push_back({"rich", EncodeV4(*rich)});
+  }
+  TvdFile tetra = MakeTetraFile();
+  seeds.push_back({"tetra", EncodeTvd(tetra)});
+  TvdFile mb = tetra;
+  mb.minorVersion = 0;
+  seeds.push_back({"tetra_multibyte", EncodeTvd(mb)});
+  TvdFile noSheet = tetra;
+  noSheet.sheet.reset();
+  noSheet.minorVersion = 1;
+  seeds.push_back({"tetra_no_sheet", EncodeTvd(noSheet)});
+  TvdFile custom = tetra;
+  custom.settings.paperId = 11;
+  custom.key = 0;
+  seeds.push_back({"tetra_custom_paper", EncodeTvd(custom)});
+  return seeds;
+}
+
+// Reads `bytes`; checks what a read must leave behind whatever it returns.
+::testing::AssertionResult ReadAndCheck(const std::string& bytes, int* resultOut = nullptr) {
+  int result = -1;
+  std::unique_ptr<PMdoc> doc = ReadV4(bytes, result);
+  if (resultOut) *resultOut = result;
+  if (result == 0) {
+    auto mesh = tvtest::CheckModel(*doc->model);
+    if (!mesh) return mesh;
+    if (doc->sheet) {
+      auto pattern = tvtest::CheckPattern(*doc->sheet);
+      if (!pattern) return pattern;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  if (result != 1 && result != 3) return ::testing::AssertionFailure() << "result " << result;
+  if (!doc->model->objects.empty() || !doc->model->materials.empty() || doc->sheet)
+    return ::testing::AssertionFailure() << "a refused read left content in the document";
+  return ::testing::AssertionSuccess();
+}
+
+class TvdSweep : public ::testing::Test {
+ protected:
+  SavedGlobals globals_;
+  ScopedUiRecorder ui_;
+};
+
+}  // namespace
+
+TEST_F(TvdSweep, EveryTruncationIsRefused) {
+  for (const Seed& seed : GeneratedSeeds()) {
+    SCOPED_TRACE(seed.name);
+    int full = -1;
+    ASSERT_TRUE(ReadAndCheck(seed.bytes, &full));
+    ASSERT_EQ(full, 0);
+    for (std::size_t length = 0; length < seed.bytes.size(); ++length) {
+      int result = -1;
+      ASSERT_TRUE(ReadAndCheck(seed.bytes.substr(0, length), &result)) << "length " << length;
+      ASSERT_EQ(result, 1) << "length " << length;
+    }
+  }
+  EXPECT_TRUE(ui_->messages().empty());
+}
+
+TEST_F(TvdSweep, SingleByteChangesNeverBreakTheDocument) {
+  for (const Seed& seed : GeneratedSeeds()) {
+    SCOPED_TRACE(seed.name);
+    std::size_t accepted = 0, refused = 0;
+    for (std::size_t i = 0; i < seed.bytes.size(); ++i) {
+      const auto original = static_cast<unsigned char>(seed.bytes[i]);
+      for (unsigned char value : {static_cast<unsigned char>(original ^ 0xFF), static_cast<unsigned char>(original + 1),
+                                  static_cast<unsigned char>(0x00), static_cast<unsigned char>(0x80)}) {
+        if (value == original) continue;
+        std::string bytes = seed.bytes;
+        bytes[i] = static_cast<char>(value);
+        int result = -1;
+        ASSERT_TRUE(ReadAndCheck(bytes, &result)) << "byte " << i << " set to " << int(value);
+        (result == 0 ? accepted : refused)++;
+      }
+    }
+    // Both outcomes occur: the sweep reaches fields that are checked and fields that are free.
+    EXPECT_GT(accepted, 0u);
+    EXPECT_GT(refused, 0u);
+  }
+}
+
+TEST_F(TvdSweep, FuzzSeedsReplay) {
+  // TV_FUZZ_SEED_DIR=<folder> writes the generated seeds there to start a fuzzing run.
+  const char* seedDir = std::getenv("TV_FUZZ_SEED_DIR");
+  for (const Seed& seed : GeneratedSeeds()) {
+    if (seedDir) std::ofstream(std::filesystem::path(seedDir) / (seed.name + ".tvd"), std::ios::binary) << seed.bytes;
+    EXPECT_EQ(TvdV4ReaderFuzzOne(reinterpret_cast<const std::uint8_t*>(seed.bytes.data()), seed.bytes.size()), 0)
+        << seed.name;
+  }
+  // Inputs the fuzzer found worth keeping (crashes fixed since) live beside the target.
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::filesystem::path corpus = source / "fuzz" / "corpus" / "tvd_v4_reader";
+  if (std::filesystem::is_directory(corpus)) {
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      int result = -1;
+      EXPECT_TRUE(ReadAndCheck(bytes, &result)) << entry.path();
+      TvdV4ReaderFuzzOne(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+  }
+}
