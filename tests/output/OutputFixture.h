@@ -43,8 +43,11 @@ struct OutputDoc {
     return AddPolygon({{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}},
                       material);
   }
-  // Line types as the pattern tools leave them.
-  void Classify() { ClassifyPatternEdges(doc->sheet); }
+  // Boxes (with the shown flaps) and line types, as the pattern tools leave them.
+  void Classify() {
+    doc->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(doc->sheet);
+  }
 };
 
 inline Point2 SheetPos(const TKpart* part, const PMhalfedge* h) {
