@@ -69,7 +69,7 @@ class ProjectorFrame : public EglTest {
     glEnd();
     glFinish();
   }
-  const Point3 a{-1.0, -0.6, 0.3}, b{1.2, -0.4, -0.5}, c{0.1, 0.9, 0.2};
+  const Point3 a{-0.5, -0.3, 0.15}, b{0.6, -0.2, -0.25}, c{0.05, 0.45, 0.1};
 };
 
 TEST_F(ProjectorFrame, ProjectionMatchesTheRenderedFrame) {
