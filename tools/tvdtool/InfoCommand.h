@@ -1,0 +1,30 @@
+#pragma once
+// "tvdtool info FILE": opens a document and prints what it holds as one JSON object.
+
+#include <ostream>
+#include <string>
+
+class PMdoc;
+
+namespace tvdtool {
+
+// The generation of a document file: 2 text, 3 binary sub-versions 4 and 5, 4 binary
+// sub-version 6; 0 when the file could not be opened or its first line read.
+struct OpenResult {
+  int result = 1;      // the reader's result: 0 read, 1 failed, 3 refused with a message
+  int generation = 0;
+  int subVersion = 0;  // binary generations only
+  int minorVersion = 0;
+};
+
+// Reads the file at `path` into `doc` (a new document with an empty model) with the reader of
+// its generation.
+OpenResult OpenDocument(const std::wstring& path, PMdoc& doc);
+
+// The JSON description of `doc` after `opened`; counts only for a document that was read.
+std::string DocumentInfoJson(const std::wstring& path, const OpenResult& opened, const PMdoc& doc);
+
+// Runs the sub-command; returns the process exit status (0 read, 1 not read).
+int RunInfo(const std::wstring& path, std::ostream& out);
+
+}  // namespace tvdtool
