@@ -10,6 +10,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/pattern/Flaps.h"
 
 PMmodel::PMmodel(PMdoc* owner) : doc(owner) {
   orientation.SetIdentity();
@@ -91,6 +92,15 @@ PMmaterial* PMmodel::FindMaterialByName(const std::wstring& materialName) const 
   for (PMmaterial* m : materials)
     if (m->name == materialName) return m;
   return nullptr;
+}
+
+void PMmodel::UpdateFlapAngles() {
+  for (PMobject* o : objects)
+    for (PMface* f : o->faces)
+      for (PMhalfedge* c : f->corners) {
+        c->flap.angleA = FlapSideAngleLimit(c, true);
+        c->flap.angleB = FlapSideAngleLimit(c, false);
+      }
 }
 
 void PMmodel::ComputeCornerShades() {

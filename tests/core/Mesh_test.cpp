@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/PMdoc.h"
+#include "core/Settings.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -352,6 +353,23 @@ TEST(MeshBuilding, CornerShadesStayFiniteWithoutCornerListsOrVisibleObjects) {
     for (const PMhalfedge* c : f->corners)
       for (float s : c->shade) EXPECT_TRUE(std::isfinite(s));
   EXPECT_TRUE(CheckMesh(*o, {.edgesBuilt = true, .vertexLists = false}));
+}
+
+TEST(MeshBuilding, UpdateFlapAnglesSetsBothSidesFromTheirLimits) {
+  auto doc = MakeDocument();
+  PMobject* o = AddTwoTriangles(*doc->model, 90);
+  const int saved = iMaxFlapBaseAngle;
+  iMaxFlapBaseAngle = 30;
+  doc->model->UpdateFlapAngles();
+  iMaxFlapBaseAngle = saved;
+  const double limit = 3.141592653589793 / 6;
+  for (const PMface* f : o->faces)
+    for (const PMhalfedge* c : f->corners) {
+      // Open edges take the setting; across the sharp fold the limit is the neighbour's
+      // 60-degree corner capped by the setting as well.
+      EXPECT_NEAR(c->flap.angleA, limit, 1e-12);
+      EXPECT_NEAR(c->flap.angleB, limit, 1e-12);
+    }
 }
 
 TEST(MeshCopy, ObjectCopyRelinksEverythingThroughClones) {
