@@ -178,7 +178,8 @@ TEST(PMdoc, CStringEqualsTextComparesExactly) {
 // writes them from whichever document is installed when it saves.
 TEST(PMdoc, StartupDocumentHoldsTheDocumentSettings) {
   wxInitializer wx;
-  ASSERT_EQ(g_pmdoc, nullptr);
+  PMdoc* const installed = g_pmdoc;
+  g_pmdoc = nullptr;
   PMdoc* doc = CreateStartupDocument();
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc, g_pmdoc);
@@ -216,7 +217,7 @@ TEST(PMdoc, StartupDocumentHoldsTheDocumentSettings) {
   SetDocumentSettingsLink({}, {});
   SetSettingsToDefaults();
   delete g_pmdoc;
-  g_pmdoc = nullptr;
+  g_pmdoc = installed;
 }
 
 }  // namespace
