@@ -49,8 +49,18 @@ bool TriangleFinite(const RenderTriangle& t) {
   return true;
 }
 
+// floor() for the coordinates a page holds, without a library call; far-off values (whose
+// fraction is meaningless anyway) take the library's.
+inline double FastFloor(double v) {
+  if (v > -1e15 && v < 1e15) {
+    const double t = static_cast<double>(static_cast<long long>(v));
+    return t > v ? t - 1.0 : t;
+  }
+  return std::floor(v);
+}
+
 // Wraps a texture coordinate into [0, 1).
-inline double Wrap(double u) { return u - std::floor(u); }
+inline double Wrap(double u) { return u - FastFloor(u); }
 
 inline void Texel(const RGBImage& image, int i, int j, std::uint8_t* bgr) {
   const unsigned char* p = image.pixels.data() + (std::size_t(j) * image.width + i) * 3;
@@ -59,36 +69,62 @@ inline void Texel(const RGBImage& image, int i, int j, std::uint8_t* bgr) {
   bgr[2] = p[0];
 }
 
-// Writes the texel at (u, v) as blue, green, red.
+// The blend of the four texels round (x, y) in texel units (x < w, y < h, both >= 0) as
+// blue, green, red. The last column and row are taken as they are, never blended with a
+// neighbour. Weights are whole 256ths of a texel.
+inline void BlendAt(const RGBImage& image, double x, double y, std::uint8_t* bgr) {
+  const int w = image.width, h = image.height;
+  const int xs = static_cast<int>(x * 256), ys = static_cast<int>(y * 256);
+  const int i = xs >> 8, j = ys >> 8;
+  if (i >= w - 1 || j >= h - 1) {
+    Texel(image, std::min(i, w - 1), std::min(j, h - 1), bgr);
+    return;
+  }
+  const int fx = xs & 255, fy = ys & 255;
+  const std::size_t rowBytes = std::size_t(w) * 3;
+  const unsigned char* p00 = image.pixels.data() + std::size_t(j) * rowBytes + std::size_t(i) * 3;
+  const unsigned char* p01 = p00 + rowBytes;
+  for (int c = 0; c < 3; ++c) {
+    const int top = (p00[c] << 8) + (p00[c + 3] - p00[c]) * fx;
+    const int bottom = (p01[c] << 8) + (p01[c + 3] - p01[c]) * fx;
+    bgr[2 - c] = static_cast<std::uint8_t>(((top << 8) + (bottom - top) * fy) >> 16);
+  }
+}
+
+// Writes the texel at (u, v) as blue, green, red; texels repeat. With `smooth` the position
+// is x = (w - 0.5) frac(u), y likewise, blended; otherwise texel trunc(frac(u) w).
 inline void SampleBgr(const RGBImage& image, double u, double v, bool smooth, std::uint8_t* bgr) {
   const int w = image.width, h = image.height;
   const double uw = Wrap(u), vw = Wrap(v);
   if (!smooth) {
-    int i = static_cast<int>(uw * w) % w;
-    int j = static_cast<int>(vw * h) % h;
-    if (i < 0) i += w;
-    if (j < 0) j += h;
+    // uw < 1, so only a coordinate rounded up to 1 can reach w.
+    int i = static_cast<int>(uw * w);
+    int j = static_cast<int>(vw * h);
+    if (i >= w) i -= w;
+    if (j >= h) j -= h;
     Texel(image, i, j, bgr);
     return;
   }
-  const double x = (w - 0.5) * uw, y = (h - 0.5) * vw;
-  const double fx0 = std::floor(x), fy0 = std::floor(y);
-  int i = static_cast<int>(fx0) % w;
-  int j = static_cast<int>(fy0) % h;
-  if (i < 0) i += w;
-  if (j < 0) j += h;
-  // The last column and row are taken as they are, never blended with a neighbour.
-  if (i == w - 1 || j == h - 1) {
-    Texel(image, i, j, bgr);
+  BlendAt(image, (w - 0.5) * uw, (h - 0.5) * vw, bgr);
+}
+
+// One span of a textured row: pixel k of `count` samples texture coordinates
+// (u0 + du k, v0 + dv k). The same texels as SampleBgr, without a floor per pixel while the
+// coordinates stay inside one repeat of the texture.
+void FillTexturedRow(const RGBImage& image, bool smooth, std::uint8_t* dst, int count, double u0,
+                     double v0, double du, double dv) {
+  if (!smooth) {
+    for (int k = 0; k < count; ++k, dst += 4) SampleBgr(image, u0 + du * k, v0 + dv * k, false, dst);
     return;
   }
-  const double fx = x - fx0, fy = y - fy0;
-  const unsigned char* p00 = image.pixels.data() + (std::size_t(j) * w + i) * 3;
-  const unsigned char* p01 = p00 + std::size_t(w) * 3;
-  for (int c = 0; c < 3; ++c) {
-    const double top = p00[c] + (p00[c + 3] - p00[c]) * fx;
-    const double bottom = p01[c] + (p01[c + 3] - p01[c]) * fx;
-    bgr[2 - c] = static_cast<std::uint8_t>(top + (bottom - top) * fy);
+  // In texel units x = (w - 0.5) frac(u), which repeats every P = w - 0.5.
+  const double P = image.width - 0.5, Q = image.height - 0.5;
+  const double x0 = u0 * P, y0 = v0 * Q, dx = du * P, dy = dv * Q;
+  for (int k = 0; k < count; ++k, dst += 4) {
+    double x = x0 + dx * k, y = y0 + dy * k;
+    if (!(x >= 0 && x < P)) x = P * Wrap(u0 + du * k);
+    if (!(y >= 0 && y < Q)) y = Q * Wrap(v0 + dv * k);
+    BlendAt(image, x, y, dst);
   }
 }
 
@@ -370,10 +406,9 @@ void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double
         continue;
       }
       const double du = (span.uR - span.uL) / width, dv = (span.vR - span.vL) / width;
-      for (int c = c0; c <= c1; ++c) {
-        const double dx = c - span.left;
-        SampleBgr(*image, span.uL + du * dx, span.vL + dv * dx, smooth, row + 4 * c);
-      }
+      const double offset = c0 - span.left;
+      FillTexturedRow(*image, smooth, row + 4 * c0, c1 - c0 + 1, span.uL + du * offset,
+                      span.vL + dv * offset, du, dv);
     }
   }
 }
