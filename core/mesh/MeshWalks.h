@@ -10,6 +10,7 @@ class PMvertex;
 // kept joined, 3 sets their subdivision mark; other tools mark nothing. Between equally short
 // candidates the vertex earlier in the object's list is taken first. Returns false, shows
 // "2点を結ぶ経路が見つかりませんでした" and changes no edge when the two vertices are not
-// joined by edges of that object (or `to` is not in it). Rebuilds every vertex's edge list of
-// the object and renumbers their index fields.
+// joined by edges of that object (or `to` is not in it). Renumbers the object's vertices
+// (index), leaves their visited marks on the vertices the search settled and empties their
+// edge lists.
 bool FindShortestEdgePath(PMvertex* from, PMvertex* to, int modelTool);
