@@ -109,6 +109,10 @@ bool GLProjector::HitTriangle2D(double px, double py, const Point2& p1, const Po
 
 void GLProjector::UnprojectRay(double px, double py, Point3& nearPoint, Point3& farPoint) {
   Update();
+  if (viewport[2] <= 0 || viewport[3] <= 0) {
+    nearPoint = farPoint = Point3();
+    return;
+  }
   const double nx = 2.0 * px / viewport[2] - 1.0;
   const double ny = 2.0 * py / viewport[3] - 1.0;
   // OpenGL's arrays are column-major; Matrix4 is row-major.

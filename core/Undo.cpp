@@ -158,9 +158,10 @@ void PMdoc::RestoreLayoutSnapshot(LayoutSnapshot* snapshot) {
     }
   }
 
+  // Each restored element is new and the list was emptied above, so they go in directly.
   auto reselect = [this](auto& elements) {
     for (TKelement* e : elements)
-      if (e->selected) AddToSelection(selection, e, false);
+      if (e->selected) selection.push_back(e);
   };
   reselect(to.groups);
   reselect(to.parts);
