@@ -177,23 +177,41 @@ bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
   if (!f) return false;
   constexpr std::size_t kMaxFileBytes = std::size_t{2} << 30;
   bool ok = true;
-  std::uint8_t chunk[1 << 16];
+  // Sized from the file's length when it has one, then read in one piece; a file that keeps
+  // growing (or has no length, like a pipe) is read on in chunks up to the cap.
+  std::size_t filled = 0;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long length = std::ftell(f);
+    if (length > 0 && static_cast<unsigned long>(length) <= kMaxFileBytes) bytes.resize(static_cast<std::size_t>(length));
+    std::rewind(f);
+  }
   for (;;) {
-    std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
-    if (got) {
-      if (bytes.size() + got > kMaxFileBytes) {
+    if (filled == bytes.size()) {
+      // Full: one more byte tells whether the file goes on.
+      std::uint8_t probe;
+      if (std::fread(&probe, 1, 1, f) == 0) {
+        ok = !std::ferror(f);
+        break;
+      }
+      if (bytes.size() >= kMaxFileBytes) {
         ok = false;
         break;
       }
-      bytes.insert(bytes.end(), chunk, chunk + got);
+      bytes.resize(std::min(kMaxFileBytes, std::max<std::size_t>(bytes.size() * 2, 1 << 16)));
+      bytes[filled++] = probe;
     }
-    if (got < sizeof chunk) {
+    const std::size_t got = std::fread(bytes.data() + filled, 1, bytes.size() - filled, f);
+    filled += got;
+    if (got == 0) {
       ok = !std::ferror(f);
       break;
     }
   }
   std::fclose(f);
-  if (!ok) bytes.clear();
+  if (ok)
+    bytes.resize(filled);
+  else
+    bytes.clear();
   return ok;
 }
 
