@@ -65,10 +65,13 @@ struct BenchDoc {
       const int cx = int(f->centroid.x) / kBlock, cy = int(f->centroid.y) / kBlock;
       partOfFace.push_back(cy * (kCells / kBlock) + cx);
     }
-    // Each part keeps its own gap: a corner's block is that of its face.
+    // Each part keeps its own gap: a corner's block is that of its face. The model's y runs
+    // up the page, so that the faces keep their turning sense and the flaps point outwards.
     tvtest::LayOutObject(*doc, grid, partOfFace, [](const PMhalfedge* h) {
       const int bx = int(h->face->centroid.x) / kBlock, by = int(h->face->centroid.y) / kBlock;
-      return Point2(5 + h->vertex->x * kCellMM + bx * kGapMM, 5 + h->vertex->y * kCellMM + by * kGapMM);
+      const int blocks = kCells / kBlock;
+      return Point2(5 + h->vertex->x * kCellMM + bx * kGapMM,
+                    5 + (kCells - h->vertex->y) * kCellMM + (blocks - 1 - by) * kGapMM);
     });
     // A flap on one side of every cut edge between parts.
     for (TKpart* part : doc->sheet->parts)

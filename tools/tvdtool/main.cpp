@@ -1,6 +1,7 @@
 // tvdtool: the development command line for documents (not part of the product).
 //
 //   tvdtool info FILE    prints what FILE holds as JSON
+//   tvdtool png FILE PAGE DPI OUT.png    renders one page of FILE into a PNG image
 
 #include <clocale>
 #include <cstring>
@@ -8,6 +9,10 @@
 
 #include "platform/codepage.h"
 #include "tools/tvdtool/InfoCommand.h"
+
+namespace tvdtool {
+int RunPng(int argc, char** argv);  // tools/tvdtool/cmd_png.cpp
+}
 
 namespace {
 
@@ -25,5 +30,6 @@ int main(int argc, char** argv) {
     if (argc != 3) return Usage();
     return tvdtool::RunInfo(Utf8ToWide(argv[2]), std::cout);
   }
+  if (std::strcmp(argv[1], "png") == 0) return tvdtool::RunPng(argc - 2, argv + 2);
   return Usage();
 }
