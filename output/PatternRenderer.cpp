@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "core/PMdoc.h"
@@ -123,7 +124,16 @@ bool IsPointInsidePattern(const Point2& p) {
   return g_pmdoc && g_pmdoc->sheet && g_pmdoc->sheet->HitTestParts(p.x, p.y);
 }
 
-PatternRenderer::PatternRenderer(PMdoc* doc) : doc_(doc) {}
+struct PatternRenderer::ImageCache {
+  struct Entry {
+    const RGBImage* source;
+    bool mirrorX, mirrorY;
+    std::optional<gdi::Bitmap> bitmap;
+  };
+  std::vector<Entry> entries;
+};
+
+PatternRenderer::PatternRenderer(PMdoc* doc) : doc_(doc), images_(std::make_unique<ImageCache>()) {}
 PatternRenderer::~PatternRenderer() = default;
 
 PMdoc* PatternRenderer::Doc() const { return PatternDocument(doc_); }
@@ -131,6 +141,7 @@ PMdoc* PatternRenderer::Doc() const { return PatternDocument(doc_); }
 void PatternRenderer::Clear() {
   polylines.clear();
   prepared = false;
+  images_->entries.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,10 +200,17 @@ void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double or
   if (w == 0 || h == 0) return;
   // A negative side shows the image mirrored, stretched back from the picture's corner.
   const bool mirrorX = w < 0, mirrorY = h < 0;
-  std::optional<gdi::Bitmap> image = BitmapFromImage(*texture->sourceImage, mirrorX, mirrorY);
-  if (!image) return;
-  dc.DrawImage(*image, gdi::RectD{mirrorX ? x + w : x, mirrorY ? y + h : y, std::fabs(w),
-                                  std::fabs(h)});
+  const RGBImage* source = texture->sourceImage;
+  ImageCache::Entry* entry = nullptr;
+  for (ImageCache::Entry& e : images_->entries)
+    if (e.source == source && e.mirrorX == mirrorX && e.mirrorY == mirrorY) entry = &e;
+  if (!entry) {
+    images_->entries.push_back({source, mirrorX, mirrorY, BitmapFromImage(*source, mirrorX, mirrorY)});
+    entry = &images_->entries.back();
+  }
+  if (!entry->bitmap) return;
+  dc.DrawImage(*entry->bitmap, gdi::RectD{mirrorX ? x + w : x, mirrorY ? y + h : y, std::fabs(w),
+                                          std::fabs(h)});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -308,6 +326,11 @@ void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double origi
       pts.push_back(q);
     }
     if (!finite) continue;
+    // A line of no length draws nothing (not even a dot from its joins).
+    bool extent = false;
+    for (const gdi::PointD& q : pts)
+      if (std::hypot(q.x - pts.front().x, q.y - pts.front().y) >= 1e-6) extent = true;
+    if (!extent) continue;
     gdi::Path path;
     path.AddLines(pts);
     if (std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) < 1e-6)

@@ -110,8 +110,11 @@ class PatternRenderer {
   std::vector<std::unique_ptr<RenderPolyline>> polylines;
 
  private:
+  struct ImageCache;
   PMdoc* Doc() const;
   PMdoc* doc_ = nullptr;
+  // Pictures converted for drawing, kept for the later tiles of the job.
+  std::unique_ptr<ImageCache> images_;
 };
 
 // True when the sheet point lies on a face of a part of the installed document's sheet, or

@@ -131,12 +131,16 @@ TEST(PatternRendererDashes, StrokesCarryWidthDashesAndClosing) {
   mountain->points = {{0, 30}, {10, 30}};
   mountain->style = 3;
   renderer.polylines.push_back(std::move(mountain));
+  auto point = std::make_unique<RenderPolyline>();
+  point->points = {{5, 5}, {5, 5}};  // a zero-length edge
+  renderer.polylines.push_back(std::move(point));
 
   const double s = 11.338582677165356;  // 288 dpi
   gdi::RecordingDrawContext dc;
   renderer.DrawPolylines(dc, s, 0, 0);
   const auto strokes = dc.CallsOf(gdi::CallKind::StrokePath);
-  // The ring, then the valley line white and dashed; the mountain line has no dashes to draw.
+  // The ring, then the valley line white and dashed; the mountain line has no dashes to draw
+  // and the zero-length line nothing to stroke.
   ASSERT_EQ(strokes.size(), 3u);
   const gdi::StrokeStyle& ring = strokes[0]->stroke;
   EXPECT_NEAR(ring.width, 0.28346, 1e-4);
