@@ -242,6 +242,27 @@ TEST(PatternRendererBitmap, FacesPicturesAndPaperAtKnownPoints) {
   EXPECT_TRUE(Near(p.At(20, 20), kBlue)) << "pictures still drawn";
 }
 
+TEST(PatternRendererBitmap, TextsOnlyWhenAskedAndAbovePictures) {
+  Page p;
+  auto* t = new TKstring();
+  t->x = 2, t->y = 2, t->width = 40, t->height = 10, t->size = 28;
+  t->font = L"Arial";
+  t->lines = {L"MMMM"};
+  p.doc->sheet->texts.push_back(t);
+  p.Picture(0, 0, 45, 15, new RGBImage(Solid(2, 2, 255, 255, 0)), true);
+  auto darkPixels = [&] {
+    int n = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 180; ++x)
+        if (gdi::GetRValue(p.bitmap->GetPixel(x, y)) < 100) ++n;
+    return n;
+  };
+  p.Render(false, false);
+  EXPECT_EQ(darkPixels(), 0);
+  p.Render(true, false);
+  EXPECT_GT(darkPixels(), 50) << "black text over the yellow picture";
+}
+
 TEST(PatternRendererBitmap, PicturesBelowLieUnderFaces) {
   Page p;
   p.AddSquare(5, 5, 20, p.Material(1, 0, 0));
