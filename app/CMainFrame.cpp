@@ -247,7 +247,12 @@ void CMainFrame::ApplySplitterRatio() {
   const int cx = GetClientSize().x;
   if (cx <= 0) return;
   int width = static_cast<int>(cx * g_splitterRatio);
-  if (width < 0) width = 0;
+  if (width <= 0) {
+    // The splitter reads position 0 as "the middle"; a position counted back from the right
+    // edge by the whole width is the left edge.
+    splitter_->SetSashPosition(-splitter_->GetClientSize().x, true);
+    return;
+  }
   splitter_->SetSashPosition(width, true);
 }
 

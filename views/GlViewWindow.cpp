@@ -11,6 +11,8 @@ GlViewWindow::GlViewWindow(wxWindow* parent, GlViewFrame::ShareProvider share,
                            std::function<void(EglContext*)> contextCreated)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // A pane may shrink to nothing (the pattern view alone).
+  SetMinSize(wxSize(0, 0));
   GlViewFrame::Hooks hooks;
   hooks.initGL = [this] { InitGL(); };
   hooks.render = [this] { Render(); };

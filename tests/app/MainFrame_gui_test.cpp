@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/fileconf.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -25,6 +26,7 @@
 #include "core/FontNames.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
+#include "platform/codepage.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 
@@ -167,6 +169,90 @@ TEST(MainFrameGui, ModalProgressWindowBlocksCommandsAndClosing) {
   EXPECT_EQ(CProgressWnd::ModalCount(), 0);
 }
 
+TEST(MainFrameGui, SplashGoesAfter750Milliseconds) {
+  AppRun run;
+  ASSERT_TRUE(run.started);
+  EXPECT_NE(CSplashWnd::Current(), nullptr);
+  Pump(1200);
+  EXPECT_EQ(CSplashWnd::Current(), nullptr);
+}
+
+TEST(MainFrameGui, SplitterFollowsTheRatioOnEveryResize) {
+  AppRun run;
+  ASSERT_TRUE(run.started);
+  CMainFrame* f = run.frame();
+  CSplashWnd::HideSplash();
+  g_splitterRatio = 0.25;
+  f->SetClientSize(800, 600);
+  Pump(300);
+  EXPECT_NEAR(f->splitter()->GetSashPosition(), 200, 2);
+  // Dropping the bar at 300 of 800 makes the ratio 0.375; a wider frame keeps it.
+  f->splitter()->SetSashPosition(300);
+  wxSplitterEvent dropped(wxEVT_SPLITTER_SASH_POS_CHANGED, f->splitter());
+  dropped.SetSashPosition(300);
+  f->splitter()->ProcessWindowEvent(dropped);
+  Pump(100);
+  EXPECT_NEAR(g_splitterRatio, 300.0 / 800.0, 0.01);
+  f->SetClientSize(1200, 600);
+  Pump(300);
+  EXPECT_NEAR(f->splitter()->GetSashPosition(), 450, 3);
+  // The pattern view alone: the 3D pane has no width and the 2D view still draws.
+  g_splitterRatio = 0;
+  f->ApplySplitterRatio();
+  Pump(300);
+  EXPECT_LE(f->modelView()->GetClientSize().x, 1);
+  EXPECT_NE(f->patternView()->frame().surface(), nullptr);
+  g_splitterRatio = 0.5;
+}
+
+// After the settings were reset in a run, closing keeps nothing of the layout or the options.
+TEST(MainFrameGui, NothingIsSavedAfterAReset) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    run.frame()->SetSize(10, 20, 700, 500);
+    Pump(200);
+  }
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    g_settingsReset = true;
+    run.frame()->SetSize(50, 60, 900, 650);
+    bShowAssembledSizeOnScreen = false;
+    Pump(200);
+  }
+  g_settingsReset = false;
+  wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+  EXPECT_EQ(config.ReadLong("/Window/left", -1), 10);
+  EXPECT_EQ(config.ReadLong("/Window/right", -1), 710);
+  EXPECT_EQ(config.ReadLong("/MyOptions/bShowAssembledSizeOnScreen", -1), 1);
+}
+
+TEST(MainFrameGui, LargeToolbarButtonsWhenTheSettingSaysSo) {
+  std::filesystem::create_directories(std::filesystem::path(WideToUtf8(SettingsFilePath())).parent_path());
+  {
+    wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    config.Write("/MyOptions/iToolbarSize", 40L);
+    config.Flush();
+  }
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.frame()->GetToolBar()->GetToolBitmapSize(), wxSize(40, 40));
+  }
+  {
+    wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    config.Write("/MyOptions/iToolbarSize", 30L);  // any other size is the small one, saved as 20
+    config.Flush();
+  }
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.frame()->GetToolBar()->GetToolBitmapSize(), wxSize(20, 20));
+    EXPECT_EQ(iToolbarSize, 20);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +266,8 @@ int main(int argc, char** argv) {
   g_app = new CModelviewerApp;
   wxApp::SetInstance(g_app);
   if (!wxEntryStart(argc, argv)) return 2;
+  // Toolkit complaints go to the test's output, not into dialogs nobody closes.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   int result = RUN_ALL_TESTS();
   wxEntryCleanup();
   std::error_code ec;
