@@ -5,16 +5,31 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "app/CMessageBoxWithCheckBox.h"
 #include "app/CProgressWnd.h"
 #include "app/CommandTable.h"
 #include "platform/StringTable.h"
+#include "views/GlViewWindow.h"
 
 namespace {
 wxWindow* TopWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 }  // namespace
 
 int WxUiServices::MessageBox(const std::wstring& text, unsigned type) {
+  // A message raised while a view is being sized is shown once, after the size event; it can
+  // only be a notice, so it gets its answer now.
+  if (GlViewWindow::IsSizing() && (type & MB_TYPEMASK) == MB_OK && wxTheApp) {
+    if (std::find(deferred_.begin(), deferred_.end(), text) == deferred_.end()) {
+      if (deferred_.empty())
+        wxTheApp->CallAfter([this, alive = std::weak_ptr<bool>(alive_)] {
+          if (alive.lock()) ShowDeferred();
+        });
+      deferred_.push_back(text);
+    }
+    return IDOK;
+  }
   long style = 0;
   const unsigned buttons = type & MB_TYPEMASK;
   const bool second = (type & MB_DEFBUTTON2) != 0, third = (type & MB_DEFBUTTON3) != 0;
@@ -48,6 +63,12 @@ int WxUiServices::MessageBox(const std::wstring& text, unsigned type) {
     case wxID_CANCEL: return IDCANCEL;
     default: return IDOK;
   }
+}
+
+void WxUiServices::ShowDeferred() {
+  std::vector<std::wstring> messages;
+  messages.swap(deferred_);
+  for (const std::wstring& text : messages) MessageBox(text, MB_OK);
 }
 
 int WxUiServices::MessageBoxWithCheckBox(const std::wstring& text, bool okCancel, bool& checked) {

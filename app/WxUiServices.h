@@ -1,6 +1,10 @@
 #pragma once
 // The user-interface services of the libraries below the views, shown with wx windows.
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/UiServices.h"
 
 class WxUiServices final : public UiServices {
@@ -12,6 +16,11 @@ class WxUiServices final : public UiServices {
   void Refresh(UiRefresh what) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
+
+ private:
+  void ShowDeferred();
+  std::vector<std::wstring> deferred_;  // OK-only messages raised while a view was being sized
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // "Name (*.x)|*.x||" (the empty pair ends the list) as a wx wildcard "Name (*.x)|*.x".

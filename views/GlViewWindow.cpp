@@ -3,8 +3,6 @@
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 
-#include <algorithm>
-
 #include "platform/UiServices.h"
 
 GlViewWindow::GlViewWindow(wxWindow* parent, GlViewFrame::ShareProvider share,
@@ -19,7 +17,7 @@ GlViewWindow::GlViewWindow(wxWindow* parent, GlViewFrame::ShareProvider share,
   hooks.overlays = [this](cairo_t* cr) { DrawOverlays(cr); };
   hooks.updateProjection = [this] { UpdateProjection(); };
   hooks.contextCreated = std::move(contextCreated);
-  hooks.report = [this](const std::wstring& text) { Report(text); };
+  hooks.report = [](const std::wstring& text) { ShowMessage(text, MB_OK); };
   frame_ = std::make_unique<GlViewFrame>(std::move(hooks), std::move(share));
   Bind(wxEVT_SIZE, &GlViewWindow::OnSizeEvent, this);
   Bind(wxEVT_PAINT, &GlViewWindow::OnPaintEvent, this);
@@ -33,16 +31,19 @@ GlViewWindow::~GlViewWindow() {
 
 void GlViewWindow::OnUpdate(int) { Refresh(false); }
 
+namespace {
+int g_sizingDepth = 0;
+}  // namespace
+
+bool GlViewWindow::IsSizing() { return g_sizingDepth > 0; }
+GlViewWindow::SizingScope::SizingScope() { ++g_sizingDepth; }
+GlViewWindow::SizingScope::~SizingScope() { --g_sizingDepth; }
+
 void GlViewWindow::OnSizeEvent(wxSizeEvent& event) {
   event.Skip();
   wxSize size = GetClientSize();
-  inSize_ = true;
+  SizingScope sizing;
   frame_->OnSize(size.x, size.y);
-  inSize_ = false;
-  if (!pending_.empty() && !flushQueued_) {
-    flushQueued_ = true;
-    CallAfter([this] { FlushMessages(); });
-  }
 }
 
 void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
@@ -60,19 +61,4 @@ void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
   }
   gc.reset();
   if (afterPaint_) afterPaint_();
-}
-
-void GlViewWindow::Report(const std::wstring& text) {
-  if (std::find(pending_.begin(), pending_.end(), text) == pending_.end()) pending_.push_back(text);
-  if (!inSize_ && !flushQueued_) {
-    flushQueued_ = true;
-    CallAfter([this] { FlushMessages(); });
-  }
-}
-
-void GlViewWindow::FlushMessages() {
-  flushQueued_ = false;
-  std::vector<std::wstring> messages;
-  messages.swap(pending_);
-  for (const std::wstring& text : messages) ShowMessage(text, MB_OK);
 }

@@ -1,15 +1,14 @@
 #pragma once
 // The window side of a view's GL frame: sizes the frame to the client area, paints by rendering
-// a frame and blitting the finished surface, never erases the background, and shows the
-// failures of a size change once, after the size event (a message box inside the toolkit's
-// size handling would re-enter it).
+// a frame and blitting the finished surface, and never erases the background. While a view is
+// being sized, messages wait until the size event is over (a message box inside the toolkit's
+// size handling would re-enter it): the user-interface services ask IsSizing().
 
 #include <wx/window.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "views/GlViewFrame.h"
 
@@ -23,6 +22,17 @@ class GlViewWindow : public wxWindow {
   virtual void OnUpdate(int hint);
 
   GlViewFrame& frame() { return *frame_; }
+
+  // True while any view handles a size event.
+  static bool IsSizing();
+  // Marks a size event in progress (nests).
+  class SizingScope {
+   public:
+    SizingScope();
+    ~SizingScope();
+    SizingScope(const SizingScope&) = delete;
+    SizingScope& operator=(const SizingScope&) = delete;
+  };
   // Runs after each paint that produced a frame.
   void SetAfterPaint(std::function<void()> f) { afterPaint_ = std::move(f); }
 
@@ -36,12 +46,7 @@ class GlViewWindow : public wxWindow {
   void OnSizeEvent(wxSizeEvent& event);
   void OnPaintEvent(wxPaintEvent& event);
   void OnEraseEvent(wxEraseEvent&) {}
-  void Report(const std::wstring& text);
-  void FlushMessages();
 
   std::unique_ptr<GlViewFrame> frame_;
-  std::vector<std::wstring> pending_;
-  bool inSize_ = false;
-  bool flushQueued_ = false;
   std::function<void()> afterPaint_;
 };

@@ -8,6 +8,8 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -29,6 +31,7 @@
 #include "platform/codepage.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
+#include "views/GlViewWindow.h"
 
 namespace {
 
@@ -253,6 +256,25 @@ TEST(MainFrameGui, LargeToolbarButtonsWhenTheSettingSaysSo) {
   }
 }
 
+// A notice raised while a view is being sized waits until the size event is over and is shown
+// once however often it was raised.
+TEST(MainFrameGui, MessagesRaisedWhileSizingAreShownOnceAfterwards) {
+  AppRun run;
+  ASSERT_TRUE(run.started);
+  CSplashWnd::HideSplash();
+  Pump(100);
+  wxTEST_DIALOG(
+      {
+        {
+          GlViewWindow::SizingScope sizing;
+          EXPECT_EQ(ShowMessage(L"Rendering Context Create Failed", MB_OK), IDOK);
+          EXPECT_EQ(ShowMessage(L"Rendering Context Create Failed", MB_OK), IDOK);
+        }
+        Pump(200);
+      },
+      wxExpectModal<wxMessageDialog>(wxID_OK));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,8 +288,12 @@ int main(int argc, char** argv) {
   g_app = new CModelviewerApp;
   wxApp::SetInstance(g_app);
   if (!wxEntryStart(argc, argv)) return 2;
-  // Toolkit complaints go to the test's output, not into dialogs nobody closes.
+  // Toolkit complaints go to the test's output, not into dialogs nobody closes; its assertions
+  // (among them those of the dialog expectations) fail the test.
   delete wxLog::SetActiveTarget(new wxLogStderr);
+  wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str(), line) << cond.utf8_str() << ": " << msg.utf8_str();
+  });
   int result = RUN_ALL_TESTS();
   wxEntryCleanup();
   std::error_code ec;
