@@ -40,10 +40,12 @@ constexpr int kAssembledSizePaneWidth = 380;
 // The toolkit takes ids below 0x7fff only, and command ids reach 57665: every command id of the
 // table gets a window id of its own, in id order from kFirstWindowId.
 constexpr int kFirstWindowId = 20000;
+constexpr unsigned kRecentFileSlots = 10;
 const std::vector<unsigned>& CommandIds() {
   static const std::vector<unsigned> ids = [] {
     std::vector<unsigned> v;
     for (const CommandDef& c : CommandTable()) v.push_back(c.id);
+    for (unsigned i = 0; i < kRecentFileSlots; ++i) v.push_back(ID_FILE_MRU_FILE1 + i);
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
     return v;
@@ -274,6 +276,30 @@ void CMainFrame::OnSashChanged(wxSplitterEvent& event) {
 }
 
 int CMainFrame::WindowIdOf(unsigned command) { return WindowId(command); }
+
+void CMainFrame::UpdateRecentFileMenu(const std::vector<std::wstring>& files) {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  // Find where the list stands: the first entry (or the placeholder) of the File menu.
+  wxMenu* menu = nullptr;
+  wxMenuItem* first = bar->FindItem(WindowId(ID_FILE_MRU_FILE1), &menu);
+  if (!first || !menu) return;
+  size_t pos = 0;
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item == first) break;
+    ++pos;
+  }
+  for (unsigned i = 0; i < kRecentFileSlots; ++i)
+    if (wxMenuItem* item = menu->FindChildItem(WindowId(ID_FILE_MRU_FILE1 + i))) menu->Destroy(item);
+  if (files.empty()) {
+    const CommandDef* placeholder = FindCommand(ID_FILE_MRU_FILE1);
+    menu->Insert(pos, WindowId(ID_FILE_MRU_FILE1), wxString(placeholder ? placeholder->menuText : L""));
+    return;
+  }
+  for (size_t i = 0; i < files.size() && i < kRecentFileSlots; ++i)
+    menu->Insert(pos + i, WindowId(ID_FILE_MRU_FILE1 + static_cast<unsigned>(i)),
+                 wxString::Format(wxS("&%zu %s"), (i + 1) % 10, wxString(files[i])));
+}
 
 void CMainFrame::OnSetMessageString(unsigned id, const std::wstring& text) {
   if (!GetStatusBar()) return;

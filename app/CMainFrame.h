@@ -43,6 +43,9 @@ class CMainFrame : public wxFrame {
   // The window id that menu items, keys and buttons of `command` carry.
   static int WindowIdOf(unsigned command);
 
+  // Shows the recent files in place of the File menu's placeholder (the placeholder when none).
+  void UpdateRecentFileMenu(const std::vector<std::wstring>& files);
+
   // Applies g_splitterRatio to the current client width.
   void ApplySplitterRatio();
 

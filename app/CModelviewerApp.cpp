@@ -28,7 +28,7 @@
 #include "views/UpdateHints.h"
 
 namespace {
-constexpr std::size_t kRecentFiles = 10;
+constexpr unsigned kRecentFiles = 10;
 }  // namespace
 
 bool IsTemporaryModelDocument(const std::wstring& path) {
@@ -92,6 +92,13 @@ bool CModelviewerApp::OnInit() {
     return false;
   }
   dispatcher_.SetRoute(nullptr, &doc_->commands(), &frame_->commands(), &commands_);
+  frame_->UpdateRecentFileMenu(recent_);
+  // A recent file opens through the document once the document can open files.
+  if (openFile)
+    for (unsigned i = 0; i < kRecentFiles; ++i)
+      commands_.Connect(ID_FILE_MRU_FILE1 + i, [this, i] {
+        if (i < recent_.size()) OpenDocumentFile(recent_[i]);
+      });
   SetTopWindow(frame_);
   // The shell's own open of a named file only takes its name; the document reads it below.
   const std::wstring path = CommandLineDocumentPath(commandLine);
@@ -168,6 +175,7 @@ void CModelviewerApp::AddToRecentFileList(const std::wstring& path) {
   recent_.erase(std::remove(recent_.begin(), recent_.end(), path), recent_.end());
   recent_.insert(recent_.begin(), path);
   if (recent_.size() > kRecentFiles) recent_.resize(kRecentFiles);
+  if (frame_) frame_->UpdateRecentFileMenu(recent_);
 }
 
 void CModelviewerApp::LoadRecentFileList() {

@@ -256,6 +256,31 @@ TEST(MainFrameGui, LargeToolbarButtonsWhenTheSettingSaysSo) {
   }
 }
 
+// The recent files stand in the File menu in place of its placeholder and come back at the next
+// start; an unpacked model's temporary document is never listed.
+TEST(MainFrameGui, RecentFilesAreListedSavedAndRestored) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    g_app->AddToRecentFileList(L"/data/a.tvd");
+    g_app->AddToRecentFileList(L"/data/model.tmp.6KT");
+    g_app->AddToRecentFileList(L"/data/b.tvd");
+    wxMenuItem* first = run.frame()->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetItemLabel().ToStdWstring(), L"&1 /data/b.tvd");
+    wxMenuItem* second = run.frame()->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1 + 1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetItemLabel().ToStdWstring(), L"&2 /data/a.tvd");
+    EXPECT_EQ(run.frame()->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1 + 2)), nullptr);
+  }
+  AppRun again;
+  ASSERT_TRUE(again.started);
+  EXPECT_EQ(g_app->recentFiles(), (std::vector<std::wstring>{L"/data/b.tvd", L"/data/a.tvd"}));
+  wxMenuItem* first = again.frame()->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetItemLabel().ToStdWstring(), L"&1 /data/b.tvd");
+}
+
 // A notice raised while a view is being sized waits until the size event is over and is shown
 // once however often it was raised.
 TEST(MainFrameGui, MessagesRaisedWhileSizingAreShownOnceAfterwards) {
