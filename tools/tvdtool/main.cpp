@@ -2,6 +2,8 @@
 //
 //   tvdtool info FILE    prints what FILE holds as JSON
 //   tvdtool png FILE PAGE DPI OUT.png    renders one page of FILE into a PNG image
+//   tvdtool pdf FILE OUT.pdf    writes the pattern of FILE as a PDF file
+//   tvdtool dxf FILE OUT.dxf [--pages]    the pattern as DXF, or one cutter file per page
 
 #include <clocale>
 #include <cstring>
@@ -12,6 +14,8 @@
 
 namespace tvdtool {
 int RunPng(int argc, char** argv);  // tools/tvdtool/cmd_png.cpp
+int RunPdf(int argc, char** argv);  // tools/tvdtool/cmd_pdf.cpp
+int RunDxf(int argc, char** argv);  // tools/tvdtool/cmd_dxf.cpp
 }
 
 namespace {
@@ -31,5 +35,7 @@ int main(int argc, char** argv) {
     return tvdtool::RunInfo(Utf8ToWide(argv[2]), std::cout);
   }
   if (std::strcmp(argv[1], "png") == 0) return tvdtool::RunPng(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "pdf") == 0) return tvdtool::RunPdf(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "dxf") == 0) return tvdtool::RunDxf(argc - 2, argv + 2);
   return Usage();
 }

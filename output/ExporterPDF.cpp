@@ -1,0 +1,545 @@
+#include "output/ExporterPDF.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/ColorTable.h"
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/TKelement.h"
+#include "core/pattern/TKsheet.h"
+#include "output/OutputOptions.h"
+#include "output/PageList.h"
+#include "output/PatternLabels.h"
+#include "output/PatternRenderer.h"
+#include "platform/AtomicFile.h"
+#include "platform/StringTable.h"
+#include "platform/codepage.h"
+#include "platform/gdi/Bitmap.h"
+
+namespace {
+
+constexpr double kPointsPerMm = 2.834645669291339;  // 72 / 25.4
+constexpr double kMmPerPoint = 0.352777778;
+// Page bitmaps are made at 288 dots per inch before the resolution reduction.
+constexpr double kBitmapPixelsPerMm = 11.338582677165356;
+constexpr int kTile = 512;
+constexpr unsigned kPageNumberCodePage = 932;  // the page-number font's encoding is Shift-JIS
+
+struct HpdfDocDeleter {
+  void operator()(HPDF_Doc doc) const { HPDF_Free(doc); }
+};
+using HpdfDocPtr = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, HpdfDocDeleter>;
+
+// Frees the collected lines however the drawing ends.
+struct LineListGuard {
+  PatternLineList lines;
+  ~LineListGuard() { FreePatternLines(lines); }
+};
+
+bool Finite(double v) { return std::isfinite(v); }
+
+std::wstring AsciiLower(const std::wstring& s) {
+  std::wstring out = s;
+  for (wchar_t& c : out)
+    if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+  return out;
+}
+
+// Text for a library call that takes a C string: no longer than libharu accepts and cut
+// at its first NUL (the library would stop there anyway).
+std::wstring Bounded(const std::wstring& text, std::size_t maxChars) {
+  std::wstring s = text.substr(0, std::min(text.size(), maxChars));
+  const std::size_t nul = s.find(L'\0');
+  if (nul != std::wstring::npos) s.resize(nul);
+  return s;
+}
+
+// libharu's UTF-8 encoder reads characters of up to three bytes: anything beyond the basic
+// plane becomes the replacement character.
+std::string Utf8ForLibrary(const std::wstring& text) {
+  std::wstring s = Bounded(text, 16000);
+  for (wchar_t& c : s)
+    if (static_cast<std::uint32_t>(c) > 0xFFFF) c = 0xFFFD;
+  return WideToUtf8(s);
+}
+
+std::string Encoded(unsigned codePage, const std::wstring& text) {
+  // At most two bytes a character in every code page used here: well inside the library's
+  // 65535-byte string limit.
+  return WideToMultiByte(codePage, Bounded(text, 30000));
+}
+
+// The standard fonts a text element may name; Symbol and ZapfDingbats carry their own
+// encoding, the others are set in WinAnsiEncoding.
+const char* const kStandardFonts[] = {
+    "Courier",           "Courier-Bold",          "Courier-Oblique", "Courier-BoldOblique",
+    "Helvetica",         "Helvetica-Bold",        "Helvetica-Oblique",
+    "Helvetica-BoldOblique", "Times-Roman",       "Times-Bold",      "Times-Italic",
+    "Times-BoldItalic",  "Symbol",                "ZapfDingbats"};
+
+const char* StandardFontFor(const std::wstring& face) {
+  const std::wstring lower = AsciiLower(face);
+  if (lower == L"times new roman") return "Times-Roman";
+  for (const char* name : kStandardFonts)
+    if (lower == AsciiLower(Utf8ToWide(name))) return name;
+  return nullptr;
+}
+
+const char* EncodingOfStandardFont(const char* name) {
+  const std::string n(name);
+  return (n == "Symbol" || n == "ZapfDingbats") ? nullptr : "WinAnsiEncoding";
+}
+
+// A document dash pattern as whole points: pairs until the first with a value of 0 or less,
+// each length truncated to points and held in 1..100, the range the library accepts.
+std::vector<HPDF_UINT16> DashArray(const double pattern[6]) {
+  std::vector<HPDF_UINT16> out;
+  for (int i = 0; i < 3; ++i) {
+    const double dash = pattern[2 * i], gap = pattern[2 * i + 1];
+    if (!(dash > 0) || !(gap > 0)) break;
+    for (double mm : {dash, gap}) {
+      const double points = std::trunc(std::min(mm / kMmPerPoint, 1e6));
+      out.push_back(static_cast<HPDF_UINT16>(std::clamp(points, 1.0, double(HPDF_MAX_DASH_PATTERN))));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) {
+  std::printf("ERROR: error_no=%04X, detail_no=%u\n", static_cast<unsigned>(errorNo),
+              static_cast<unsigned>(detailNo));
+  if (userData) static_cast<ExporterPDF*>(userData)->failed_ = true;
+}
+
+ExporterPDF::ExporterPDF(const std::wstring& targetPath, PMdoc* doc)
+    : sheet(doc ? doc->sheet : nullptr), document(doc), path(targetPath) {}
+
+ExporterPDF::~ExporterPDF() = default;
+
+bool ExporterPDF::Ok(HPDF_STATUS status) {
+  if (status != HPDF_OK) failed_ = true;
+  return !failed_;
+}
+
+bool ExporterPDF::SetupFonts() {
+  const char* fontName = "Helvetica";
+  const char* encoding = "WinAnsiEncoding";
+  fontCodePage_ = 1252;
+  bool japanese = false;
+  switch (document->codePage) {
+    case 932:
+      Ok(HPDF_UseJPEncodings(pdf)) && Ok(HPDF_UseJPFonts(pdf));
+      japanese = true;
+      fontName = "MS-PGothic";
+      encoding = "90ms-RKSJ-H";
+      fontCodePage_ = 932;
+      break;
+    case 936:
+      Ok(HPDF_UseCNSEncodings(pdf)) && Ok(HPDF_UseCNSFonts(pdf));
+      fontName = "SimHei";
+      encoding = "GBK-EUC-H";
+      fontCodePage_ = 936;
+      break;
+    case 949:
+      Ok(HPDF_UseKREncodings(pdf)) && Ok(HPDF_UseKRFonts(pdf));
+      fontName = "Dotum";
+      encoding = "KSCms-UHC-HW-H";
+      fontCodePage_ = 949;
+      break;
+    case 950:
+      Ok(HPDF_UseCNTEncodings(pdf)) && Ok(HPDF_UseCNTFonts(pdf));
+      fontName = "MingLiU";
+      encoding = "ETen-B5-H";
+      fontCodePage_ = 950;
+      break;
+    default:
+      break;
+  }
+  // The page number is Japanese text in a Japanese font whatever the document's code page.
+  if (bPrintPageNumber && !japanese && !failed_)
+    Ok(HPDF_UseJPEncodings(pdf)) && Ok(HPDF_UseJPFonts(pdf));
+  if (failed_) return false;
+  font = HPDF_GetFont(pdf, fontName, encoding);
+  if (!font) failed_ = true;
+  return !failed_;
+}
+
+bool ExporterPDF::WriteInfo() {
+  const std::wstring& author = document->author;
+  const std::wstring& comment = document->comment;
+  if (author.empty() && comment.empty()) return !failed_;
+  // Written through the UTF-8 encoder, the library stores them as UTF-16 text strings, so
+  // Japanese (or any) text survives whatever the document's code page.
+  if (!Ok(HPDF_UseUTFEncodings(pdf)) || !Ok(HPDF_SetCurrentEncoder(pdf, "UTF-8"))) return false;
+  if (!author.empty()) Ok(HPDF_SetInfoAttr(pdf, HPDF_INFO_AUTHOR, Utf8ForLibrary(author).c_str()));
+  if (!comment.empty() && !failed_)
+    Ok(HPDF_SetInfoAttr(pdf, HPDF_INFO_SUBJECT, Utf8ForLibrary(comment).c_str()));
+  return !failed_;
+}
+
+int ExporterPDF::Write() {
+  failed_ = false;
+  if (!document || !sheet) return 1;
+  HpdfDocPtr holder(HPDF_New(PdfErrorHandler, this));
+  if (!holder) return 1;
+  pdf = holder.get();
+  struct Forget {
+    ExporterPDF* e;
+    ~Forget() {
+      e->pdf = nullptr;
+      e->page = nullptr;
+      e->font = nullptr;
+    }
+  } forget{this};
+
+  if (!SetupFonts()) return 1;
+  if (!Ok(HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL))) return 1;
+  WritePages();
+  if (failed_ || !WriteInfo()) return 1;
+
+  AtomicFileWriter file{std::filesystem::path(WideToUtf8(path))};
+  if (!file.ok()) return 1;
+  if (!Ok(HPDF_SaveToFile(pdf, file.tempPath().c_str()))) {
+    file.Abandon();
+    return 1;
+  }
+  return file.Commit() ? 0 : 1;
+}
+
+void ExporterPDF::WritePages() {
+  BuildPrintPageList(document);
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const int count = g_printPageCount;
+  for (int i = 1; i <= count && !failed_; ++i) {
+    page = HPDF_AddPage(pdf);
+    if (!page) {
+      failed_ = true;
+      return;
+    }
+    if (!Ok(HPDF_Page_SetHeight(page, HPDF_REAL(H * kPointsPerMm))) ||
+        !Ok(HPDF_Page_SetWidth(page, HPDF_REAL(W * kPointsPerMm))))
+      return;
+    const PrintPageCell cell = GetPrintPagePosition(i);
+    const PageRect rect = PrintablePageRect(*document, cell.column, cell.row);
+    originX = rect.x0;
+    originY = rect.y0;
+
+    DrawPageBitmap();
+    if (bPrintTombo && count != 1 && !failed_) DrawAlignmentMarks();
+    if (bPrintPageNumber && !failed_) DrawPageNumber(i);
+    if (!bLineAlpha && !g_noPrintLines && !failed_) DrawLines();
+    if (!failed_) DrawCutMarks();
+    if (!sheet->texts.empty() && !failed_) DrawTexts();
+    if (document->bDrawNumber && !failed_) DrawEdgeIds();
+    if (document->bDrawAngle && !failed_) DrawFoldAngles();
+  }
+}
+
+void ExporterPDF::DrawPageBitmap() {
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const double side = paper.marginSide, top = paper.marginTop;
+  const double widthMM = W - 2 * side, heightMM = H - 2 * top;
+  if (!(widthMM > 0) || !(heightMM > 0)) return;
+  // The page size is within the library's 14400 points, so these stay far inside int.
+  int pw = static_cast<int>(std::trunc(widthMM * kBitmapPixelsPerMm));
+  int ph = static_cast<int>(std::trunc(heightMM * kBitmapPixelsPerMm));
+  switch (iResolutionID) {
+    case 1: pw /= 2; ph /= 2; break;
+    case 2: pw /= 4; ph /= 4; break;
+    case 3: pw /= 8; ph /= 8; break;
+    default: break;
+  }
+  if (pw < 1 || ph < 1) return;
+  const double s = pw / widthMM;
+
+  std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(kTile, kTile);
+  if (!bitmap) {
+    failed_ = true;
+    return;
+  }
+  PatternRenderer renderer(document);
+  const bool lines = bLineAlpha && !g_noPrintLines;
+  std::vector<HPDF_BYTE> rgb(std::size_t(kTile) * kTile * 3);
+  // Every pixel of the printable rectangle gets a tile, the last row and column too.
+  for (int oy = 0; oy < ph && !failed_; oy += kTile) {
+    for (int ox = 0; ox < pw && !failed_; ox += kTile) {
+      const int tw = std::min(kTile, pw - ox), th = std::min(kTile, ph - oy);
+      renderer.RenderToBitmap(*bitmap, s, originX + ox / s, originY + oy / s, false, lines);
+      {
+        gdi::BitmapLock lock(*bitmap);
+        HPDF_BYTE* out = rgb.data();
+        for (int y = 0; y < th; ++y) {
+          const std::uint8_t* in = lock.Row(y);
+          for (int x = 0; x < tw; ++x, in += 4, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+          }
+        }
+      }
+      HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, rgb.data(), HPDF_UINT(tw), HPDF_UINT(th),
+                                                  HPDF_CS_DEVICE_RGB, 8);
+      if (!image) {
+        failed_ = true;
+        break;
+      }
+      Ok(HPDF_Page_DrawImage(page, image, HPDF_REAL((side + ox / s) * kPointsPerMm),
+                             HPDF_REAL((H - top - oy / s - th / s) * kPointsPerMm),
+                             HPDF_REAL(tw / s * kPointsPerMm), HPDF_REAL(th / s * kPointsPerMm)));
+    }
+  }
+  renderer.Clear();
+}
+
+void ExporterPDF::DrawAlignmentMarks() {
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const double side = paper.marginSide, top = paper.marginTop;
+  const double k = kPointsPerMm;
+  if (!Ok(HPDF_Page_SetLineWidth(page, 1))) return;
+  for (double x : {side, W - side}) {
+    for (double y : {top, H - top}) {
+      Ok(HPDF_Page_MoveTo(page, HPDF_REAL((x - 20) * k), HPDF_REAL(y * k))) &&
+          Ok(HPDF_Page_LineTo(page, HPDF_REAL((x + 20) * k), HPDF_REAL(y * k))) &&
+          Ok(HPDF_Page_Stroke(page)) &&
+          Ok(HPDF_Page_MoveTo(page, HPDF_REAL(x * k), HPDF_REAL((y - 20) * k))) &&
+          Ok(HPDF_Page_LineTo(page, HPDF_REAL(x * k), HPDF_REAL((y + 20) * k))) &&
+          Ok(HPDF_Page_Stroke(page));
+    }
+  }
+}
+
+void ExporterPDF::DrawPageNumber(int pageNumber) {
+  HPDF_Font numberFont = HPDF_GetFont(pdf, "MS-PGothic", "90ms-RKSJ-H");
+  if (!numberFont) {
+    failed_ = true;
+    return;
+  }
+  const PrintPageCell cell = GetPrintPagePosition(pageNumber);
+  std::wstring format = LoadResString(160);
+  if (format.empty()) format = L"%d/%d (%d行 %d列)";
+  wchar_t buf[128];
+  const int n = std::swprintf(buf, 128, format.c_str(), pageNumber, g_printPageCount, cell.row + 1,
+                              cell.column + 1);
+  const std::string text = Encoded(kPageNumberCodePage, n > 0 ? std::wstring(buf, n) : L"");
+  const double top = document->paper.marginTop;
+  const int size = 12;
+  if (!Ok(HPDF_Page_BeginText(page))) return;
+  Ok(HPDF_Page_SetRGBFill(page, 0, 0, 0)) && Ok(HPDF_Page_SetFontAndSize(page, numberFont, size));
+  if (!failed_) {
+    const double width = HPDF_Page_TextWidth(page, text.c_str());
+    const double capHeight = HPDF_Font_GetCapHeight(numberFont);
+    const double pageWidth = HPDF_Page_GetWidth(page);
+    // Centred on the paper, its capitals' tops 1 mm below the printable rectangle.
+    const double x = (pageWidth - width) / 2;
+    const double y = (top - 1) * kPointsPerMm - capHeight * size / 1000;
+    if (!failed_) Ok(HPDF_Page_TextOut(page, HPDF_REAL(x), HPDF_REAL(y), text.c_str()));
+  }
+  Ok(HPDF_Page_EndText(page));
+}
+
+void ExporterPDF::DrawCutMarks() {
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const double k = kPointsPerMm;
+  const double t = CutTomboTopMM, b = CutTomboButtomMM, l = CutTomboLeftMM, rt = CutTomboRightMM;
+  const double a = CutTomboSizeMM;
+  auto P = [k](double v) { return HPDF_REAL(v * k); };
+  Ok(HPDF_Page_SetRGBFill(page, 0, 0, 0)) && Ok(HPDF_Page_SetRGBStroke(page, 0, 0, 0)) &&
+      Ok(HPDF_Page_SetLineWidth(page, 2.5f)) &&
+      // Top right: an L whose corner is t below the top edge and rt left of the right edge.
+      Ok(HPDF_Page_MoveTo(page, P(W - rt - a), P(H - t))) &&
+      Ok(HPDF_Page_LineTo(page, P(W - rt), P(H - t))) &&
+      Ok(HPDF_Page_LineTo(page, P(W - rt), P(H - t - a))) && Ok(HPDF_Page_Stroke(page)) &&
+      // Top left: a filled 5 mm square.
+      Ok(HPDF_Page_Rectangle(page, P(l), P(H - t - 5), P(5), P(5))) && Ok(HPDF_Page_Fill(page)) &&
+      // Bottom left: an L whose corner is b above the bottom edge and l right of the left edge.
+      Ok(HPDF_Page_MoveTo(page, P(l), P(b + a))) && Ok(HPDF_Page_LineTo(page, P(l), P(b))) &&
+      Ok(HPDF_Page_LineTo(page, P(l + a), P(b))) && Ok(HPDF_Page_Stroke(page));
+}
+
+void ExporterPDF::DrawLines() {
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const double side = paper.marginSide, top = paper.marginTop;
+  const double k = kPointsPerMm;
+  if (!Ok(HPDF_Page_SetLineCap(page, HPDF_ROUND_END)) ||
+      !Ok(HPDF_Page_SetLineJoin(page, HPDF_ROUND_JOIN)) ||
+      !Ok(HPDF_Page_SetLineWidth(page, HPDF_REAL((iLineWidthID + 1) * 0.2))))
+    return;
+  const std::vector<HPDF_UINT16> mountain = DashArray(document->mountainDash);
+  const std::vector<HPDF_UINT16> valley = DashArray(document->valleyDash);
+
+  LineListGuard guard;
+  sheet->CollectLines(guard.lines, true, false, document);
+  const double pageHeight = HPDF_Page_GetHeight(page);
+  const double xMin = side * k, xMax = (W - side) * k, yMin = top * k, yMax = (H - top) * k;
+  // The dash and colour last set, so each is written only when it changes.
+  int dashSet = 0;  // 0 solid, 2 valley, 3 mountain
+  long colourSet = 0;  // 0x00RRGGBB; black is the page's initial colour
+  auto setDash = [&](int style) {
+    if (style == dashSet) return true;
+    const std::vector<HPDF_UINT16>* d = style == 2 ? &valley : style == 3 ? &mountain : nullptr;
+    dashSet = style;
+    if (!d || d->empty()) return Ok(HPDF_Page_SetDash(page, nullptr, 0, 0));
+    return Ok(HPDF_Page_SetDash(page, d->data(), HPDF_UINT(d->size()), 0));
+  };
+  auto setColour = [&](unsigned char r, unsigned char g, unsigned char b) {
+    const long c = (long(r) << 16) | (long(g) << 8) | b;
+    if (c == colourSet) return true;
+    colourSet = c;
+    return Ok(HPDF_Page_SetRGBStroke(page, r / 255.f, g / 255.f, b / 255.f));
+  };
+  for (const PatternLine* line : guard.lines) {
+    if (failed_) break;
+    if (!line) continue;
+    const double x1 = (side + line->x1 - originX) * k, x2 = (side + line->x2 - originX) * k;
+    const double y1 = pageHeight - (top + line->y1 - originY) * k;
+    const double y2 = pageHeight - (top + line->y2 - originY) * k;
+    if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) continue;
+    if (std::hypot(x2 - x1, y2 - y1) < 0.001) continue;
+    Point2 a, b;
+    if (!ClipSegmentToRect(x1, y1, x2, y2, xMin, xMax, yMin, yMax, a, b)) continue;
+    const int style = line->lineStyle;
+    if (document->bDrawWhiteBkLine && style != kLineSolid) {
+      setColour(255, 255, 255) && setDash(kLineSolid) &&
+          Ok(HPDF_Page_MoveTo(page, HPDF_REAL(a.x), HPDF_REAL(a.y))) &&
+          Ok(HPDF_Page_LineTo(page, HPDF_REAL(b.x), HPDF_REAL(b.y))) && Ok(HPDF_Page_Stroke(page));
+    }
+    const int dash = (style == kLineDashValley || style == kLineDashMountain) ? style : kLineSolid;
+    setColour(line->red, line->green, line->blue) && setDash(dash) &&
+        Ok(HPDF_Page_MoveTo(page, HPDF_REAL(a.x), HPDF_REAL(a.y))) &&
+        Ok(HPDF_Page_LineTo(page, HPDF_REAL(b.x), HPDF_REAL(b.y))) && Ok(HPDF_Page_Stroke(page));
+  }
+  if (failed_) return;
+  // Later steps of the page draw in black without dashes.
+  Ok(HPDF_Page_SetRGBStroke(page, 0, 0, 0)) && Ok(HPDF_Page_SetDash(page, nullptr, 0, 0));
+}
+
+void ExporterPDF::DrawTexts() {
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const double side = paper.marginSide, top = paper.marginTop;
+  const double k = kPointsPerMm;
+  if (!Ok(HPDF_Page_GSave(page))) return;
+  Ok(HPDF_Page_Rectangle(page, HPDF_REAL(side * k), HPDF_REAL(top * k),
+                         HPDF_REAL((W - 2 * side) * k), HPDF_REAL((H - 2 * top) * k))) &&
+      Ok(HPDF_Page_Clip(page)) && Ok(HPDF_Page_EndPath(page)) && Ok(HPDF_Page_BeginText(page));
+  for (const TKstring* t : sheet->texts) {
+    if (failed_) break;
+    if (!t || t->lines.empty()) continue;
+    HPDF_Font f = font;
+    unsigned codePage = fontCodePage_;
+    if (const char* standard = StandardFontFor(t->font)) {
+      f = HPDF_GetFont(pdf, standard, EncodingOfStandardFont(standard));
+      codePage = 1252;
+    }
+    if (!f || failed_) break;
+    if (t->size <= 0) continue;  // a size the library refuses; nothing to see anyway
+    const double size = std::min(t->size, HPDF_MAX_FONTSIZE);
+    const COLORREF c = static_cast<COLORREF>(t->color);
+    if (!Ok(HPDF_Page_SetRGBFill(page, GetRValue(c) / 255.f, GetGValue(c) / 255.f,
+                                 GetBValue(c) / 255.f)) ||
+        !Ok(HPDF_Page_SetFontAndSize(page, f, HPDF_REAL(size))))
+      break;
+    const double n = double(t->lines.size());
+    const double h = (t->height - t->lineGap * (n - 1)) / n;
+    for (std::size_t j = 0; j < t->lines.size() && !failed_; ++j) {
+      const double x = (t->x - originX + side) * k;
+      const double y = (H - top - (t->y - originY + h + double(j) * (h + t->lineGap))) * k;
+      if (!Finite(x) || !Finite(y)) continue;
+      const std::string bytes = Encoded(codePage, t->lines[j]);
+      if (bytes.empty() || bytes[0] == '\0') continue;
+      Ok(HPDF_Page_TextOut(page, HPDF_REAL(x), HPDF_REAL(y), bytes.c_str()));
+    }
+  }
+  if (failed_) return;
+  Ok(HPDF_Page_EndText(page)) && Ok(HPDF_Page_GRestore(page));
+}
+
+void ExporterPDF::DrawEdgeLabel(double ax, double ay, double bx, double by,
+                                const std::string& text, HPDF_Font labelFont, double size,
+                                double top, double baseline) {
+  double theta = 0;
+  if (!EdgeLabelAngle(Point2(ax, ay), Point2(bx, by), theta)) return;
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const double side = paper.marginSide, topMargin = paper.marginTop;
+  const double k = kPointsPerMm;
+  const double px = ((ax + bx) / 2 - originX + side) * k;
+  const double py = (H - topMargin - ((ay + by) / 2 - originY)) * k;
+  if (!Finite(px) || !Finite(py)) return;
+  const HPDF_TextWidth tw = HPDF_Font_TextWidth(labelFont, reinterpret_cast<const HPDF_BYTE*>(text.data()),
+                                                HPDF_UINT(text.size()));
+  if (failed_) return;
+  const double width = tw.width * size / 1000;
+  // Labels that cannot reach the printable rectangle are left out rather than clipped away.
+  const double reach = std::hypot(std::max(20.0, width / 2), std::max(top, 5.0)) + 1;
+  if (px < side * k - reach || px > (W - side) * k + reach || py < topMargin * k - reach ||
+      py > (H - topMargin) * k + reach)
+    return;
+  const double c = std::cos(theta), s = std::sin(theta);
+  // Measured and centred, so a label wider than any box is drawn whole.
+  Ok(HPDF_Page_GSave(page)) &&
+      Ok(HPDF_Page_Concat(page, HPDF_REAL(c), HPDF_REAL(s), HPDF_REAL(-s), HPDF_REAL(c),
+                          HPDF_REAL(px), HPDF_REAL(py))) &&
+      Ok(HPDF_Page_BeginText(page)) && Ok(HPDF_Page_SetFontAndSize(page, labelFont, HPDF_REAL(size))) &&
+      Ok(HPDF_Page_TextOut(page, HPDF_REAL(-width / 2), HPDF_REAL(baseline), text.c_str())) &&
+      Ok(HPDF_Page_EndText(page)) && Ok(HPDF_Page_GRestore(page));
+}
+
+void ExporterPDF::DrawLabels(bool edgeNumbers) {
+  const int S = document->iEdgeNumberFontSize;
+  if (S <= 0) return;  // a size the library refuses
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const double side = paper.marginSide, topMargin = paper.marginTop;
+  const double k = kPointsPerMm;
+  HPDF_Font courier = HPDF_GetFont(pdf, "Courier", "WinAnsiEncoding");
+  if (!courier) {
+    failed_ = true;
+    return;
+  }
+  const double size = std::min(S, HPDF_MAX_FONTSIZE);
+  // The label sits where the top line of a box from -5 to T points above the edge puts it.
+  const double T = S * kMmPerPoint * k + 2;
+  const HPDF_Box bbox = HPDF_Font_GetBBox(courier);
+  const double baseline = T - bbox.top * size / 1000;
+  const COLORREF colour = g_colorTable[kColorEdgeNumber];
+  if (!Ok(HPDF_Page_GSave(page))) return;
+  Ok(HPDF_Page_Rectangle(page, HPDF_REAL(side * k), HPDF_REAL(topMargin * k),
+                         HPDF_REAL((W - 2 * side) * k), HPDF_REAL((H - 2 * topMargin) * k))) &&
+      Ok(HPDF_Page_Clip(page)) && Ok(HPDF_Page_EndPath(page)) &&
+      Ok(HPDF_Page_SetRGBFill(page, GetRValue(colour) / 255.f, GetGValue(colour) / 255.f,
+                              GetBValue(colour) / 255.f));
+  auto draw = [&](TKpart& part, PMhalfedge& corner) {
+    if (failed_) return;
+    Point2 a, b;
+    if (!EdgeLabelEnds(part, corner, sheet->flipped, document->bEdgeIdReverse, a, b)) return;
+    const std::wstring text = edgeNumbers ? EdgeNumberLabelText(*corner.edge)
+                                          : FoldAngleLabelText(*corner.edge);
+    DrawEdgeLabel(a.x, a.y, b.x, b.y, WideToUtf8(text), courier, size, T, baseline);
+  };
+  if (!failed_) {
+    if (edgeNumbers) ForEachEdgeNumberLabel(*sheet, draw);
+    else ForEachFoldAngleLabel(*sheet, *document, draw);
+  }
+  if (!failed_) Ok(HPDF_Page_GRestore(page));
+}
+
+void ExporterPDF::DrawEdgeIds() { DrawLabels(true); }
+
+void ExporterPDF::DrawFoldAngles() { DrawLabels(false); }

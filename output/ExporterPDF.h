@@ -1,0 +1,71 @@
+#pragma once
+// The pattern as one PDF file: one PDF page the size of the document's paper for every entry of
+// the page list. A page carries the pattern of its printable rectangle as bitmap tiles from the
+// pattern renderer and, on top of them, alignment crosses, the page number, the cut and fold
+// lines, the cutter registration marks, the text elements, the edge numbers and the fold-angle
+// labels.
+//
+// Written through libharu. Every library call is checked: the first error ends the export,
+// Write returns 1 and nothing is left at the target (an older file there stays as it was). The
+// file is saved into a temporary file beside the target and renamed over it only after the
+// whole document was saved.
+
+#include <hpdf.h>
+
+#include <string>
+
+class PMdoc;
+class TKsheet;
+
+// libharu's error callback: prints the error and marks the exporter given as user data failed.
+void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData);
+
+class ExporterPDF {
+ public:
+  // `doc` must have a pattern sheet; the exporter draws `doc` (the command passes g_pmdoc).
+  ExporterPDF(const std::wstring& path, PMdoc* doc);
+  virtual ~ExporterPDF();
+  ExporterPDF(const ExporterPDF&) = delete;
+  ExporterPDF& operator=(const ExporterPDF&) = delete;
+
+  // 0 written; 1 when the document has no sheet, libharu reported an error, or the file could
+  // not be saved or put in place.
+  int Write();
+
+  // The steps of Write, on the PDF document and page it holds while it runs.
+  void WritePages();
+  void DrawPageBitmap();
+  void DrawAlignmentMarks();
+  void DrawCutMarks();
+  void DrawPageNumber(int page);
+  void DrawLines();
+  void DrawTexts();
+  void DrawEdgeIds();
+  void DrawFoldAngles();
+
+  // True once libharu has reported an error or a call has failed during this Write.
+  bool Failed() const { return failed_; }
+
+  HPDF_Doc pdf = nullptr;    // exists only inside Write
+  HPDF_Page page = nullptr;  // the page being drawn
+  HPDF_Font font = nullptr;  // font of the text elements, by the document's code page
+  double originX = 0.0;      // sheet mm of the current page's printable rectangle, left
+  double originY = 0.0;      // and top
+  TKsheet* sheet = nullptr;  // not owned
+  PMdoc* document = nullptr; // not owned
+  std::wstring path;
+
+ private:
+  friend void PdfErrorHandler(HPDF_STATUS, HPDF_STATUS, void*);
+  // Records a failed status; true when the call succeeded and nothing has failed before.
+  bool Ok(HPDF_STATUS status);
+  bool SetupFonts();
+  bool WriteInfo();
+  // The label of one corner's edge along it, centred on its midpoint; `text` in ASCII.
+  void DrawEdgeLabel(double ax, double ay, double bx, double by, const std::string& text,
+                     HPDF_Font labelFont, double size, double top, double baseline);
+  void DrawLabels(bool edgeNumbers);
+
+  bool failed_ = false;
+  unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
+};

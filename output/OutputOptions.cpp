@@ -1,0 +1,3 @@
+#include "output/OutputOptions.h"
+
+bool g_noPrintLines = false;

@@ -1,0 +1,44 @@
+#include "tools/tvdtool/ExportDocument.h"
+
+#include <iostream>
+
+#include "core/PMdoc.h"
+#include "core/PostLoad.h"
+#include "core/mesh/PMmodel.h"
+#include "core/pattern/EdgeClassification.h"
+#include "core/pattern/TKsheet.h"
+#include "platform/codepage.h"
+#include "tools/tvdtool/InfoCommand.h"
+
+namespace tvdtool {
+
+ExportDocument::ExportDocument() = default;
+
+ExportDocument::~ExportDocument() {
+  if (installed_) g_pmdoc = previous_;
+}
+
+bool ExportDocument::Open(const char* command, const std::string& path) {
+  doc_ = std::make_unique<PMdoc>();
+  doc_->model = new PMmodel(doc_.get());
+  const OpenResult opened = OpenDocument(Utf8ToWide(path), *doc_);
+  if (opened.result != 0) {
+    std::cerr << "tvdtool " << command << ": " << path << " could not be read (result "
+              << opened.result << ")\n";
+    return false;
+  }
+  if (!doc_->sheet) {
+    std::cerr << "tvdtool " << command << ": " << path << " has no pattern\n";
+    return false;
+  }
+  MakeNamesUnique(*doc_);
+  previous_ = g_pmdoc;
+  g_pmdoc = doc_.get();
+  installed_ = true;
+  doc_->sheet->UpdateBounds(true);
+  ClassifyPatternEdges(doc_->sheet, doc_.get());
+  doc_->UpdatePageCount(true);
+  return true;
+}
+
+}  // namespace tvdtool
