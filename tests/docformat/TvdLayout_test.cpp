@@ -1,9 +1,14 @@
 #include "docformat/TvdLayout.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -411,4 +416,27 @@ TEST(TvdLayoutImages, StreamSizeIsCheckedAgainstTheBytesLeft) {
   auto nb = Bytes(n.bytes());
   ByteReader nr = ReaderOf(nb);
   EXPECT_THROW(nr.ImageBlock(), FormatError);
+}
+
+TEST(TvdLayoutFiles, WholeFileIsReadOrNothing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tvd_layout_files_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string content(200000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + (i >> 8));
+  {
+    std::ofstream out(dir / "big.bin", std::ios::binary);
+    out << content;
+  }
+  { std::ofstream empty(dir / "empty.bin", std::ios::binary); }
+  std::vector<std::uint8_t> bytes(5, 1);
+  EXPECT_TRUE(ReadWholeFile(Utf8ToWide((dir / "big.bin").string()), bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+  EXPECT_TRUE(ReadWholeFile(Utf8ToWide((dir / "empty.bin").string()), bytes));
+  EXPECT_TRUE(bytes.empty());
+  bytes.assign(3, 7);
+  EXPECT_FALSE(ReadWholeFile(Utf8ToWide((dir / "missing.bin").string()), bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(ReadWholeFile(Utf8ToWide(dir.string()), bytes));  // a folder
+  fs::remove_all(dir);
 }
