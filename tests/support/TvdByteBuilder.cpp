@@ -334,7 +334,8 @@ TvdFile MakeTetraFile() {
     int part;
     double pos[3][2];
   };
-  // Part 0: faces 0 and 1 folded along vertices 0-1; part 1: faces 2 and 3 along 2-3.
+  // The first pattern piece holds faces 0 and 1 folded along vertices 0-1, the second faces 2
+  // and 3 folded along 2-3.
   const FaceDef defs[4] = {
       {{0, 2, 1}, {0, 0, -1}, 0, 0, {{0, 10}, {0, 0}, {10, 10}}},
       {{0, 1, 3}, {0, -1, 0}, 0, 0, {{0, 10}, {10, 10}, {0, 20}}},
