@@ -127,7 +127,10 @@ TEST_F(TvdSweep, FuzzSeedsReplay) {
   }
   // Inputs the fuzzer found worth keeping (crashes fixed since) live beside the target.
   const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-  const std::filesystem::path corpus = source / "fuzz" / "corpus" / "tvd_v4_reader";
+  // TV_FUZZ_REPLAY_DIR=<folder> replays a fuzzing run's corpus instead.
+  const char* replayDir = std::getenv("TV_FUZZ_REPLAY_DIR");
+  const std::filesystem::path corpus =
+      replayDir ? std::filesystem::path(replayDir) : source / "fuzz" / "corpus" / "tvd_v4_reader";
   if (std::filesystem::is_directory(corpus)) {
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
       std::ifstream in(entry.path(), std::ios::binary);
