@@ -333,8 +333,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   const unsigned id = CommandOf(event.GetId());
-  if (!FindCommand(id)) {
+  if (!id) {
     event.Skip();
+    return;
+  }
+  if (!FindCommand(id)) {  // the recent-file entries after the first
+    event.Enable(dispatcher_.Receiver(id) != nullptr && CProgressWnd::ModalCount() == 0);
     return;
   }
   CommandUiState s = dispatcher_.State(id, CurrentRuleInputs(false));
