@@ -1,0 +1,418 @@
+// The PDF export read back with poppler-utils: pages and their size, the tile grid, the page
+// number, crosses and registration marks by pixels, labels in the text, the line operators
+// of the content streams, fonts by code page, document information, and failures that leave
+// an older file in place.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "OutputFixture.h"
+#include "core/Settings.h"
+#include "core/mesh/PMedge.h"
+#include "output/ExporterPDF.h"
+#include "output/OutputOptions.h"
+#include "output/PageList.h"
+#include "pdf_readback.h"
+#include "platform/AtomicFile.h"
+#include "platform/TempFolder.h"
+#include "platform/codepage.h"
+
+using outtest::OutputDoc;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PdfDoc : OutputDoc {
+  TempFolder folder{"tv_pdf_test"};
+  fs::path out = folder.path() / "pattern.pdf";
+
+  PdfDoc() { g_noPrintLines = false; }
+  ~PdfDoc() { g_noPrintLines = false; }
+
+  // Bounds, line types and the page grid as the views leave them.
+  void Prepare() {
+    Classify();
+    doc->UpdatePageCount(true);
+  }
+  int Export(const fs::path& target) {
+    ExporterPDF exporter(Utf8ToWide(target.string()), doc.get());
+    return exporter.Write();
+  }
+  int Export() { return Export(out); }
+  // Parts on pages 1 and 3 of a row of three A4 pages (15 mm margins, printable 180 x 267).
+  void SquaresOnFirstAndThirdPage() {
+    AddSquare(10, 10, 20);
+    AddSquare(2 * 180 + 10, 10, 20);
+    Prepare();
+  }
+};
+
+// Two triangles sharing the edge (20,20)-(30,20), one part (a fold) or two (a numbered cut).
+struct TrianglesDoc : PdfDoc {
+  PMedge* shared = nullptr;
+  explicit TrianglesDoc(bool onePart, double angle = 120) {
+    PMobject* o = tvtest::AddTwoTriangles(*doc->model, angle);
+    tvtest::LayOutObject(*doc, o, onePart ? std::vector<int>{0, 0} : std::vector<int>{0, 1},
+                         tvtest::PlanarLayout(10, 20, 20));
+    for (PMedge* e : o->edges)
+      if (e->halfB) shared = e;
+    Prepare();
+  }
+};
+
+// True when the content sets a dash array that is not empty ("[...] 0 d" other than "[] 0 d").
+bool HasDashArray(const std::string& content) {
+  for (std::size_t p = content.find("] 0 d"); p != std::string::npos; p = content.find("] 0 d", p + 1))
+    if (p > 0 && content[p - 1] != '[') return true;
+  return false;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(PdfExport, OnePageOfPaperSizeForEachListedPage) {
+  struct Row {
+    const char* name;
+    int paper;
+    int landscape;
+    bool noBlankPages;
+    int pages;
+    const char* size;
+  };
+  const Row rows[] = {
+      {"A4, blank middle page left out", kPaperA4, 0, true, 2, "595.276 x 841.89 pts (A4)"},
+      {"A4, every page of the grid", kPaperA4, 0, false, 3, "595.276 x 841.89 pts (A4)"},
+      {"A3 landscape", kPaperA3, 1, true, 2, "1190.55 x 841.89 pts (A3)"},
+  };
+  for (const Row& r : rows) {
+    PdfDoc f;
+    f.doc->paper.id = r.paper;
+    f.doc->paper.landscape = r.landscape;
+    bNoPrintBrankPage = r.noBlankPages;
+    const double pw = f.doc->paper.GetWidth() - 30;
+    f.AddSquare(10, 10, 20);
+    f.AddSquare(2 * pw + 10, 10, 20);
+    f.Prepare();
+    ASSERT_EQ(f.Export(), 0) << r.name;
+    auto info = pdftest::Info(f.out);
+    EXPECT_EQ(info["Pages"], std::to_string(r.pages)) << r.name;
+    EXPECT_EQ(info["Page size"], r.size) << r.name;
+  }
+}
+
+TEST(PdfExport, TileGridCoversThePrintableRectangle) {
+  struct Row {
+    const char* name;
+    double width, height;  // custom paper, 10 mm margins
+    int resolution;
+    std::vector<int> widths, heights;
+  };
+  const Row rows[] = {
+      // 190 x 277 mm at half resolution: 1077 x 1570 pixels.
+      {"A4 at half resolution", 210, 297, 1, {512, 512, 53}, {512, 512, 512, 34}},
+      // 90.44 mm is 1025 pixels at full resolution: the last column is one pixel wide.
+      {"one pixel left after the full tiles", 110.44, 60, 0, {512, 512, 1}, {453}},
+      {"eighth resolution", 210, 297, 3, {269}, {392}},
+  };
+  for (const Row& r : rows) {
+    PdfDoc f;
+    f.doc->paper.id = kPaperCustom;
+    f.doc->paper.customWidth = r.width;
+    f.doc->paper.customHeight = r.height;
+    f.doc->paper.marginSide = f.doc->paper.marginTop = 10;
+    iResolutionID = r.resolution;
+    f.AddSquare(5, 5, 20);
+    f.Prepare();
+    ASSERT_EQ(f.Export(), 0) << r.name;
+    const auto images = pdftest::Images(f.out);
+    ASSERT_EQ(images.size(), r.widths.size() * r.heights.size()) << r.name;
+    std::size_t i = 0;
+    for (int h : r.heights)
+      for (int w : r.widths) {
+        EXPECT_EQ(images[i].width, w) << r.name << " tile " << i;
+        EXPECT_EQ(images[i].height, h) << r.name << " tile " << i;
+        ++i;
+      }
+  }
+}
+
+TEST(PdfExport, PageNumberInTheJapaneseFontWhateverTheCodePage) {
+  for (int codePage : {932, 1252}) {
+    PdfDoc f;
+    f.doc->codePage = codePage;
+    f.SquaresOnFirstAndThirdPage();
+    ASSERT_EQ(f.Export(), 0);
+    const std::string content = pdftest::AllContent(f.out);
+    // Shift-JIS bytes of the page numbers, in the hexadecimal form of CID text.
+    for (const wchar_t* number : {L"1/2 (1行 1列)", L"2/2 (1行 3列)"}) {
+      std::string hex;
+      for (unsigned char c : WideToMultiByte(932, number)) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02X", c);
+        hex += b;
+      }
+      EXPECT_NE(content.find("<" + hex + "> Tj"), std::string::npos)
+          << "code page " << codePage << ": " << WideToUtf8(number);
+    }
+    bool japanese = false;
+    for (const auto& [name, encoding] : pdftest::Fonts(f.out))
+      if (name == "MS-PGothic" && encoding == "90ms-RKSJ-H") japanese = true;
+    EXPECT_TRUE(japanese) << codePage;
+  }
+}
+
+TEST(PdfExport, CrossesAndRegistrationMarksByPixels) {
+  struct Row {
+    const char* name;
+    bool twoPages;
+    int tomboType;
+    bool crosses;
+  };
+  const Row rows[] = {
+      {"several pages: crosses", true, 1, true},
+      {"a single page: no crosses", false, 1, false},
+      {"marks also with type 0", true, 0, true},
+      {"marks also with type 2", true, 2, true},
+  };
+  for (const Row& r : rows) {
+    PdfDoc f;
+    bPrintTombo = true;
+    cutTomboType = r.tomboType;
+    bPrintPageNumber = false;
+    f.AddSquare(60, 60, 20);
+    if (r.twoPages) f.AddSquare(190, 60, 20);
+    f.Prepare();
+    ASSERT_EQ(f.Export(), 0) << r.name;
+    const pdftest::GreyPage page = pdftest::RenderGrey(f.out, 1, 72, 210);
+    ASSERT_GT(page.width, 0);
+    // A cross arm in the margin left of the printable corner (15, 15) mm.
+    EXPECT_EQ(page.DarkestNear(5, 15) < 128, r.crosses) << r.name;
+    EXPECT_EQ(page.DarkestNear(15, 5) < 128, r.crosses) << r.name;
+    // The filled square at (15.9, 15.9), the top-right L along y = 15.9 and the bottom-left
+    // L along x = 15.9.
+    EXPECT_LT(page.DarkestNear(18.4, 18.4, 0), 64) << r.name;
+    EXPECT_LT(page.DarkestNear(184, 15.9), 64) << r.name;
+    EXPECT_LT(page.DarkestNear(15.9, 270), 64) << r.name;
+    EXPECT_EQ(page.DarkestNear(105, 8, 2), 255) << r.name << ": paper elsewhere stays white";
+  }
+}
+
+TEST(PdfExport, EdgeNumbersAndFoldLabelsInTheText) {
+  {
+    TrianglesDoc f(false);
+    ASSERT_NE(f.shared, nullptr);
+    f.shared->number = 4321;
+    f.doc->bDrawNumber = true;
+    ASSERT_EQ(f.Export(), 0);
+    const std::string text = pdftest::Text(f.out);
+    EXPECT_EQ(Count(text, std::to_string(f.shared->number)), 2u) << "one label in each part: " << text;
+  }
+  {
+    // A label far wider than the old 40-point box is drawn whole.
+    TrianglesDoc f(false);
+    f.shared->number = 1234567890;
+    f.doc->bDrawNumber = true;
+    f.doc->iEdgeNumberFontSize = 12;
+    ASSERT_EQ(f.Export(), 0);
+    EXPECT_EQ(Count(pdftest::Text(f.out), "1234567890"), 2u);
+  }
+  {
+    TrianglesDoc f(true);
+    f.doc->bDrawAngle = true;
+    f.doc->bCullEdge = true;
+    ASSERT_EQ(f.Export(), 0);
+    const std::string text = pdftest::Text(f.out);
+    const std::string label = std::string(f.shared->mountain ? "m" : "v") +
+                              std::to_string(int(f.shared->angle));
+    EXPECT_EQ(Count(text, label), 1u) << "one label for a fold inside a part: " << text;
+  }
+}
+
+TEST(PdfExport, LineWidthDashesAndUnderlayInTheContentStream) {
+  struct Row {
+    const char* name;
+    int style;               // the document style of both fold kinds
+    double dash[6];          // the pattern that style reads
+    bool whiteUnderlay;
+    int widthId;
+    const char* dashOperator;  // expected, or null when the fold must be solid
+    const char* widthOperator;
+  };
+  const Row rows[] = {
+      {"mountain dashes clamped to 1..100 points", kLineDashMountain, {0.3, 50, -1, -1, -1, -1},
+       false, 2, "[1 100 ] 0 d", "0.6 w"},
+      {"valley dashes, truncated points", kLineDashValley, {2, 1, 0.5, 1, -1, -1}, true, 4,
+       "[5 2 1 2 ] 0 d", "1 w"},
+      {"a zero gap first: solid", kLineDashMountain, {2, 0, 1, 1, -1, -1}, false, 0, nullptr,
+       "0.2 w"},
+  };
+  for (const Row& r : rows) {
+    TrianglesDoc f(true);
+    bLineAlpha = false;
+    bPrintPageNumber = false;
+    iLineWidthID = r.widthId;
+    f.doc->bCullEdge = false;
+    f.doc->bDrawWhiteBkLine = r.whiteUnderlay;
+    f.doc->iYamaLineType = f.doc->iTaniLineType = r.style;
+    std::copy(r.dash, r.dash + 6, r.style == kLineDashMountain ? f.doc->mountainDash : f.doc->valleyDash);
+    f.Prepare();
+    ASSERT_EQ(f.Export(), 0) << r.name;
+    const std::string content = pdftest::AllContent(f.out);
+    EXPECT_NE(content.find(std::string("\n") + r.widthOperator + "\n"), std::string::npos) << r.name;
+    EXPECT_NE(content.find("1 J\n1 j\n"), std::string::npos) << r.name << ": round caps and joins";
+    if (r.dashOperator) {
+      EXPECT_NE(content.find(r.dashOperator), std::string::npos) << r.name << "\n" << content;
+    } else {
+      EXPECT_FALSE(HasDashArray(content)) << r.name;
+    }
+    EXPECT_EQ(content.find("1 1 1 RG") != std::string::npos, r.whiteUnderlay) << r.name;
+  }
+  // With the lines in the bitmap, or switched off, no line is stroked as a vector.
+  for (int mode = 0; mode < 2; ++mode) {
+    TrianglesDoc f(true);
+    bLineAlpha = mode == 0;
+    g_noPrintLines = mode == 1;
+    bPrintPageNumber = false;
+    f.doc->bCullEdge = false;
+    ASSERT_EQ(f.Export(), 0);
+    EXPECT_EQ(pdftest::AllContent(f.out).find("1 J\n"), std::string::npos) << mode;
+  }
+}
+
+TEST(PdfExport, DocumentFontByCodePage) {
+  struct Row {
+    int codePage;
+    const char* font;
+    const char* encoding;
+  };
+  const Row rows[] = {
+      {1252, "Helvetica", "WinAnsiEncoding"},
+      {932, "MS-PGothic", "90ms-RKSJ-H"},
+      {936, "SimHei", "GBK-EUC-H"},
+      {949, "Dotum", "KSCms-UHC-HW-H"},
+      {950, "MingLiU", "ETen-B5-H"},
+  };
+  for (const Row& r : rows) {
+    PdfDoc f;
+    bPrintPageNumber = false;
+    f.doc->codePage = r.codePage;
+    TKstring* t = new TKstring();
+    t->font = L"Arial";
+    t->lines = {L"Caf\u00e9 12"};
+    t->x = 20;
+    t->y = 20;
+    t->width = 60;
+    t->height = 10;
+    t->size = 12;
+    f.doc->sheet->texts.push_back(t);
+    f.AddSquare(10, 60, 20);
+    f.Prepare();
+    ASSERT_EQ(f.Export(), 0) << r.codePage;
+    const auto fonts = pdftest::Fonts(f.out);
+    ASSERT_EQ(fonts.size(), 1u) << r.codePage << ": only the document font";
+    EXPECT_EQ(fonts[0].first, r.font);
+    EXPECT_EQ(fonts[0].second, r.encoding);
+    if (r.codePage == 1252) {
+      EXPECT_NE(pdftest::Text(f.out).find("Caf\u00e9 12"), std::string::npos);
+    }
+  }
+}
+
+TEST(PdfExport, StandardFontNamesOfTextElements) {
+  PdfDoc f;
+  bPrintPageNumber = false;
+  f.doc->codePage = 1252;
+  const wchar_t* faces[] = {L"times new roman", L"COURIER-BOLD", L"Arial"};
+  double y = 20;
+  for (const wchar_t* face : faces) {
+    TKstring* t = new TKstring();
+    t->font = face;
+    t->lines = {L"Face " + std::wstring(face)};
+    t->x = 20;
+    t->y = y;
+    t->height = 8;
+    t->size = 10;
+    f.doc->sheet->texts.push_back(t);
+    y += 20;
+  }
+  f.Prepare();
+  ASSERT_EQ(f.Export(), 0);
+  std::vector<std::string> names;
+  for (const auto& [name, encoding] : pdftest::Fonts(f.out)) {
+    names.push_back(name);
+    EXPECT_EQ(encoding, "WinAnsiEncoding") << name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Courier-Bold", "Helvetica", "Times-Roman"}));
+  const std::string text = pdftest::Text(f.out);
+  for (const char* line : {"Face times new roman", "Face COURIER-BOLD", "Face Arial"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST(PdfExport, AuthorAndSubjectKeepJapaneseText) {
+  PdfDoc f;
+  f.doc->author = L"山田 太郎";
+  f.doc->comment = L"紙の模型 Café";
+  f.AddSquare(10, 10, 20);
+  f.Prepare();
+  ASSERT_EQ(f.Export(), 0);
+  auto info = pdftest::Info(f.out);
+  EXPECT_EQ(info["Author"], "山田 太郎");
+  EXPECT_EQ(info["Subject"], "紙の模型 Café");
+
+  PdfDoc g;
+  g.AddSquare(10, 10, 20);
+  g.Prepare();
+  ASSERT_EQ(g.Export(), 0);
+  info = pdftest::Info(g.out);
+  EXPECT_EQ(info.count("Author"), 0u);
+  EXPECT_EQ(info.count("Subject"), 0u);
+}
+
+TEST(PdfExport, FailureLeavesTheOldFileAndNoTemporaryFile) {
+  enum Fault { kPaperTooLarge, kRenameFails, kNoFolder };
+  for (Fault fault : {kPaperTooLarge, kRenameFails, kNoFolder}) {
+    PdfDoc f;
+    f.AddSquare(10, 10, 20);
+    fs::path target = f.out;
+    if (fault == kPaperTooLarge) {
+      // Beyond the 14400 points (5080 mm) a PDF page may have.
+      f.doc->paper.id = kPaperCustom;
+      f.doc->paper.customWidth = 5100;
+      f.doc->paper.customHeight = 100;
+      iResolutionID = 3;
+    }
+    if (fault == kNoFolder) target = f.folder.path() / "missing" / "pattern.pdf";
+    f.Prepare();
+    { std::ofstream(f.out) << "old"; }
+    if (fault == kRenameFails) atomic_file_testing::FailNextCommit();
+    EXPECT_EQ(f.Export(target), 1) << fault;
+    EXPECT_EQ(pdftest::ReadFile(f.out), "old") << fault;
+    std::vector<fs::path> left;
+    for (const auto& e : fs::recursive_directory_iterator(f.folder.path())) left.push_back(e.path());
+    EXPECT_EQ(left, std::vector<fs::path>{f.out}) << fault << ": nothing else in the folder";
+  }
+  // A successful export replaces the old file.
+  PdfDoc f;
+  f.AddSquare(10, 10, 20);
+  f.Prepare();
+  { std::ofstream(f.out) << "old"; }
+  ASSERT_EQ(f.Export(), 0);
+  EXPECT_EQ(pdftest::ReadFile(f.out).substr(0, 5), "%PDF-");
+}
+
+TEST(PdfExport, NoSheetIsRefused) {
+  PdfDoc f;
+  delete f.doc->sheet;
+  f.doc->sheet = nullptr;
+  EXPECT_EQ(f.Export(), 1);
+  EXPECT_FALSE(fs::exists(f.out));
+}
+
+}  // namespace
