@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kHeaderSize = 18;
 
 // No identification field, no colour map, image type 2 (uncompressed true colour), an empty
-// colour-map specification and origin (0, 0).
+// colour-map fields and origin (0, 0).
 constexpr unsigned char kExpectedStart[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 struct TgaHeader {

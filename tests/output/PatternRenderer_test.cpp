@@ -23,9 +23,9 @@ struct L {
   unsigned char red = 0;
 };
 
-PatternLineList MakeLines(const std::vector<L>& spec) {
+PatternLineList MakeLines(const std::vector<L>& wanted) {
   PatternLineList lines;
-  for (const L& s : spec) {
+  for (const L& s : wanted) {
     auto* l = new PatternLine();
     l->x1 = s.x1, l->y1 = s.y1, l->x2 = s.x2, l->y2 = s.y2;
     l->part = s.part;
