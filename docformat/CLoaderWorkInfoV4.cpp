@@ -5,6 +5,7 @@
 
 #include "core/CPaper.h"
 #include "core/PMdoc.h"
+#include "core/PostLoad.h"
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMedge.h"
@@ -77,8 +78,8 @@ struct CLoaderWorkInfoV4::Settings {
   bool autoMerge = false;
 };
 
-CLoaderWorkInfoV4::CLoaderWorkInfoV4(const std::wstring& path, PMdoc* doc, bool append)
-    : m_path(path), m_doc(doc), m_model(doc ? doc->model : nullptr), m_append(append) {}
+CLoaderWorkInfoV4::CLoaderWorkInfoV4(const std::wstring& path, PMdoc* doc, bool append, Layout layout)
+    : m_path(path), m_doc(doc), m_model(doc ? doc->model : nullptr), m_append(append), m_layout(layout) {}
 
 CLoaderWorkInfoV4::~CLoaderWorkInfoV4() = default;
 
@@ -122,7 +123,7 @@ double CLoaderWorkInfoV4::ReadDouble() { return m_in->Double(); }
 std::uint32_t CLoaderWorkInfoV4::ReadColor() { return m_in->Color(); }
 
 std::wstring CLoaderWorkInfoV4::ReadString() {
-  if (m_minorVersion != 0) return m_in->Utf16String(m_key);
+  if (m_minorVersion != 0 && !OlderLayout()) return m_in->Utf16String(m_key);
   return ReadMultiByteString();
 }
 
@@ -181,15 +182,25 @@ int CLoaderWorkInfoV4::Read() {
       ShowMessage(kMsgNewVersion, MB_OK);
     return kRefused;
   }
-  if (m_minorVersion > 2) ShowMessage(kMsgNewerMinorVersion, MB_OK);
+  if (m_minorVersion > 2 && !OlderLayout()) ShowMessage(kMsgNewerMinorVersion, MB_OK);
 
   // Reserved block.
-  m_in->Int();
-  m_in->Bool();
-  m_doc->showAuthorInfo = m_in->Bool();
-  ReadString();
-  const std::size_t reservedDoubles = m_in->Count(tvd::kMinDoubleBytes);
-  m_in->Skip(reservedDoubles * 8);
+  if (OlderLayout()) {
+    m_in->Int();
+    ReadString();
+    m_doc->showAuthorInfo = false;
+    if (m_subVersion == 5) {
+      m_doc->showAuthorInfo = m_in->Bool();
+      m_in->Bool();
+    }
+  } else {
+    m_in->Int();
+    m_in->Bool();
+    m_doc->showAuthorInfo = m_in->Bool();
+    ReadString();
+    const std::size_t reservedDoubles = m_in->Count(tvd::kMinDoubleBytes);
+    m_in->Skip(reservedDoubles * 8);
+  }
 
   // Size and centre are recomputed with the bounding box after loading; values a file holds
   // for a model without visible vertices (infinite ones) are not an error.
@@ -218,20 +229,26 @@ int CLoaderWorkInfoV4::Read() {
   if (m_doc->sheet)
     for (TKpart* part : m_doc->sheet->parts) part->UpdateBoundsShowingFlaps(m_doc->bDrawFlap);
 
+  // Sub-version 4 stores no part names: parts are named after their objects.
+  if (OlderLayout() && m_subVersion == 4) NamePartsFromObjects(*m_doc);
+
   // Only now, with the whole document read, do the process-wide options change.
   if (!m_append) {
     g_faceDisplayMode = settings.colorsAndTextures ? 0 : 1;
-    g_autoMergeFlaps = settings.autoMerge;
+    if (!OlderLayout()) g_autoMergeFlaps = settings.autoMerge;
   }
   return kRead;
 }
 
 void CLoaderWorkInfoV4::ReadHeader() {
-  m_productText = ReadString();  // the key is still 0: the product text is never shifted
-  m_key = m_in->Int();
+  // Sub-version 4 has neither product text nor key.
+  if (!OlderLayout() || m_subVersion == 5) {
+    m_productText = ReadString();  // the key is still 0: the product text is never shifted
+    m_key = m_in->Int();
+  }
   ReadString();                  // locale text, dropped
   const std::wstring codePageText = ReadString();
-  m_codePage = tvd::DocumentCodePage(6, m_writerVersion, codePageText, tvd::FallbackCodePage());
+  m_codePage = tvd::DocumentCodePage(OlderLayout() ? 5 : 6, m_writerVersion, codePageText, tvd::FallbackCodePage());
   m_doc->codePage = m_codePage;
 }
 
@@ -356,7 +373,11 @@ void CLoaderWorkInfoV4::ReadMaterials() {
     for (float& c : material->baseColor) c = m_in->UnitFloat();
     if (!m_in->Bool()) continue;
     const tvd::ImageBlockView block = m_in->ImageBlock();
-    if (block.width == 0 || block.height == 0) continue;  // no image
+    if (block.width == 0 || block.height == 0) {
+      // The older layout hands every block to the material: an empty one gives a 0 x 0 image.
+      if (OlderLayout() && block.width >= 0 && block.height >= 0) material->SetImage(new RGBImage());
+      continue;
+    }
     auto image = std::make_unique<RGBImage>();
     if (!tvd::InflateImageBlock(block, image->pixels)) continue;
     image->width = block.width;
@@ -383,7 +404,8 @@ void CLoaderWorkInfoV4::ReadSheet() {
   sheet->width = m_in->FiniteDouble();
   sheet->height = m_in->FiniteDouble();
 
-  const std::size_t partCount = m_in->Count(tvd::kMinPartBytes + tvd::kMinStringBytes);
+  const bool partNames = !OlderLayout() || m_subVersion == 5;
+  const std::size_t partCount = m_in->Count(tvd::kMinPartBytes + (partNames ? tvd::kMinStringBytes : 0));
   sheet->parts.reserve(partCount);
   for (std::size_t i = 0; i < partCount; ++i) ReadPart(sheet);
 
@@ -404,7 +426,7 @@ void CLoaderWorkInfoV4::ReadSheet() {
   ReadTexts(sheet);
   ReadPictures(sheet, true);
   ReadPictures(sheet, false);
-  ReadGroups(sheet);
+  if (!OlderLayout()) ReadGroups(sheet);
 }
 
 void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
@@ -419,7 +441,7 @@ void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
   part->y = m_in->FiniteDouble();
   part->width = m_in->FiniteDouble();
   part->height = m_in->FiniteDouble();
-  part->name = ReadString();
+  if (!OlderLayout() || m_subVersion == 5) part->name = ReadString();
 
   auto corner = [&](std::int32_t faceIndex, std::int32_t vertexIndex) -> PMhalfedge* {
     if (faceIndex < 0 || static_cast<std::size_t>(faceIndex) >= object->faces.size() || vertexIndex < 0 ||
@@ -585,9 +607,11 @@ void CLoaderWorkInfoV4::ReadSettings(Settings& s) {
   }
   s.overlapPaint = m_in->Bool();
   s.defaultFlapWidth = m_in->FiniteDouble();
-  s.author = ReadString();
-  s.comment = ReadString();
-  s.autoMerge = m_minorVersion >= 2 ? m_in->Bool() : false;
+  if (!OlderLayout() || m_subVersion == 5) {
+    s.author = ReadString();
+    s.comment = ReadString();
+  }
+  s.autoMerge = !OlderLayout() && m_minorVersion >= 2 ? m_in->Bool() : false;
 }
 
 void CLoaderWorkInfoV4::ApplySettings(const Settings& s) {

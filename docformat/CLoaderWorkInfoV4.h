@@ -26,10 +26,15 @@ class CLoaderWorkInfoV4 {
   // Results of Load.
   enum : int { kRead = 0, kFailed = 1, kRefused = 3 };
 
+  // The field layout read: that of sub-version 6, or the older one of sub-versions 4 and 5
+  // (multibyte strings, shifted only in 5; no product text, key, part names, author or comment
+  // in 4; no groups and no auto-merge flag), on which CLoaderWorkInfoV3 is built.
+  enum class Layout { kSubVersion6, kSubVersions4And5 };
+
   // `doc` is the document to fill (with an empty model); it is not installed and not owned.
   // With `append` the document settings of the file are read and dropped and the process-wide
   // options stay as they are.
-  CLoaderWorkInfoV4(const std::wstring& path, PMdoc* doc, bool append);
+  CLoaderWorkInfoV4(const std::wstring& path, PMdoc* doc, bool append, Layout layout = Layout::kSubVersion6);
   virtual ~CLoaderWorkInfoV4();
   CLoaderWorkInfoV4(const CLoaderWorkInfoV4&) = delete;
   CLoaderWorkInfoV4& operator=(const CLoaderWorkInfoV4&) = delete;
@@ -75,11 +80,13 @@ class CLoaderWorkInfoV4 {
   void ReadSettings(Settings& settings);
   void ApplySettings(const Settings& settings);
   void DiscardContent();
+  bool OlderLayout() const { return m_layout == Layout::kSubVersions4And5; }
 
   std::wstring m_path;
   PMdoc* m_doc;
   PMmodel* m_model;
   bool m_append;
+  Layout m_layout;
   int m_subVersion = 0;
   int m_minorVersion = 0;
   int m_writerVersion = 0;
