@@ -14,6 +14,7 @@
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "support/TvdByteBuilder.h"
+#include "support/TvdTextBuilder.h"
 #include "support/UiRecorder.h"
 #include "tools/tvdtool/InfoCommand.cpp"
 
@@ -70,9 +71,33 @@ TEST_F(TvdtoolInfo, CountsOfADocument) {
     EXPECT_NE(json.find(field), std::string::npos) << field << " in\n" << json;
 }
 
+TEST_F(TvdtoolInfo, EveryGeneration) {
+  tvdtest::TvdFile v4 = tvdtest::MakeTetraFile();
+  v4.subVersion = 4;
+  tvdtest::TvdFile v5 = tvdtest::MakeTetraFile();
+  v5.subVersion = 5;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+  } cases[] = {
+      {"text.tvd", tvdtest::EncodeTextTvd(tvdtest::MakeTextSquareFile()), "\"generation\": 2,\n  \"objects\": 1"},
+      {"v4.tvd", tvdtest::EncodeTvd(v4), "\"generation\": 3,\n  \"subVersion\": 4"},
+      {"v5.tvd", tvdtest::EncodeTvd(v5), "\"generation\": 3,\n  \"subVersion\": 5"},
+      {"v6.tvd", tvdtest::EncodeTvd(tvdtest::MakeTetraFile()), "\"generation\": 4,\n  \"subVersion\": 6"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = Info(Write(c.name, c.bytes), 0);
+    EXPECT_NE(json.find("\"result\": 0"), std::string::npos) << c.name << ":\n" << json;
+    EXPECT_NE(json.find(c.expected), std::string::npos) << c.name << ":\n" << json;
+    EXPECT_NE(json.find("\"faces\""), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(TvdtoolInfo, FilesThatAreNotRead) {
   tvdtest::TvdFile v5 = tvdtest::MakeTetraFile();
   v5.subVersion = 5;
+  v5.writeEndMarker = false;
   tvdtest::TvdFile broken = tvdtest::MakeTetraFile();
   broken.writeEndMarker = false;
   struct Case {
@@ -81,8 +106,8 @@ TEST_F(TvdtoolInfo, FilesThatAreNotRead) {
     const char* expected;
   } cases[] = {
       {"empty.tvd", "", "\"result\": 1,\n  \"generation\": 0\n}"},
-      {"text.tvd", "version 2\n", "\"result\": 1,\n  \"generation\": 2\n}"},
-      {"v5.tvd", tvdtest::EncodeTvd(v5), "\"generation\": 3,\n  \"subVersion\": 5"},
+      {"text.tvd", "version 1\n", "\"result\": 1,\n  \"generation\": 2\n}"},
+      {"v5.tvd", tvdtest::EncodeTvd(v5), "\"result\": 1,\n  \"generation\": 3,\n  \"subVersion\": 5"},
       {"broken.tvd", tvdtest::EncodeTvd(broken), "\"result\": 1,\n  \"generation\": 4,\n  \"subVersion\": 6,\n  \"minorVersion\": 2\n}"},
   };
   for (const Case& c : cases) {

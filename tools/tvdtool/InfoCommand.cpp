@@ -9,7 +9,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/TKsheet.h"
-#include "docformat/CLoaderWorkInfoV4.h"
+#include "docformat/OpenTvdFile.h"
 #include "docformat/TvdLayout.h"
 #include "platform/codepage.h"
 
@@ -54,26 +54,19 @@ OpenResult OpenDocument(const std::wstring& path, PMdoc& doc) {
   OpenResult opened;
   std::vector<std::uint8_t> bytes;
   if (!tvd::ReadWholeFile(path, bytes) || bytes.empty()) return opened;
+  // The header numbers of a binary document, for the report; the reading is OpenTvdFile's.
   tvd::ByteReader in(bytes.data(), bytes.size());
   const std::string line = in.FirstLine();
-  if (line.size() < 9 || line.compare(0, 9, "version 3") != 0) {
-    opened.generation = 2;  // the text generation has no reader here yet
-    return opened;
+  if (line.size() >= 9 && line.compare(0, 9, "version 3") == 0) {
+    try {
+      opened.subVersion = in.Int();
+      opened.minorVersion = in.Int();
+    } catch (const tvd::FormatError&) {
+    }
   }
-  try {
-    opened.subVersion = in.Int();
-    opened.minorVersion = in.Int();
-  } catch (const tvd::FormatError&) {
-    return opened;
-  }
-  if (opened.subVersion == 4 || opened.subVersion == 5) {
-    opened.generation = 3;  // read by the reader of sub-versions 4 and 5, not built yet
-    return opened;
-  }
-  if (opened.subVersion != 6) return opened;
-  opened.generation = 4;
-  CLoaderWorkInfoV4 loader(path, &doc, false);
-  opened.result = loader.LoadFromMemory(bytes.data(), bytes.size());
+  int kind = 0;
+  opened.result = OpenTvdFromMemory(bytes.data(), bytes.size(), &doc, false, kind);
+  opened.generation = kind;
   return opened;
 }
 

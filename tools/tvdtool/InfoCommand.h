@@ -9,7 +9,8 @@ class PMdoc;
 namespace tvdtool {
 
 // The generation of a document file: 2 text, 3 binary sub-versions 4 and 5, 4 binary
-// sub-version 6; 0 when the file could not be opened or its first line read.
+// sub-version 6; 0 when no reader ran (the file could not be opened or its first line or
+// sub-version read, or the sub-version is unknown).
 struct OpenResult {
   int result = 1;      // the reader's result: 0 read, 1 failed, 3 refused with a message
   int generation = 0;
@@ -17,8 +18,8 @@ struct OpenResult {
   int minorVersion = 0;
 };
 
-// Reads the file at `path` into `doc` (a new document with an empty model) with the reader of
-// its generation.
+// Reads the file at `path` into `doc` (a new document with an empty model) through
+// OpenTvdFile, which picks the reader of its generation.
 OpenResult OpenDocument(const std::wstring& path, PMdoc& doc);
 
 // The JSON description of `doc` after `opened`; counts only for a document that was read.
