@@ -104,10 +104,10 @@ std::vector<std::vector<unsigned char>> PageTiles(PMdoc& doc) {
   const int pw = int(wMM * 11.338582677165356) / 2, ph = int(hMM * 11.338582677165356) / 2;
   const double s = pw / wMM;
   auto bitmap = gdi::Bitmap::Create(512, 512);
+  PatternRenderer renderer(&doc);
   for (int i = 1; i <= g_printPageCount; ++i) {
     const PrintPageCell cell = GetPrintPagePosition(i);
     const PageRect rect = PrintablePageRect(doc, cell.column, cell.row);
-    PatternRenderer renderer(&doc);
     for (int oy = 0; oy < ph; oy += 512)
       for (int ox = 0; ox < pw; ox += 512) {
         const int tw = std::min(512, pw - ox), th = std::min(512, ph - oy);
@@ -125,8 +125,8 @@ std::vector<std::vector<unsigned char>> PageTiles(PMdoc& doc) {
         }
         tiles.push_back(std::move(rgb));
       }
-    renderer.Clear();
   }
+  renderer.Clear();
   return tiles;
 }
 

@@ -127,15 +127,15 @@ int ExporterDXF::Write(bool includeHiddenLines) {
   if (!file.ok()) return 1;
 
   WriteHead();
-  PatternLineList lines;
-  sheet_->CollectLines(lines, true, includeHiddenLines, doc_);
-  for (const PatternLine* line : lines) {
+  PatternLineList collected;
+  if (!sharedLines_) sheet_->CollectLines(collected, true, includeHiddenLines, doc_);
+  for (const PatternLine* line : sharedLines_ ? *sharedLines_ : collected) {
     if (!line) continue;
     const LayerOf layer = LayerOfLine(*line);
     if (!layer.name) continue;
     WriteLine(Point2(line->x1, line->y1), Point2(line->x2, line->y2), layer.name, layer.colour);
   }
-  FreePatternLines(lines);
+  FreePatternLines(collected);
   if (doc_->bDrawNumber) WriteLabels(true);
   if (doc_->bDrawAngle) WriteLabels(false);
   WriteRegistrationMarks();
@@ -261,12 +261,19 @@ int ExportCutterDXF(const std::wstring& path, PMdoc* doc, int* failedPage) {
   }
   BuildPrintPageList(doc);
   const bool include = ExporterDXF::AskIncludeHiddenLines(*doc);
+  // Every page file holds its piece of the same lines: they are collected once.
+  struct Lines {
+    PatternLineList list;
+    ~Lines() { FreePatternLines(list); }
+  } lines;
+  doc->sheet->CollectLines(lines.list, true, include, doc);
   const int count = g_printPageCount;
   for (int n = 1; n <= count; ++n) {
     const PrintPageCell cell = GetPrintPagePosition(n);
     const PageRect r = PrintablePageRect(*doc, cell.column, cell.row);
     ExporterDXF exporter(CutterPageFileName(path, n), doc);
     exporter.SetPageWindow(r.x0, r.x1, r.y0, r.y1);
+    exporter.UseCollectedLines(&lines.list);
     if (exporter.Write(include) != 0) {
       if (failedPage) *failedPage = n;
       return 1;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/pattern/PatternLine.h"
 
 class PMdoc;
 class TKsheet;
@@ -45,6 +46,10 @@ class ExporterDXF {
   // One mark line, in output coordinates (neither clipped nor mapped).
   void WriteMarkLine(double x1, double y1, double x2, double y2);
 
+  // Lines collected once for several files (not owned; null collects again in each Write).
+  // They must have been collected with the same hidden-lines choice Write is given.
+  void UseCollectedLines(const PatternLineList* lines) { sharedLines_ = lines; }
+
   // What Write produced last (the file's bytes), for callers that look at it.
   const std::string& Contents() const { return out_; }
 
@@ -58,6 +63,7 @@ class ExporterDXF {
   TKsheet* sheet_ = nullptr;  // not owned
   PMdoc* doc_ = nullptr;      // not owned
   std::wstring path_;
+  const PatternLineList* sharedLines_ = nullptr;
   bool hasWindow_ = false;
   double xMin_ = 0, xMax_ = 0, yMin_ = 0, yMax_ = 0;
   std::string out_;

@@ -205,7 +205,11 @@ int ExporterPDF::Write() {
 
   if (!SetupFonts()) return 1;
   if (!Ok(HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL))) return 1;
+  PatternRenderer renderer(document);
+  renderer_ = &renderer;
   WritePages();
+  renderer.Clear();
+  renderer_ = nullptr;
   if (failed_ || !WriteInfo()) return 1;
 
   AtomicFileWriter file{std::filesystem::path(WideToUtf8(path))};
@@ -270,7 +274,9 @@ void ExporterPDF::DrawPageBitmap() {
     failed_ = true;
     return;
   }
-  PatternRenderer renderer(document);
+  std::optional<PatternRenderer> own;
+  if (!renderer_) own.emplace(document);
+  PatternRenderer& renderer = renderer_ ? *renderer_ : *own;
   const bool lines = bLineAlpha && !g_noPrintLines;
   std::vector<HPDF_BYTE> rgb(std::size_t(kTile) * kTile * 3);
   // Every pixel of the printable rectangle gets a tile, the last row and column too.
@@ -301,7 +307,7 @@ void ExporterPDF::DrawPageBitmap() {
                              HPDF_REAL(tw / s * kPointsPerMm), HPDF_REAL(th / s * kPointsPerMm)));
     }
   }
-  renderer.Clear();
+  if (own) own->Clear();
 }
 
 void ExporterPDF::DrawAlignmentMarks() {

@@ -15,6 +15,7 @@
 #include <string>
 
 class PMdoc;
+class PatternRenderer;
 class TKsheet;
 
 // libharu's error callback: prints the error and marks the exporter given as user data failed.
@@ -66,6 +67,9 @@ class ExporterPDF {
                      HPDF_Font labelFont, double size, double top, double baseline);
   void DrawLabels(bool edgeNumbers);
 
+  // The renderer of the page tiles, one for the whole export so that its lines and pictures
+  // are prepared once; null outside Write (DrawPageBitmap then makes its own).
+  PatternRenderer* renderer_ = nullptr;
   bool failed_ = false;
   unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
 };
