@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "OutputFixture.h"
 #include "core/Settings.h"
@@ -68,6 +70,16 @@ bool HasDashArray(const std::string& content) {
   for (std::size_t p = content.find("] 0 d"); p != std::string::npos; p = content.find("] 0 d", p + 1))
     if (p > 0 && content[p - 1] != '[') return true;
   return false;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  for (unsigned char c : bytes) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02X", c);
+    hex += b;
+  }
+  return hex;
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -151,13 +163,7 @@ TEST(PdfExport, PageNumberInTheJapaneseFontWhateverTheCodePage) {
     const std::string content = pdftest::AllContent(f.out);
     // Shift-JIS bytes of the page numbers, in the hexadecimal form of CID text.
     for (const wchar_t* number : {L"1/2 (1行 1列)", L"2/2 (1行 3列)"}) {
-      std::string hex;
-      for (unsigned char c : WideToMultiByte(932, number)) {
-        char b[3];
-        std::snprintf(b, sizeof b, "%02X", c);
-        hex += b;
-      }
-      EXPECT_NE(content.find("<" + hex + "> Tj"), std::string::npos)
+      EXPECT_NE(content.find("<" + Hex(WideToMultiByte(932, number)) + "> Tj"), std::string::npos)
           << "code page " << codePage << ": " << WideToUtf8(number);
     }
     bool japanese = false;
@@ -290,13 +296,14 @@ TEST(PdfExport, DocumentFontByCodePage) {
     int codePage;
     const char* font;
     const char* encoding;
+    const wchar_t* text;
   };
   const Row rows[] = {
-      {1252, "Helvetica", "WinAnsiEncoding"},
-      {932, "MS-PGothic", "90ms-RKSJ-H"},
-      {936, "SimHei", "GBK-EUC-H"},
-      {949, "Dotum", "KSCms-UHC-HW-H"},
-      {950, "MingLiU", "ETen-B5-H"},
+      {1252, "Helvetica", "WinAnsiEncoding", L"Caf\u00e9 12"},
+      {932, "MS-PGothic", "90ms-RKSJ-H", L"日本語の型紙"},
+      {936, "SimHei", "GBK-EUC-H", L"纸模型"},
+      {949, "Dotum", "KSCms-UHC-HW-H", L"종이 모형"},
+      {950, "MingLiU", "ETen-B5-H", L"紙模型"},
   };
   for (const Row& r : rows) {
     PdfDoc f;
@@ -304,7 +311,7 @@ TEST(PdfExport, DocumentFontByCodePage) {
     f.doc->codePage = r.codePage;
     TKstring* t = new TKstring();
     t->font = L"Arial";
-    t->lines = {L"Caf\u00e9 12"};
+    t->lines = {r.text};
     t->x = 20;
     t->y = 20;
     t->width = 60;
@@ -320,6 +327,11 @@ TEST(PdfExport, DocumentFontByCodePage) {
     EXPECT_EQ(fonts[0].second, r.encoding);
     if (r.codePage == 1252) {
       EXPECT_NE(pdftest::Text(f.out).find("Caf\u00e9 12"), std::string::npos);
+    } else {
+      // CID text is written as hexadecimal bytes in the document's code page.
+      EXPECT_NE(pdftest::AllContent(f.out).find("<" + Hex(WideToMultiByte(r.codePage, r.text)) + "> Tj"),
+                std::string::npos)
+          << r.codePage;
     }
   }
 }
@@ -353,6 +365,43 @@ TEST(PdfExport, StandardFontNamesOfTextElements) {
   const std::string text = pdftest::Text(f.out);
   for (const char* line : {"Face times new roman", "Face COURIER-BOLD", "Face Arial"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST(PdfExport, TextElementLinesShareTheBoxHeight) {
+  // Three lines in a box 20 mm high with 1 mm between them: lines 6 mm high, baselines 6, 13
+  // and 20 mm below the box top, which sits at (20, 30) on the first page.
+  PdfDoc f;
+  bPrintPageNumber = false;
+  f.doc->codePage = 1252;
+  TKstring* t = new TKstring();
+  t->font = L"Helvetica";
+  t->lines = {L"one", L"two", L"three"};
+  t->x = 20;
+  t->y = 30;
+  t->width = 40;
+  t->height = 20;
+  t->lineGap = 1;
+  t->size = 10;
+  f.doc->sheet->texts.push_back(t);
+  f.Prepare();
+  ASSERT_EQ(f.Export(), 0);
+  const std::string content = pdftest::AllContent(f.out);
+  std::vector<std::pair<double, double>> moves;
+  std::istringstream in(content);
+  for (std::string line; std::getline(in, line);) {
+    double x = 0, y = 0;
+    char op[3] = {};
+    if (std::sscanf(line.c_str(), "%lf %lf %2s", &x, &y, op) == 3 && std::string(op) == "Td")
+      moves.emplace_back(x, y);
+  }
+  ASSERT_EQ(moves.size(), 3u) << content;
+  const double k = 72 / 25.4;
+  EXPECT_NEAR(moves[0].first, (15 + 20) * k, 0.01);
+  EXPECT_NEAR(moves[0].second, (297 - 15 - 30 - 6) * k, 0.01);
+  EXPECT_NEAR(moves[1].second, -7 * k, 0.01);
+  EXPECT_NEAR(moves[2].second, -7 * k, 0.01);
+  const std::string text = pdftest::Text(f.out);
+  for (const char* word : {"one", "two", "three"}) EXPECT_NE(text.find(word), std::string::npos);
 }
 
 TEST(PdfExport, AuthorAndSubjectKeepJapaneseText) {
