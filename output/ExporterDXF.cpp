@@ -153,7 +153,7 @@ int ExporterDXF::Write(bool includeHiddenLines) {
 }
 
 void ExporterDXF::WriteLine(const Point2& p1, const Point2& p2, const char* layer, int colour) {
-  if (!Finite(p1) || !Finite(p2)) return;
+  if (!doc_ || !Finite(p1) || !Finite(p2)) return;
   if (std::hypot(p1.x - p2.x, p1.y - p2.y) < kShortestLine) return;
   Point2 a, b;
   if (!ClipSegmentToRect(p1.x, p1.y, p2.x, p2.y, xMin_, xMax_, yMin_, yMax_, a, b)) return;
@@ -216,6 +216,7 @@ void ExporterDXF::WriteMarkLine(double x1, double y1, double x2, double y2) {
 }
 
 void ExporterDXF::WriteRegistrationMarks() {
+  if (!doc_) return;
   const double L = CutTomboLeftMM, R = CutTomboRightMM, T = CutTomboTopMM, B = CutTomboButtomMM;
   const double S = CutTomboSizeMM;
   const double W = doc_->paper.GetWidth(), H = doc_->paper.GetHeight();

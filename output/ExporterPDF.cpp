@@ -64,11 +64,13 @@ std::wstring Bounded(const std::wstring& text, std::size_t maxChars) {
 }
 
 // libharu's UTF-8 encoder reads characters of up to three bytes: anything beyond the basic
-// plane becomes the replacement character.
+// plane, and stray surrogates, become the replacement character.
 std::string Utf8ForLibrary(const std::wstring& text) {
   std::wstring s = Bounded(text, 16000);
-  for (wchar_t& c : s)
-    if (static_cast<std::uint32_t>(c) > 0xFFFF) c = 0xFFFD;
+  for (wchar_t& c : s) {
+    const auto u = static_cast<std::uint32_t>(c);
+    if (u > 0xFFFF || (u >= 0xD800 && u <= 0xDFFF)) c = 0xFFFD;
+  }
   return WideToUtf8(s);
 }
 
