@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <locale>
+#include <set>
 #include <unistd.h>
 
 #include "TvdTestDocuments.h"
@@ -617,6 +618,29 @@ TEST_F(TvdTextReader, NumbersIgnoreTheCppLocale) {
   const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
   ExpectCLocaleNumbers();
   std::locale::global(previous);
+}
+
+// Whatever locales this machine has installed: the reader parses no number through the C
+// library or a stream, whose results follow the user's LC_NUMERIC.
+TEST_F(TvdTextReader, ReaderParsesNoNumberThroughTheLocale) {
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::ifstream in(source / "docformat" / "CLoaderWorkInfoV2.cpp");
+  ASSERT_TRUE(in) << "the reader's source is not beside the tests";
+  const std::string code((std::istreambuf_iterator<char>(in)), {});
+  const std::set<std::string> localeDependent = {
+      "atof", "atoi", "atol", "atoll", "strtod", "strtof", "strtold", "strtol", "strtoll", "strtoul",
+      "sscanf", "scanf", "stod", "stof", "stold", "stoi", "stol", "stoll", "stoul", "istringstream",
+      "stringstream", "istream", "ifstream"};
+  std::string word;
+  for (char c : code + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += c;
+      continue;
+    }
+    EXPECT_EQ(localeDependent.count(word), 0u) << word;
+    word.clear();
+  }
+  EXPECT_NE(code.find("std::from_chars"), std::string::npos);
 }
 
 TEST_F(TvdTextReader, NumbersIgnoreACommaDecimalCLocale) {
