@@ -379,6 +379,7 @@ TEST_F(TvdTextReader, EntriesAsTheFileGivesThem) {
     f.objects.push_back(o);
   }
   f.objects[0].name = "name\r";
+  f.objects[1].name = WideToMultiByte(932, L"日本の紙");  // names are in the system code page
   TextMaterial m;
   m.name = "material\r";
   f.materials = {m};
@@ -394,6 +395,7 @@ TEST_F(TvdTextReader, EntriesAsTheFileGivesThem) {
   EXPECT_NEAR(doc->defaultFlapWidth, 7.0, 1e-12);
   // A carriage return before the line feed stays in a name.
   EXPECT_EQ(doc->model->objects[0]->name, L"name\r");
+  EXPECT_EQ(doc->model->objects[1]->name, L"日本の紙");
   EXPECT_EQ(doc->model->materials[0]->name, L"material\r");
   // The five corners keep the file's order around the ring.
   PMface* face = doc->model->objects[0]->faces[0];
