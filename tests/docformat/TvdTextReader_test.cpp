@@ -742,3 +742,38 @@ TEST_F(TvdTextReader, FuzzSeedsReplay) {
     }
   }
 }
+
+// Single-byte changes all over a whole document: whatever the reader accepts is a sound mesh
+// and pattern; whatever it refuses leaves the document empty.
+TEST_F(TvdTextReader, SingleByteChangesNeverBreakTheDocument) {
+  for (const auto& [name, seed] : TextSeeds()) {
+    SCOPED_TRACE(name);
+    std::size_t accepted = 0, refused = 0;
+    for (std::size_t i = 0; i < seed.size(); ++i) {
+      for (char value : {'0', '1', '-', ' ', '9', '#', '\n'}) {
+        if (seed[i] == value) continue;
+        std::string bytes = seed;
+        bytes[i] = value;
+        int result = -1;
+        std::unique_ptr<PMdoc> doc = ReadText(bytes, result);
+        (result == 0 ? accepted : refused)++;
+        if (result == 0) {
+          ASSERT_TRUE(tvtest::CheckModel(*doc->model)) << "byte " << i << " set to " << value;
+          // Pattern edges come with the info block; a change that hides it leaves a sheet
+          // without any, which is what such a document holds.
+          const bool patternEdges =
+              doc->sheet && std::any_of(doc->sheet->parts.begin(), doc->sheet->parts.end(),
+                                        [](const TKpart* p) { return !p->edges.empty(); });
+          if (patternEdges) {
+            ASSERT_TRUE(tvtest::CheckPattern(*doc->sheet)) << "byte " << i << " set to " << value;
+          }
+        } else {
+          ASSERT_TRUE(IsEmpty(*doc)) << "byte " << i << " set to " << value;
+        }
+      }
+    }
+    // Both outcomes occur: the changes reach fields that are checked and fields that are free.
+    EXPECT_GT(accepted, 0u);
+    EXPECT_GT(refused, 0u);
+  }
+}
