@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -29,6 +30,8 @@
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CLoaderWorkInfoV2.h"
+#include "platform/Spawn.h"
+#include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "support/DocBuilder.h"
 #include "support/MeshChecker.h"
@@ -645,6 +648,16 @@ TEST_F(TvdTextReader, ReaderParsesNoNumberThroughTheLocale) {
   EXPECT_NE(code.find("std::from_chars"), std::string::npos);
 }
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+struct ScopedLeakCheckPause {
+  ScopedLeakCheckPause() { __lsan_disable(); }
+  ~ScopedLeakCheckPause() { __lsan_enable(); }
+};
+#else
+struct ScopedLeakCheckPause {};
+#endif
+
 TEST_F(TvdTextReader, NumbersIgnoreACommaDecimalCLocale) {
   locale_t comma = nullptr;
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8",
@@ -652,7 +665,24 @@ TEST_F(TvdTextReader, NumbersIgnoreACommaDecimalCLocale) {
     comma = newlocale(LC_NUMERIC_MASK, name, nullptr);
     if (comma) break;
   }
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed; the C++ locale test covers the parser";
+  // A machine without a German locale gets one compiled for this test from the locale sources.
+  TempFolder compiled("tv_locale");
+  const char* oldLocPath = std::getenv("LOCPATH");
+  const std::string savedLocPath = oldLocPath ? oldLocPath : "";
+  if (!comma && compiled.ok()) {
+    SpawnOptions options;
+    options.timeout = std::chrono::seconds(60);
+    const std::string target = (compiled.path() / "de_DE.UTF-8").string();
+    SpawnAndWait({"localedef", "-i", "de_DE", "-f", "UTF-8", target}, options);
+    setenv("LOCPATH", compiled.path().c_str(), 1);
+    {
+      // glibc keeps the parsed search path of LOCPATH for good; that is not a leak of ours.
+      ScopedLeakCheckPause pause;
+      comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
+    }
+    if (oldLocPath) setenv("LOCPATH", savedLocPath.c_str(), 1); else unsetenv("LOCPATH");
+  }
+  ASSERT_NE(comma, nullptr) << "no locale with a decimal comma could be had (is the locales package installed?)";
   const locale_t previous = uselocale(comma);
   ASSERT_STREQ(localeconv()->decimal_point, ",");
   ExpectCLocaleNumbers();
