@@ -1,4 +1,5 @@
 #include "docformat/CLoaderWorkInfoV2.h"
+#include "docformat/ReaderSupport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -184,12 +185,6 @@ float UnitFloat(double value) { return static_cast<float>(std::clamp(value, 0.0,
 double Checked(double value) {
   if (!std::isfinite(value) || std::fabs(value) > tvd::kMaxMagnitude) throw FormatError("a scaled value is out of range");
   return value;
-}
-
-PMhalfedge* CornerWithVertex(PMface* face, PMvertex* vertex) {
-  for (PMhalfedge* h : face->corners)
-    if (h->vertex == vertex) return h;
-  return nullptr;
 }
 
 }  // namespace
@@ -385,9 +380,9 @@ void CLoaderWorkInfoV2::ReadObject(PMobject* object) {
     const bool joined = m_in->Int() != 0;
     // Half-edge A runs from vertex 1 to vertex 2 in face A; half-edge B, when its face holds
     // one, runs back from vertex 2 to vertex 1.
-    PMhalfedge* a = faceA ? CornerWithVertex(faceA, v1) : nullptr;
+    PMhalfedge* a = faceA ? tvd::CornerWithVertex(faceA, v1) : nullptr;
     if (!a || a->next->vertex != v2) throw FormatError("an edge's half-edge A is not in its face");
-    PMhalfedge* b = faceB ? CornerWithVertex(faceB, v2) : nullptr;
+    PMhalfedge* b = faceB ? tvd::CornerWithVertex(faceB, v2) : nullptr;
     if (b && (b->next->vertex != v1 || b == a)) b = nullptr;
     if (a->edge || (b && b->edge)) throw FormatError("a corner belongs to two edges");
     auto* edge = new PMedge(a, b, v1, v2);
@@ -659,13 +654,5 @@ void CLoaderWorkInfoV2::BuildPatternEdges() {
   }
 }
 
-// A failed read leaves the target document as empty as it was given: no half-built mesh or
-// sheet for anyone to trip over before the caller discards it.
-void CLoaderWorkInfoV2::DiscardContent() {
-  delete m_doc->sheet;
-  m_doc->sheet = nullptr;
-  for (PMobject* o : m_model->objects) delete o;
-  m_model->objects.clear();
-  for (PMmaterial* m : m_model->materials) delete m;
-  m_model->materials.clear();
-}
+// A failed read leaves the target document as empty as it was given.
+void CLoaderWorkInfoV2::DiscardContent() { tvd::DiscardDocumentContent(*m_doc); }

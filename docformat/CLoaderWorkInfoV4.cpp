@@ -1,4 +1,5 @@
 #include "docformat/CLoaderWorkInfoV4.h"
+#include "docformat/ReaderSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -49,12 +50,6 @@ std::wstring FormatWithText(const std::wstring& pattern, const std::wstring& arg
   std::size_t at = out.find(L"%s");
   if (at != std::wstring::npos) out.replace(at, 2, argument);
   return out;
-}
-
-PMhalfedge* CornerWithVertex(PMface* face, PMvertex* vertex) {
-  for (PMhalfedge* h : face->corners)
-    if (h->vertex == vertex) return h;
-  return nullptr;
 }
 
 }  // namespace
@@ -327,11 +322,11 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
     PMvertex* v2 = vertexAt(m_in->Int());
     // Half-edge A runs from vertex 1 to vertex 2 in face A; half-edge B, when there is one,
     // runs back from vertex 2 to vertex 1 in face B.
-    PMhalfedge* a = CornerWithVertex(faceAt(faceA), v1);
+    PMhalfedge* a = tvd::CornerWithVertex(faceAt(faceA), v1);
     if (!a || a->next->vertex != v2) throw FormatError("an edge's half-edge A is not in its face");
     PMhalfedge* b = nullptr;
     if (faceB != -1) {
-      b = CornerWithVertex(faceAt(faceB), v2);
+      b = tvd::CornerWithVertex(faceAt(faceB), v2);
       if (!b || b->next->vertex != v1 || b == a) throw FormatError("an edge's half-edge B is not in its face");
     }
     if (a->edge || (b && b->edge)) throw FormatError("a corner belongs to two edges");
@@ -447,7 +442,7 @@ void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
     if (faceIndex < 0 || static_cast<std::size_t>(faceIndex) >= object->faces.size() || vertexIndex < 0 ||
         static_cast<std::size_t>(vertexIndex) >= object->vertices.size())
       throw FormatError("a pattern edge's corner is out of range");
-    PMhalfedge* h = CornerWithVertex(object->faces[static_cast<std::size_t>(faceIndex)],
+    PMhalfedge* h = tvd::CornerWithVertex(object->faces[static_cast<std::size_t>(faceIndex)],
                                      object->vertices[static_cast<std::size_t>(vertexIndex)]);
     if (!h) throw FormatError("a pattern edge's corner is not in its face");
     if (h->tkedge) throw FormatError("a corner belongs to two pattern edges");
@@ -642,13 +637,5 @@ void CLoaderWorkInfoV4::ApplySettings(const Settings& s) {
   d.comment = s.comment;
 }
 
-// A failed read leaves the target document as empty as it was given: no half-built mesh or
-// sheet for anyone to trip over before the caller discards it.
-void CLoaderWorkInfoV4::DiscardContent() {
-  delete m_doc->sheet;
-  m_doc->sheet = nullptr;
-  for (PMobject* o : m_model->objects) delete o;
-  m_model->objects.clear();
-  for (PMmaterial* m : m_model->materials) delete m;
-  m_model->materials.clear();
-}
+// A failed read leaves the target document as empty as it was given.
+void CLoaderWorkInfoV4::DiscardContent() { tvd::DiscardDocumentContent(*m_doc); }
