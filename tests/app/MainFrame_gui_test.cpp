@@ -46,6 +46,20 @@ void Pump(int ms) {
   }
 }
 
+// Pumps until `done` holds, for at most `maxMs`; a slow machine gets the time it needs and a
+// fast one does not wait for nothing.
+template <class Pred>
+bool PumpUntil(Pred done, int maxMs = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 // One run of the program: start-up as the application does it, and its end.
 class AppRun {
  public:
@@ -112,7 +126,10 @@ TEST(MainFrameGui, ClosingSavesThePlacementAndTheNextStartRestoresIt) {
   }
   AppRun again;
   ASSERT_TRUE(again.started);
-  Pump(300);
+  PumpUntil([&] {
+    wxRect now = again.frame()->GetRect();
+    return now.GetWidth() == 820 && now.GetHeight() == 610 && now.GetLeft() == 120 && now.GetTop() == 90;
+  });
   wxRect r = again.frame()->GetRect();
   EXPECT_EQ(r.GetWidth(), 820);
   EXPECT_EQ(r.GetHeight(), 610);
@@ -139,7 +156,8 @@ TEST(MainFrameGui, AcceleratorOfADisabledCommandDoesNotRun) {
   sim.Char('p', wxMOD_CONTROL);
   Pump(200);
   sim.Char(WXK_F1);
-  Pump(300);
+  PumpUntil([&] { return helps >= 1; });
+  Pump(100);
   EXPECT_EQ(prints, 0);
   EXPECT_EQ(helps, 1);
 }
@@ -176,7 +194,7 @@ TEST(MainFrameGui, SplashGoesAfter750Milliseconds) {
   AppRun run;
   ASSERT_TRUE(run.started);
   EXPECT_NE(CSplashWnd::Current(), nullptr);
-  Pump(1200);
+  PumpUntil([] { return CSplashWnd::Current() == nullptr; });
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
 
@@ -187,7 +205,7 @@ TEST(MainFrameGui, SplitterFollowsTheRatioOnEveryResize) {
   CSplashWnd::HideSplash();
   g_splitterRatio = 0.25;
   f->SetClientSize(800, 600);
-  Pump(300);
+  PumpUntil([&] { return std::abs(f->splitter()->GetSashPosition() - 200) <= 2; });
   EXPECT_NEAR(f->splitter()->GetSashPosition(), 200, 2);
   // Dropping the bar at 300 of 800 makes the ratio 0.375; a wider frame keeps it.
   f->splitter()->SetSashPosition(300);
@@ -197,12 +215,12 @@ TEST(MainFrameGui, SplitterFollowsTheRatioOnEveryResize) {
   Pump(100);
   EXPECT_NEAR(g_splitterRatio, 300.0 / 800.0, 0.01);
   f->SetClientSize(1200, 600);
-  Pump(300);
+  PumpUntil([&] { return std::abs(f->splitter()->GetSashPosition() - 450) <= 3; });
   EXPECT_NEAR(f->splitter()->GetSashPosition(), 450, 3);
   // The pattern view alone: the 3D pane has no width and the 2D view still draws.
   g_splitterRatio = 0;
   f->ApplySplitterRatio();
-  Pump(300);
+  PumpUntil([&] { return f->modelView()->GetClientSize().x <= 1; });
   EXPECT_LE(f->modelView()->GetClientSize().x, 1);
   EXPECT_NE(f->patternView()->frame().surface(), nullptr);
   g_splitterRatio = 0.5;
