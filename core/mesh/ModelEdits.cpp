@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -180,6 +181,14 @@ void DeleteObject(PMmodel& model, PMobject* object) {
   if (!object || it == model.objects.end()) return;
   for (PMedge* e : object->edges)
     if (e->linked && e->linked->linked == e) e->linked->linked = nullptr;
+  // The pairing leaves one-sided links (an edge whose partner was taken over keeps its own), so
+  // an edge elsewhere may point here without being pointed back at: no link may outlive it.
+  const std::unordered_set<const PMedge*> going(object->edges.begin(), object->edges.end());
+  for (PMobject* other : model.objects) {
+    if (other == object) continue;
+    for (PMedge* e : other->edges)
+      if (e->linked && going.count(e->linked) != 0) e->linked = nullptr;
+  }
   model.objects.erase(it);
   delete object;
 }

@@ -207,6 +207,23 @@ TEST(DeleteObject, ClearsLinksBackAndKeepsTheOrder) {
   EXPECT_EQ(doc->model->objects.size(), 2u);
 }
 
+// The mirror pairing leaves one-sided links: an edge whose partner was taken over by a later
+// link still points at it. Deleting the partner's object must not leave that link dangling.
+TEST(DeleteObject, ClearsOneSidedLinksIntoTheObject) {
+  auto doc = tvtest::MakeDocument();
+  PMobject* a = tvtest::AddCube(*doc->model);
+  PMobject* b = tvtest::AddTetrahedron(*doc->model);
+  PMobject* c = tvtest::AddOpenStrip(*doc->model, 1);
+  a->edges[1]->linked = b->edges[1];  // one-sided: b's edge was taken over by c's
+  b->edges[1]->linked = c->edges[0];
+  c->edges[0]->linked = b->edges[1];
+  a->edges[2]->linked = c->edges[1];  // a link elsewhere stays
+  DeleteObject(*doc->model, b);
+  EXPECT_EQ(a->edges[1]->linked, nullptr);
+  EXPECT_EQ(c->edges[0]->linked, nullptr);
+  EXPECT_EQ(a->edges[2]->linked, c->edges[1]);
+}
+
 // --- shortest edge path ---
 
 std::set<PMedge*> MarkedEdges(const PMobject* o, int tool) {
