@@ -351,9 +351,10 @@ void ExporterPDF::DrawPageNumber(int pageNumber) {
     const double width = HPDF_Page_TextWidth(page, text.c_str());
     const double capHeight = HPDF_Font_GetCapHeight(numberFont);
     const double pageWidth = HPDF_Page_GetWidth(page);
-    // Centred on the paper, its capitals' tops 1 mm below the printable rectangle.
+    // Centred on the paper; the baseline 1 mm below the printable rectangle, lowered by the
+    // font's cap height in thousandths of a point (not scaled by the font size).
     const double x = (pageWidth - width) / 2;
-    const double y = (top - 1) * kPointsPerMm - capHeight * size / 1000;
+    const double y = (top - 1) * kPointsPerMm - capHeight / 1000;
     if (!failed_) Ok(HPDF_Page_TextOut(page, HPDF_REAL(x), HPDF_REAL(y), text.c_str()));
   }
   Ok(HPDF_Page_EndText(page));

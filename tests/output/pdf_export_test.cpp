@@ -173,6 +173,43 @@ TEST(PdfExport, PageNumberInTheJapaneseFontWhateverTheCodePage) {
   }
 }
 
+TEST(PdfExport, PageNumberBaselineOneMillimetreBelowThePrintableRectangle) {
+  // The baseline lies 1 mm below the printable rectangle's lower edge, lowered by the font's
+  // cap height in thousandths of a point (not scaled by the 12-point size).
+  HPDF_Doc probe = HPDF_New(nullptr, nullptr);
+  ASSERT_NE(probe, nullptr);
+  HPDF_UseJPEncodings(probe);
+  HPDF_UseJPFonts(probe);
+  HPDF_Font gothic = HPDF_GetFont(probe, "MS-PGothic", "90ms-RKSJ-H");
+  ASSERT_NE(gothic, nullptr);
+  const double capHeight = HPDF_Font_GetCapHeight(gothic);
+  HPDF_Free(probe);
+  ASSERT_GT(capHeight, 0);
+  const double k = 72 / 25.4;
+  for (int top : {15, 25}) {
+    PdfDoc f;
+    bPrintPageNumber = true;
+    f.doc->paper.marginTop = top;
+    f.AddSquare(30, 30, 20);
+    f.Prepare();
+    ASSERT_EQ(f.Export(), 0);
+    const std::string content = pdftest::AllContent(f.out);
+    const std::string number = "<" + Hex(WideToMultiByte(932, L"1/1 (1行 1列)")) + "> Tj";
+    const std::size_t at = content.find(number);
+    ASSERT_NE(at, std::string::npos) << content;
+    // The "x y Td" line just before the text.
+    const std::size_t lineEnd = content.rfind('\n', at);
+    ASSERT_NE(lineEnd, std::string::npos);
+    const std::size_t lineStart = content.rfind('\n', lineEnd - 1);
+    const std::string line = content.substr(lineStart + 1, lineEnd - lineStart - 1);
+    double x = 0, y = 0;
+    char op[3] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %2s", &x, &y, op), 3) << line;
+    EXPECT_EQ(std::string(op), "Td") << line;
+    EXPECT_NEAR(y, (top - 1) * k - capHeight / 1000, 0.01) << "top margin " << top;
+  }
+}
+
 TEST(PdfExport, CrossesAndRegistrationMarksByPixels) {
   struct Row {
     const char* name;
