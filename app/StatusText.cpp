@@ -8,17 +8,33 @@
 #include "platform/StringTable.h"
 #include "views/DisplayState.h"
 
+namespace {
+
+// value + 0.5 truncated; values beyond the int range (a model without shown vertices has an
+// infinite extent) are held at its ends, NaN gives 0.
+int RoundedMillimetres(double value) {
+  const double v = value + 0.5;
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
 std::wstring AssembledSizeText(const StatusInputs& in) {
   if (!in.hasModel) return {};
   double factor = in.patternScale * (in.inPrintPreview ? in.printScale : 1.0);
   const double w = in.extentX * factor, h = in.extentY * factor, d = in.extentZ * factor;
-  wchar_t buf[128];
+  char buf[1100];  // three "%.2f" of any double fit
   if (in.lengthUnit != 1)
-    std::swprintf(buf, 128, L"H%dmm W%dmm D%dmm", static_cast<int>(h + 0.5), static_cast<int>(w + 0.5),
-                  static_cast<int>(d + 0.5));
+    std::snprintf(buf, sizeof buf, "H%dmm W%dmm D%dmm", RoundedMillimetres(h), RoundedMillimetres(w),
+                  RoundedMillimetres(d));
   else
-    std::swprintf(buf, 128, L"H%.2fin W%.2fin D%.2fin", h / 25.4, w / 25.4, d / 25.4);
-  return buf;
+    std::snprintf(buf, sizeof buf, "H%.2fin W%.2fin D%.2fin", h / 25.4, w / 25.4, d / 25.4);
+  std::wstring text;
+  for (const char* p = buf; *p; ++p) text += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  return text;
 }
 
 std::wstring IdleStatusText(const StatusInputs& in) {

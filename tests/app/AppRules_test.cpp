@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -36,6 +40,35 @@ TEST(StatusText, AssembledSizeInMillimetresAndInches) {
   EXPECT_EQ(AssembledSizeText(in), L"H100mm W20mm D40mm");
   in.hasModel = false;
   EXPECT_EQ(AssembledSizeText(in), L"");
+}
+
+TEST(StatusText, AssembledSizeOfFarOffOrMissingExtents) {
+  // A model without shown vertices has infinite extents; coordinates from a file may be huge.
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double extent, scale;
+    int unit;
+    std::wstring text;
+  };
+  char inches[400];
+  std::snprintf(inches, sizeof inches, "%.2f", 1e40 / 25.4);
+  const std::wstring wide(inches, inches + std::strlen(inches));
+  const Case cases[] = {
+      {-inf, 1, 0, L"H-2147483648mm W-2147483648mm D-2147483648mm"},
+      {-inf, -1, 0, L"H2147483647mm W2147483647mm D2147483647mm"},
+      {1e12, 1, 0, L"H2147483647mm W2147483647mm D2147483647mm"},
+      {std::nan(""), 1, 0, L"H0mm W0mm D0mm"},
+      {1e40, 1, 1, L"H" + wide + L"in W" + wide + L"in D" + wide + L"in"},
+      {-inf, 1, 1, L"H-infin W-infin D-infin"},
+  };
+  for (const Case& c : cases) {
+    StatusInputs in;
+    in.hasModel = true;
+    in.extentX = in.extentY = in.extentZ = c.extent;
+    in.patternScale = c.scale;
+    in.lengthUnit = c.unit;
+    EXPECT_EQ(AssembledSizeText(in), c.text) << c.extent << " x " << c.scale;
+  }
 }
 
 TEST(StatusText, IdleTextFollowsModelAndPattern) {
