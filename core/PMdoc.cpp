@@ -81,8 +81,10 @@ void PMdoc::ClearLayoutUndo() {
 void PMdoc::ClearModelUndo() { DeleteSnapshots(modelUndo); }
 
 void ComputePageGrid(const CPaper& paper, double right, double bottom, int& columns, int& rows) {
-  // Beyond this a count means nothing (and would not fit an int).
-  constexpr double kMaxCells = 100000.0;
+  // A real pattern needs a handful of pages; a part placed kilometres away by a damaged file
+  // must not make every page list, print and export walk billions of cells. 1000 per axis
+  // still spans 200 m of A4.
+  constexpr double kMaxCells = 1000.0;
   auto count = [&](double edge, double printable) {
     if (!(printable > 0.0) || !std::isfinite(edge)) return 1;
     double n = 1.0 - std::trunc(edge / (-1.01 * printable));

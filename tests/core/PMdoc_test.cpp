@@ -101,7 +101,8 @@ TEST(PMdoc, PageGridTable) {
       {"far left and above", -1000, -5000, 1, 1},
       {"empty sheet box", -inf, -inf, 1, 1},
       {"not a number", std::nan(""), std::nan(""), 1, 1},
-      {"absurdly large", 1e300, 1e300, 100000, 100000},
+      {"absurdly large", 1e300, 1e300, 1000, 1000},
+      {"a part 18 km away", 18.0e6, 18.0e6, 1000, 1000},
   };
   for (const Case& c : cases) {
     int columns = -7, rows = -7;
