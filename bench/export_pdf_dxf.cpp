@@ -52,16 +52,7 @@ struct BenchDoc {
     SetSettingsToDefaults();
     installed = std::make_unique<tvtest::InstalledDocument>(doc.get());
     PMmodel& model = *doc->model;
-    const int m = tvtest::AddMaterial(model, L"texture");
-    auto* image = new RGBImage(256, 256);
-    for (int j = 0; j < 256; ++j)
-      for (int i = 0; i < 256; ++i) {
-        unsigned char* p = &image->pixels[(std::size_t(j) * 256 + i) * 3];
-        p[0] = static_cast<unsigned char>(i);
-        p[1] = static_cast<unsigned char>(j);
-        p[2] = static_cast<unsigned char>(((i / 32) + (j / 32)) % 2 ? 230 : 60);
-      }
-    model.materials[m]->SetImage(image);
+    const int m = tvtest::AddTexturedMaterial(model, L"texture");
     const double pw = doc->paper.GetWidth() - 2 * doc->paper.marginSide;
     const double ph = doc->paper.GetHeight() - 2 * doc->paper.marginTop;
     for (int r = 0; r < kRows; ++r)

@@ -44,16 +44,7 @@ struct BenchDoc {
     SetSettingsToDefaults();
     installed = std::make_unique<tvtest::InstalledDocument>(doc.get());
     PMmodel& model = *doc->model;
-    const int m = tvtest::AddMaterial(model, L"texture");
-    auto* image = new RGBImage(256, 256);
-    for (int j = 0; j < 256; ++j)
-      for (int i = 0; i < 256; ++i) {
-        unsigned char* p = &image->pixels[(std::size_t(j) * 256 + i) * 3];
-        p[0] = static_cast<unsigned char>(i);
-        p[1] = static_cast<unsigned char>(j);
-        p[2] = static_cast<unsigned char>(((i / 32) + (j / 32)) % 2 ? 230 : 60);
-      }
-    model.materials[m]->SetImage(image);
+    const int m = tvtest::AddTexturedMaterial(model, L"texture");
     PMobject* grid = tvtest::AddTriangleGrid(model, kCells, 1.0);
     std::vector<int> partOfFace;
     for (PMface* f : grid->faces) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/material/PMmaterial.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -110,6 +111,20 @@ int AddMaterial(PMmodel& model, const std::wstring& name, float r, float g, floa
   m->SetColor(r, g, b);
   model.materials.push_back(m);
   return static_cast<int>(model.materials.size()) - 1;
+}
+
+int AddTexturedMaterial(PMmodel& model, const std::wstring& name, int side) {
+  const int m = AddMaterial(model, name);
+  auto* image = new RGBImage(side, side);
+  for (int j = 0; j < side; ++j)
+    for (int i = 0; i < side; ++i) {
+      unsigned char* p = &image->pixels[(std::size_t(j) * side + i) * 3];
+      p[0] = static_cast<unsigned char>(i);
+      p[1] = static_cast<unsigned char>(j);
+      p[2] = static_cast<unsigned char>(((i / 32) + (j / 32)) % 2 ? 230 : 60);
+    }
+  model.materials[m]->SetImage(image);
+  return m;
 }
 
 void FinishModel(PMmodel& model) {

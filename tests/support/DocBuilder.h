@@ -41,6 +41,10 @@ PMobject* AddTriangleGrid(PMmodel& model, int n, double cell = 1.0);
 int AddMaterial(PMmodel& model, const std::wstring& name, float r = 1.f, float g = 1.f,
                 float b = 1.f);
 
+// Appends a material whose texture is a side x side image: red and green ramps across and
+// down, blue in a checkerboard of 32-pixel squares. Returns its index in the model's list.
+int AddTexturedMaterial(PMmodel& model, const std::wstring& name, int side = 256);
+
 // Bounding box and corner shades, as after loading.
 void FinishModel(PMmodel& model);
 
