@@ -18,7 +18,7 @@ ExportDocument::~ExportDocument() {
   if (installed_) g_pmdoc = previous_;
 }
 
-bool ExportDocument::Open(const char* command, const std::string& path) {
+bool ExportDocument::Open(const char* command, const std::string& path, bool requireSheet) {
   doc_ = std::make_unique<PMdoc>();
   doc_->model = new PMmodel(doc_.get());
   const OpenResult opened = OpenDocument(Utf8ToWide(path), *doc_);
@@ -27,7 +27,7 @@ bool ExportDocument::Open(const char* command, const std::string& path) {
               << opened.result << ")\n";
     return false;
   }
-  if (!doc_->sheet) {
+  if (!doc_->sheet && requireSheet) {
     std::cerr << "tvdtool " << command << ": " << path << " has no pattern\n";
     return false;
   }
@@ -35,8 +35,10 @@ bool ExportDocument::Open(const char* command, const std::string& path) {
   previous_ = g_pmdoc;
   g_pmdoc = doc_.get();
   installed_ = true;
-  doc_->sheet->UpdateBounds(true);
-  ClassifyPatternEdges(doc_->sheet, doc_.get());
+  if (doc_->sheet) {
+    doc_->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(doc_->sheet, doc_.get());
+  }
   doc_->UpdatePageCount(true);
   return true;
 }

@@ -17,8 +17,9 @@ class ExportDocument {
 
   // Reads `path` and prepares it as opening it in the viewer would for output: names, the
   // sheet's bounds, line types and edge numbers, the page grid. Installs it. On failure
-  // prints why (prefixed with `command`) and returns false.
-  bool Open(const char* command, const std::string& path);
+  // prints why (prefixed with `command`) and returns false; a document without a pattern
+  // is a failure only when `requireSheet` is set.
+  bool Open(const char* command, const std::string& path, bool requireSheet = true);
   PMdoc* get() const { return doc_.get(); }
 
  private:

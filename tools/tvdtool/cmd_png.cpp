@@ -9,37 +9,19 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/PMdoc.h"
-#include "core/PostLoad.h"
-#include "core/mesh/PMmodel.h"
-#include "core/pattern/EdgeClassification.h"
-#include "core/pattern/TKsheet.h"
 #include "output/PageList.h"
 #include "output/PatternRenderer.h"
 #include "platform/AtomicFile.h"
-#include "platform/codepage.h"
 #include "platform/gdi/Bitmap.h"
-#include "tools/tvdtool/InfoCommand.h"
+#include "tools/tvdtool/ExportDocument.h"
 
 namespace tvdtool {
 
 namespace {
-
-// Makes `doc` the installed document while the command runs.
-class Installed {
- public:
-  explicit Installed(PMdoc* doc) : previous_(g_pmdoc) { g_pmdoc = doc; }
-  ~Installed() { g_pmdoc = previous_; }
-  Installed(const Installed&) = delete;
-  Installed& operator=(const Installed&) = delete;
-
- private:
-  PMdoc* previous_;
-};
 
 bool ParseInt(const char* text, int& value) {
   const std::string s(text);
@@ -76,21 +58,11 @@ int RunPng(int argc, char** argv) {
     return 2;
   }
 
-  auto doc = std::make_unique<PMdoc>();
-  doc->model = new PMmodel(doc.get());
-  const OpenResult opened = OpenDocument(Utf8ToWide(argv[0]), *doc);
-  if (opened.result != 0) {
-    std::cerr << "tvdtool png: " << argv[0] << " could not be read (result " << opened.result << ")\n";
-    return 1;
-  }
-  MakeNamesUnique(*doc);
-  Installed installed(doc.get());
-  if (doc->sheet) {
-    doc->sheet->UpdateBounds(true);
-    ClassifyPatternEdges(doc->sheet, doc.get());
-  }
+  ExportDocument opened;
+  if (!opened.Open("png", argv[0], false)) return 1;
+  PMdoc* doc = opened.get();
 
-  BuildPrintPageList(doc.get());
+  BuildPrintPageList(doc);
   if (page > g_printPageCount) {
     std::cerr << "tvdtool png: the document has " << g_printPageCount << " page(s)\n";
     return 1;
@@ -124,7 +96,7 @@ int RunPng(int argc, char** argv) {
     return 1;
   }
 
-  PatternRenderer renderer(doc.get());
+  PatternRenderer renderer(doc);
   renderer.RenderToBitmap(*bitmap, s, rect.x0, rect.y0, true, true);
   renderer.Clear();
 
