@@ -18,6 +18,28 @@ double SideOffset(double w, double angle) {
   const double offset = w / t;
   return std::isfinite(offset) ? offset : 0.0;
 }
+
+// The flap's base from its start corner S to the next corner E: length, unit direction u and
+// the unit normal n towards the flap's side. `ok` is false for a zero-length base.
+struct FlapBase {
+  Point2 S, E;
+  double L = 0, ux = 0, uy = 0, nx = 0, ny = 0;
+  bool ok = false;
+};
+
+FlapBase BaseOf(const PMhalfedge* owner) {
+  FlapBase b;
+  b.S = owner->pos2d;
+  b.E = owner->next->pos2d;
+  b.L = std::hypot(b.E.x - b.S.x, b.E.y - b.S.y);
+  if (!(b.L > 0.0)) return b;
+  b.ux = (b.E.x - b.S.x) / b.L;
+  b.uy = (b.E.y - b.S.y) / b.L;
+  b.nx = -b.uy;
+  b.ny = b.ux;
+  b.ok = true;
+  return b;
+}
 }  // namespace
 
 double DefaultFlapWidthOf(const PMdoc* doc) {
@@ -43,15 +65,13 @@ void PMflap::ComputeOutline() {
     ComputeOutlinePoints();
     return;
   }
-  const Point2 S = owner->pos2d;
-  const Point2 E = owner->next->pos2d;
-  const double L = std::hypot(E.x - S.x, E.y - S.y);
-  if (!(L > 0.0)) {
-    outer1 = outer2 = S;
+  const FlapBase b = BaseOf(owner);
+  if (!b.ok) {
+    outer1 = outer2 = b.S;
     return;
   }
-  const double ux = (E.x - S.x) / L, uy = (E.y - S.y) / L;
-  const double nx = -uy, ny = ux;
+  const Point2 S = b.S, E = b.E;
+  const double L = b.L, ux = b.ux, uy = b.uy, nx = b.nx, ny = b.ny;
   const double w = width;
   const Point2 startTop(S.x + w * nx, S.y + w * ny);
   const Point2 endTop(E.x + w * nx, E.y + w * ny);
@@ -78,15 +98,13 @@ void PMflap::ComputeOutline() {
 }
 
 void PMflap::ComputeOutlinePoints() {
-  const Point2 S = owner->pos2d;
-  const Point2 E = owner->next->pos2d;
-  const double L = std::hypot(E.x - S.x, E.y - S.y);
-  if (!(L > 0.0)) {
-    outer1 = outer2 = S;
+  const FlapBase b = BaseOf(owner);
+  if (!b.ok) {
+    outer1 = outer2 = b.S;
     return;
   }
-  const double ux = (E.x - S.x) / L, uy = (E.y - S.y) / L;
-  const double nx = -uy, ny = ux;
+  const Point2 S = b.S, E = b.E;
+  const double L = b.L, ux = b.ux, uy = b.uy, nx = b.nx, ny = b.ny;
   const double w = width;
   const double tEnd = std::tan(angleA), tStart = std::tan(angleB);
   if (kPi - angleA - angleB >= kAngleEps) {
