@@ -65,7 +65,10 @@ std::string EncodeTextTvd(const TextFile& file) {
     if (block == "model") {
       if (!file.model) continue;
       out += "model";
-      for (double v : *file.model) out += " " + Num(v);
+      for (double v : *file.model) {
+        out += ' ';
+        out += Num(v);
+      }
       out += "\n";
     } else if (block == "solids") {
       out += "solids " + Num(static_cast<int>(file.objects.size())) + "\n";
