@@ -1,6 +1,10 @@
 #include "app/WxUiServices.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -103,6 +107,34 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
                    wxString(WxWildcardFromFilter(request.filter)), style);
   if (dlg.ShowModal() != wxID_OK) return {};
   return dlg.GetPath().ToStdWstring();
+}
+
+int WxUiServices::ChooseOption(unsigned, const std::wstring& caption, const std::vector<std::wstring>& options,
+                               int initial) {
+  // Radio buttons and an OK button only: Esc and the close box end it without a choice.
+  wxDialog dlg(TopWindow(), wxID_ANY, wxString(caption), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  std::vector<wxRadioButton*> buttons;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    auto* b = new wxRadioButton(&dlg, wxID_ANY, wxString(options[i]), wxDefaultPosition, wxDefaultSize,
+                                i == 0 ? wxRB_GROUP : 0);
+    if (static_cast<int>(i) == initial) b->SetValue(true);
+    column->Add(b, 0, wxALL, 4);
+    buttons.push_back(b);
+  }
+  row->Add(column, 1, wxALL, 6);
+  auto* ok = new wxButton(&dlg, wxID_OK, wxS("OK"));
+  ok->SetDefault();
+  row->Add(ok, 0, wxALIGN_BOTTOM | wxALL, 10);
+  dlg.SetEscapeId(wxID_CANCEL);
+  dlg.SetSizerAndFit(row);
+  dlg.CentreOnParent();
+  if (dlg.ShowModal() != wxID_OK) return -1;
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i]->GetValue()) return static_cast<int>(i);
+  return initial;
 }
 
 void WxUiServices::Refresh(UiRefresh) {

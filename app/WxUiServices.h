@@ -13,6 +13,8 @@ class WxUiServices final : public UiServices {
   int MessageBoxWithCheckBox(const std::wstring& text, bool okCancel, bool& checked) override;
   std::unique_ptr<IProgressWindow> CreateProgress(const std::wstring& title, bool cancelDisabled) override;
   std::wstring ChooseFile(const FileChooserRequest& request) override;
+  int ChooseOption(unsigned dialogId, const std::wstring& caption, const std::vector<std::wstring>& options,
+                   int initial) override;
   void Refresh(UiRefresh what) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;

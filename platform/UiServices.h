@@ -81,6 +81,17 @@ class UiServices {
 
   virtual void Refresh(UiRefresh what) = 0;
 
+  // A small modal dialog (resource `dialogId`) with `caption`, one radio button per option and
+  // an OK button; `initial` is selected when it opens. Returns the index chosen with OK, or -1
+  // when the dialog was closed another way (Esc, close box). Without windows: `initial`.
+  virtual int ChooseOption(unsigned dialogId, const std::wstring& caption,
+                           const std::vector<std::wstring>& options, int initial) {
+    (void)dialogId;
+    (void)caption;
+    (void)options;
+    return initial;
+  }
+
   virtual void BeginWaitCursor() {}
   virtual void EndWaitCursor() {}
 };

@@ -57,6 +57,8 @@ void UiRecorder::Clear() {
   results_.clear();
   checks_.clear();
   files_.clear();
+  options_.clear();
+  optionDialogs_.clear();
   cancelAfterPumps_ = -1;
 }
 
@@ -101,6 +103,14 @@ std::unique_ptr<IProgressWindow> UiRecorder::CreateProgress(const std::wstring& 
   p->cancelAfterPumps = cancelAfterPumps_;
   progresses_.push_back(p);
   return std::make_unique<RecordingProgress>(p);
+}
+
+int UiRecorder::ChooseOption(unsigned dialogId, const std::wstring&, const std::vector<std::wstring>&, int initial) {
+  optionDialogs_.push_back(dialogId);
+  if (options_.empty()) return initial;
+  const int choice = options_.front();
+  options_.pop_front();
+  return choice;
 }
 
 std::wstring UiRecorder::ChooseFile(const FileChooserRequest& request) {

@@ -41,6 +41,9 @@ class UiRecorder : public UiServices {
   void QueueChecked(bool checked) { checks_.push_back(checked); }
   // Answers for ChooseFile (empty = cancelled), used in order.
   void QueueFile(std::wstring path) { files_.push_back(std::move(path)); }
+  // Answers for ChooseOption (an index, or -1 for a dialog closed without OK), used in order;
+  // when empty the initial choice is taken.
+  void QueueOption(int choice) { options_.push_back(choice); }
   // Progress windows created from now on report cancelled after `pumps` pumps.
   void CancelProgressAfter(int pumps) { cancelAfterPumps_ = pumps; }
 
@@ -48,6 +51,8 @@ class UiRecorder : public UiServices {
   const std::vector<std::shared_ptr<Progress>>& progresses() const { return progresses_; }
   const std::vector<FileChooserRequest>& fileRequests() const { return fileRequests_; }
   const std::vector<UiRefresh>& refreshes() const { return refreshes_; }
+  // The dialog ids of every ChooseOption, in order.
+  const std::vector<unsigned>& optionDialogs() const { return optionDialogs_; }
   int waitCursorDepth() const { return waitCursorDepth_; }
   int waitCursorUses() const { return waitCursorUses_; }
   // Texts of all messages, in order.
@@ -58,6 +63,8 @@ class UiRecorder : public UiServices {
   int MessageBoxWithCheckBox(const std::wstring& text, bool okCancel, bool& checked) override;
   std::unique_ptr<IProgressWindow> CreateProgress(const std::wstring& title, bool cancelDisabled) override;
   std::wstring ChooseFile(const FileChooserRequest& request) override;
+  int ChooseOption(unsigned dialogId, const std::wstring& caption, const std::vector<std::wstring>& options,
+                   int initial) override;
   void Refresh(UiRefresh what) override { refreshes_.push_back(what); }
   void BeginWaitCursor() override {
     ++waitCursorDepth_;
@@ -73,6 +80,8 @@ class UiRecorder : public UiServices {
   std::deque<int> results_;
   std::deque<bool> checks_;
   std::deque<std::wstring> files_;
+  std::deque<int> options_;
+  std::vector<unsigned> optionDialogs_;
   int cancelAfterPumps_ = -1;
   int waitCursorDepth_ = 0;
   int waitCursorUses_ = 0;

@@ -1,0 +1,112 @@
+#include "importers/ReadModelFile.h"
+
+#include <cwctype>
+
+#include "core/CMyFilePath.h"
+#include "core/ColorTable.h"
+#include "core/PMdoc.h"
+#include "core/PostLoad.h"
+#include "core/mesh/PMmodel.h"
+#include "core/pattern/MirrorPairing.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+
+}  // namespace
+
+const std::vector<ImportFormat>& ImportFormatTable() {
+  static const std::vector<ImportFormat> table = {
+      {L".dxf", nullptr, kImportKindOther, false},
+      {L".mqo", nullptr, kImportKindMQO, false},
+      {L".mqoz", nullptr, kImportKindMQO, false},
+      {L".obj", nullptr, kImportKindOther, false},
+      {L".3ds", nullptr, kImportKindOther, false},
+      {L".lwo", nullptr, kImportKindOther, false},
+      {L".stl", nullptr, kImportKindOther, false},
+      {L".kmz", nullptr, kImportKindKML, true},
+      {L".kml", nullptr, kImportKindKML, true},
+      {L".dae", nullptr, kImportKindKML, true},
+      {L".6ks", nullptr, kImportKind6KS, false},
+      {L".6kt", nullptr, kImportKind6KS, false},
+  };
+  return table;
+}
+
+const ImportFormat* FindImportFormat(const std::wstring& path) {
+  const std::wstring ext = Lower(CMyFilePath::GetExtension(path));
+  for (const ImportFormat& f : ImportFormatTable()) {
+    if (ext == f.extension) return &f;
+  }
+  return nullptr;
+}
+
+void CleanUpImportedModel(PMdoc& doc, int kind) {
+  CleanUpModel(doc, false);
+  switch (kind) {
+    case kImportKind6KS:
+      MakeNamesUnique(doc);
+      PairMirrorEdges(doc.model);
+      break;
+    case kImportKindMQO:
+      MakeNamesUnique(doc);
+      PairMirrorEdges(doc.model);
+      break;
+    case kImportKindKML:
+      MakeNamesUnique(doc);
+      PairMirrorEdges(doc.model);
+      break;
+    default:
+      MakeNamesUnique(doc);
+      break;
+  }
+}
+
+ModelReadResult ReadModelFile(const std::wstring& path) {
+  ModelReadResult result;
+  if (!CMyFilePath::FileExists(path)) {
+    result.message = LoadResString(195);
+    return result;
+  }
+  const ImportFormat* format = FindImportFormat(path);
+  if (!format || !format->loader) {
+    result.message = LoadResString(189);
+    return result;
+  }
+  auto doc = std::make_unique<PMdoc>();
+  doc->model = new PMmodel(doc.get());
+  doc->importedModelPath = path;
+  const COLORREF c = g_colorTable[kColorNoMaterialFace];
+  doc->model->defaultMaterial.SetColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
+
+  result.kind = format->kind;
+  try {
+    if (format->waitCursor) {
+      WaitCursor wait;
+      result.status = format->loader(path, doc.get());
+    } else {
+      result.status = format->loader(path, doc.get());
+    }
+  } catch (const std::wstring& message) {
+    result.message = message;
+    return result;
+  }
+  if (result.status == kImportReported) return result;
+  if (result.status != kImportOk) {
+    result.message = LoadResString(113);
+    return result;
+  }
+  CleanUpImportedModel(*doc, format->kind);
+  if (doc->model->CountFaces(false) == 0) {
+    // Nothing survived the clean-up: say the model could not be read rather than letting the
+    // replacement fail later for shapes that "differ too much".
+    result.message = LoadResString(113);
+    return result;
+  }
+  result.doc = std::move(doc);
+  return result;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The reading half of importing a foreign model: the extension table, the new document the
+// chosen loader fills, and the clean-up of its model by format kind. Failures come back as a
+// message string: a non-empty one is for the caller to show, an empty one was already shown.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "importers/ModelLoader.h"
+
+class PMdoc;
+
+// Clean-up groups of the formats.
+enum ImportKind : int {
+  kImportKind6KS = 2,      // edge records applied, mirror pairing
+  kImportKindMQO = 3,      // mirror pairing
+  kImportKindKML = 4,      // edge welding and mirror pairing
+  kImportKindOther = 99,   // clean-up and names only
+};
+
+struct ImportFormat {
+  const wchar_t* extension;  // with its dot, lower case
+  ModelLoaderEntry loader;   // null while the format's loader is not built in
+  int kind;
+  bool waitCursor;           // the wait cursor is shown while the loader runs
+};
+
+// The formats in the order their extensions are tested (ignoring case).
+const std::vector<ImportFormat>& ImportFormatTable();
+// The table entry for the extension of `path`, or null.
+const ImportFormat* FindImportFormat(const std::wstring& path);
+
+struct ModelReadResult {
+  std::unique_ptr<PMdoc> doc;  // the read and cleaned-up document; null on failure
+  std::wstring message;        // on failure: the text to show, empty when already shown
+  int kind = 0;                // the format's kind (0 when no loader ran)
+  int status = -1;             // the loader's status (-1 when no loader ran)
+};
+
+// Reads the model file at `path` into a new document and cleans its model up by kind. The new
+// document's model starts with the default-material colour of display-colour entry 0 and the
+// path as its imported model path. Nothing outside the new document changes.
+ModelReadResult ReadModelFile(const std::wstring& path);
+
+// The clean-up steps of `kind` on a freshly read document.
+void CleanUpImportedModel(PMdoc& doc, int kind);
