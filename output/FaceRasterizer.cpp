@@ -1,5 +1,7 @@
 #include "output/FaceRasterizer.h"
 
+#include "output/OverlapBand.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -37,9 +39,6 @@ std::uint8_t ColorByte(float c) {
 struct Vec {
   double x, y;
 };
-Vec Sub(const Point2& a, const Point2& b) { return {a.x - b.x, a.y - b.y}; }
-double Cross(const Vec& a, const Vec& b) { return a.x * b.y - a.y * b.x; }
-double Norm(const Vec& a) { return std::hypot(a.x, a.y); }
 
 bool TriangleFinite(const RenderTriangle& t) {
   for (int i = 0; i < 3; ++i)
@@ -217,53 +216,28 @@ void PatternRenderer::BuildFaceTriangles(double s, double originX, double origin
       for (const PMface* face : part->faces) {
         if (!face) continue;
         for (PMhalfedge* w : face->corners) {
-          if (!w || w->partner || !w->next) continue;
-          PMhalfedge* N = w->NextOutline();
-          PMhalfedge* P = w->PrevOutline();
-          if (!N || !P || !N->next) continue;
-          const Point2 S = abs(*part, w->pos2d), T = abs(*part, N->pos2d);
-          const Point2 P0 = abs(*part, P->pos2d), N1 = abs(*part, N->next->pos2d);
-          const Vec e1 = Sub(S, P0), e2 = Sub(T, S), e3 = Sub(N1, T);
-          const double l1 = Norm(e1), l2 = Norm(e2), l3 = Norm(e3);
-          // An outline edge of no length has no direction: no band along or beside it.
-          if (!(l1 > 1e-12) || !(l2 > 1e-12) || !(l3 > 1e-12) || !std::isfinite(l1 + l2 + l3))
-            continue;
-          const Vec d1{e1.x / l1, e1.y / l1}, d2{e2.x / l2, e2.y / l2}, d3{e3.x / l3, e3.y / l3};
-          const Vec q = f ? Vec{d2.y, -d2.x} : Vec{-d2.y, d2.x};
-          Point2 A(S.x + H * q.x, S.y + H * q.y);
-          const Vec b1{d2.x - d1.x, d2.y - d1.y};
-          const double nb1 = Norm(b1);
-          if (nb1 >= 1e-5 && (Cross(d1, d2) < 0) == f) A = Point2(S.x + H * b1.x / nb1, S.y + H * b1.y / nb1);
-          Point2 B(T.x + H * q.x, T.y + H * q.y);
-          const Vec b2{d3.x - d2.x, d3.y - d2.y};
-          const double nb2 = Norm(b2);
-          if (nb2 >= 1e-5 && (Cross(d2, d3) < 0) == f) B = Point2(T.x + H * b2.x / nb2, T.y + H * b2.y / nb2);
+          OverlapBandPiece band;
+          if (!ComputeOverlapBand(*part, w, H, f, band)) continue;
           const int material = face->material;
           {
-            const Point2 p[3] = {A, S, T};
+            const Point2 p[3] = {band.outerStart, band.start, band.end};
             const PMhalfedge* c[3] = {w, w, w->next};
             emit(p, c, material, false);
           }
           {
-            const Point2 p[3] = {A, T, B};
+            const Point2 p[3] = {band.outerStart, band.end, band.outerEnd};
             const PMhalfedge* c[3] = {w, w->next, w->next};
             emit(p, c, material, false);
           }
-          const double cr = Cross(d2, d3);
-          if ((cr < 0) != f) {
-            const double phi = std::fabs(std::atan2(-cr, d2.x * d3.x + d2.y * d3.y));
-            const int n = static_cast<int>(phi / (std::numbers::pi / 6)) + 1;
-            double a = phi / n;
-            if (!f) a = -a;
-            const double ca = std::cos(a), sa = std::sin(a);
-            Vec r{H * q.x, H * q.y};
-            for (int k = 1; k <= n; ++k) {
-              const Vec r2{r.x * ca - r.y * sa, r.x * sa + r.y * ca};
-              const Point2 p[3] = {T, Point2(T.x + r.x, T.y + r.y), Point2(T.x + r2.x, T.y + r2.y)};
-              const PMhalfedge* c[3] = {N, N, N};
-              emit(p, c, material, false);
-              r = r2;
-            }
+          const double ca = std::cos(band.fanStep), sa = std::sin(band.fanStep);
+          const Point2 T = band.end;
+          Vec r{band.fanFirst.x, band.fanFirst.y};
+          for (int k = 1; k <= band.fanCount; ++k) {
+            const Vec r2{r.x * ca - r.y * sa, r.x * sa + r.y * ca};
+            const Point2 p[3] = {T, Point2(T.x + r.x, T.y + r.y), Point2(T.x + r2.x, T.y + r2.y)};
+            const PMhalfedge* c[3] = {band.nextOutline, band.nextOutline, band.nextOutline};
+            emit(p, c, material, false);
+            r = r2;
           }
         }
       }
