@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/CPaper.h"
+#include "core/Selection.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMflap.h"
 
@@ -85,7 +86,7 @@ class PMdoc {
   std::wstring comment;
   int codePage = 932;              // ANSI code page of the document's strings
   PMmaterial plainMaterial;        // applied instead of face materials in white display mode
-  std::list<TKelement*> selection; // not owned; the count is selection.size()
+  SelectionList selection;         // not owned; the count is selection.size()
   int pageColumns = 1;
   int pageRows = 1;
   double scaleBeforeUnfold = 1.0;
