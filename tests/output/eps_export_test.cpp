@@ -1,0 +1,203 @@
+// The EPS export read back as text and rendered by Ghostscript: header and box, face and flap
+// fills, joined and dashed lines, edge numbers on their edges also when the file is placed and
+// scaled inside another PostScript file, empty sheets and edges of no length, failures.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ExportPatterns.h"
+#include "export_readers.h"
+#include "output/ExporterEPS.h"
+#include "platform/TempFolder.h"
+
+using exporttest::TwoParts;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPxPerMm = 144 / 25.4;  // Ghostscript at 144 dpi
+
+struct EpsTest : ::testing::Test {
+  TempFolder dir{"eps_test"};
+  TwoParts pattern;
+  ~EpsTest() override {
+    g_epsNoFaceFill = false;
+    g_epsNoFlapFill = false;
+  }
+  fs::path Export(const std::string& name) {
+    const fs::path p = dir.path() / name;
+    EXPECT_EQ(ExportEPS(Utf8ToWide(p.string()), pattern.doc->sheet), 0);
+    return p;
+  }
+  // Sheet millimetres to pixels of the page rendered with -dEPSCrop.
+  static int Px(double xMm) { return int((xMm - 10) * kPxPerMm); }
+  static int Py(double yMm) { return int((yMm - 20) * kPxPerMm); }
+};
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST_F(EpsTest, HeaderBoxAndLineEndsAreThoseOfAStandardEpsFile) {
+  const std::string text = exporttest::ReadFile(Export("a.eps"));
+  bool crlf = false;
+  const auto lines = exporttest::CrlfLines(text, crlf);
+  EXPECT_TRUE(crlf);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "%!PS-Adobe-3.0 EPSF-3.0");
+  EXPECT_EQ(lines[1], "%%BoundingBox: 0 0 283 141");  // 100 x 50 mm
+  EXPECT_EQ(text.find("initmatrix"), std::string::npos);
+}
+
+TEST_F(EpsTest, GhostscriptDrawsFillsLinesAndFlapsAtTheirPlaces) {
+  const exporttest::Grey g = exporttest::RenderPostScript(Export("a.eps"), 144, true);
+  // The page is the bounding box: 283 x 141 points.
+  EXPECT_EQ(g.width, 566);
+  EXPECT_EQ(g.height, 282);
+  EXPECT_LT(g.DarkestNear(Px(10) + 1, Py(45), 1), 100);   // left outline
+  EXPECT_LT(g.DarkestNear(Px(50), Py(45), 2), 100);       // shared side of the left part
+  EXPECT_LT(g.DarkestNear(Px(58), Py(45), 2), 100);       // the flap's outer side
+  EXPECT_LT(g.DarkestNear(Px(70), Py(45), 2), 100);       // the right part's left side
+  const int red = g.At(Px(30), Py(45));
+  EXPECT_GT(red, 40);
+  EXPECT_LT(red, 130);                                    // red fill in grey
+  EXPECT_GT(g.At(Px(90), Py(45)), 240);                   // default material: white
+  EXPECT_GT(g.At(Px(64), Py(45)), 240);                   // the gap beyond the flap
+
+  g_epsNoFaceFill = true;
+  const exporttest::Grey unfilled = exporttest::RenderPostScript(Export("b.eps"), 144, true);
+  EXPECT_GT(unfilled.At(Px(30), Py(45)), 240);
+  EXPECT_LT(unfilled.DarkestNear(Px(50), Py(45), 2), 100);
+}
+
+TEST_F(EpsTest, FillSectionsFollowTheOptions) {
+  struct Case {
+    bool noFace, noFlap, drawFlap;
+    int faceFills, flapFills;
+  };
+  for (const Case c : {Case{false, false, true, 2, 1}, Case{true, false, true, 0, 1},
+                       Case{false, true, true, 2, 0}, Case{false, false, false, 2, 0}}) {
+    g_epsNoFaceFill = c.noFace;
+    g_epsNoFlapFill = c.noFlap;
+    pattern.doc->bDrawFlap = c.drawFlap;
+    const std::string text = exporttest::ReadFile(Export("f.eps"));
+    bool crlf = false;
+    int faces = 0;
+    for (const std::string& line : exporttest::CrlfLines(text, crlf))
+      if (line.size() > 7 && line[0] == ' ' && line.ends_with(" moveto")) ++faces;
+    EXPECT_EQ(faces, c.faceFills) << c.noFace << c.noFlap << c.drawFlap;
+    EXPECT_EQ(Count(text, "\r\nfill") - faces, c.flapFills) << c.noFace << c.noFlap << c.drawFlap;
+    EXPECT_EQ(Count(text, "\r\n1.000000 0.000000 0.000000 setrgbcolor"), c.faceFills ? 1 : 0);  // red
+  }
+}
+
+TEST_F(EpsTest, OutlinesAreClosedPathsAndDashesStopAtTheFirstInvalidPair) {
+  g_epsNoFaceFill = true;
+  pattern.doc->bDrawFlap = false;
+  const std::string text = exporttest::ReadFile(Export("a.eps"));
+  // The right rectangle is one closed outline; the left one, whose flap is hidden, is an open
+  // chain of its three cut sides and the flap's fold, dashed with the mountain pattern (1, 1).
+  EXPECT_EQ(Count(text, "closepath"), 1);
+  EXPECT_EQ(Count(text, "stroke"), 3);
+  EXPECT_EQ(Count(text, "[] 0 setdash"), 2);
+  EXPECT_EQ(Count(text, "[2.834646 2.834646 ] 0 setdash"), 1);
+
+  ExporterEPS exporter(L"unused", pattern.doc->sheet, pattern.doc.get());
+  const double dash[6] = {2, 1, -1, -1, 0.5, 1};
+  exporter.WriteDash(dash);
+  EXPECT_EQ(exporter.Contents(), "\r\n[5.669291 2.834646 ] 0 setdash");
+}
+
+// The pixels where the edge-number labels differ from the same file without them.
+struct LabelBoxes {
+  exporttest::Box left, right;
+  bool ok = false;
+};
+
+LabelBoxes FindLabels(const exporttest::Grey& with, const exporttest::Grey& without, int splitX) {
+  LabelBoxes out;
+  exporttest::Grey a = with, b = without;
+  // Split the page at splitX: the left part's label lies left of it, the right part's right.
+  exporttest::Grey la = a, lb = b, ra = a, rb = b;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const std::size_t i = std::size_t(y) * a.width + x;
+      if (x >= splitX) la.pixels[i] = lb.pixels[i] = 255;
+      else ra.pixels[i] = rb.pixels[i] = 255;
+    }
+  out.ok = exporttest::DifferenceBox(la, lb, out.left) && exporttest::DifferenceBox(ra, rb, out.right);
+  return out;
+}
+
+TEST_F(EpsTest, EdgeNumbersLieOnTheirEdgesAlsoWhenPlacedAndScaled) {
+  g_epsNoFaceFill = true;
+  pattern.doc->bDrawFlap = false;
+  const fs::path without = Export("without.eps");
+  pattern.doc->bDrawNumber = true;
+  const fs::path with = Export("with.eps");
+  EXPECT_EQ(Count(exporttest::ReadFile(with), "(1)show"), 2);
+
+  {
+    const auto a = exporttest::RenderPostScript(with, 144, true);
+    const auto b = exporttest::RenderPostScript(without, 144, true);
+    const LabelBoxes boxes = FindLabels(a, b, Px(60));
+    ASSERT_TRUE(boxes.ok);
+    // Each "1" (12 points) sits beside the middle of its side of the cut.
+    EXPECT_NEAR(boxes.left.cx(), Px(50), 16);
+    EXPECT_NEAR(boxes.left.cy(), Py(45), 16);
+    EXPECT_NEAR(boxes.right.cx(), Px(70), 16);
+    EXPECT_NEAR(boxes.right.cy(), Py(45), 16);
+  }
+
+  // Placed by another document: moved by (20, 20) points and scaled by 2.
+  auto wrap = [&](const fs::path& eps) {
+    const fs::path ps = eps.string() + ".ps";
+    exporttest::WriteFile(ps, "%!PS\n<< /PageSize [606 322] >> setpagedevice\nsave\n20 20 translate 2 2 scale\n" +
+                                  exporttest::ReadFile(eps) + "\nrestore\nshowpage\n");
+    return exporttest::RenderPostScript(ps, 72, false);
+  };
+  const auto a = wrap(with), b = wrap(without);
+  ASSERT_EQ(a.width, 606);
+  const double k = 72 / 25.4;
+  auto px = [&](double xMm) { return 20 + 2 * (xMm - 10) * k; };
+  auto py = [&](double yMm) { return 322 - (20 + 2 * (50 - (yMm - 20)) * k); };
+  const LabelBoxes boxes = FindLabels(a, b, int(px(60)));
+  ASSERT_TRUE(boxes.ok);
+  EXPECT_NEAR(boxes.left.cx(), px(50), 32);
+  EXPECT_NEAR(boxes.left.cy(), py(45), 32);
+  EXPECT_NEAR(boxes.right.cx(), px(70), 32);
+  EXPECT_NEAR(boxes.right.cy(), py(45), 32);
+}
+
+TEST_F(EpsTest, EmptySheetsAndEdgesOfNoLengthWriteNoInfiniteNumbers) {
+  // An edge of no length: the left part's numbered side collapsed onto one point.
+  PMhalfedge* a = pattern.shared->halfedgeA;
+  a->pos2d = a->next->pos2d;
+  pattern.doc->bDrawNumber = true;
+  std::string text = exporttest::ReadFile(Export("zero.eps"));
+  EXPECT_EQ(Count(text, "(1)show"), 1);
+  for (const char* bad : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(text.find(bad), std::string::npos) << bad;
+
+  TKsheet empty;
+  const fs::path p = dir.path() / "empty.eps";
+  ASSERT_EQ(ExportEPS(Utf8ToWide(p.string()), &empty), 0);
+  text = exporttest::ReadFile(p);
+  EXPECT_EQ(text, "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 0 0\r\n\r\n");
+}
+
+TEST_F(EpsTest, EdgeNumberZeroAndLongNumbersAreShiftedByTheirDigitCount) {
+  pattern.doc->bDrawNumber = true;
+  pattern.doc->bDrawFlap = false;
+  g_epsNoFaceFill = true;
+  for (int number : {0, 7, 123}) {
+    pattern.shared->edge->number = number;
+    const std::string text = exporttest::ReadFile(Export("n.eps"));
+    EXPECT_EQ(Count(text, "(" + std::to_string(number) + ")show"), 2);
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+  }
+}
+
+}  // namespace
