@@ -113,3 +113,26 @@ TEST(CodePage, Utf8BothWays) {
 }
 
 }  // namespace
+
+TEST(CodePage, Cp932LeadBytesAndUtf8Validity) {
+  for (int b = 0; b < 256; ++b) {
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    EXPECT_EQ(IsCp932LeadByte(static_cast<unsigned char>(b)), lead) << b;
+  }
+  // "ソ" in 932 is 83 5C: the lead byte keeps the '\' with it.
+  EXPECT_TRUE(IsCp932LeadByte(0x83));
+  const struct {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"plain", true},
+      {Bytes({0xE6, 0x97, 0xA5}), true},
+      {Bytes({0xF0, 0x9F, 0x98, 0x80}), true},
+      {Bytes({0x83, 0x65}), false},            // Shift-JIS "テ"
+      {Bytes({0xC0, 0x80}), false},            // overlong NUL
+      {Bytes({0xED, 0xA0, 0x80}), false},      // surrogate
+      {Bytes({0xF4, 0x90, 0x80, 0x80}), false},  // past U+10FFFF
+      {Bytes({0xE6, 0x97}), false},            // cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes.data(), c.bytes.size()), c.valid) << c.bytes;
+}

@@ -1,0 +1,158 @@
+#include "importers/LoaderMATLIB.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "core/CMyFilePath.h"
+#include "core/material/RegularFile.h"
+#include "core/mesh/PMmodel.h"
+#include "importers/ModelFileBuffer.h"
+#include "importers/StringSeparator.h"
+#include "importers/TextCursor.h"
+#include "importers/TexturePath.h"
+#include "platform/codepage.h"
+
+namespace {
+
+// Reads "Ka"-style colour text: four numbers give red, green, blue, alpha; three give an opaque
+// colour; fewer change nothing.
+bool ScanColour(std::string_view text, float out[4]) {
+  double v[4];
+  const int n = CScanDoubles(text, v, 4);
+  if (n < 3) return false;
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
+  out[3] = n == 4 ? static_cast<float>(v[3]) : 1.0f;
+  return true;
+}
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+
+// How many values each texture option takes (the -o, -s and -t vectors take one to three).
+int OptionArguments(std::string_view option, bool& vector) {
+  vector = false;
+  static const std::pair<std::string_view, int> kOptions[] = {
+      {"-blendu", 1}, {"-blendv", 1}, {"-cc", 1},      {"-clamp", 1}, {"-bm", 1},   {"-boost", 1},
+      {"-texres", 1}, {"-imfchan", 1}, {"-type", 1},   {"-mm", 2},    {"-o", 3},    {"-s", 3},
+      {"-t", 3},
+  };
+  for (const auto& [name, count] : kOptions) {
+    if (option == name) {
+      vector = count == 3;
+      return count;
+    }
+  }
+  return -1;
+}
+
+bool IsNumber(std::string_view word) {
+  double v;
+  return CParseDouble(word, v) == word.size();
+}
+
+}  // namespace
+
+std::string TextureNameAfterOptions(std::string_view text) {
+  std::string_view rest = text;
+  for (;;) {
+    std::size_t i = 0;
+    while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+    if (i >= rest.size() || rest[i] != '-') break;
+    std::size_t j = i;
+    while (j < rest.size() && rest[j] != ' ' && rest[j] != '\t') ++j;
+    bool vector = false;
+    const int count = OptionArguments(rest.substr(i, j - i), vector);
+    if (count < 0) break;  // not an option: a file name that starts with '-'
+    std::string_view after = rest.substr(j);
+    for (int k = 0; k < count; ++k) {
+      std::size_t a = 0;
+      while (a < after.size() && (after[a] == ' ' || after[a] == '\t')) ++a;
+      std::size_t b = a;
+      while (b < after.size() && after[b] != ' ' && after[b] != '\t') ++b;
+      if (a == b) break;
+      if (vector && k > 0 && !IsNumber(after.substr(a, b - a))) break;
+      after = after.substr(b);
+    }
+    rest = after;
+    if (rest.empty()) return {};
+    // The separator before the name (or the next option) is skipped by the next round.
+  }
+  std::size_t i = 0;
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+  return std::string(rest.substr(i));
+}
+
+std::wstring ResolveTexturePathAnyCase(const std::wstring& modelPath, const std::wstring& storedName) {
+  std::wstring found = ResolveTexturePath(modelPath, storedName);
+  if (!found.empty() || storedName.empty()) return found;
+  const std::size_t slash = storedName.find_last_of(L"/\\");
+  const std::wstring bare = Lower(slash == std::wstring::npos ? storedName : storedName.substr(slash + 1));
+  if (bare.empty()) return {};
+  std::wstring folder = CMyFilePath::ToNativePath(CMyFilePath::GetFolder(modelPath));
+  if (folder.empty()) folder = L"./";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(std::filesystem::path(WideToUtf8(folder)), ec);
+  std::vector<std::wstring> matches;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::wstring name = Utf8ToWide(it->path().filename().string());
+    if (Lower(name) == bare) matches.push_back(Utf8ToWide(it->path().string()));
+  }
+  std::sort(matches.begin(), matches.end());  // the same choice on every run
+  for (const std::wstring& m : matches) {
+    if (RegularFile::IsRegularFile(m)) return m;
+  }
+  return {};
+}
+
+int LoaderMATLIB::Load() {
+  std::vector<std::uint8_t> bytes;
+  if (ReadModelFileBytes(path_, bytes) != ModelFileResult::Ok) return 1;
+  return LoadBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+int LoaderMATLIB::LoadBytes(const char* data, std::size_t size) {
+  TextCursor in(data, size);
+  PMmaterial* current = nullptr;
+  std::string_view word;
+  while (in.NextWord(word)) {
+    if (word == "newmtl") {
+      const std::string_view name = NameFromRest(in.RestOfLine());
+      auto* m = new PMmaterial();
+      m->name = Utf8OrAnsiToWide(name);
+      model_->materials.push_back(m);
+      current = m;
+    } else if (word == "Ka" || word == "ka" || word == "Kd" || word == "kd" || word == "Ks" || word == "ks") {
+      const std::string_view text = in.RestOfLine();
+      float c[4];
+      if (!current || !ScanColour(text, c)) continue;
+      float* target = (word[1] == 'a') ? current->ambient : (word[1] == 'd') ? current->diffuse : current->specular;
+      for (int i = 0; i < 4; ++i) target[i] = c[i];
+      if (word[1] == 'd') {
+        for (int i = 0; i < 3; ++i) current->baseColor[i] = c[i];
+      }
+    } else if (word == "Ns" || word == "ns") {
+      std::string_view value;
+      if (!in.NextWord(value)) return 1;
+      if (current) current->shininess = static_cast<float>(CAtof(value) * 0.128);
+    } else if (word == "map_Kd" || word == "map_kd") {
+      const std::string_view rest = in.RestOfLine();
+      if (!current) continue;
+      const std::string name = TextureNameAfterOptions(NameFromRest(rest));
+      const std::wstring wide = Utf8OrAnsiToWide(name);
+      current->texturePath = CMyFilePath::IsAbsolutePath(wide) ? wide : CMyFilePath::GetFolder(path_) + wide;
+    } else {
+      in.SkipLine();
+    }
+  }
+  return 0;
+}
+
+int ImportMTL(const std::wstring& path, PMmodel* model) {
+  LoaderMATLIB loader(path, model);
+  return loader.Load();
+}

@@ -1,0 +1,241 @@
+#include "importers/LoaderOBJ.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "core/CMyFilePath.h"
+#include "core/PMdoc.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "importers/LoaderMATLIB.h"
+#include "importers/ModelFileBuffer.h"
+#include "importers/ModelLoader.h"
+#include "importers/StringSeparator.h"
+#include "importers/TextCursor.h"
+
+namespace {
+
+struct ObjReader {
+  PMmodel* model;
+  std::wstring path;
+  std::vector<double> positions;             // x, y, z per file vertex
+  std::vector<std::pair<double, double>> uvs;  // u, 1 - v per "vt"
+  std::vector<PMvertex*> copyOf;             // the current object's copy of each file vertex
+  std::vector<int> copyOwner;                // serial of the object that made that copy
+  std::vector<PMobject*> made;               // objects of this run
+  PMobject* current = nullptr;
+  int serial = 0;
+  int material = -1;
+  bool hasUv = false;
+
+  void NewObject(std::string_view name) {
+    auto* o = new PMobject(model);
+    o->name = Utf8OrAnsiToWide(name);
+    model->objects.push_back(o);
+    made.push_back(o);
+    current = o;
+    ++serial;
+  }
+
+  PMvertex* CopyFor(std::size_t i) {
+    if (copyOwner[i] != serial) {
+      auto* v = new PMvertex(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+      v->index = static_cast<int>(i);  // file order, for the final sort
+      current->vertices.push_back(v);
+      copyOf[i] = v;
+      copyOwner[i] = serial;
+    }
+    return copyOf[i];
+  }
+
+  // One corner word "v", "v/vt", "v/vt/vn" or "v//vn"; false for a vertex number outside the
+  // vertices read so far.
+  bool AddCorner(PMface* face, std::string_view word) {
+    const std::size_t s1 = word.find('/');
+    std::string_view vText = word.substr(0, s1);
+    std::string_view tText;
+    bool hasT = false;
+    if (s1 != std::string_view::npos) {
+      const std::size_t s2 = word.find('/', s1 + 1);
+      if (s2 == std::string_view::npos) {
+        tText = word.substr(s1 + 1);
+        hasT = true;
+      } else if (s2 > s1 + 1) {
+        tText = word.substr(s1 + 1, s2 - s1 - 1);
+        hasT = true;
+      }
+    }
+    const long long count = static_cast<long long>(positions.size() / 3);
+    long long vn = CAtoll(vText);
+    // Relative numbers count back from the last vertex; 64-bit, so no value wraps round.
+    if (vn < 0) vn = count + 1 + vn;
+    if (vn < 1 || vn > count) return false;
+    auto* corner = new PMhalfedge(CopyFor(static_cast<std::size_t>(vn - 1)), face);
+    face->corners.push_back(corner);
+    if (hasT) {
+      const long long tcount = static_cast<long long>(uvs.size());
+      long long tn = CAtoll(tText);
+      if (tn < 0) tn = tcount + 1 + tn;
+      if (tn >= 1 && tn <= tcount) {
+        corner->u = uvs[static_cast<std::size_t>(tn - 1)].first;
+        corner->v = uvs[static_cast<std::size_t>(tn - 1)].second;
+      }
+    }
+    return true;
+  }
+
+  // False when the face had a bad corner: it is removed and reading stops.
+  bool ReadFace(TextCursor& in) {
+    if (!current) {
+      NewObject({});
+    }
+    auto* face = new PMface(current);
+    face->material = material;
+    current->faces.push_back(face);
+    std::string_view text = in.RestOfLine();
+    TextCursor words(text.data(), text.size());
+    std::string_view word;
+    if (words.NextWord(word) && word == "\\") {
+      text = in.RestOfLine();
+      words = TextCursor(text.data(), text.size());
+    } else {
+      words = TextCursor(text.data(), text.size());
+    }
+    while (words.NextWord(word)) {
+      if (word[0] == '#') break;  // a comment after the corners
+      if (!AddCorner(face, word)) {
+        current->faces.pop_back();
+        delete face;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void ReplaceLibrary(std::string_view name) {
+    std::wstring lib = Utf8OrAnsiToWide(name);
+    if (!CMyFilePath::IsAbsolutePath(lib)) lib = CMyFilePath::GetFolder(path) + lib;
+    for (PMmaterial* m : model->materials) delete m;
+    model->materials.clear();
+    material = -1;
+    // Faces read so far referred to the materials just deleted.
+    for (PMobject* o : made) {
+      for (PMface* f : o->faces) f->material = -1;
+    }
+    ImportMTL(lib, model);
+  }
+
+  void UseMaterial(std::string_view name) {
+    material = -1;
+    PMmaterial* m = model->FindMaterialByName(Utf8OrAnsiToWide(name));
+    if (!m) return;
+    auto it = std::find(model->materials.begin(), model->materials.end(), m);
+    material = static_cast<int>(it - model->materials.begin());
+  }
+
+  // 0 read, 1 a "v" or "vt" ran into the end of the file, 2 cancelled.
+  int Read(TextCursor& in, ImportProgress* progress) {
+    std::string_view word;
+    while (in.NextWord(word)) {
+      if (progress && !progress->Update(in.pos(), in.size())) return 2;
+      if (word[0] == '#') {
+        in.SkipLine();
+      } else if (word == "v") {
+        double xyz[3];
+        for (double& c : xyz) {
+          std::string_view n;
+          if (!in.NextWord(n)) return 1;
+          c = CAtof(n);
+        }
+        positions.insert(positions.end(), xyz, xyz + 3);
+        copyOf.push_back(nullptr);
+        copyOwner.push_back(0);
+      } else if (word == "vt") {
+        hasUv = true;
+        double uv[2];
+        for (double& c : uv) {
+          std::string_view n;
+          if (!in.NextWord(n)) return 1;
+          c = CAtof(n);
+        }
+        uvs.emplace_back(uv[0], 1.0 - uv[1]);
+      } else if (word == "g" || word == "o") {
+        NewObject(NameFromRest(in.RestOfLine()));
+      } else if (word == "usemtl") {
+        UseMaterial(NameFromRest(in.RestOfLine()));
+      } else if (word == "mtllib") {
+        ReplaceLibrary(NameFromRest(in.RestOfLine()));
+      } else if (word == "f" || word == "fo") {
+        if (!ReadFace(in)) break;
+      } else {
+        in.SkipLine();
+      }
+    }
+    return 0;
+  }
+
+  void Finish(ImportProgress* progress) {
+    if (hasUv && model->materials.empty()) {
+      bool anyWithout = false;
+      for (PMobject* o : made) {
+        for (PMface* f : o->faces) anyWithout = anyWithout || f->material < 0;
+      }
+      if (anyWithout) {
+        model->materials.push_back(new PMmaterial());
+        for (PMobject* o : made) {
+          for (PMface* f : o->faces) {
+            if (f->material < 0) f->material = 0;
+          }
+        }
+      }
+    }
+    for (PMmaterial* m : model->materials) {
+      if (m->texturePath.empty()) continue;
+      const std::wstring found = ResolveTexturePathAnyCase(path, m->texturePath);
+      if (!found.empty()) m->LoadTextureFile(found);
+    }
+    if (progress) progress->Building();
+    for (PMobject* o : made) {
+      std::sort(o->vertices.begin(), o->vertices.end(), [](const PMvertex* a, const PMvertex* b) { return a->index < b->index; });
+      for (PMvertex* v : o->vertices) {
+        v->index = 0;
+        v->visited = true;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+int LoaderOBJ::LoadBytes(const char* data, std::size_t size, ImportProgress* progress) {
+  ObjReader reader{model_, path_, {}, {}, {}, {}, {}};
+  TextCursor in(data, size);
+  const int status = reader.Read(in, progress);
+  if (status != 0) {
+    // What was made stays in the model; the import road discards the document.
+    for (PMobject* o : reader.made) {
+      for (PMvertex* v : o->vertices) v->index = 0;
+    }
+    return status;
+  }
+  reader.Finish(progress);
+  return 0;
+}
+
+int LoaderOBJ::Load() {
+  std::vector<std::uint8_t> bytes;
+  if (ReadModelFileBytes(path_, bytes) != ModelFileResult::Ok || bytes.empty()) return 1;
+  ImportProgress progress;
+  const std::wstring library = CMyFilePath::GetFolder(path_) + CMyFilePath::GetNameWithoutExtension(path_) + L".mtl";
+  if (CMyFilePath::FileExists(library)) ImportMTL(library, model_);
+  return LoadBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &progress);
+}
+
+int ImportOBJ(std::wstring path, PMdoc* doc) {
+  LoaderOBJ loader(std::move(path), doc->model);
+  return loader.Load();
+}

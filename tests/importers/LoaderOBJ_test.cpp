@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "importers/LoaderMATLIB.h"
+#include "importers/LoaderOBJ.h"
+#include "importers/TextImportSupport.h"
+#include "support/UiRecorder.h"
+
+namespace {
+
+using tvtest::Corners;
+using tvtest::Uvs;
+
+class LoaderOBJTest : public ::testing::Test {
+ protected:
+  int Load(const std::string& obj, const std::string& name = "m.obj") {
+    doc = tvtest::NewImportDoc();
+    const auto path = tvtest::WriteFile(folder.path() / name, obj);
+    return ImportOBJ(tvtest::W(path), doc.get());
+  }
+  PMmodel& model() { return *doc->model; }
+  ScopedUiRecorder ui;
+  TempFolder folder{"objtest"};
+  std::unique_ptr<PMdoc> doc;
+};
+
+TEST_F(LoaderOBJTest, FacesCornersAndTextureCoordinates) {
+  const struct {
+    const char* name;
+    std::string text;
+    int status;
+    int faces;
+    std::string firstCorners;
+    std::string firstUvs;
+  } cases[] = {
+      {"plain", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", "(0,0)(0,0)(0,0)"},
+      {"v/vt/vn", "v 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\nv 5 0 0\nv 6 0 0\nv 7 0 0\n"
+                  "vt 0 0\nvt .1 .2\nvt 0 0\nvt 0 0\nvt .5 .25\nvt 0 0\nvt 0 0\nvt .7 1\nf 1/2/3 4/5/6 7/8/9\n",
+       0, 1, "(1,0,0)(4,0,0)(7,0,0)", "(0.1,0.8)(0.5,0.75)(0.7,0)"},
+      {"v//vn", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt .5 .5\nf 1//3 2//3 3//3\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)",
+       "(0,0)(0,0)(0,0)"},
+      {"relative", "v 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\nv 5 0 0\nv 6 0 0\nf -3 -2 -1\n", 0, 1,
+       "(4,0,0)(5,0,0)(6,0,0)", "(0,0)(0,0)(0,0)"},
+      {"zero stops", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\nf 1 2 0\nf 3 2 1\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", ""},
+      {"huge relative", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\nf -9223372036854775808 1 2\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", ""},
+      {"comment after corners", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3 # note\nf 3 2 1\n", 0, 2, "(0,0,0)(1,0,0)(1,1,0)", ""},
+      {"comment after vertex", "v 1 2 3 # note\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", 0, 1, "(1,2,3)(1,0,0)(1,1,0)", ""},
+      {"continuation", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf \\\n1 2 3\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", ""},
+      {"trailing backslash", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3 \\\n", 0, 0, "", ""},
+      {"vertex over two lines", "v 1 2\n3\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", 0, 1, "(1,2,3)(1,0,0)(1,1,0)", ""},
+      {"crlf", "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nf 1 2 3\r\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", ""},
+      {"v at end", "v 1 2", 1, 0, "", ""},
+      {"vt at end", "vt 1", 1, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Load(c.text), c.status);
+    if (c.status != 0) continue;
+    ASSERT_EQ(tvtest::FaceCount(model()), c.faces);
+    EXPECT_TRUE(tvtest::CornersInOwnObject(model()));
+    if (c.faces == 0) continue;
+    const PMface* f = model().objects[0]->faces[0];
+    EXPECT_EQ(Corners(f), c.firstCorners);
+    if (!c.firstUvs.empty()) {
+      EXPECT_EQ(Uvs(f), c.firstUvs);
+    }
+  }
+}
+
+TEST_F(LoaderOBJTest, LongLinesAreReadWhole) {
+  std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\ng " + std::string(3000, 'n') + "\nf";
+  for (int i = 0; i < 400; ++i) obj += " 1 2 3";
+  obj += "\nf 3 2 1\n";
+  ASSERT_EQ(Load(obj), 0);
+  ASSERT_EQ(model().objects.size(), 1u);
+  EXPECT_EQ(model().objects[0]->name.size(), 3000u);
+  ASSERT_EQ(model().objects[0]->faces.size(), 2u);
+  EXPECT_EQ(model().objects[0]->faces[0]->corners.size(), 1200u);
+}
+
+TEST_F(LoaderOBJTest, ObjectsOwnTheVerticesTheyUseInFileOrder) {
+  ASSERT_EQ(Load("v 0 0 0\nv 1 0 0\nv 2 0 0\ng a\nv 3 0 0\nv 4 0 0\nf 5 3 1\ng a\nf 2 4 5\no\nf 1 2 3\ng b\r\nf 4 5 1\n"), 0);
+  ASSERT_EQ(model().objects.size(), 4u);
+  const std::wstring names[] = {L"a", L"a", L"", L"b"};
+  const std::vector<double> xs[] = {{0, 2, 4}, {1, 3, 4}, {0, 1, 2}, {0, 3, 4}};
+  for (int i = 0; i < 4; ++i) {
+    const PMobject* o = model().objects[i];
+    EXPECT_EQ(o->name, names[i]);
+    std::vector<double> got;
+    for (const PMvertex* v : o->vertices) {
+      got.push_back(v->x);
+      EXPECT_EQ(v->index, 0);
+    }
+    EXPECT_EQ(got, xs[i]) << i;
+  }
+  EXPECT_EQ(Corners(model().objects[0]->faces[0]), "(4,0,0)(2,0,0)(0,0,0)");
+  EXPECT_TRUE(tvtest::CornersInOwnObject(model()));
+}
+
+TEST_F(LoaderOBJTest, FacesBeforeAnyGroupGoToOneNamelessObject) {
+  ASSERT_EQ(Load("v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\nv 5 5 5\nf 1 2 4\n"), 0);
+  ASSERT_EQ(model().objects.size(), 1u);
+  EXPECT_EQ(model().objects[0]->name, L"");
+  EXPECT_EQ(model().objects[0]->vertices.size(), 4u);
+  EXPECT_EQ(Corners(model().objects[0]->faces[1]), "(0,0,0)(1,0,0)(5,5,5)");
+}
+
+TEST_F(LoaderOBJTest, MaterialsLibrariesAndTextures) {
+  tvtest::WriteFile(folder.path() / "lib.mtl",
+                    "# colours\nnewmtl red\nKd 1 0 0\nKa 0.1 0.2 0.3 0.5\nNs 1000\nmap_Kd -s 1 1 1 -clamp on tex/Wood.TGA\r\n"
+                    "newmtl blue\nKd 0 0 1 0.5\nKs 1 1\nns 96.078431\nnewmtl red\n");
+  tvtest::WriteFile(folder.path() / "wood.tga", tvtest::TinyTga());
+  ASSERT_EQ(Load("mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf 1 2 3\nusemtl red\nf 1/1 2/1 3/1\n"
+                 "usemtl blue\nf 3 2 1\nusemtl none\nf 1 3 2\n"),
+            0);
+  PMmodel& m = model();
+  ASSERT_EQ(m.materials.size(), 3u);  // no default added: the library gave materials
+  EXPECT_EQ(m.materials[0]->name, L"red");
+  EXPECT_EQ(m.materials[2]->name, L"red");
+  EXPECT_FLOAT_EQ(m.materials[0]->diffuse[0], 1.0f);
+  EXPECT_FLOAT_EQ(m.materials[0]->diffuse[3], 1.0f);
+  EXPECT_FLOAT_EQ(m.materials[0]->baseColor[0], 1.0f);
+  EXPECT_FLOAT_EQ(m.materials[0]->ambient[3], 0.5f);
+  EXPECT_FLOAT_EQ(m.materials[0]->shininess, 128.0f);
+  EXPECT_FLOAT_EQ(m.materials[1]->diffuse[3], 0.5f);
+  EXPECT_FLOAT_EQ(m.materials[1]->specular[0], 0.0f);  // two numbers change nothing
+  EXPECT_NEAR(m.materials[1]->shininess, 12.298039f, 1e-5);
+  // The texture: options passed over, the stored folder missing, the bare name found in the
+  // model's folder in another letter case.
+  EXPECT_TRUE(m.materials[0]->HasSourceImage());
+  const auto& faces = m.objects[0]->faces;
+  ASSERT_EQ(faces.size(), 4u);
+  EXPECT_EQ(faces[0]->material, -1);
+  EXPECT_EQ(faces[1]->material, 0);
+  EXPECT_EQ(faces[2]->material, 1);
+  EXPECT_EQ(faces[3]->material, -1);
+}
+
+TEST_F(LoaderOBJTest, DefaultMaterialOnlyWithoutAnyMaterial) {
+  ASSERT_EQ(Load("v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf 1/1 2/1 3/1\nf 1 2 3\n"), 0);
+  ASSERT_EQ(model().materials.size(), 1u);
+  for (const PMface* f : model().objects[0]->faces) EXPECT_EQ(f->material, 0);
+  // Without texture coordinates no material is added.
+  ASSERT_EQ(Load("v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"), 0);
+  EXPECT_TRUE(model().materials.empty());
+}
+
+TEST_F(LoaderOBJTest, ImplicitAndReplacedLibraries) {
+  tvtest::WriteFile(folder.path() / "m.mtl", "newmtl first\nKd 0 1 0\n");
+  tvtest::WriteFile(folder.path() / "second.mtl", "newmtl second\n");
+  ASSERT_EQ(Load("v 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl first\nf 1 2 3\nmtllib second.mtl\nf 1 2 3\n"), 0);
+  ASSERT_EQ(model().materials.size(), 1u);
+  EXPECT_EQ(model().materials[0]->name, L"second");
+  // The face read under the deleted library no longer points at a material.
+  EXPECT_EQ(model().objects[0]->faces[0]->material, -1);
+  EXPECT_EQ(model().objects[0]->faces[1]->material, -1);
+}
+
+TEST_F(LoaderOBJTest, MissingEmptyAndCancelled) {
+  auto d = tvtest::NewImportDoc();
+  EXPECT_EQ(ImportOBJ(tvtest::W(folder.path() / "none.obj"), d.get()), 1);
+  EXPECT_EQ(Load(""), 1);
+  EXPECT_TRUE(ui->progresses().empty());
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += "v 0 0 0\n";
+  ui->CancelProgressAfter(1);
+  EXPECT_EQ(Load(big), 2);
+}
+
+TEST(TextureNameAfterOptions, PassesOverOptions) {
+  const struct {
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {"wood.png", "wood.png"},
+      {"-s 1 1 1 wood.png", "wood.png"},
+      {"-o 0.5 wood.png", "wood.png"},
+      {"-blendu on -mm 0 1 my wood.png", "my wood.png"},
+      {"-unknown wood.png", "-unknown wood.png"},
+      {"-clamp", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextureNameAfterOptions(c.text), c.name) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "importers/StringSeparator.h"
+
+namespace {
+
+std::vector<std::string> Tokens(const StringSeparator& s) {
+  std::vector<std::string> out;
+  for (int i = 0; i < s.TokenCount(); ++i) out.push_back(s.Token(i));
+  return out;
+}
+
+struct FileDeleter {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileDeleter>;
+
+// A stream over a copy of the bytes (fmemopen keeps pointing into its buffer).
+struct MemStream {
+  explicit MemStream(std::string bytes) : data(std::move(bytes)) {
+    file.reset(fmemopen(data.empty() ? nullptr : data.data(), data.size(), "rb"));
+    if (!file) file.reset(std::tmpfile());
+  }
+  std::string data;
+  File file;
+};
+
+TEST(StringSeparator, SplitsByClassesAndQuotes) {
+  const struct {
+    std::string line;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"", {}},
+      {" \t  \t", {}},
+      {"Object \"my obj\" {", {"Object", "my obj", "{"}},
+      {"V(0 1 2)", {"V", "(", "0", "1", "2", ")"}},
+      {"\"\"", {""}},
+      {"a\"\"b", {"a", "", "b"}},
+      {"\"na{me}\" {", {"na{me}", "{"}},
+      {"word 12 {", {"word", "12", "{"}},
+      {"\"open quote to the end", {"open quote to the end"}},
+      {"a b\r\nc", {"a", "b"}},
+      {"col(1,2)", {"col", "(", "1", ",", "2", ")"}},
+  };
+  StringSeparator s;
+  for (const auto& c : cases) {
+    EXPECT_EQ(s.Split(c.line.c_str()), static_cast<int>(c.tokens.size())) << c.line;
+    EXPECT_EQ(Tokens(s), c.tokens) << c.line;
+  }
+}
+
+TEST(StringSeparator, DoubleByteTrailBytesNeverSplit) {
+  // 0x83 0x5B, 0x83 0x7B and 0x83 0x22 are characters whose trail byte is '[', '{' and '"'.
+  const std::string name = "\x83\x5B\x83\x7B\x83\x22";
+  StringSeparator s;
+  ASSERT_EQ(s.Split(("Object " + name + " {").c_str()), 3);
+  EXPECT_EQ(s.Token(1), name);
+  // In UTF-8 mode a whole sequence is one character; in plain-byte mode the '[' splits.
+  s.SetEncoding(StringSeparator::kEncodingUtf8);
+  EXPECT_EQ(s.Split("\xE6\x97\xA5[x"), 3);
+  s.SetEncoding(7);
+  EXPECT_EQ(s.Split(name.c_str()), 5);
+  // A lead byte at the very end of the line reads nothing past the terminator.
+  s.SetEncoding(StringSeparator::kEncodingAnsi);
+  ASSERT_EQ(s.Split("ab\x83"), 1);
+  EXPECT_EQ(s.Token(0), "ab\x83");
+}
+
+TEST(StringSeparator, TokenQueriesAndNumbers) {
+  StringSeparator s;
+  s.Split("Vertex 1.5e1 -7 1f 0x10 .5x");
+  EXPECT_TRUE(s.FirstTokenIs("vertex", 6));
+  EXPECT_FALSE(s.FirstTokenIs("vertex", 7));
+  EXPECT_TRUE(s.TokenIs(0, "VERTEX"));
+  EXPECT_FALSE(s.TokenIs(9, "VERTEX"));
+  EXPECT_DOUBLE_EQ(s.TokenAsDouble(1), 15.0);
+  EXPECT_EQ(s.TokenAsInt(2), -7);
+  EXPECT_EQ(s.TokenAsHex(3), 0x1Fu);
+  EXPECT_EQ(s.TokenAsHex(4), 0x10u);
+  EXPECT_DOUBLE_EQ(s.TokenAsDouble(5), 0.5);
+  EXPECT_EQ(s.TokenAsInt(40), 0);
+  EXPECT_EQ(s.TokenAsDouble(40), 0.0);
+  s.Split("x");
+  EXPECT_FALSE(s.FirstTokenIs("x", 2));
+}
+
+TEST(StringSeparator, CNumberRules) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"  +3.25abc", 3.25}, {"-0.5", -0.5}, {"abc", 0.0}, {"--1", 0.0}, {"1e3", 1000.0}, {"0x1p4", 16.0},
+      {"7.", 7.0},          {"", 0.0},      {"1,5", 1.0}, {"\t\n2", 2.0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(CAtof(c.text), c.value) << c.text;
+  EXPECT_TRUE(std::isinf(CAtof("1e999")));
+  EXPECT_EQ(CAtoi("99999999999"), 2147483647);
+  EXPECT_EQ(CAtoi("-99999999999"), -2147483647 - 1);
+  EXPECT_EQ(CAtoi(" 42x"), 42);
+  EXPECT_EQ(CAtoll("-9223372036854775809"), -9223372036854775807LL - 1);
+  double v[4];
+  EXPECT_EQ(CScanDoubles("1 0 0 abc", v, 4), 3);
+  EXPECT_EQ(CScanDoubles("1 0 0 0.5 9", v, 4), 4);
+  EXPECT_DOUBLE_EQ(v[3], 0.5);
+}
+
+TEST(AsciiFileString, ReadsLinesMarksAndLongLines) {
+  std::string longWord(20000, 'x');
+  MemStream in("\xEF\xBB\xBFMetasequoia Document\r\n\xEF\xBB\xBFsecond\n" + longWord + " {\nlast line no end");
+  AsciiFileString r(in.file.get());
+  ASSERT_EQ(r.ReadLine(), 2);
+  EXPECT_EQ(r.Token(0), "Metasequoia");  // the mark is not part of the first token
+  EXPECT_EQ(r.GetEncoding(), StringSeparator::kEncodingUtf8);
+  ASSERT_EQ(r.ReadLine(), 1);
+  EXPECT_EQ(r.Token(0), "\xEF\xBB\xBFsecond");  // later marks are ordinary bytes
+  ASSERT_EQ(r.ReadLine(), 2);
+  EXPECT_EQ(r.Token(0).size(), longWord.size());
+  ASSERT_EQ(r.ReadLine(), 4);  // a last line without its line end is returned
+  EXPECT_EQ(r.Token(3), "end");
+  EXPECT_EQ(r.ReadLine(), -1);
+  EXPECT_EQ(r.TokenCount(), -1);
+  EXPECT_EQ(r.LinesRead(), 5);
+}
+
+TEST(AsciiFileString, CarriageReturnOnlyFileIsOneLine) {
+  MemStream in("a b\rc d\r");
+  AsciiFileString r(in.file.get());
+  EXPECT_EQ(r.ReadLine(), 2);
+  EXPECT_EQ(r.ReadLine(), -1);
+}
+
+TEST(FileStringSeparator, AcceptsEveryLineEndAndKeepsCharactersWhole) {
+  MemStream in("a b\rc\r\nd e f\n\x83\n" "g");
+  MacFileString r(in.file.get());
+  EXPECT_EQ(r.ReadLine(), 2);
+  EXPECT_EQ(r.ReadLine(), 1);
+  EXPECT_EQ(r.ReadLine(), 3);
+  EXPECT_EQ(r.ReadLine(), 1);  // a lead byte cut by LF ends its line
+  EXPECT_EQ(r.Token(0), "\x83");
+  EXPECT_EQ(r.ReadLine(), 1);
+  EXPECT_EQ(r.Token(0), "g");
+  EXPECT_EQ(r.ReadLine(), -1);
+}
+
+TEST(StringSeparator, SettersAndConversions) {
+  StringSeparator s;
+  s.SetCharClass('-', StringSeparator::kOwnToken);
+  s.SetCharClass(200, 2);  // ignored above 127
+  EXPECT_EQ(s.GetCharClass(200), 0);
+  s.SetQuote('\'');
+  EXPECT_EQ(s.Split("a-b 'c d'"), 4);
+  EXPECT_EQ(s.Token(3), "c d");
+  s.SetToken(5, "five");
+  s.SetTokenFromWide(1, L"テ");
+  EXPECT_EQ(s.Token(1), "\x83\x65");
+  EXPECT_EQ(AnsiToWide("\x83\x65"), L"テ");
+  EXPECT_EQ(AnsiToWide(nullptr), L"");
+  EXPECT_EQ(CodePageToWide("\xE9", 1252), L"é");
+  EXPECT_EQ(Utf8ToAnsi("\xE3\x83\x86"), "\x83\x65");
+  EXPECT_EQ(AnsiToUtf8("\x83\x65"), "\xE3\x83\x86");
+  EXPECT_EQ(WideToCodePage(L"é", 65001), "\xC3\xA9");
+  EXPECT_EQ(Utf8OrAnsiToWide("\xE3\x83\x86"), L"テ");
+  EXPECT_EQ(Utf8OrAnsiToWide("\x83\x65"), L"テ");
+  const int lengths[][2] = {{0x00, 0}, {0x41, 1}, {0x80, 1}, {0xC3, 2}, {0xE3, 3}, {0xF0, 4}, {0xF8, 5}, {0xFC, 6}};
+  for (const auto& l : lengths) EXPECT_EQ(Utf8SequenceLength(static_cast<unsigned char>(l[0])), l[1]) << l[0];
+}
+
+}  // namespace
