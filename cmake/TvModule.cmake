@@ -84,6 +84,12 @@ function(tv_add_module_tests name)
 endfunction()
 
 function(tv_add_benchmarks)
+  # The benchmarks build their documents with the test builders; without the tests that library
+  # is made here.
+  if(NOT TARGET tv_test_support)
+    find_package(GTest REQUIRED)
+    tv_add_test_support()
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   foreach(src ${srcs})
     get_filename_component(n ${src} NAME_WE)
