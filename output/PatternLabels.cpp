@@ -41,6 +41,10 @@ bool EdgeLabelAngle(const Point2& a, const Point2& b, double& radians) {
   return true;
 }
 
+Point2 EdgeLabelTextOrigin(const Point2& mid, double ux, double uy, double cx, double cy) {
+  return Point2(ux * cx / 2 + mid.x - uy * cy, uy * cx / 2 + mid.y + ux * cy);
+}
+
 std::wstring FoldAngleLabelText(const PMedge& edge) {
   const double angle = std::isfinite(edge.angle) ? std::clamp(edge.angle, -1e9, 1e9) : 0.0;
   return (edge.mountain ? L"m" : L"v") + std::to_wstring(static_cast<int>(angle));
@@ -131,7 +135,8 @@ void PlaceLabel(gdi::DrawContext& dc, const TKpart& part, const PMhalfedge& c, c
   const gdi::Size extent = dc.GetTextExtent(text);
   const double wx = extent.cx, hy = extent.cy;
   const double mx = std::trunc((a.x + b.x) / 2 * s), my = std::trunc((a.y + b.y) / 2 * s);
-  dc.TextOut(TruncToInt(nx * wx / 2 + mx - ny * hy), TruncToInt(ny * wx / 2 + my + nx * hy), text);
+  const Point2 origin = EdgeLabelTextOrigin(Point2(mx, my), nx, ny, wx, hy);
+  dc.TextOut(TruncToInt(origin.x), TruncToInt(origin.y), text);
 }
 
 }  // namespace

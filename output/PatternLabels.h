@@ -28,6 +28,11 @@ bool EdgeLabelEnds(const TKpart& part, const PMhalfedge& corner, bool sheetFlipp
 // finite, which get no label.
 bool EdgeLabelAngle(const Point2& a, const Point2& b, double& radians);
 
+// Where a label of extent (cx, cy), written with left-top alignment, starts so that it reads
+// along the unit direction (ux, uy) from A to B, centred on the edge's midpoint `mid` (device
+// units) and on one side of the edge. Not truncated; callers make device pixels of it.
+Point2 EdgeLabelTextOrigin(const Point2& mid, double ux, double uy, double cx, double cy);
+
 // "m%d" for a mountain fold, "v%d" for a valley fold, with the fold angle truncated to degrees.
 std::wstring FoldAngleLabelText(const PMedge& edge);
 // "%d" of the edge number.

@@ -1,10 +1,237 @@
 #include "views/CTenkaizuView.h"
 
 #include <GL/gl.h>
+#include <wx/cursor.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/splitter.h>
+#include <wx/utils.h>
 
-void CTenkaizuView::InitGL() { glPixelStorei(GL_UNPACK_ALIGNMENT, 1); }
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "platform/StringTable.h"
+#include "platform/UiServices.h"
+#include "platform/gdi/CairoDrawContext.h"
+#include "views/DisplayState.h"
+#include "views/UpdateHints.h"
 
-void CTenkaizuView::Render() {
-  glClearColor(0.82f, 0.82f, 0.82f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+namespace {
+
+// Cursors of the text tool and the three edge-colour modes: an arrow with a small mark beside
+// it, drawn here so the program needs no cursor files.
+const wxCursor& ToolCursor(int kind) {
+  static wxCursor cursors[4];
+  static bool made[4] = {};
+  if (!made[kind]) {
+    wxBitmap bitmap(32, 32, 24);
+    {
+      wxMemoryDC dc(bitmap);
+      dc.SetBackground(*wxWHITE_BRUSH);
+      dc.Clear();
+      dc.SetPen(*wxBLACK_PEN);
+      dc.SetBrush(*wxWHITE_BRUSH);
+      const wxPoint arrow[7] = {{0, 0}, {0, 15}, {4, 11}, {7, 17}, {9, 16}, {6, 10}, {11, 10}};
+      dc.DrawPolygon(7, arrow);
+      static const wxColour marks[4] = {wxColour(0, 0, 0), wxColour(255, 0, 0), wxColour(0, 0, 255),
+                                        wxColour(0, 160, 0)};
+      if (kind == 0) {
+        dc.SetFont(wxFont(wxFontInfo(9).Bold()));
+        dc.DrawText(wxT("A"), 14, 14);
+      } else {
+        dc.SetBrush(wxBrush(marks[kind]));
+        dc.DrawRectangle(14, 14, 10, 10);
+      }
+    }
+    wxImage image = bitmap.ConvertToImage();
+    image.SetMaskColour(255, 255, 255);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 0);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 0);
+    cursors[kind] = wxCursor(image);
+    made[kind] = true;
+  }
+  return cursors[kind];
 }
+
+std::wstring LinkQuestion(const std::wstring& url) {
+  // The address is inserted as text, never used as a format.
+  std::wstring text = LoadResString(346);
+  const std::size_t at = text.find(L"%s");
+  if (at != std::wstring::npos) text.replace(at, 2, url);
+  return text;
+}
+
+}  // namespace
+
+CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
+                             std::function<void(EglContext*)> contextCreated)
+    : GlViewWindow(parent, std::move(share), std::move(contextCreated)) {
+  PatternViewCore::Host host;
+  host.invalidate = [this] { Refresh(false); };
+  host.updateAllViews = [this](int hint) {
+    if (updateAllViews_)
+      updateAllViews_(hint);
+    else
+      OnUpdate(hint);
+  };
+  host.setModified = [this] {
+    if (setModified_) setModified_();
+  };
+  host.turnModelView = [this](double x, double y) { TurnModelView(x, y); };
+  host.askOpenLink = [](const std::wstring& url) { return ShowMessage(LinkQuestion(url), MB_YESNO) == IDYES; };
+  host.openLink = [](const std::wstring& url) {
+    // Only web addresses go to the browser: a text element could hold any command line.
+    if (IsWebLink(url)) wxLaunchDefaultBrowser(wxString(url));
+  };
+  host.rebuildImageTextures = [this] { RebuildImageTextures(); };
+  core_.SetHost(std::move(host));
+  input_.SetOnCaptureLost([this] {
+    core_.rubberBand = false;
+    core_.grabbedGuide = 0;
+    Refresh(false);
+  });
+
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
+                    wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
+    Bind(type, &CTenkaizuView::OnMouse, this);
+  Bind(wxEVT_MOUSEWHEEL, &CTenkaizuView::OnWheel, this);
+  Bind(wxEVT_SET_CURSOR, &CTenkaizuView::OnSetCursor, this);
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKey(e, true); });
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) { OnKey(e, false); });
+}
+
+CTenkaizuView::~CTenkaizuView() = default;
+
+void CTenkaizuView::SetDocumentLinks(std::function<void(int)> updateAllViews, std::function<void()> setModified) {
+  updateAllViews_ = std::move(updateAllViews);
+  setModified_ = std::move(setModified);
+}
+
+void CTenkaizuView::OnUpdate(int hint) {
+  if (hint == kHintTextureFilter) SetTextureFilter();
+  core_.OnUpdate(hint);
+}
+
+void CTenkaizuView::SetTextureFilter() {
+  if (!frame().MakeCurrent()) return;
+  const GLint filter = bTextureSmooth ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  EglContext::ReleaseCurrent();
+}
+
+void CTenkaizuView::RebuildImageTextures() {
+  if (!frame().context() || !frame().MakeCurrent()) return;
+  renderer_.RebuildImageTextures();
+  EglContext::ReleaseCurrent();
+}
+
+void CTenkaizuView::InitGL() { renderer_.InitGL(); }
+
+void CTenkaizuView::Render() { renderer_.Render(core_.viewport); }
+
+void CTenkaizuView::DrawOverlays(cairo_t* cr) {
+  gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
+  overlays_.DrawOverlays(dc);
+  overlays_.DrawGdiPlusOverlay(dc, core_.hoverRun, core_.hoveredHalfedge);
+  if (cutTomboType != 0) overlays_.DrawCutAreaLabels(dc);
+}
+
+void CTenkaizuView::UpdateProjection() {
+  core_.SetClientSize(frame().clientWidth(), frame().clientHeight());
+  const PMdoc* doc = core_.Doc();
+  if (!doc || !doc->sheet) core_.ZoomToFit();
+  core_.UpdateProjection();
+}
+
+MouseFlags CTenkaizuView::FlagsOf(const wxMouseEvent& e) const {
+  MouseFlags f;
+  f.left = e.LeftIsDown();
+  f.middle = e.MiddleIsDown();
+  f.right = e.RightIsDown();
+  f.shift = e.ShiftDown();
+  f.control = e.ControlDown();
+  f.alt = e.AltDown();
+  return f;
+}
+
+void CTenkaizuView::OnMouse(wxMouseEvent& e) {
+  e.Skip();
+  const MouseFlags flags = FlagsOf(e);
+  const int x = e.GetX(), y = e.GetY();
+  const wxEventType type = e.GetEventType();
+  if (type == wxEVT_MOTION) {
+    const bool rightAndShift = wxGetMouseState().RightIsDown() && wxGetKeyState(WXK_SHIFT);
+    core_.OnMouseMove(flags, x, y, rightAndShift);
+  } else if (type == wxEVT_LEFT_DOWN) {
+    core_.buttonPressed = true;
+    const PMdoc* doc = core_.Doc();
+    if (doc && doc->sheet) input_.Capture();
+    core_.OnLButtonDown(flags, x, y);
+  } else if (type == wxEVT_LEFT_UP) {
+    input_.Release();
+    core_.OnLButtonUp(flags, x, y);
+  } else if (type == wxEVT_LEFT_DCLICK) {
+    core_.OnLButtonDblClk(flags, x, y);
+  } else if (type == wxEVT_MIDDLE_DOWN) {
+    core_.OnMButtonDown();
+    input_.Capture();
+  } else if (type == wxEVT_MIDDLE_UP) {
+    input_.Release();
+  } else if (type == wxEVT_RIGHT_DOWN) {
+    core_.OnRButtonDown(x, y);
+    input_.Capture();
+  } else if (type == wxEVT_RIGHT_UP) {
+    input_.Release();
+  }
+}
+
+void CTenkaizuView::OnWheel(wxMouseEvent& e) {
+  const wxPoint screen = ClientToScreen(e.GetPosition());
+  if (!GetScreenRect().Contains(screen)) {
+    // The wheel turned over the 3D pane while this view had the focus: the focus goes there and
+    // nothing zooms here.
+    if (auto* splitter = wxDynamicCast(GetParent(), wxSplitterWindow)) {
+      wxWindow* pane = splitter->GetWindow1();
+      if (pane && pane != this && pane->GetScreenRect().Contains(screen)) pane->SetFocus();
+    }
+    return;
+  }
+  const int delta = e.GetWheelRotation();
+  core_.OnMouseWheel(delta);
+}
+
+void CTenkaizuView::OnSetCursor(wxSetCursorEvent& e) {
+  int edgeColourMode = -1;  // the edge-colour tool sets its mode once it exists
+  switch (core_.CursorAt(e.GetX(), e.GetY(), edgeColourMode)) {
+    case PatternViewCore::Cursor::Text: e.SetCursor(ToolCursor(0)); break;
+    case PatternViewCore::Cursor::EdgeColour0: e.SetCursor(ToolCursor(1)); break;
+    case PatternViewCore::Cursor::EdgeColour1: e.SetCursor(ToolCursor(2)); break;
+    case PatternViewCore::Cursor::EdgeColour2: e.SetCursor(ToolCursor(3)); break;
+    case PatternViewCore::Cursor::SizeNESW: e.SetCursor(wxCursor(wxCURSOR_SIZENESW)); break;
+    case PatternViewCore::Cursor::SizeWE: e.SetCursor(wxCursor(wxCURSOR_SIZEWE)); break;
+    case PatternViewCore::Cursor::SizeNWSE: e.SetCursor(wxCursor(wxCURSOR_SIZENWSE)); break;
+    case PatternViewCore::Cursor::SizeNS: e.SetCursor(wxCursor(wxCURSOR_SIZENS)); break;
+    case PatternViewCore::Cursor::SizeAll: e.SetCursor(wxCursor(wxCURSOR_SIZING)); break;
+    case PatternViewCore::Cursor::Hand: e.SetCursor(wxCursor(wxCURSOR_HAND)); break;
+    case PatternViewCore::Cursor::Default: e.Skip(); break;
+  }
+}
+
+void CTenkaizuView::OnKey(wxKeyEvent& e, bool down) {
+  e.Skip();
+  PatternViewCore::Key key = PatternViewCore::Key::Other;
+  switch (e.GetKeyCode()) {
+    case WXK_LEFT: key = PatternViewCore::Key::Left; break;
+    case WXK_UP: key = PatternViewCore::Key::Up; break;
+    case WXK_RIGHT: key = PatternViewCore::Key::Right; break;
+    case WXK_DOWN: key = PatternViewCore::Key::Down; break;
+    case WXK_DELETE: key = PatternViewCore::Key::Delete; break;
+    default: return;
+  }
+  if (down)
+    core_.OnKeyDown(key);
+  else
+    core_.OnKeyUp(key);
+}
+
+void CTenkaizuView::TurnModelView(double, double) {}

@@ -1,14 +1,53 @@
 #pragma once
-// The 2D pattern view (right pane). Its pages, parts and tools come with their own files; here is
-// the frame it draws through.
+// The 2D pattern view (right pane): the pages and the pattern drawn with OpenGL through the
+// view's GL frame, the overlays on the frame's Cairo surface, and the window's mouse, cursor and
+// key events handed to PatternViewCore, which holds the view's state and decisions.
+
+#include <functional>
 
 #include "views/GlViewWindow.h"
+#include "views/PatternGLRenderer.h"
+#include "views/PatternOverlays.h"
+#include "views/PatternViewCore.h"
+#include "views/ViewInput.h"
 
 class CTenkaizuView : public GlViewWindow {
  public:
-  using GlViewWindow::GlViewWindow;
+  CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
+                std::function<void(EglContext*)> contextCreated);
+  ~CTenkaizuView() override;
+
+  // How the view reaches the document hub: every view's OnUpdate, and the modified flag.
+  void SetDocumentLinks(std::function<void(int hint)> updateAllViews, std::function<void()> setModified);
+
+  void OnUpdate(int hint) override;
+
+  PatternViewCore& core() { return core_; }
+  PatternGLRenderer& renderer() { return renderer_; }
+  PatternOverlays& overlays() { return overlays_; }
+
+  // Recreates the textures of the picture elements in this view's context.
+  void RebuildImageTextures();
 
  protected:
   void InitGL() override;
   void Render() override;
+  void DrawOverlays(cairo_t* cr) override;
+  void UpdateProjection() override;
+
+ private:
+  MouseFlags FlagsOf(const wxMouseEvent& e) const;
+  void OnMouse(wxMouseEvent& e);
+  void OnWheel(wxMouseEvent& e);
+  void OnSetCursor(wxSetCursorEvent& e);
+  void OnKey(wxKeyEvent& e, bool down);
+  void SetTextureFilter();
+  void TurnModelView(double xDeg, double yDeg);
+
+  PatternViewCore core_;
+  PatternGLRenderer renderer_;
+  PatternOverlays overlays_{core_.viewport};
+  ViewInput input_{this};
+  std::function<void(int)> updateAllViews_;
+  std::function<void()> setModified_;
 };

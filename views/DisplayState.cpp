@@ -7,6 +7,7 @@ bool g_showGrid = false;
 bool g_showGuides = false;
 bool g_showPageNumbers = false;
 bool g_checkCollisionOnMove = false;
+Point2 g_guidePos;
 
 int g_modelTool = 0;
 int g_prevModelTool = 0;

@@ -2,6 +2,8 @@
 // Process-wide display switches and tool modes: set by the main frame's commands, read by both
 // views while they draw and pick.
 
+#include "core/geometry/Geometry2D.h"
+
 // 3D view: draw faces, draw edges; both views: emphasise fold lines.
 extern bool g_showFaces;
 extern bool g_showEdges;
@@ -11,6 +13,8 @@ extern bool g_showGrid;
 extern bool g_showGuides;
 extern bool g_showPageNumbers;
 extern bool g_checkCollisionOnMove;
+// Where the two guide lines cross, pattern mm.
+extern Point2 g_guidePos;
 
 // The face display mode and the lighting switch are the settings store's (core/Settings.h),
 // the flap auto-merge switch the flaps' (core/pattern/Flaps.h).

@@ -1,0 +1,74 @@
+#pragma once
+// The OpenGL frame of the 2D pattern view: background, the paper pages with shadow, grid, page
+// borders and guides, the cutter registration marks on the first page, and the pattern (overlap
+// band, flaps, faces with their materials, fold-line emphasis, cut and fold lines in their
+// styles, the rotation tool's line, material outlines and pictures). Drawn with the view's
+// context current, in pattern millimetres through the matrices of a PatternViewport.
+
+#include <vector>
+
+#include "core/geometry/Geometry2D.h"
+
+class PMdoc;
+class PMmaterial;
+class PatternViewport;
+class TKimage;
+class TKpart;
+
+// One dash of a dashed line.
+struct DashSegment {
+  double x1, y1, x2, y2;
+};
+// A line this long in dashes is drawn as dashes up to here and solid beyond: past that many,
+// the dashes are far below a pixel at any zoom that shows the whole line.
+constexpr int kMaxDashSegments = 4096;
+
+// The dashes of the line (x1, y1)-(x2, y2) for a dash pattern of up to three (on, off) pairs in
+// mm. A pair counts when its on-length is finite and at least 0.01 and its off-length finite
+// and not negative; the first pair that does not count (or the end of the six values) restarts
+// the pattern. No dashes when the first pair does not count or the line has no length.
+void ComputeDashSegments(double x1, double y1, double x2, double y2, const double pattern[6],
+                         std::vector<DashSegment>& out);
+
+// The pattern positions k x g (k = 1, 2, ...) below `extent` that lie in [visibleFrom,
+// visibleTo]: the grid lines worth drawing. None when g is not a finite positive size or
+// g x zoom is under 2 pixels.
+void ComputeGridLines(double g, double zoom, double extent, double visibleFrom, double visibleTo,
+                      std::vector<double>& out);
+
+class PatternGLRenderer {
+ public:
+  // The document drawn; null means the installed one (g_pmdoc).
+  void SetDocument(PMdoc* doc) { doc_ = doc; }
+  PMdoc* Doc() const;
+
+  // OpenGL state of the view; after a new context or a new surface.
+  void InitGL();
+  // One frame: loads the viewport's matrices and draws everything.
+  void Render(const PatternViewport& viewport);
+
+  void DrawPages(const PatternViewport& viewport);
+  void DrawCutRegistrationMarks();
+  void DrawPattern();
+
+  // The picture textures in the current context, where missing.
+  void RebuildImageTextures();
+  // Texture (made here on first use, in the current context, so nothing is uploaded into
+  // whatever texture happens to be bound) or colour of the material.
+  void BindMaterial(PMmaterial* material);
+  void BindMaterialIndex(int index);
+
+  void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]);
+  void DrawImageList(const std::vector<TKimage*>& pictures, double z);
+  void DrawOverlapPaint();
+  void DrawMaterialFaceOutlines();
+
+  // The rotation tool's line (its tool sets it).
+  bool rotationLineShown = false;
+  const TKpart* rotationPart = nullptr;
+  Point2 rotationLine[2];
+
+ private:
+  PMdoc* doc_ = nullptr;
+  double zoom_ = 1.0;
+};

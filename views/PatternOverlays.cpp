@@ -1,0 +1,308 @@
+#include "views/PatternOverlays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <numbers>
+
+#include "core/ColorTable.h"
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/TKsheet.h"
+#include "output/PatternLabels.h"
+#include "platform/StringTable.h"
+#include "views/DisplayState.h"
+#include "views/PatternViewport.h"
+
+namespace {
+
+int TruncToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+int DpiOf(const gdi::DrawContext& dc) { return dc.Caps().logPixelsY > 0 ? dc.Caps().logPixelsY : 96; }
+
+std::wstring Format(const std::wstring& format, auto... args) {
+  wchar_t buffer[256];
+  const int n = std::swprintf(buffer, 256, format.c_str(), args...);
+  return n < 0 ? std::wstring() : std::wstring(buffer, std::min(n, 255));
+}
+
+gdi::Argb EditArgb() { return gdi::ArgbFromGdi(g_colorTable[kColorEditElement] & 0xFFFFFF); }
+
+}  // namespace
+
+gdi::Point PatternOverlays::ToDevice(const Point2& p, double s, double ox, double oy, bool screen) const {
+  if (screen) return viewport_.PatternToScreen(Point2(p.x + ox, p.y + oy));
+  return gdi::Point{TruncToInt((p.x + ox) * s), TruncToInt((p.y + oy) * s)};
+}
+
+void PatternOverlays::DrawOverlays(gdi::DrawContext& dc) {
+  const PMdoc* doc = viewport_.Doc();
+  if (!doc) return;
+  DrawTexts(dc, viewport_.zoom, 0, 0, true);
+  if (doc->sheet && bDispPartsName) DrawPartNames(dc, *doc);
+  if (g_showPageNumbers) DrawPageNumbers(dc, *doc);
+}
+
+void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, double oy, bool screen) {
+  PMdoc* doc = const_cast<PMdoc*>(viewport_.Doc());
+  if (!doc || !doc->sheet) return;
+  if (!std::isfinite(s) || !(s > 0) || !std::isfinite(ox) || !std::isfinite(oy)) return;
+  TKsheet& sheet = *doc->sheet;
+  dc.SaveState();
+  dc.SetBrush(gdi::Brush::Null());
+  dc.SetBkMode(gdi::BkMode::Transparent);
+  dc.SetTextAlign(gdi::TextAlign{gdi::HAlign::Left, gdi::VAlign::Top});
+  const int dpi = DpiOf(dc);
+  const double pixelsPerPoint = s / (dpi / 25.4);
+
+  for (const TKstring* text : sheet.texts) {
+    if (!text || text->lines.empty()) continue;
+    const double k = text->size * pixelsPerPoint;
+    if (!(k >= 1)) continue;
+    dc.SetTextColor(static_cast<gdi::GdiColor>(text->color) & 0xFFFFFF);
+    dc.SetFont(gdi::PointFont(TruncToInt(std::min(k * 10 + 0.5, 1e8)), text->font, dpi));
+    const double n = static_cast<double>(text->lines.size());
+    const double lh = (text->height - text->lineGap * (n - 1)) / n;
+    for (std::size_t i = 0; i < text->lines.size(); ++i) {
+      const gdi::Point at = ToDevice(Point2(text->x, text->y + double(i) * (text->lineGap + lh)), s, ox, oy, screen);
+      dc.TextOut(at.x, at.y, text->lines[i]);
+    }
+  }
+
+  if (!bUseOpenGLToDrawEdgeID) {
+    const double e = doc->iEdgeNumberFontSize * pixelsPerPoint;
+    const int height = -gdi::MulDiv(TruncToInt(std::min(e, 1e6)), dpi, 72);
+    const gdi::Rect client{0, 0, viewport_.clientWidth, viewport_.clientHeight};
+    auto place = [&](TKpart& part, PMhalfedge& c, const std::wstring& label, bool clipToClient) {
+      Point2 a, b;
+      if (!EdgeLabelEnds(part, c, sheet.flipped, doc->bEdgeIdReverse, a, b)) return;
+      double radians = 0;
+      if (!EdgeLabelAngle(a, b, radians)) return;
+      if (clipToClient) {
+        const gdi::Point pa = ToDevice(a, s, ox, oy, true), pb = ToDevice(b, s, ox, oy, true);
+        if (!SegmentIntersectsRect(Point2(pa.x, pa.y), Point2(pb.x, pb.y), Point2(client.left, client.top),
+                                   Point2(client.right, client.bottom)))
+          return;
+      }
+      const double length = std::hypot(a.x - b.x, a.y - b.y);
+      const double ux = (a.x - b.x) / length, uy = (a.y - b.y) / length;
+      dc.SetFont(gdi::FontSpec{L"Arial", height, TruncToInt(radians * 1800 / std::numbers::pi), 400});
+      const gdi::Size extent = dc.GetTextExtent(label);
+      const gdi::Point m = ToDevice(Point2((a.x + b.x) / 2, (a.y + b.y) / 2), s, ox, oy, screen);
+      const Point2 origin = EdgeLabelTextOrigin(Point2(m.x, m.y), ux, uy, extent.cx, extent.cy);
+      dc.TextOut(TruncToInt(origin.x), TruncToInt(origin.y), label);
+    };
+    if (doc->bDrawNumber && e > 1) {
+      dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
+      dc.SetTextColor(g_colorTable[kColorEdgeNumber] & 0xFFFFFF);
+      ForEachEdgeNumberLabel(sheet, [&](TKpart& part, PMhalfedge& c) {
+        place(part, c, EdgeNumberLabelText(*c.edge), screen);
+      });
+    }
+    if (doc->bDrawAngle && e > 3) {
+      dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
+      dc.SetTextColor(gdi::kBlack);
+      ForEachFoldAngleLabel(sheet, *doc, [&](TKpart& part, PMhalfedge& c) {
+        place(part, c, FoldAngleLabelText(*c.edge), false);
+      });
+    }
+  }
+  dc.RestoreState();
+}
+
+void PatternOverlays::DrawPartNames(gdi::DrawContext& dc, const PMdoc& doc) {
+  dc.SaveState();
+  const int dpi = DpiOf(dc);
+  dc.SetFont(gdi::PointFont(100, LoadResString(158), dpi));
+  dc.SetTextAlign(gdi::TextAlign{gdi::HAlign::Center, gdi::VAlign::Top});
+  dc.SetBkMode(gdi::BkMode::Transparent);
+  dc.SetTextColor(gdi::kBlack);
+  dc.SetPen(gdi::Pen::Solid(1, gdi::Rgb(128, 128, 0)));
+  dc.SetBrush(gdi::Brush::Solid(gdi::kWhite));
+  for (const TKpart* part : doc.sheet->parts) {
+    if (!part) continue;
+    const gdi::Point p = viewport_.PatternToScreen(Point2(part->x + part->width / 2, part->y + part->height / 2));
+    const gdi::Size e = dc.GetTextExtent(part->displayName);
+    dc.Rectangle(p.x - e.cx / 2 - 3, p.y - 3, p.x + e.cx / 2 + 3, p.y + e.cy + 3);
+    dc.TextOut(p.x, p.y, part->displayName);
+  }
+  dc.RestoreState();
+}
+
+void PatternOverlays::DrawPageNumbers(gdi::DrawContext& dc, const PMdoc& doc) {
+  // The list changes only with the paper, the grid, the blank-page option and where things lie
+  // on the sheet; rebuilding it costs a walk of every page against every part.
+  std::vector<double> key;
+  const CPaper& paper = doc.paper;
+  key.insert(key.end(), {double(paper.id), double(paper.landscape), double(paper.marginSide),
+                         double(paper.marginTop), paper.customWidth, paper.customHeight,
+                         double(doc.pageColumns), double(doc.pageRows), bNoPrintBrankPage ? 1.0 : 0.0,
+                         double(reinterpret_cast<std::uintptr_t>(doc.sheet)), doc.bDrawFlap ? 1.0 : 0.0});
+  if (doc.sheet) {
+    auto add = [&](const TKelement* e) {
+      if (e) key.insert(key.end(), {e->x, e->y, e->width, e->height});
+    };
+    for (const TKpart* p : doc.sheet->parts) add(p);
+    for (const TKstring* t : doc.sheet->texts) add(t);
+    for (const TKimage* i : doc.sheet->imagesAbove) add(i);
+    for (const TKimage* i : doc.sheet->imagesBelow) add(i);
+  }
+  if (key != pagesKey_ || pageListBuilds_ == 0) {
+    BuildPrintPageList(&doc);
+    pages_ = g_printPageList;
+    pagesKey_ = std::move(key);
+    ++pageListBuilds_;
+  }
+  dc.SaveState();
+  dc.SetFont(gdi::PointFont(140, LoadResString(158), DpiOf(dc)));
+  dc.SetTextAlign(gdi::TextAlign{gdi::HAlign::Center, gdi::VAlign::Top});
+  dc.SetBkMode(gdi::BkMode::Opaque);
+  dc.SetTextColor(gdi::Rgb(0, 0, 255));
+  const PageGrid g = PageGridOf(&doc);
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    const PrintPageCell& cell = pages_[i];
+    const gdi::Point p = viewport_.PatternToScreen(
+        Point2(g.PrintableWidth() * (cell.column + 0.5), g.PrintableHeight() * (cell.row + 0.5)));
+    dc.TextOut(p.x, p.y, Format(L" p.%d ", static_cast<int>(i + 1)));
+  }
+  dc.RestoreState();
+}
+
+void PatternOverlays::DrawPartSelectionBox(gdi::DrawContext& dc, const TKpart& part) {
+  const gdi::PointD a = viewport_.PatternToScreenF(Point2(part.x, part.y));
+  const gdi::PointD b = viewport_.PatternToScreenF(Point2(part.x + part.width, part.y + part.height));
+  gdi::Path path;
+  const gdi::PointD corners[4] = {a, {b.x, a.y}, b, {a.x, b.y}};
+  path.AddLines(corners);
+  path.CloseFigure();
+  gdi::StrokeStyle style;
+  style.color = gdi::ArgbFromGdi(dc.State().pen.color);
+  style.width = std::max(1, dc.State().pen.width);
+  dc.StrokePath(path, style);
+}
+
+void PatternOverlays::DrawHalfEdgeLine(gdi::DrawContext& dc, const PMhalfedge& corner) {
+  if (!corner.next || !corner.face || !corner.face->part) return;
+  const TKpart& part = *corner.face->part;
+  gdi::StrokeStyle style;
+  style.color = EditArgb();
+  style.width = 3;
+  dc.StrokeLine(viewport_.PatternToScreenF(Point2(part.x + corner.pos2d.x, part.y + corner.pos2d.y)),
+                viewport_.PatternToScreenF(Point2(part.x + corner.next->pos2d.x, part.y + corner.next->pos2d.y)),
+                style);
+}
+
+void PatternOverlays::DrawGlueArrow(gdi::DrawContext& dc, const Point2& p, const Point2& q) {
+  if (!(std::hypot(q.x - p.x, q.y - p.y) >= 1e-4)) return;
+  constexpr gdi::Argb kGreen = 0xFF009900;
+  const gdi::PointD a = viewport_.PatternToScreenF(p), b = viewport_.PatternToScreenF(q);
+  gdi::StrokeStyle style;
+  style.color = kGreen;
+  style.width = 1;
+  dc.StrokeLine(a, b, style);
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  if (!(length > 0)) return;
+  const double dx = (b.x - a.x) / length, dy = (b.y - a.y) / length;
+  const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+  const gdi::PointD tip{mx + 7.5 * dx, my + 7.5 * dy};
+  const gdi::PointD base{mx - 7.5 * dx, my - 7.5 * dy};
+  const gdi::PointD head[3] = {tip, {base.x - 5 * dy, base.y + 5 * dx}, {base.x + 5 * dy, base.y - 5 * dx}};
+  dc.FillPolygon(head, kGreen);
+}
+
+void PatternOverlays::DrawGdiPlusOverlay(gdi::DrawContext& dc, const std::vector<PMhalfedge*>& hoverRun,
+                                         const PMhalfedge* hovered) {
+  const PMdoc* doc = viewport_.Doc();
+  if (!doc || !doc->sheet) return;
+  dc.SaveState();
+  dc.SetSmoothing(gdi::Smoothing::AntiAlias);
+  for (const TKelement* e : doc->selection)
+    if (e && e->type == TKelement::kPart) DrawPartSelectionBox(dc, *static_cast<const TKpart*>(e));
+  for (const PMhalfedge* h : hoverRun) {
+    if (!h) continue;
+    DrawHalfEdgeLine(dc, *h);
+    if (h->twin) DrawHalfEdgeLine(dc, *h->twin);
+  }
+  if (!hoverRun.empty() && hovered && hovered->next && hovered->twin && hovered->twin->next &&
+      hovered->face && hovered->face->part && hovered->twin->face && hovered->twin->face->part) {
+    auto mid = [](const PMhalfedge& h) {
+      const TKpart& part = *h.face->part;
+      return Point2(part.x + (h.pos2d.x + h.next->pos2d.x) / 2, part.y + (h.pos2d.y + h.next->pos2d.y) / 2);
+    };
+    DrawGlueArrow(dc, mid(*hovered->twin), mid(*hovered));
+  }
+  dc.RestoreState();
+}
+
+void PatternOverlays::DrawCutAreaLabels(gdi::DrawContext& dc) {
+  const PMdoc* doc = viewport_.Doc();
+  const PageGrid g = PageGridOf(doc);
+  const double width = g.W - CutTomboRightMM - CutTomboLeftMM;
+  const double height = g.H - CutTomboButtomMM - CutTomboTopMM;
+  dc.SaveState();
+  dc.SetFont(gdi::PointFont(100, LoadResString(158), DpiOf(dc)));
+  dc.SetTextColor(gdi::kBlack);
+  dc.SetTextAlign(gdi::TextAlign{gdi::HAlign::Left, gdi::VAlign::Baseline});
+  dc.SetBkMode(gdi::BkMode::Transparent);
+  const int w = TruncToInt(width), h = TruncToInt(height);
+  const std::wstring text = iLengthUnitID == 1 ? Format(LoadResString(393), w / 25.4, h / 25.4)
+                                                : Format(LoadResString(394), w, h);
+  dc.TextOut(20, 20, text);
+  dc.RestoreState();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+namespace {
+
+double DotsPerMm(int dpi) { return (dpi > 0 ? dpi : 96) / 25.4; }
+
+}  // namespace
+
+void PrintPageNumberLine(gdi::DrawContext& dc, const PMdoc& doc, const PrintPlacement& placement, int page,
+                         int pageCount) {
+  const gdi::DeviceCaps& caps = dc.Caps();
+  const double dx = DotsPerMm(caps.logPixelsX), dy = DotsPerMm(caps.logPixelsY);
+  dc.SetViewportOrg(0, 0);
+  const PrintPageCell cell = GetPrintPagePosition(page);
+  const PageGrid g = PageGridOf(&doc);
+  const double x = (g.PrintableWidth() / 2 * placement.scale + placement.originX) * dx - caps.physicalOffsetX;
+  const double y = (g.PrintableHeight() * placement.scale + placement.originY) * dy - caps.physicalOffsetY + 2 * dy;
+  dc.SaveState();
+  dc.SetFont(gdi::PointFont(100, LoadResString(158), DpiOf(dc)));
+  dc.SetBkMode(gdi::BkMode::Transparent);
+  dc.SetTextAlign(gdi::TextAlign{gdi::HAlign::Center, gdi::VAlign::Top});
+  dc.SetTextColor(gdi::kBlack);
+  dc.TextOut(TruncToInt(x), TruncToInt(y), Format(LoadResString(160), page, pageCount, cell.row + 1, cell.column + 1));
+  dc.RestoreState();
+}
+
+void PrintAlignmentCrosses(gdi::DrawContext& dc, const PMdoc& doc, const PrintPlacement& placement) {
+  const gdi::DeviceCaps& caps = dc.Caps();
+  const double dx = DotsPerMm(caps.logPixelsX), dy = DotsPerMm(caps.logPixelsY);
+  const PageGrid g = PageGridOf(&doc);
+  dc.SaveState();
+  dc.SetPen(gdi::Pen::Solid(5, gdi::kBlack));
+  const int armX = TruncToInt(20 * dx), armY = TruncToInt(20 * dy);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      dc.SetViewportOrg(
+          TruncToInt((j * g.PrintableWidth() * placement.scale + placement.originX) * dx - caps.physicalOffsetX),
+          TruncToInt((i * g.PrintableHeight() * placement.scale + placement.originY) * dy - caps.physicalOffsetY));
+      dc.MoveTo(-armX, 0);
+      dc.LineTo(armX, 0);
+      dc.MoveTo(0, -armY);
+      dc.LineTo(0, armY);
+    }
+  dc.RestoreState();
+  dc.SetViewportOrg(0, 0);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// What the 2D pattern view draws over its OpenGL frame, and the marks printing adds to a page,
+// on a gdi::DrawContext: text elements, edge numbers and fold-angle labels (placed by
+// output/PatternLabels, like the page bitmaps, PDF and DXF), part names, page numbers, the
+// boxes of selected parts, the edges that glue to the hovered part with their arrow, and the
+// distances between the cutter registration marks.
+
+#include <string>
+#include <vector>
+
+#include "core/geometry/Geometry2D.h"
+#include "output/PageList.h"
+#include "platform/gdi/DrawContext.h"
+
+class PMdoc;
+class PMhalfedge;
+class PatternViewport;
+class TKpart;
+
+class PatternOverlays {
+ public:
+  explicit PatternOverlays(const PatternViewport& viewport) : viewport_(viewport) {}
+
+  // The screen passes, in the order the view runs them.
+  void DrawOverlays(gdi::DrawContext& dc);
+  void DrawGdiPlusOverlay(gdi::DrawContext& dc, const std::vector<PMhalfedge*>& hoverRun,
+                          const PMhalfedge* hovered);
+  void DrawCutAreaLabels(gdi::DrawContext& dc);
+
+  // Text elements, edge numbers and fold-angle labels. With `screen` positions go through the
+  // viewport; without it a sheet point p goes to (int((p.x + ox) s), int((p.y + oy) s)).
+  void DrawTexts(gdi::DrawContext& dc, double scale, double ox, double oy, bool screen);
+
+  void DrawPartSelectionBox(gdi::DrawContext& dc, const TKpart& part);
+  // The corner's edge (to the next corner) in its own part, 3 pixels wide.
+  void DrawHalfEdgeLine(gdi::DrawContext& dc, const PMhalfedge& corner);
+  // A green arrow from P to Q (sheet mm) with its head past the middle, pointing at Q.
+  void DrawGlueArrow(gdi::DrawContext& dc, const Point2& p, const Point2& q);
+
+  // How often the page list was rebuilt for the page numbers (tests).
+  int pageListBuilds() const { return pageListBuilds_; }
+
+ private:
+  void DrawPartNames(gdi::DrawContext& dc, const PMdoc& doc);
+  void DrawPageNumbers(gdi::DrawContext& dc, const PMdoc& doc);
+  gdi::Point ToDevice(const Point2& p, double scale, double ox, double oy, bool screen) const;
+
+  const PatternViewport& viewport_;
+  // The page list behind the page numbers and what it was built from.
+  std::vector<PrintPageCell> pages_;
+  std::vector<double> pagesKey_;
+  int pageListBuilds_ = 0;
+};
+
+// Where printing puts the pattern on the device: the pattern's scale and the origin of its
+// printable area in mm from the paper corner.
+struct PrintPlacement {
+  double scale = 1.0;
+  double originX = 0.0;
+  double originY = 0.0;
+};
+
+// The page-number line under a printed page: "page/pages (row行 column列)" centred 2 mm below
+// the printable area of `doc`'s paper, 10 points. `page` is 1-based in the page list
+// (GetPrintPagePosition gives its cell), `pageCount` the list's length. The viewport origin of
+// `dc` is reset to (0, 0).
+void PrintPageNumberLine(gdi::DrawContext& dc, const PMdoc& doc, const PrintPlacement& placement,
+                         int page, int pageCount);
+
+// Alignment crosses at the four corners of the printable area: lines 40 mm long through each
+// corner, black, 5 device pixels wide. The viewport origin of `dc` is left at (0, 0).
+void PrintAlignmentCrosses(gdi::DrawContext& dc, const PMdoc& doc, const PrintPlacement& placement);

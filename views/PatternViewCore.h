@@ -1,0 +1,169 @@
+#pragma once
+// What the 2D pattern view knows and decides, without a window: the viewport, the pick and
+// hover state, the hit tests, selection by click and rubber band, the face check, text snapping
+// and the reaction to update hints. CTenkaizuView feeds it the window's events and supplies the
+// few things only a window can do through Host.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/GLProjector.h"
+#include "core/geometry/Point3.h"
+#include "views/PatternViewport.h"
+
+class PMdoc;
+class PMface;
+class PMflap;
+class PMhalfedge;
+class TKedge;
+class TKelement;
+class TKpart;
+class TKsheet;
+class TKstring;
+
+// Modifier and button state of a mouse event.
+struct MouseFlags {
+  bool left = false, middle = false, right = false;
+  bool shift = false, control = false, alt = false;
+};
+
+// The turn that shows the highlighted faces to the viewer, in degrees about X and about Y.
+struct FaceCheckTurn {
+  double xDeg = 0.0;
+  double yDeg = 0.0;
+};
+// Sums the normals of every highlighted face of the sheet and the offsets of their corners from
+// `centre`. Faces whose normal is mostly along y turn the model about X only (x = atan2(c.y,
+// c.z)), all others about Y only (y = -atan2(c.x, c.z)). False when nothing is highlighted or
+// the sums are not finite: no turn.
+bool ComputeFaceCheckTurn(const TKsheet& sheet, const Point3& centre, FaceCheckTurn& turn);
+
+// The outline corners of `hovered`'s part that glue to the same other part as `hovered`,
+// in outline order. The walks stop after the part's number of pattern edges and on missing links.
+std::vector<PMhalfedge*> CollectGlueRun(PMhalfedge* hovered);
+
+// Whether `text` (the first line of a text element) is a web address the view may open:
+// "http://" or "https://", any case.
+bool IsWebLink(const std::wstring& text);
+
+class PatternViewCore {
+ public:
+  // What only the window (or the application around it) can do. Every member may be empty.
+  struct Host {
+    std::function<void()> invalidate;
+    std::function<void(int hint)> updateAllViews;
+    std::function<void()> setModified;
+    // Turns the 3D view by the face check's angles (degrees).
+    std::function<void(double xDeg, double yDeg)> turnModelView;
+    // Asks whether to open the address (Yes / No) and opens it with the default browser.
+    std::function<bool(const std::wstring& url)> askOpenLink;
+    std::function<void(const std::wstring& url)> openLink;
+    // Makes the view's OpenGL context current; paired with releaseContext.
+    std::function<bool()> makeCurrent;
+    std::function<void()> releaseContext;
+    // Called with the view's context current after the matrices changed.
+    std::function<void()> loadMatrices;
+    // Recreates the picture textures (new document).
+    std::function<void()> rebuildImageTextures;
+    // Element commands of the arrow and Delete keys.
+    std::function<void(int dx, int dy)> moveSelection;
+    std::function<void()> deleteSelectedItems;
+  };
+
+  PatternViewCore();
+  void SetHost(Host host) { host_ = std::move(host); }
+  // The document shown; null means the installed one (g_pmdoc).
+  void SetDocument(PMdoc* doc);
+  PMdoc* Doc() const;
+
+  PatternViewport viewport;
+  GLProjector projector;  // kept equal to the viewport's matrices
+
+  // --- coordinates, zoom and pan -------------------------------------------------------------
+  void SetClientSize(int width, int height);
+  // Copies the viewport's matrices into the projector and, with the context current, into GL.
+  void UpdateProjection();
+  void ZoomToFit();
+  // Recounts the page grid (with `updateElementBounds` every element is bounded first) and keeps
+  // the pattern in place on the screen; nothing more when the grid did not change.
+  void UpdatePageGrid(bool updateElementBounds);
+  // The common ending of an edit made in the view.
+  void RefreshAfterEdit();
+  void OnUpdate(int hint);
+
+  // --- mouse ---------------------------------------------------------------------------------
+  // `rightAndShiftHeld` is the keyboard state, asked when the message arrives.
+  void OnMouseMove(const MouseFlags& flags, int x, int y, bool rightAndShiftHeld);
+  // True when the zoom changed.
+  bool OnMouseWheel(int delta);
+  void OnMButtonDown();
+  void OnRButtonDown(int x, int y);
+  void OnLButtonDown(const MouseFlags& flags, int x, int y);
+  void OnLButtonUp(const MouseFlags& flags, int x, int y);
+  void OnLButtonDblClk(const MouseFlags& flags, int x, int y);
+  // Arrow keys move the selection; Delete in the select tool deletes it.
+  enum class Key { Left, Up, Right, Down, Delete, Other };
+  void OnKeyDown(Key key);
+  void OnKeyUp(Key key);
+
+  // --- hit tests (window pixels in; nothing found gives null or 0) ----------------------------
+  TKelement* HitTestElement(int x, int y, int kind);
+  PMface* HitTestFace(int x, int y);
+  TKpart* HitTestFacePart(int x, int y);
+  TKedge* HitTestPartEdge(int x, int y);
+  PMhalfedge* HitTestOutlineEdge(int x, int y);
+  TKedge* HitTestPartCorner(int x, int y);
+  PMflap* HitTestFlap(int x, int y);
+  int HitTestResizeHandle(const TKelement* element, int x, int y);
+  int HitTestGuide(int x, int y);
+  void CollectElementsInRect(int x1, int y1, int x2, int y2, std::vector<TKelement*>& out);
+  bool ElementBoxTouchesRect(const gdi::Rect& rect, const TKelement* element);
+
+  // --- operations ----------------------------------------------------------------------------
+  void ClearSelectionState(bool clearDocumentSelection);
+  void HoverEdge(const MouseFlags& flags, int x, int y);
+  void SelectInRectangle(const MouseFlags& flags, int x, int y);
+  void CheckFaceIn3D(const MouseFlags& flags, int x, int y);
+  void SnapText(TKstring* text, bool altHeld);
+  // The text element under the point whose first line is a web address, or null.
+  TKstring* LinkTextAt(int x, int y);
+
+  // What the cursor should be over a point.
+  enum class Cursor { Default, Text, SizeNESW, SizeWE, SizeNWSE, SizeNS, SizeAll, Hand, EdgeColour0, EdgeColour1, EdgeColour2 };
+  Cursor CursorAt(int x, int y, int edgeColourMode);
+
+  // --- state ---------------------------------------------------------------------------------
+  int lastX = 0, lastY = 0;
+  int pressX = 0, pressY = 0;
+  bool buttonPressed = false;
+  std::vector<PMhalfedge*> hoverRun;
+  PMhalfedge* hoveredHalfedge = nullptr;
+  int grabbedGuide = 0;
+  bool rubberBand = false;
+  int rubberStartX = 0, rubberStartY = 0;
+  bool elementDrag = false;
+  int resizeHandle = 0;
+  double grabBox[4] = {0, 0, 0, 0};
+  TKelement* addedByPress = nullptr;
+  TKedge* toolEdge = nullptr;
+  TKedge* toolHover = nullptr;
+  bool cornerHover = true;
+  std::vector<TKedge*> edgeColourTargets;
+  std::vector<TKedge*> flapToolEdges;
+  std::vector<TKelement*> rubberPreview;
+
+ private:
+  void Invalidate();
+  void UpdateAllViews(int hint);
+  void SelectPress(const MouseFlags& flags, int x, int y);
+  void SelectRelease(const MouseFlags& flags, int x, int y);
+  // Whether (x, y) lies in the projected box of the part grown by `marginMm`.
+  bool InGrownPartBox(const TKpart& part, double marginMm, int x, int y);
+  // Window distance from (x, y) to the projected segment; negative when it projects shorter
+  // than one pixel.
+  double ProjectedSegmentDistance(const Point2& a, const Point2& b, int x, int y);
+
+  Host host_;
+  PMdoc* doc_ = nullptr;
+};
