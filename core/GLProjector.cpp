@@ -95,6 +95,11 @@ bool GLProjector::HitTriangle(double px, double py, const Point3& p1, const Poin
   Project(a, p1.x, p1.y, p1.z, false);
   Project(b, p2.x, p2.y, p2.z, false);
   Project(c, p3.x, p3.y, p3.z, false);
+  // A corner outside the depth range lies behind the eye or before the near plane, where the
+  // projection folds over: the window triangle no longer shows what is drawn there, so it is
+  // no hit. The test is also false for a NaN depth.
+  auto inRange = [](double z) { return z >= 0.0 && z <= 1.0; };
+  if (!inRange(a.z) || !inRange(b.z) || !inRange(c.z)) return false;
   if (!InsideProjected(px, py, a, b, c)) return false;
   depth = a.z / 3.0 + b.z / 3.0 + c.z / 3.0;
   return true;

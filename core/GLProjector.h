@@ -36,7 +36,8 @@ class GLProjector {
   // and (x2, y2, 0), borders included.
   bool HitSegmentBox(double px, double py, double x1, double y1, double x2, double y2, bool refresh);
   // Whether the window point lies in the projected triangle (either winding; the border counts
-  // as inside); on a hit `depth` receives the mean of the three projected depths.
+  // as inside); on a hit `depth` receives the mean of the three projected depths. A triangle
+  // with a corner whose depth lies outside [0, 1] (behind the eye) is never hit.
   bool HitTriangle(double px, double py, const Point3& p1, const Point3& p2, const Point3& p3, double& depth,
                    bool refresh);
   // The same for a triangle of the pattern plane (z = 0).
