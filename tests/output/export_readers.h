@@ -155,12 +155,13 @@ inline Grey RenderSvg(const std::filesystem::path& svg, double pixelsPerMm) {
   return DecodeGrey(png);
 }
 
-// The value after "Key:" in `assimp info` output, or "" when absent.
+// The value after "Key:" (or "Key" and blanks) in `assimp info` output, or "" when absent.
 inline std::string AssimpValue(const std::string& info, const std::string& key) {
   std::istringstream in(info);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind(key + ":", 0) != 0) continue;
-    std::string v = line.substr(key.size() + 1);
+    if (line.rfind(key, 0) != 0) continue;
+    std::string v = line.substr(key.size());
+    if (!v.empty() && v[0] == ':') v.erase(0, 1);
     v.erase(0, v.find_first_not_of(' '));
     return v;
   }
