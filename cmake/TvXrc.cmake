@@ -1,0 +1,30 @@
+# Dialog layouts: every res/*.xrc file is compiled into the application library with wxrc, so
+# the program carries its layouts and needs no file beside it. LoadDialogResources()
+# (app/XrcResources.h) registers them once; a dialog then loads its layout by name.
+#
+# To add a dialog: put its layout in res/<ClassName>.xrc with the dialog's object named after
+# the class and every control named by its numeric id ("IDC_1020" style names are not used:
+# the name is the id itself, e.g. name="1020"), then XRCCTRL(*this, "1020", wxTextCtrl).
+
+function(tv_add_xrc_resources target)
+  file(GLOB xrc_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*.xrc)
+  if(NOT xrc_files)
+    return()
+  endif()
+  if(NOT wxWidgets_wxrc_EXECUTABLE)
+    find_program(wxWidgets_wxrc_EXECUTABLE wxrc REQUIRED)
+  endif()
+  set(out_dir ${CMAKE_BINARY_DIR}/generated)
+  set(out ${out_dir}/XrcResources.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND ${wxWidgets_wxrc_EXECUTABLE} --cpp-code --function=InitXrcResources --output=${out} ${xrc_files}
+    DEPENDS ${xrc_files}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/res
+    COMMENT "Compiling the dialog layouts (res/*.xrc)"
+    VERBATIM)
+  # Generated code: its warnings are not ours, and it has no use for the precompiled header.
+  set_source_files_properties(${out} PROPERTIES COMPILE_OPTIONS "-w" SKIP_PRECOMPILE_HEADERS ON)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
