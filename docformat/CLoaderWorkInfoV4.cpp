@@ -1,7 +1,9 @@
 #include "docformat/CLoaderWorkInfoV4.h"
 #include "docformat/ReaderSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "core/CPaper.h"
@@ -394,10 +396,17 @@ void CLoaderWorkInfoV4::ReadSheet() {
   if (!(sheet->scale > 0.0)) throw FormatError("the pattern scale is not positive");
   m_doc->patternScale = sheet->scale;
   sheet->flipped = m_in->Bool();
-  sheet->x = m_in->FiniteDouble();
-  sheet->y = m_in->FiniteDouble();
-  sheet->width = m_in->FiniteDouble();
-  sheet->height = m_in->FiniteDouble();
+  // The stored box is bounded again from the elements after loading. An empty sheet's box is
+  // not finite (earlier writers stored it as it was), so a box that is not a usable one
+  // stands for an empty sheet rather than a damaged file.
+  double box[4];
+  for (double& v : box) v = m_in->Double();
+  const bool usable = std::all_of(std::begin(box), std::end(box),
+                                  [](double v) { return std::fabs(v) <= tvd::kMaxMagnitude; });
+  sheet->x = usable ? box[0] : 0.0;
+  sheet->y = usable ? box[1] : 0.0;
+  sheet->width = usable ? box[2] : 0.0;
+  sheet->height = usable ? box[3] : 0.0;
 
   const bool partNames = !OlderLayout() || m_subVersion == 5;
   const std::size_t partCount = m_in->Count(tvd::kMinPartBytes + (partNames ? tvd::kMinStringBytes : 0));
@@ -474,15 +483,20 @@ void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
 
 // Every part must cover its faces exactly: each corner of its faces has a pattern edge of the
 // part, a fold's record holds both corners (which are twins and pattern partners), an outline
-// corner has a record of its own, and no record reaches a face outside the part.
+// corner has a record of its own, and no record reaches a face outside the part. Faces of a
+// hidden object join no part, so a part of a hidden object keeps its pattern edges on faces
+// without a part; such a document is read.
 void CLoaderWorkInfoV4::CheckPatternLinks(TKsheet* sheet) {
   for (TKpart* part : sheet->parts) {
+    auto inPart = [part](const PMhalfedge* h) {
+      return h->face->part == part || (!h->face->part && !h->face->object->visible);
+    };
     for (TKedge* e : part->edges) {
       PMhalfedge* a = e->halfedgeA;
       PMhalfedge* b = e->halfedgeB;
-      if (a->face->part != part) throw FormatError("a pattern edge lies outside its part");
+      if (!inPart(a)) throw FormatError("a pattern edge lies outside its part");
       if (b) {
-        if (a->twin != b || a->partner != b || b->face->part != part)
+        if (a->twin != b || a->partner != b || !inPart(b))
           throw FormatError("a fold's pattern edge does not match the mesh");
       } else if (a->partner) {
         throw FormatError("an outline pattern edge covers a fold");
@@ -514,8 +528,9 @@ void CLoaderWorkInfoV4::ReadTexts(TKsheet* sheet) {
     if (gap <= -2147483649.0 || gap >= 2147483648.0) throw FormatError("a line gap is out of range");
     text->lineGap = static_cast<int>(gap);  // toward zero
     text->color = static_cast<int>(m_in->Color());
+    // A size below 1 is kept as it is: the text generation writes it too, and every place
+    // that draws a text clamps it.
     text->size = m_in->Int();
-    if (text->size < 1) throw FormatError("a text has no point size");
     text->font = ReadString();
     const std::size_t lines = m_in->Count(tvd::kMinStringBytes);
     text->lines.reserve(lines);

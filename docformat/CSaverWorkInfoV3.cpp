@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cmath>
+
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
@@ -223,10 +225,15 @@ void CSaverWorkInfoV3::WriteSheetContent() {
   TKsheet* sheet = m_doc->sheet;
   WriteDouble(sheet->scale);
   WriteBool(sheet->flipped);
-  WriteDouble(sheet->x);
-  WriteDouble(sheet->y);
-  WriteDouble(sheet->width);
-  WriteDouble(sheet->height);
+  // An empty sheet's box is not finite; readers take a zero box for it, so that is what is
+  // written.
+  bool finiteBox = true;
+  for (double v : {sheet->x, sheet->y, sheet->width, sheet->height})
+    if (!(std::fabs(v) <= tvd::kMaxMagnitude)) finiteBox = false;
+  WriteDouble(finiteBox ? sheet->x : 0.0);
+  WriteDouble(finiteBox ? sheet->y : 0.0);
+  WriteDouble(finiteBox ? sheet->width : 0.0);
+  WriteDouble(finiteBox ? sheet->height : 0.0);
   WriteInt(static_cast<int>(sheet->parts.size()));
   for (TKpart* p : sheet->parts) WritePart(p);
   WriteInt(static_cast<int>(sheet->texts.size()));

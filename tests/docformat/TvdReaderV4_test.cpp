@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 
@@ -13,9 +14,12 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
+#include "core/pattern/EdgeClassification.h"
+#include "core/pattern/ExplodedView.h"
 #include "core/pattern/Flaps.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CLoaderWorkInfoV4.h"
+#include "docformat/CSaverWorkInfoV4.h"
 #include "platform/StringTable.h"
 #include "support/MeshChecker.h"
 #include "support/PatternChecker.h"
@@ -261,7 +265,6 @@ TEST_F(TvdReaderV4, MalformedFilesAreRefused) {
          f.objects.push_back(second);
        }},
       {"boundary flap mode 4", [](TvdFile& f) { f.sheet->parts[0].edges[0].boundaryFlapMode = 4; }},
-      {"text without point size", [](TvdFile& f) { f.sheet->texts[0].pointSize = 0; }},
       {"line gap beyond an int", [](TvdFile& f) { f.sheet->texts[0].lineGap = 3e9; }},
       {"group is its own member", [](TvdFile& f) { f.sheet->groups[0].push_back(6); }},
       {"element with two parents", [](TvdFile& f) { f.sheet->groups[1].push_back(1); }},
@@ -401,4 +404,66 @@ TEST_F(TvdReaderV4, InvisibleObjectsJoinNoPart) {
   EXPECT_FALSE(doc->model->objects[0]->visible);
   EXPECT_TRUE(doc->model->objects[0]->shown);
   for (const PMface* face : doc->model->objects[0]->faces) EXPECT_EQ(face->part, nullptr);
+}
+
+// Documents that earlier versions wrote or that the format allows, which must open: the box of
+// an empty sheet (not finite), texts below 1 point, and parts of an object whose visible flag
+// is clear. Each is read, goes through the steps after loading, and is written and read again.
+TEST_F(TvdReaderV4, DocumentsThatMustReopen) {
+  struct Case {
+    const char* what;
+    std::function<void(TvdFile&)> change;
+    std::function<void(PMdoc&)> check;
+  } cases[] = {
+      {"box of an empty sheet as written before",
+       [](TvdFile& f) { f.sheet->box = {DBL_MAX, DBL_MAX, -INFINITY, -INFINITY}; },
+       [](PMdoc& d) { EXPECT_EQ(d.sheet->parts.size(), 2u); }},
+      {"box not a number", [](TvdFile& f) { f.sheet->box = {0, std::nan(""), 5, 5}; },
+       [](PMdoc& d) { EXPECT_EQ(d.sheet->parts.size(), 2u); }},
+      {"empty sheet with an infinite box",
+       [](TvdFile& f) {
+         f.sheet->box = {DBL_MAX, DBL_MAX, -INFINITY, -INFINITY};
+         f.sheet->parts.clear();
+         f.sheet->texts.clear();
+         f.sheet->picturesAbove.clear();
+         f.sheet->picturesBelow.clear();
+         f.sheet->groups.clear();
+         for (TvdFace& face : f.objects[0].faces) face.part = -1;
+         for (TvdEdge& e : f.objects[0].edges) e.joined = false;
+       },
+       [](PMdoc& d) { EXPECT_TRUE(d.sheet->parts.empty()); }},
+      {"text of 0 points", [](TvdFile& f) { f.sheet->texts[0].pointSize = 0; },
+       [](PMdoc& d) { EXPECT_EQ(d.sheet->texts[0]->size, 0); }},
+      {"text of -3 points", [](TvdFile& f) { f.sheet->texts[0].pointSize = -3; },
+       [](PMdoc& d) { EXPECT_EQ(d.sheet->texts[0]->size, -3); }},
+      {"parts of a hidden object", [](TvdFile& f) { f.objects[0].visible = false; },
+       [](PMdoc& d) {
+         EXPECT_FALSE(d.model->objects[0]->visible);
+         ASSERT_EQ(d.sheet->parts.size(), 2u);
+         EXPECT_FALSE(d.sheet->parts[0]->edges.empty());
+         for (const PMface* face : d.model->objects[0]->faces) EXPECT_EQ(face->part, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_->Clear();
+    TvdFile f = MakeTetraFile();
+    c.change(f);
+    int result = -1;
+    std::unique_ptr<PMdoc> doc = Read(f, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_TRUE(ui_->messages().empty());
+    EXPECT_TRUE(tvtest::CheckPattern(*doc->sheet));
+    c.check(*doc);
+    for (double v : {doc->sheet->x, doc->sheet->y, doc->sheet->width, doc->sheet->height})
+      EXPECT_TRUE(std::isfinite(v));
+    // The steps after loading, then the writer: an empty sheet's box is not finite again here.
+    doc->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(doc->sheet, doc.get());
+    UpdateExplodedView(doc->model);
+    int again = -1;
+    std::unique_ptr<PMdoc> reread = ReadV4(EncodeV4(*doc), again);
+    ASSERT_EQ(again, 0);
+    c.check(*reread);
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMobject.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 
@@ -52,7 +53,12 @@ bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); 
       ++uses[e];
     }
   }
+  // Faces of a hidden object join no part; its parts keep their pattern edges on them.
+  auto onHiddenFace = [](const PMhalfedge* h) {
+    return h && h->face && !h->face->part && h->face->object && !h->face->object->visible;
+  };
   for (const auto& [e, n] : uses) {
+    if (n == 0 && onHiddenFace(e->halfedgeA) && (!e->halfedgeB || onHiddenFace(e->halfedgeB))) continue;
     const int expected = e->halfedgeB ? 2 : 1;
     if (n != expected) return fail() << "pattern edge covers corners outside the part";
   }
