@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/mesh/PMedge.h"
+#include "output/PageList.h"
+#include "platform/gdi/RecordingDrawContext.h"
+#include "views/PatternOverlays.h"
+#include "views/PatternViewFixture.h"
+
+namespace {
+
+using viewtest::PatternViewDoc;
+
+gdi::Size FixedMeasure(const gdi::FontSpec&, std::wstring_view text) {
+  return gdi::Size{static_cast<int>(text.size()) * 6, 10};
+}
+
+// Parts a (two squares joined by a fold) and b below them, glued to a along two cut edges
+// numbered 7 and 8; one text element.
+struct LabelledSheet : PatternViewDoc {
+  LabelledSheet() {
+    PMobject* o = tvtest::AddSheetPolygons(*doc->model, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                                         {{10, 0}, {20, 0}, {20, 10}, {10, 10}},
+                                                         {{0, 10}, {10, 10}, {20, 10}, {20, 20}, {0, 20}}});
+    tvtest::LayOutObject(*doc, o, {0, 0, 1});
+    a = doc->sheet->parts[0];
+    b = doc->sheet->parts[1];
+    int number = 7;
+    for (PMface* face : b->faces)
+      for (PMhalfedge* c : face->corners)
+        if (c->twin && c->twin->face->part == a) c->edge->number = number++;
+    doc->bCullEdge = false;
+    text = new TKstring();
+    text->lines = {L"first", L"second"};
+    text->x = 30;
+    text->y = 0;
+    text->width = 30;
+    text->height = 12;
+    text->lineGap = 2;
+    doc->sheet->texts.push_back(text);
+    dc.measure = FixedMeasure;
+  }
+  std::vector<gdi::RecordedText> Draw(double zoom) {
+    // The sheet point (10, 10) at the window centre, so every label stays on screen.
+    core.viewport.zoom = zoom;
+    core.viewport.panX = 80;
+    core.viewport.panY = 123.5;
+    dc.ClearCalls();
+    overlays.DrawOverlays(dc);
+    return dc.Texts();
+  }
+  static int Count(const std::vector<gdi::RecordedText>& texts, const std::wstring& s) {
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [&](auto& t) { return t.text == s; }));
+  }
+  TKpart* a = nullptr;
+  TKpart* b = nullptr;
+  TKstring* text = nullptr;
+  PatternOverlays overlays{core.viewport};
+  gdi::RecordingDrawContext dc;
+};
+
+TEST(PatternOverlays, LabelsAppearByTheirSizeThresholds) {
+  LabelledSheet f;
+  f.doc->bDrawNumber = f.doc->bDrawAngle = true;
+  f.doc->iEdgeNumberFontSize = 5;  // 1.3229 device pixels per point at zoom 1
+  struct Case {
+    double zoom;
+    bool numbers, angles, texts;
+  } cases[] = {{0.3, false, false, false},  // text 10 pt: 0.79 px per point
+               {0.7, false, false, true},   // edge size 0.93
+               {1.0, true, false, true},    // 1.32: numbers only
+               {2.2, true, false, true},    // 2.91: still no fold angles
+               {2.5, true, true, true}};    // 3.31: both
+  for (const Case& c : cases) {
+    const auto texts = f.Draw(c.zoom);
+    EXPECT_EQ(f.Count(texts, L"7") > 0, c.numbers) << c.zoom;
+    const int angles = f.Count(texts, L"m180") + f.Count(texts, L"v180");
+    EXPECT_EQ(angles > 0, c.angles) << c.zoom;
+    EXPECT_EQ(f.Count(texts, L"first") == 1, c.texts) << c.zoom;
+  }
+}
+
+TEST(PatternOverlays, CutEdgeLabelledOncePerPartAndFoldOnce) {
+  LabelledSheet f;
+  f.doc->bDrawNumber = f.doc->bDrawAngle = true;
+  const auto texts = f.Draw(4.0);
+  EXPECT_EQ(f.Count(texts, L"7"), 2);
+  EXPECT_EQ(f.Count(texts, L"8"), 2);
+  EXPECT_EQ(f.Count(texts, L"m180") + f.Count(texts, L"v180"), 1);
+  // The two labels of one cut edge read in opposite directions, one from each part.
+  std::vector<int> escapements;
+  for (const auto& t : texts)
+    if (t.text == L"7") escapements.push_back(t.font.escapement);
+  std::sort(escapements.begin(), escapements.end());
+  EXPECT_EQ(escapements, (std::vector<int>{0, 1800}));
+  for (const auto& t : texts) {
+    if (t.text != L"7" && t.text != L"8") continue;
+    EXPECT_EQ(t.font.faceName, L"Arial");
+    EXPECT_EQ(t.font.height, -gdi::MulDiv(static_cast<int>(5 * 4.0 / (96 / 25.4)), 96, 72));
+    EXPECT_EQ(t.color, g_colorTable[kColorEdgeNumber] & 0xFFFFFFu);
+  }
+}
+
+TEST(PatternOverlays, EdgeNumbersOffScreenAreSkippedFoldAnglesAreNot) {
+  LabelledSheet f;
+  f.doc->bDrawNumber = f.doc->bDrawAngle = true;
+  f.core.viewport.zoom = 4.0;
+  f.core.viewport.panX = 1000;  // the sheet far to the right of the window
+  f.overlays.DrawOverlays(f.dc);
+  const auto texts = f.dc.Texts();
+  EXPECT_EQ(f.Count(texts, L"7") + f.Count(texts, L"8"), 0);
+  EXPECT_EQ(f.Count(texts, L"m180") + f.Count(texts, L"v180"), 1);
+}
+
+TEST(PatternOverlays, OpenGLEdgeLabelsLeaveOnlyTheTexts) {
+  LabelledSheet f;
+  f.doc->bDrawNumber = f.doc->bDrawAngle = true;
+  bUseOpenGLToDrawEdgeID = true;
+  const auto texts = f.Draw(4.0);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, L"first");
+  EXPECT_EQ(texts[1].text, L"second");
+  // Line i at y + i (gap + line height), line height (12 - 2) / 2 = 5 mm.
+  f.core.viewport.zoom = 4.0;
+  EXPECT_EQ(texts[0].at, f.core.viewport.PatternToScreen(Point2(30, 0)));
+  EXPECT_EQ(texts[1].at, f.core.viewport.PatternToScreen(Point2(30, 7)));
+}
+
+TEST(PatternOverlays, PageNumbersCentredInPageOrderAndBuiltOnce) {
+  PatternViewDoc f;
+  TKpart* part = f.AddSquare(10, 10, 20);
+  f.doc->pageColumns = 2;
+  f.doc->pageRows = 1;
+  g_showPageNumbers = true;
+  bNoPrintBrankPage = false;
+  PatternOverlays overlays(f.core.viewport);
+  gdi::RecordingDrawContext dc;
+  dc.measure = FixedMeasure;
+  overlays.DrawOverlays(dc);
+  auto texts = dc.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, L" p.1 ");
+  EXPECT_EQ(texts[1].text, L" p.2 ");
+  EXPECT_EQ(texts[0].at, f.core.viewport.PatternToScreen(Point2(90, 133.5)));
+  EXPECT_EQ(texts[1].at, f.core.viewport.PatternToScreen(Point2(270, 133.5)));
+  EXPECT_EQ(texts[0].align, (gdi::TextAlign{gdi::HAlign::Center, gdi::VAlign::Top}));
+  EXPECT_EQ(texts[0].bkMode, gdi::BkMode::Opaque);
+  EXPECT_EQ(texts[0].color, gdi::Rgb(0, 0, 255));
+  // Painting again with nothing changed reuses the list; a moved part rebuilds it.
+  overlays.DrawOverlays(dc);
+  overlays.DrawOverlays(dc);
+  EXPECT_EQ(overlays.pageListBuilds(), 1);
+  part->Move(1, 0);
+  overlays.DrawOverlays(dc);
+  EXPECT_EQ(overlays.pageListBuilds(), 2);
+  // Blank pages get no number when they are left out of the list.
+  bNoPrintBrankPage = true;
+  dc.ClearCalls();
+  overlays.DrawOverlays(dc);
+  texts = dc.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, L" p.1 ");
+}
+
+TEST(PatternOverlays, CutAreaDistancesInWholeMillimetresOrInches) {
+  PatternViewDoc f;
+  PatternOverlays overlays(f.core.viewport);
+  gdi::RecordingDrawContext dc;
+  dc.measure = FixedMeasure;
+  CutTomboLeftMM = CutTomboRightMM = CutTomboTopMM = CutTomboButtomMM = 15.9;
+  iLengthUnitID = 0;
+  overlays.DrawCutAreaLabels(dc);
+  iLengthUnitID = 1;
+  overlays.DrawCutAreaLabels(dc);
+  const auto texts = dc.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, L"トンボ間距離 横 178 mm / 縦 265 mm");
+  EXPECT_EQ(texts[1].text, L"トンボ間距離 横 7.01in / 縦 10.43in");
+  EXPECT_EQ(texts[0].at, (gdi::Point{20, 20}));
+  EXPECT_EQ(texts[0].align.v, gdi::VAlign::Baseline);
+}
+
+TEST(PatternOverlays, SelectionBoxesAndHoverMarks) {
+  PatternViewDoc f;
+  TKpart* a = f.AddSquare(0, 0, 10);
+  f.doc->selection.push_back(a);
+  a->selected = true;
+  PatternOverlays overlays(f.core.viewport);
+  gdi::RecordingDrawContext dc;
+  overlays.DrawGdiPlusOverlay(dc, {}, nullptr);
+  const auto strokes = dc.CallsOf(gdi::CallKind::StrokePath);
+  ASSERT_EQ(strokes.size(), 1u);
+  const auto& figure = strokes[0]->path.Figures().at(0);
+  EXPECT_TRUE(figure.closed);
+  EXPECT_EQ(figure.points.at(0), (gdi::PointD{166, 123}));
+  EXPECT_EQ(figure.points.at(2), (gdi::PointD{176, 133}));
+  // The glue arrow: nothing for points closer than 1e-4 mm, else a line and a head.
+  dc.ClearCalls();
+  overlays.DrawGlueArrow(dc, Point2(0, 0), Point2(0.00005, 0));
+  EXPECT_TRUE(dc.Calls().empty());
+  overlays.DrawGlueArrow(dc, Point2(0, 0), Point2(40, 0));
+  const auto fills = dc.CallsOf(gdi::CallKind::FillPath);
+  ASSERT_EQ(fills.size(), 1u);
+  const auto& head = fills[0]->path.Figures().at(0).points;
+  EXPECT_NEAR(head.at(0).x, 166 + 20 + 7.5, 1e-9);  // tip past the middle, towards Q
+  EXPECT_NEAR(head.at(1).x, 166 + 20 - 7.5, 1e-9);
+  EXPECT_NEAR(std::fabs(head.at(1).y - head.at(2).y), 10, 1e-9);
+}
+
+TEST(PatternPrintMarks, PageNumberLineAndAlignmentCrosses) {
+  PatternViewDoc f;
+  f.doc->pageColumns = 2;
+  bNoPrintBrankPage = false;
+  BuildPrintPageList(f.doc.get());
+  gdi::DeviceCaps caps;
+  caps.logPixelsX = caps.logPixelsY = 600;
+  caps.physicalOffsetX = 50;
+  caps.physicalOffsetY = 60;
+  gdi::RecordingDrawContext dc(caps);
+  dc.measure = FixedMeasure;
+  const PrintPlacement placement{1.0, 15.0, 15.0};
+  PrintPageNumberLine(dc, *f.doc, placement, 2, 2);
+  const auto texts = dc.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, L"2/2 (1行 2列)");
+  const double dpmm = 600 / 25.4;
+  // Centred under the printable area (15 + 90 mm), 2 mm below its bottom (15 + 267 mm).
+  EXPECT_EQ(texts[0].at.x, static_cast<int>(105 * dpmm - 50));
+  EXPECT_EQ(texts[0].at.y, static_cast<int>(284 * dpmm - 60));
+  EXPECT_EQ(texts[0].align.h, gdi::HAlign::Center);
+
+  dc.ClearCalls();
+  PrintAlignmentCrosses(dc, *f.doc, placement);
+  const auto lines = dc.Lines();
+  ASSERT_EQ(lines.size(), 8u);
+  for (const auto& l : lines) EXPECT_EQ(l.pen.width, 5);
+  const int cx = static_cast<int>(15 * dpmm - 50), cy = static_cast<int>(15 * dpmm - 60);
+  const int arm = static_cast<int>(20 * dpmm);
+  EXPECT_EQ(lines[0].from, (gdi::Point{cx - arm, cy}));
+  EXPECT_EQ(lines[0].to, (gdi::Point{cx + arm, cy}));
+  EXPECT_EQ(lines[1].from, (gdi::Point{cx, cy - arm}));
+  // The last cross sits at the bottom-right corner of the printable area.
+  EXPECT_EQ(lines[7].from.x, static_cast<int>((180 + 15) * dpmm - 50));
+  EXPECT_EQ(dc.GetViewportOrg(), (gdi::Point{0, 0}));
+}
+
+}  // namespace
