@@ -4,6 +4,9 @@
 //   tvdtool png FILE PAGE DPI OUT.png    renders one page of FILE into a PNG image
 //   tvdtool pdf FILE OUT.pdf    writes the pattern of FILE as a PDF file
 //   tvdtool dxf FILE OUT.dxf [--pages]    the pattern as DXF, or one cutter file per page
+//   tvdtool eps FILE OUT.eps [--no-face-fill] [--no-flap-fill]    the pattern as EPS
+//   tvdtool svg FILE OUT.svg    the pattern as SVG
+//   tvdtool obj FILE OUT.obj [--pose POSITION]    the model as OBJ, or posed by the fold animation
 
 #include <clocale>
 #include <cstring>
@@ -16,6 +19,9 @@ namespace tvdtool {
 int RunPng(int argc, char** argv);  // tools/tvdtool/cmd_png.cpp
 int RunPdf(int argc, char** argv);  // tools/tvdtool/cmd_pdf.cpp
 int RunDxf(int argc, char** argv);  // tools/tvdtool/cmd_dxf.cpp
+int RunEps(int argc, char** argv);  // tools/tvdtool/cmd_eps.cpp
+int RunSvg(int argc, char** argv);  // tools/tvdtool/cmd_svg.cpp
+int RunObj(int argc, char** argv);  // tools/tvdtool/cmd_obj.cpp
 }
 
 namespace {
@@ -37,5 +43,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "png") == 0) return tvdtool::RunPng(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "pdf") == 0) return tvdtool::RunPdf(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "dxf") == 0) return tvdtool::RunDxf(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "eps") == 0) return tvdtool::RunEps(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "svg") == 0) return tvdtool::RunSvg(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "obj") == 0) return tvdtool::RunObj(argc - 2, argv + 2);
   return Usage();
 }
