@@ -144,6 +144,75 @@ ResolvedFont ResolveFont(const std::wstring& faceName) {
   return resolved;
 }
 
+namespace {
+bool IsGenericFamily(const std::string& family) {
+  static const char* const kGeneric[] = {"sans-serif", "serif", "monospace", "cursive", "fantasy",
+                                         "system-ui", "emoji", "math", "sans", "mono"};
+  for (const char* g : kGeneric)
+    if (family == g) return true;
+  return false;
+}
+
+bool SameFamily(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool MatchMapsFace(const std::wstring& faceName) {
+  if (faceName.empty() || !FcInit()) return false;
+  if (ClassifyFace(faceName) != JapaneseKind::None) return AnyJapaneseFont() != nullptr;
+  PatternPtr pattern(FcPatternCreate());
+  if (!pattern) return false;
+  const std::string utf8 = WideToUtf8(faceName);
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  // The families the name itself brings: the name and what the configuration binds to it
+  // strongly (metric aliases such as "Arial" to "Liberation Sans"), up to the first family the
+  // configuration only appends as a weak fallback.
+  std::vector<std::string> own;
+  FcPatternIter iter;
+  if (FcPatternFindIter(pattern.get(), &iter, FC_FAMILY)) {
+    const int n = FcPatternIterValueCount(pattern.get(), &iter);
+    for (int i = 0; i < n; ++i) {
+      FcValue v;
+      FcValueBinding binding = FcValueBindingWeak;
+      if (FcPatternIterGetValue(pattern.get(), &iter, i, &v, &binding) != FcResultMatch) break;
+      if (v.type != FcTypeString || (i > 0 && binding == FcValueBindingWeak)) break;
+      std::string family = reinterpret_cast<const char*>(v.u.s);
+      if (IsGenericFamily(family)) break;
+      own.push_back(std::move(family));
+    }
+  }
+  FcResult result = FcResultNoMatch;
+  PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  if (!match) return false;
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &value) == FcResultMatch && value; ++i) {
+    const std::string family = reinterpret_cast<const char*>(value);
+    for (const std::string& o : own)
+      if (SameFamily(o, family)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool IsFaceMapped(const std::wstring& faceName) {
+  static std::mutex mutex;
+  static std::map<std::wstring, bool> cache;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = cache.find(faceName); it != cache.end()) return it->second;
+  const bool mapped = MatchMapsFace(faceName);
+  cache.emplace(faceName, mapped);
+  return mapped;
+}
+
 }  // namespace gdi
 
 #if defined(__has_feature)

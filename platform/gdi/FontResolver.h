@@ -18,4 +18,10 @@ struct ResolvedFont {
 // font. The family is never empty while any font is installed. Results are cached.
 ResolvedFont ResolveFont(const std::wstring& faceName);
 
+// True when `faceName` stands for a font installed here: a Japanese Windows face while any
+// Japanese font is installed, or a name that fontconfig matches by itself or through its
+// aliases (such as "Arial" to a metric-compatible family) rather than through the generic
+// fallback. Results are cached.
+bool IsFaceMapped(const std::wstring& faceName);
+
 }  // namespace gdi
