@@ -8,6 +8,10 @@
 #include "core/PostLoad.h"
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/MirrorPairing.h"
+#include "importers/Loader3DS.h"
+#include "importers/Loader6KS.h"
+#include "importers/LoaderLWO.h"
+#include "importers/LoaderSTL.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -25,14 +29,14 @@ const std::vector<ImportFormat>& ImportFormatTable() {
       {L".mqo", nullptr, kImportKindMQO, false},
       {L".mqoz", nullptr, kImportKindMQO, false},
       {L".obj", nullptr, kImportKindOther, false},
-      {L".3ds", nullptr, kImportKindOther, false},
-      {L".lwo", nullptr, kImportKindOther, false},
-      {L".stl", nullptr, kImportKindOther, false},
+      {L".3ds", Import3DS, kImportKindOther, false},
+      {L".lwo", ImportLWO, kImportKindOther, false},
+      {L".stl", ImportSTL, kImportKindOther, false},
       {L".kmz", nullptr, kImportKindKML, true},
       {L".kml", nullptr, kImportKindKML, true},
       {L".dae", nullptr, kImportKindKML, true},
-      {L".6ks", nullptr, kImportKind6KS, false},
-      {L".6kt", nullptr, kImportKind6KS, false},
+      {L".6ks", Import6KS, kImportKind6KS, false},
+      {L".6kt", Import6KS, kImportKind6KS, false},
   };
   return table;
 }
@@ -49,6 +53,7 @@ void CleanUpImportedModel(PMdoc& doc, int kind) {
   CleanUpModel(doc, false);
   switch (kind) {
     case kImportKind6KS:
+      ApplyRokinfoList(doc.model);
       MakeNamesUnique(doc);
       PairMirrorEdges(doc.model);
       break;

@@ -1,0 +1,520 @@
+#include "importers/Loader6KS.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/PMdoc.h"
+#include "core/mesh/PMedge.h"
+#include "importers/MeshAppend.h"
+#include "platform/StringTable.h"
+
+std::vector<std::unique_ptr<CRokinfo>> g_rokinfoList;
+
+namespace {
+
+// Groups nest a few levels in real scenes; a damaged file cannot nest deeper than this.
+constexpr int kMaxGroupDepth = 64;
+
+void Multiply(const double a[16], const double b[16], double out[16]) {
+  double r[16];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < 4; ++k) s += a[i * 4 + k] * b[k * 4 + j];
+      r[i * 4 + j] = s;
+    }
+  std::copy(r, r + 16, out);
+}
+
+double SquaredDistance(const PMvertex* v, const double p[3]) {
+  const double dx = v->x - p[0], dy = v->y - p[1], dz = v->z - p[2];
+  return dx * dx + dy * dy + dz * dz;
+}
+
+bool IsTriangle(const PMface* f) { return f && f->corners.size() == 3; }
+
+// The corner `steps` places after `c` in its face's ring.
+PMhalfedge* Following(PMhalfedge* c, std::size_t steps) {
+  const auto& cs = c->face->corners;
+  const auto it = std::find(cs.begin(), cs.end(), c);
+  const std::size_t i = static_cast<std::size_t>(it - cs.begin());
+  return cs[(i + steps) % cs.size()];
+}
+
+void RemoveFace(PMobject* o, PMface* f) {
+  o->faces.erase(std::remove(o->faces.begin(), o->faces.end(), f), o->faces.end());
+  delete f;
+}
+
+// Joins the two triangles on either side of `e` into one quadrilateral; `e` is deleted.
+void JoinFacesAt(PMobject* o, PMedge* e) {
+  PMhalfedge* a = e->halfA;
+  PMhalfedge* b = e->halfB;
+  PMface* fa = a->face;
+  PMface* fb = b->face;
+  auto* f = new PMface(o);
+  f->material = fa->material;
+  PMhalfedge* sources[4] = {Following(b, 1), Following(b, 2), Following(a, 1), Following(a, 2)};
+  Point3 sum;
+  for (PMhalfedge* s : sources) {
+    auto* c = new PMhalfedge(s->vertex, f);
+    c->u = s->u;
+    c->v = s->v;
+    c->twin = s->twin;
+    c->edge = s->edge;
+    if (s->twin && s->twin->twin == s) s->twin->twin = c;
+    if (s->edge) {
+      if (s->edge->halfA == s) s->edge->halfA = c;
+      if (s->edge->halfB == s) s->edge->halfB = c;
+    }
+    f->corners.push_back(c);
+    sum.x += s->vertex->x;
+    sum.y += s->vertex->y;
+    sum.z += s->vertex->z;
+  }
+  f->LinkCorners();
+  f->ComputeNormal();
+  f->centroid = Point3(sum.x / 4, sum.y / 4, sum.z / 4);
+  o->faces.push_back(f);
+  o->edges.erase(std::remove(o->edges.begin(), o->edges.end(), e), o->edges.end());
+  delete e;
+  RemoveFace(o, fa);
+  RemoveFace(o, fb);
+}
+
+}  // namespace
+
+void ClearRokinfoList() { g_rokinfoList.clear(); }
+
+void ApplyRokinfoList(PMmodel* model) {
+  if (g_rokinfoList.empty() || !model) return;
+  for (const auto& r : g_rokinfoList) {
+    if (!(r->count > 1 || r->split) || r->objectSerial <= 0) continue;
+    PMobject* o = nullptr;
+    for (PMobject* candidate : model->objects)
+      if (candidate->index == r->objectSerial) {
+        o = candidate;
+        break;
+      }
+    if (!o) continue;
+    for (PMedge* e : o->edges) {
+      if (!e->v1 || !e->v2) continue;
+      const bool same = SquaredDistance(e->v1, r->end1) < 1e-10 && SquaredDistance(e->v2, r->end2) < 1e-10;
+      const bool swapped = SquaredDistance(e->v1, r->end2) < 1e-10 && SquaredDistance(e->v2, r->end1) < 1e-10;
+      if (!same && !swapped) continue;
+      if (r->split) {
+        // Only two different triangles make a quadrilateral; an edge with one side, or between
+        // faces already joined, is passed over.
+        if (!e->halfB || e->halfA->face == e->halfB->face || !IsTriangle(e->halfA->face) ||
+            !IsTriangle(e->halfB->face))
+          continue;
+        JoinFacesAt(o, e);
+        break;
+      }
+      e->designation = 1;
+      break;
+    }
+  }
+  for (PMobject* o : model->objects) {
+    for (PMvertex* v : o->vertices) v->corners.clear();
+    for (PMface* f : o->faces)
+      for (PMhalfedge* c : f->corners) c->vertex->corners.push_back(c);
+  }
+}
+
+int TextureSquareSide6KS(int width, int height, int maxTextureSize) {
+  static const int kSizes[10] = {64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+  int j = 0, k = 0;
+  bool wExact = false, hExact = false;
+  for (int s : kSizes) {
+    if (!j && s > width) j = s;
+    if (!k && s > height) k = s;
+    wExact = wExact || s == width;
+    hExact = hExact || s == height;
+  }
+  // Sides of 32768 or more fit no size: they are reduced to the largest texture allowed.
+  const int t = (j && k) ? std::max(j, k) : maxTextureSize + 1;
+  if (t > maxTextureSize) return maxTextureSize;
+  if (!wExact && !hExact) return t;
+  return 0;
+}
+
+Loader6KS::Loader6KS(std::wstring path, PMmodel* model) : path_(std::move(path)), model_(model) {
+  std::fill(transform_, transform_ + 16, 0.0);
+}
+
+Loader6KS::~Loader6KS() = default;
+
+void Loader6KS::UpdateProgress() {
+  if (!progress_->Update(in_.pos(), in_.size())) throw Cancelled{};
+}
+
+// Lengths and counts from the file are signed; a negative one would move the reader backwards
+// and read records again, so it is malformed.
+void Loader6KS::SkipBytes(std::int64_t n) {
+  if (n < 0) throw import_exception{-2};
+  in_.Skip(static_cast<std::uint64_t>(n));
+}
+
+void Loader6KS::SkipExtension() {
+  if (formatCode_ < -4) SkipBytes(I32());
+}
+
+void Loader6KS::ReadMatrix(double m[16]) {
+  for (int i = 0; i < 16; ++i) m[i] = in_.F64BE();
+}
+
+void Loader6KS::ReadTransform() {
+  UpdateProgress();
+  const std::int32_t code = I32();
+  nameIndex_ = code % 65536 - 2;
+  if (nameIndex_ < 0) nameIndex_ = 0;
+  ReadMatrix(transform_);
+  transform_[15] = 1.0;
+  SkipExtension();
+}
+
+int Loader6KS::Serial(PMobject* o) {
+  auto it = serials_.find(o);
+  return it == serials_.end() ? 0 : it->second;
+}
+
+int Loader6KS::Load() {
+  std::vector<std::uint8_t> bytes;
+  ClearRokinfoList();
+  if (ReadModelFileBytes(path_, bytes) != ModelFileResult::Ok) return kImportFailed;
+  return Load(bytes.data(), bytes.size());
+}
+
+int Loader6KS::Load(const std::uint8_t* data, std::size_t size) {
+  ClearRokinfoList();
+  in_ = ByteCursor(data, size);
+  const int status = Parse();
+  // Material numbers are known to be valid only once every shape's materials are read; on any
+  // outcome no face is left pointing past the list.
+  const int materialCount = static_cast<int>(model_->materials.size());
+  for (PMobject* o : model_->objects) {
+    for (PMface* f : o->faces)
+      if (f->material >= materialCount) f->material = -1;
+    o->index = Serial(o);
+  }
+  if (status == kImportOk) progress_->Building();
+  return status;
+}
+
+int Loader6KS::Parse() {
+  try {
+    formatCode_ = I32();
+    if (formatCode_ >= 0) {
+      in_.Seek(0);
+      formatCode_ = 0;
+    } else if (formatCode_ <= -100) {
+      ShowMessage(295);
+      return kImportReported;
+    }
+    progress_ = std::make_unique<ImportProgress>();
+    materialBase_ = 0;
+    ReadScene();
+    if (formatCode_ < -1) {
+      ReadTrailer();
+      NameParts();
+    }
+  } catch (const Cancelled&) {
+    return kImportCancelled;
+  } catch (const import_exception&) {
+    return kImportFailed;
+  }
+  return kImportOk;
+}
+
+void Loader6KS::ReadScene() {
+  UpdateProgress();
+  SkipBytes(4);
+  ReadGroup();
+  SkipBytes(64);
+  const std::int32_t mirrorMode = I32();
+  if (mirrorMode != 1) {
+    auto& objects = model_->objects;
+    std::vector<PMobject*> kept;
+    for (PMobject* o : objects) {
+      const int serial = Serial(o);
+      if (serial > 0 && twin_[serial - 1]) {
+        serials_.erase(o);
+        delete o;
+      } else {
+        kept.push_back(o);
+      }
+    }
+    objects = std::move(kept);
+  }
+  if (formatCode_ < -1) {
+    I32();
+    const std::int32_t flags = I32();
+    if (flags % 2 == 1) nameTableFlag_ = -1;
+  }
+  SkipExtension();
+}
+
+void Loader6KS::ReadGroup() {
+  if (++depth_ > kMaxGroupDepth) throw import_exception{-2};
+  ReadTransform();
+  Group g;
+  g.childCount = I32();
+  if (groups_.empty())
+    std::copy(transform_, transform_ + 16, g.combined);
+  else
+    Multiply(transform_, groups_.back().combined, g.combined);
+  groups_.push_back(g);
+  const std::size_t level = groups_.size();
+  for (std::int64_t i = 0; i < g.childCount; ++i) ReadObjectRecord();
+  // The group's entry leaves the stack once its children are read, even when it has none.
+  groups_.resize(level - 1);
+  SkipExtension();
+  --depth_;
+}
+
+void Loader6KS::ReadObjectRecord() {
+  UpdateProgress();
+  if (!groups_.empty()) ++groups_.back().childrenRead;
+  const std::int32_t type = I32();
+  switch (type) {
+    case 1:
+    case 3: ReadTransform(); break;
+    case 2: ReadGroup(); break;
+    case 4: ReadShape(false); break;
+    case 6: ReadShape(true); break;
+    default: break;
+  }
+}
+
+void Loader6KS::ReadShape(bool discarded) {
+  UpdateProgress();
+  ReadTransform();
+  SkipBytes(4);
+  I32();
+  Shape shape;
+  shape.discarded = discarded;
+  // Shapes that are read only to be passed over are built aside and deleted at the end.
+  std::unique_ptr<PMobject> keepO, keepT;
+  if (discarded) {
+    keepO = std::make_unique<PMobject>(model_);
+    keepT = std::make_unique<PMobject>(model_);
+    shape.o = keepO.get();
+    shape.t = keepT.get();
+  } else {
+    shape.o = AppendObject(model_);
+    shape.t = AppendObject(model_);
+    serials_[shape.o] = static_cast<int>(serials_.size()) + 1;
+    twin_.push_back(false);
+    serials_[shape.t] = static_cast<int>(serials_.size()) + 1;
+    twin_.push_back(true);
+  }
+  shape.o->index = nameIndex_;
+  shape.t->index = nameIndex_;
+  SkipBytes(8);
+  double m[16];
+  if (groups_.empty())
+    std::copy(transform_, transform_ + 16, m);
+  else
+    Multiply(transform_, groups_.back().combined, m);
+
+  const std::int32_t pointCount = I32();
+  for (std::int32_t i = 0; i < pointCount; ++i) {
+    UpdateProgress();
+    I32();
+    const double p[4] = {in_.F64BE(), in_.F64BE(), in_.F64BE(), 1.0};
+    SkipBytes(52);
+    SkipExtension();
+    double c[3];
+    for (int j = 0; j < 3; ++j) c[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + p[3] * m[12 + j];
+    AppendVertex(shape.o, -c[0], c[1], -c[2]);
+    AppendVertex(shape.t, c[0], c[1], -c[2]);
+  }
+
+  const std::int32_t edgeCount = I32();
+  for (std::int32_t i = 0; i < edgeCount; ++i) ReadEdgeRecord(shape);
+
+  const std::int32_t faceCount = I32();
+  const std::int64_t points = static_cast<std::int64_t>(shape.o->vertices.size());
+  for (std::int32_t i = 0; i < faceCount; ++i) {
+    UpdateProgress();
+    I32();
+    const std::int32_t idx[3] = {I32(), I32(), I32()};
+    SkipBytes(12);
+    const std::int64_t material = materialBase_ + I32();
+    double uv[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+    const bool hasUV = I32() != 0;
+    if (hasUV)
+      for (auto& p : uv) {
+        p[0] = in_.F64BE();
+        p[1] = 1.0 - in_.F64BE();
+      }
+    I32();
+    SkipExtension();
+    bool valid = true;
+    for (std::int32_t k : idx)
+      if (k < 0 || k >= points) valid = false;
+    if (!valid) continue;  // a face on points the shape does not have is dropped
+    const int mat = material >= 0 && material <= 0x7FFFFFFF ? static_cast<int>(material) : -1;
+    PMface* fo = AppendFace(shape.o, {shape.o->vertices[idx[0]], shape.o->vertices[idx[1]], shape.o->vertices[idx[2]]}, mat);
+    PMface* ft = AppendFace(shape.t, {shape.t->vertices[idx[2]], shape.t->vertices[idx[1]], shape.t->vertices[idx[0]]}, mat);
+    for (int k = 0; k < 3; ++k) {
+      fo->corners[k]->u = FiniteOrZero(uv[k][0]);
+      fo->corners[k]->v = FiniteOrZero(uv[k][1]);
+      ft->corners[2 - k]->u = FiniteOrZero(uv[k][0]);
+      ft->corners[2 - k]->v = FiniteOrZero(uv[k][1]);
+    }
+  }
+
+  ReadMaterials();
+
+  const std::int32_t n = I32();
+  for (std::int32_t i = 0; i < n; ++i) {
+    SkipBytes(8);
+    SkipExtension();
+  }
+  SkipBytes(4ll * I32());
+  SkipBytes(4ll * I32());
+  SkipBytes(4);
+  SkipExtension();
+
+  if (discarded) {
+    SkipBytes(4);
+    SkipBytes(4);
+    const std::int32_t a = I32();
+    for (std::int32_t i = 0; i < a; ++i) {
+      SkipBytes(20ll * I32());
+      SkipBytes(4);
+    }
+    SkipBytes(24ll * I32());
+    const std::int32_t c = I32();
+    for (std::int32_t i = 0; i < c; ++i) SkipBytes(80 + 128 + 4);
+    SkipExtension();
+  }
+}
+
+void Loader6KS::ReadEdgeRecord(const Shape& shape) {
+  UpdateProgress();
+  SkipBytes(4);
+  const std::int32_t a = I32();
+  const std::int32_t b = I32();
+  SkipBytes(24);
+  I32();
+  const std::int32_t f = I32();
+  SkipBytes(4);
+  I32();
+  if (formatCode_ < 0) SkipBytes(4);
+  SkipExtension();
+  const std::int64_t points = static_cast<std::int64_t>(shape.o->vertices.size());
+  // A record on points the shape does not have cannot name an edge.
+  if (a < 0 || b < 0 || a >= points || b >= points) return;
+  for (PMobject* o : {shape.o, shape.t}) {
+    auto r = std::make_unique<CRokinfo>();
+    r->first = a;
+    r->second = b;
+    r->count = (f >> 16) & 0xFF;
+    r->split = (f & 0x20) != 0;
+    r->objectSerial = shape.discarded ? 0 : Serial(o);
+    const PMvertex* va = o->vertices[a];
+    const PMvertex* vb = o->vertices[b];
+    r->end1[0] = va->x, r->end1[1] = va->y, r->end1[2] = va->z;
+    r->end2[0] = vb->x, r->end2[1] = vb->y, r->end2[2] = vb->z;
+    g_rokinfoList.push_back(std::move(r));
+  }
+}
+
+void Loader6KS::ReadMaterials() {
+  const std::int32_t count = I32();
+  if (count < 0) throw import_exception{-2};
+  materialBase_ += count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    UpdateProgress();
+    I32();
+    double d[10];
+    for (double& x : d) x = in_.F64BE();
+    SkipBytes(8);
+    auto* m = new PMmaterial;
+    model_->materials.push_back(m);
+    const auto F = [](double x) { return static_cast<float>(FiniteOrZero(x)); };
+    m->SetColors(F(d[0]), F(d[1]), F(d[2]), 1, F(d[3]), F(d[4]), F(d[5]), 1, 0, 0, 0, 1, 0, 0, 0, 1, 0);
+    if (I32() != 0) {
+      I32();
+      SkipBytes(4);
+      const std::int32_t w = I32();
+      const std::int32_t h = I32();
+      // The image is sized by the file: both sides must be positive and its pixels must be
+      // there before anything is allocated.
+      if (w <= 0 || h <= 0 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4u > in_.left())
+        throw import_exception{-2};
+      auto image = std::make_unique<RGBImage>();
+      if (!image->Allocate(w, h)) throw import_exception{-2};
+      unsigned char* out = image->pixels.data();
+      for (std::int32_t y = 0; y < h; ++y) {
+        UpdateProgress();
+        for (std::int32_t x = 0; x < w; ++x) {
+          in_.U8();
+          *out++ = in_.U8();
+          *out++ = in_.U8();
+          *out++ = in_.U8();
+        }
+      }
+      const int side = TextureSquareSide6KS(w, h, g_maxTextureSize);
+      if (side > 0) {
+        auto square = std::make_unique<RGBImage>();
+        PMmaterial::ResampleImage(*image, *square, side);
+        image = std::move(square);
+      }
+      m->SetImage(image.release());
+    }
+    SkipExtension();
+  }
+}
+
+void Loader6KS::ReadTrailer() {
+  const std::int32_t n = I32();
+  for (std::int32_t i = 0; i < n; ++i) {
+    SkipBytes(20 + 164);
+    SkipExtension();
+  }
+}
+
+void Loader6KS::NameParts() {
+  if (nameTableFlag_ != -1) return;
+  I32();
+  const std::int32_t s = I32();
+  const std::int32_t n = I32();
+  const std::int32_t l = I32();
+  if (s != 0) {
+    SkipBytes(l);
+    return;
+  }
+  if (n < 0 || static_cast<std::uint64_t>(n) * 256u > in_.left()) throw import_exception{-2};
+  std::vector<std::wstring> names(static_cast<std::size_t>(n));
+  for (std::wstring& name : names) {
+    unsigned char record[256];
+    in_.Read(record, 256);
+    // The length byte can claim at most the 255 bytes that follow it in its record.
+    const std::size_t length = record[0];
+    name = AnsiName(std::string(reinterpret_cast<const char*>(record + 1), length));
+  }
+  std::vector<int> total(names.size(), 0);
+  for (PMobject* o : model_->objects)
+    if (o->index >= 0 && o->index < n) ++total[o->index];
+  std::vector<int> seen(names.size(), 0);
+  for (PMobject* o : model_->objects) {
+    if (o->index < 0 || o->index >= n) continue;
+    const std::wstring& base = names[o->index];
+    if (total[o->index] == 1) {
+      o->name = base;
+    } else {
+      wchar_t suffix[64];
+      std::swprintf(suffix, 64, L" (%d/%d)", ++seen[o->index], total[o->index]);
+      o->name = base + suffix;
+    }
+  }
+}
+
+int Import6KS(std::wstring path, PMdoc* doc) {
+  Loader6KS loader(std::move(path), doc->model);
+  return loader.Load();
+}

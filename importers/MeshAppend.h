@@ -1,0 +1,46 @@
+#pragma once
+// Small steps the loaders share to grow a model: objects, vertices and faces appended in file
+// order. Coordinates that are not finite numbers become 0, so that no NaN or infinity from a
+// damaged file reaches the clean-up, the bounding box or the unfolding.
+
+#include <cmath>
+#include <initializer_list>
+
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+
+inline double FiniteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+
+inline PMobject* AppendObject(PMmodel* model) {
+  auto* o = new PMobject(model);
+  model->objects.push_back(o);
+  return o;
+}
+
+inline PMvertex* AppendVertex(PMobject* object, double x, double y, double z) {
+  auto* v = new PMvertex(FiniteOrZero(x), FiniteOrZero(y), FiniteOrZero(z));
+  object->vertices.push_back(v);
+  return v;
+}
+
+// A face on the given vertices in the given order (callers have checked every index).
+inline PMface* AppendFace(PMobject* object, std::initializer_list<PMvertex*> corners, int material = -1) {
+  auto* f = new PMface(object);
+  f->material = material;
+  object->faces.push_back(f);
+  f->corners.reserve(corners.size());
+  for (PMvertex* v : corners) f->corners.push_back(new PMhalfedge(v, f));
+  return f;
+}
+
+template <class It>
+PMface* AppendFace(PMobject* object, It first, It last, int material = -1) {
+  auto* f = new PMface(object);
+  f->material = material;
+  object->faces.push_back(f);
+  for (; first != last; ++first) f->corners.push_back(new PMhalfedge(*first, f));
+  return f;
+}

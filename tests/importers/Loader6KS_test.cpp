@@ -1,0 +1,295 @@
+// Scene files of the outside modeller: transforms and mirrored twins, names, materials with
+// embedded textures, edge records applied after the clean-up, cancel and damaged files.
+
+#include <gtest/gtest.h>
+
+#include "ImportTestSupport.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "importers/Loader6KS.h"
+#include "platform/StringTable.h"
+#include "support/MeshChecker.h"
+
+using namespace imptest;
+
+namespace {
+
+class SixKs : public ImportTest {};
+
+Sks::Node Triangle(std::int32_t nameCode = 2) {
+  Sks::Node n;
+  n.type = 4;
+  n.nameCode = nameCode;
+  n.points = {{1, 2, 3}, {0, 0, 0}, {1, 0, 0}};
+  Sks::Face f{0, 1, 2};
+  f.uv = true;
+  f.uvs[0][0] = 0.25;
+  f.uvs[0][1] = 0.75;
+  n.faces = {f};
+  return n;
+}
+
+// Two triangles sharing the edge between points 0 and 2 (a unit square).
+Sks::Node Square(std::int32_t edgeFlags) {
+  Sks::Node n;
+  n.type = 4;
+  n.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  n.faces = {Sks::Face{0, 1, 2}, Sks::Face{0, 2, 3}};
+  n.edges = {Sks::Edge{0, 2, edgeFlags}};
+  return n;
+}
+
+TEST_F(SixKs, ShapesAndTheirMirroredTwins) {
+  for (std::int32_t mirror : {0, 1}) {
+    Sks s = SksWithShapes({Triangle()});
+    s.mirrorMode = mirror;
+    auto r = RunLoader(Import6KS, Write("m.6ks", Encode6ks(s)));
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.model().objects.size(), mirror == 1 ? 2u : 1u);
+    const PMobject* o = r.model().objects[0];
+    EXPECT_DOUBLE_EQ(o->vertices[0]->x, -1.0);
+    EXPECT_DOUBLE_EQ(o->vertices[0]->y, 2.0);
+    EXPECT_DOUBLE_EQ(o->vertices[0]->z, -3.0);
+    EXPECT_EQ(o->faces[0]->corners[0]->vertex, o->vertices[0]);
+    EXPECT_EQ(o->faces[0]->corners[2]->vertex, o->vertices[2]);
+    EXPECT_DOUBLE_EQ(o->faces[0]->corners[0]->u, 0.25);
+    EXPECT_DOUBLE_EQ(o->faces[0]->corners[0]->v, 0.25);
+    if (mirror == 1) {
+      const PMobject* t = r.model().objects[1];
+      EXPECT_DOUBLE_EQ(t->vertices[0]->x, 1.0);
+      EXPECT_DOUBLE_EQ(t->vertices[0]->z, -3.0);
+      EXPECT_EQ(t->faces[0]->corners[0]->vertex, t->vertices[2]);
+      EXPECT_EQ(t->faces[0]->corners[2]->vertex, t->vertices[0]);
+      EXPECT_DOUBLE_EQ(t->faces[0]->corners[2]->u, 0.25);
+    }
+  }
+}
+
+TEST_F(SixKs, TransformsOfShapesAndGroupsCombine) {
+  Sks::Node shape = Triangle();
+  shape.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  shape.matrix[12] = 10;
+  shape.matrix[13] = 20;
+  shape.matrix[14] = 30;
+  Sks::Node group;
+  group.type = 2;
+  group.matrix = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 1, 1, 1};
+  group.children = {shape};
+  Sks s = SksWithShapes({group});
+  s.mirrorMode = 0;
+  auto r = RunLoader(Import6KS, Write("m.6ks", Encode6ks(s)));
+  ASSERT_EQ(r.status, 0);
+  const PMvertex* v = r.model().objects[0]->vertices[0];
+  // (0,0,0) moved by (10,20,30), then scaled by 2 and moved by (1,1,1): x and z negated.
+  EXPECT_DOUBLE_EQ(v->x, -21.0);
+  EXPECT_DOUBLE_EQ(v->y, 41.0);
+  EXPECT_DOUBLE_EQ(v->z, -61.0);
+}
+
+TEST_F(SixKs, NamesFromTheNameTable) {
+  Sks s = SksWithShapes({Triangle(2), Triangle(5), Triangle(65536 * 3 + 3)});
+  s.nameTable = true;
+  s.names = {"Box", "Lid", "Pin", "Cap"};
+  auto r = RunLoader(Import6KS, Write("m.6ks", Encode6ks(s)));
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.model().objects.size(), 6u);
+  const wchar_t* expected[] = {L"Box (1/2)", L"Box (2/2)", L"Cap (1/2)", L"Cap (2/2)", L"Lid (1/2)", L"Lid (2/2)"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(r.model().objects[i]->name, expected[i]);
+
+  s.mirrorMode = 0;
+  s.root.children = {Triangle(2)};
+  auto single = RunLoader(Import6KS, Write("m.6ks", Encode6ks(s)));
+  ASSERT_EQ(single.status, 0);
+  EXPECT_EQ(single.model().objects[0]->name, L"Box");
+}
+
+TEST_F(SixKs, MaterialsAndEmbeddedTextures) {
+  Sks::Node shape = Triangle();
+  shape.faces[0].material = 1;
+  Sks::Material plain, textured;
+  textured.texWidth = 4;
+  textured.texHeight = 4;
+  shape.materials = {plain, textured};
+  Sks::Node second = Triangle();
+  second.faces[0].material = 0;  // counts from this shape's own first material
+  second.materials = {plain};
+  Sks s = SksWithShapes({shape, second});
+  s.mirrorMode = 0;
+  auto r = RunLoader(Import6KS, Write("m.6ks", Encode6ks(s)));
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.model().materials.size(), 3u);
+  EXPECT_EQ(r.model().objects[0]->faces[0]->material, 1);
+  EXPECT_EQ(r.model().objects[1]->faces[0]->material, 2);
+  EXPECT_FLOAT_EQ(r.model().materials[0]->ambient[0], 1.0f);
+  EXPECT_FLOAT_EQ(r.model().materials[0]->diffuse[0], 0.5f);
+  EXPECT_FLOAT_EQ(r.model().materials[0]->specular[3], 1.0f);
+  ASSERT_TRUE(r.model().materials[1]->HasSourceImage());
+  EXPECT_EQ(r.model().materials[1]->sourceImage->width, 64);  // 4 x 4 goes to the next size
+}
+
+TEST(SixKsTexture, SquareSideRule) {
+  struct Case {
+    int w, h, max, side;
+  };
+  const Case cases[] = {{100, 100, 1024, 128}, {256, 100, 1024, 0},   {300, 200, 1024, 512},
+                        {64, 64, 1024, 0},     {2000, 10, 1024, 1024}, {40000, 40000, 1024, 1024},
+                        {1, 1, 1024, 64}};
+  for (const Case& c : cases) EXPECT_EQ(TextureSquareSide6KS(c.w, c.h, c.max), c.side) << c.w << "x" << c.h;
+}
+
+TEST_F(SixKs, EdgeRecordsMarkCutsAndJoinTriangles) {
+  struct Case {
+    const char* what;
+    std::int32_t flags;
+    std::size_t faces;
+    int designation;  // of the diagonal, -1 when it is gone
+  };
+  const Case cases[] = {
+      {"count 2 marks a cut", 2 << 16, 2, 1},
+      {"split joins two triangles", 0x20, 1, -1},
+      {"count 1 changes nothing", 1 << 16, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sks s = SksWithShapes({Square(c.flags)});
+    s.mirrorMode = 0;
+    const auto r = ReadModelFile(W(Write("m.6kt", Encode6ks(s))));
+    ASSERT_NE(r.doc, nullptr) << WideToUtf8(r.message);
+    const PMobject* o = r.doc->model->objects[0];
+    ASSERT_EQ(o->faces.size(), c.faces);
+    EXPECT_TRUE(tvtest::CheckModel(*r.doc->model));
+    if (c.designation < 0) {
+      EXPECT_EQ(o->faces[0]->corners.size(), 4u);
+      EXPECT_EQ(o->edges.size(), 4u);
+    } else {
+      int marked = 0;
+      for (const PMedge* e : o->edges) marked += e->designation;
+      EXPECT_EQ(marked, c.designation);
+    }
+  }
+}
+
+TEST_F(SixKs, SplitRecordsOnlyJoinTwoDistinctTriangles) {
+  // A fan of three triangles around point 0; splitting both inner edges would join a quad
+  // with a triangle: only the first join happens.
+  Sks::Node n;
+  n.type = 4;
+  n.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}};
+  n.faces = {Sks::Face{0, 1, 2}, Sks::Face{0, 2, 3}, Sks::Face{0, 3, 4}};
+  n.edges = {Sks::Edge{0, 2, 0x20}, Sks::Edge{0, 3, 0x20}, Sks::Edge{2, 0, 0x20}};
+  Sks s = SksWithShapes({n});
+  const auto r = ReadModelFile(W(Write("m.6ks", Encode6ks(s))));
+  ASSERT_NE(r.doc, nullptr);
+  ASSERT_EQ(r.doc->model->objects.size(), 2u);
+  for (const PMobject* o : r.doc->model->objects) {
+    ASSERT_EQ(o->faces.size(), 2u);
+    EXPECT_TRUE(tvtest::CheckMesh(*o));
+  }
+  EXPECT_TRUE(tvtest::CheckModel(*r.doc->model));
+}
+
+TEST_F(SixKs, HeaderlessAndRefusedFiles) {
+  Sks s = SksWithShapes({Triangle()});
+  s.headerless = true;
+  auto r = RunLoader(Import6KS, Write("m.6ks", Encode6ks(s)));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.model().objects.size(), 2u);
+
+  Sks old = SksWithShapes({Triangle()});
+  old.formatCode = -100;
+  auto refused = RunLoader(Import6KS, Write("m.6ks", Encode6ks(old)));
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(ui_->texts().back(), LoadResString(295));
+  EXPECT_TRUE(refused.model().objects.empty());
+}
+
+TEST_F(SixKs, CancelReturns2) {
+  Sks::Node shape = Triangle();
+  shape.points.assign(5000, {0, 0, 0});
+  ui_->CancelProgressAfter(4);
+  auto r = RunLoader(Import6KS, Write("m.6ks", Encode6ks(SksWithShapes({shape}))));
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(SixKs, MalformedFiles) {
+  Sks::Node bigTexture = Triangle();
+  Sks::Material m;
+  m.texWidth = 1;
+  m.texHeight = 1;
+  bigTexture.materials = {m};
+  std::string hugeTex = Encode6ks(SksWithShapes({bigTexture}));
+  // The width and height of the picture are the 8 bytes before its 4 pixel bytes.
+  const std::size_t wh = hugeTex.find(Bytes().i32be(1).i32be(1).u8(0).s);
+  ASSERT_NE(wh, std::string::npos);
+  std::string negTex = hugeTex;
+  hugeTex.replace(wh, 8, Bytes().i32be(65536).i32be(65536));
+  negTex.replace(wh, 8, Bytes().i32be(-4).i32be(4));
+
+  Sks negExt = SksWithShapes({Triangle()});
+  negExt.formatCode = -5;
+  negExt.extensionLength = -8;
+  Sks posExt = SksWithShapes({Triangle()});
+  posExt.formatCode = -5;
+  posExt.extensionLength = 3;
+  posExt.extensionBytes = "abc";
+
+  Sks::Node deep = Triangle();
+  for (int i = 0; i < 200; ++i) {
+    Sks::Node g;
+    g.type = 2;
+    g.children = {deep};
+    deep = g;
+  }
+  Sks::Node lying;
+  lying.type = 2;
+  lying.childCountOverride = 0x7FFFFFFF;
+  lying.children = {Triangle()};
+
+  Sks::Node badFace = Triangle();
+  badFace.faces.push_back(Sks::Face{0, 1, 3});
+  badFace.faces.push_back(Sks::Face{-1, 1, 2});
+  badFace.faces.push_back(Sks::Face{0, 1, 2, 40});  // material beyond the list
+  badFace.edges = {Sks::Edge{0, 99, 0x20}, Sks::Edge{-3, 1, 2 << 16}};
+
+  Sks::Node empty;
+  empty.type = 2;
+  Sks::Node afterEmpty = Triangle();
+  afterEmpty.matrix[12] = 5;
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+    int objects;  // -1 not checked
+  };
+  const Case cases[] = {
+      {"empty file", "", 1, -1},
+      {"cut short", Encode6ks(SksWithShapes({Triangle()})).substr(0, 200), 1, -1},
+      {"picture of 65536 x 65536 with four bytes", hugeTex, 1, -1},
+      {"picture of negative width", negTex, 1, -1},
+      {"negative extension length", Encode6ks(negExt), 1, -1},
+      {"extension blocks with bytes", Encode6ks(posExt), 0, 2},
+      {"groups nested 200 deep", Encode6ks(SksWithShapes({deep})), 1, -1},
+      {"group claiming 2^31 children", Encode6ks(SksWithShapes({lying})), 1, -1},
+      {"faces and edges on points that do not exist", Encode6ks(SksWithShapes({badFace})), 0, 2},
+      {"empty group before a shape", Encode6ks(SksWithShapes({empty, afterEmpty})), 0, 2},
+      {"unknown record type", Encode6ks(SksWithShapes({Sks::Node{9}, Triangle()})), 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = RunLoader(Import6KS, Write("bad.6ks", c.bytes));
+    EXPECT_EQ(r.status, c.status);
+    if (c.objects >= 0) {
+      EXPECT_EQ(static_cast<int>(r.model().objects.size()), c.objects);
+    }
+    const int materials = static_cast<int>(r.model().materials.size());
+    for (const PMobject* o : r.model().objects)
+      for (const PMface* f : o->faces) EXPECT_LT(f->material, materials);
+    ApplyRokinfoList(&r.model());  // records never reach outside their shape
+  }
+}
+
+}  // namespace
