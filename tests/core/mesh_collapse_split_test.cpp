@@ -126,6 +126,7 @@ TEST(CollapseEdge, RefusesWhatWouldBreakTheSurface) {
   struct Case {
     const char* name;
     std::function<PMedge*(PMdoc&)> make;
+    bool splitRefusedToo = false;  // the midpoint split must refuse it as well
   };
   const Case cases[] = {
       {"tetrahedron: two faces would meet back to back",
@@ -141,12 +142,14 @@ TEST(CollapseEdge, RefusesWhatWouldBreakTheSurface) {
          PMobject* o = tvtest::AddMeshObject(*d.model, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {3, 2, 0}, {2, 4, 0}, {-1, 4, 0}},
                                              {{0, 1, 2}, {1, 3, 4, 5, 2}});
          return EdgeBetween(o, {2, 0, 0}, {0, 2, 0});
-       }},
+       },
+       true},
       {"document with a pattern",
        [](PMdoc& d) {
          d.sheet = new TKsheet;
          return EdgeBetween(tvtest::AddTriangleGrid(*d.model, 3), {1, 1, 0}, {2, 1, 0});
-       }},
+       },
+       true},
   };
   for (const Case& c : cases) {
     auto doc = tvtest::MakeDocument();
@@ -156,6 +159,7 @@ TEST(CollapseEdge, RefusesWhatWouldBreakTheSurface) {
     PMobject* o = doc->model->objects[0];
     const Counts before = CountsOf(o);
     EXPECT_FALSE(CollapseEdge(e)) << c.name;
+    if (c.splitRefusedToo) EXPECT_FALSE(SplitEdgeAtMidpoint(e)) << c.name;
     const Counts after = CountsOf(o);
     EXPECT_EQ(after.faces, before.faces) << c.name;
     EXPECT_EQ(after.vertices, before.vertices) << c.name;

@@ -315,6 +315,27 @@ TEST(SubdivideMarkedEdges, MarkedEdgesEndAsCutsAndTheMeshStaysWhole) {
   for (const PMface* f : strip->faces) EXPECT_EQ(f->corners.size(), 3u);
 }
 
+TEST(SubdivideMarkedEdges, FaceCountsOfAQuadStripWithOneTwoAndThreeMarkedEdges) {
+  // Three unit quads, model size 3, split limit 0.15: marked chains halve until 0.125. Quads
+  // with a marked side become two triangles first; every split of a chain edge on the strip's
+  // border then adds one triangle.
+  const struct {
+    int marked;
+    std::size_t faces;
+  } cases[] = {{1, 4}, {2, 5 + 2 + 4 + 8}, {3, 6 + 3 + 6 + 12}};
+  for (const auto& c : cases) {
+    auto doc = tvtest::MakeDocument();
+    PMobject* strip = tvtest::AddOpenStrip(*doc->model, 3);
+    tvtest::FinishModel(*doc->model);
+    for (int i = 0; i < c.marked; ++i) EdgeBetween(strip, {double(i), 0, 0}, {i + 1.0, 0, 0})->subdivMark = true;
+    ASSERT_TRUE(SubdivideMarkedEdges(doc->model));
+    EXPECT_EQ(strip->faces.size(), c.faces) << c.marked;
+    EXPECT_TRUE(CheckMesh(*strip)) << c.marked;
+    for (const PMedge* e : strip->edges)
+      if (e->subdivMark) EXPECT_EQ(e->designation, 1);
+  }
+}
+
 TEST(SubdivideMarkedEdges, RefusesWhileThereIsAPattern) {
   auto doc = tvtest::MakeDocument();
   PMobject* strip = tvtest::AddOpenStrip(*doc->model, 3);
