@@ -125,6 +125,11 @@ void JoinPartsAtEdge(TKsheet* sheet, TKedge* e, PMdoc* doc) {
   if (!OnSheet(sheet, p) || !IsOutlineCorner(a, p) || !t || !t->face || t->face == a->face) return;
   TKpart* q = t->face->part;
   if (!OnSheet(sheet, q) || !IsOutlineCorner(t, q)) return;
+  // A face that names a part without being listed by it would be left pointing at a freed part.
+  auto lists = [](const TKpart* part, const PMface* f) {
+    return std::find(part->faces.begin(), part->faces.end(), f) != part->faces.end();
+  };
+  if (!lists(p, a->face) || !lists(q, t->face)) return;
 
   if (q != p && q->parent) {
     auto& members = q->parent->children;

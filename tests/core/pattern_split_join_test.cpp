@@ -196,6 +196,18 @@ TEST(PartSplit, GuardsAgainstRecordsThatAreNotFolds) {
   EXPECT_TRUE(tvtest::CheckPattern(sheet));
 }
 
+TEST(PartJoin, RefusesAPartThatDoesNotListTheFaceAcrossTheEdge) {
+  Fixture f;
+  TKsheet& sheet = f.Lay({Square(0, 0), Square(10, 0)}, {0, 1});
+  TKpart* q = sheet.parts[1];
+  q->faces.clear();  // damaged: the face still names q
+  JoinPartsAtEdge(&sheet, CornerTowards(f.Face(0), f.Face(1))->tkedge, f.doc.get());
+  ASSERT_EQ(sheet.parts.size(), 2u);  // q is not freed under its face
+  EXPECT_EQ(f.Face(1)->part, q);
+  q->faces = {f.Face(1)};
+  EXPECT_TRUE(tvtest::CheckPattern(sheet));
+}
+
 TEST(PartSplit, AZeroLengthFoldMovesNothingAndLeavesNoNaN) {
   Fixture f;
   TKsheet& sheet = f.Lay({Square(0, 0), Square(10, 0)}, {0, 0});
