@@ -1,0 +1,172 @@
+#include "importers/ArchiveUnpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "importers/StringSeparator.h"
+#include "platform/codepage.h"
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  auto p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Opens (making it when missing) the folder `name` inside `parent`, never through a link.
+Fd OpenSubfolder(int parent, const std::string& name) {
+  if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return Fd();
+  return Fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// libarchive converts stored names to the character set of the calling thread's locale. For the
+// time of one unpacking the thread works in UTF-8, so that names come out as UTF-8 whatever the
+// user's locale is; the rest of the program keeps its locale.
+class ScopedUtf8ThreadLocale {
+ public:
+  ScopedUtf8ThreadLocale() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (locale_) previous_ = uselocale(locale_);
+  }
+  ~ScopedUtf8ThreadLocale() {
+    if (locale_) {
+      uselocale(previous_);
+      freelocale(locale_);
+    }
+  }
+  ScopedUtf8ThreadLocale(const ScopedUtf8ThreadLocale&) = delete;
+  ScopedUtf8ThreadLocale& operator=(const ScopedUtf8ThreadLocale&) = delete;
+
+ private:
+  locale_t locale_;
+  locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
+}  // namespace
+
+std::vector<std::string> SanitizedNameParts(const std::string& storedName) {
+  std::vector<std::string> parts;
+  std::string part;
+  auto flush = [&]() {
+    if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+    part.clear();
+  };
+  for (char c : storedName) {
+    if (c == '/' || c == '\\') {
+      flush();
+    } else if (c == '\0') {
+      break;
+    } else {
+      part.push_back(c);
+    }
+  }
+  flush();
+  // A drive prefix ("C:") names no folder of ours.
+  if (!parts.empty() && parts[0].size() == 2 && parts[0][1] == ':') parts.erase(parts.begin());
+  return parts;
+}
+
+UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesystem::path& folder, bool flatten,
+                           std::vector<std::string>* written, const UnpackLimits& limits) {
+  const std::string path = WideToUtf8(archivePath);
+  // O_NONBLOCK: a FIFO named as an archive must not block the open; it is refused below.
+  Fd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (in.get() < 0) return UnpackResult::NotReadable;
+  struct stat st;
+  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UnpackResult::NotReadable;
+  Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (root.get() < 0) return UnpackResult::WriteFailed;
+
+  ScopedUtf8ThreadLocale utf8;
+  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  if (!a) return UnpackResult::NotReadable;
+  archive_read_support_format_zip(a.get());
+  archive_read_support_format_7zip(a.get());
+  archive_read_set_format_option(a.get(), "zip", "hdrcharset", "CP932");
+  if (archive_read_open_fd(a.get(), in.get(), 64 * 1024) != ARCHIVE_OK) return UnpackResult::NotReadable;
+
+  std::size_t entries = 0;
+  std::uint64_t total = 0;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    archive_entry* e = nullptr;
+    const int r = archive_read_next_header(a.get(), &e);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) return entries == 0 ? UnpackResult::NotReadable : UnpackResult::Damaged;
+    if (++entries > limits.maxEntries) return UnpackResult::TooManyEntries;
+    if (archive_entry_filetype(e) != AE_IFREG || archive_entry_hardlink(e) != nullptr) continue;
+    std::string name;
+    // A name that converts neither from code page 932 nor from UTF-8 cannot be given a file.
+    if (const char* converted = archive_entry_pathname(e)) name = converted;
+    std::vector<std::string> parts = SanitizedNameParts(name);
+    if (parts.empty()) continue;
+    if (flatten) parts.erase(parts.begin(), parts.end() - 1);
+
+    Fd dir(::dup(root.get()));
+    bool ok = dir.get() >= 0;
+    for (std::size_t i = 0; ok && i + 1 < parts.size(); ++i) {
+      dir = OpenSubfolder(dir.get(), parts[i]);
+      ok = dir.get() >= 0;
+    }
+    if (!ok) continue;  // a file already stands where a folder should be
+    Fd out(::openat(dir.get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) {
+      if (errno == EEXIST || errno == ELOOP || errno == EISDIR) continue;  // the first of equal names stays
+      return UnpackResult::WriteFailed;
+    }
+    for (;;) {
+      const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (n < 0) return UnpackResult::Damaged;
+      total += static_cast<std::uint64_t>(n);
+      if (total > limits.maxBytes) return UnpackResult::TooLarge;
+      if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) return UnpackResult::WriteFailed;
+    }
+    if (written) {
+      std::string rel;
+      for (const std::string& p : parts) rel += (rel.empty() ? "" : "/") + p;
+      written->push_back(rel);
+    }
+  }
+  return UnpackResult::Ok;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Unpacking of the zipped model formats (zip, and 7z for Metasequoia archives) into a private
+// folder, without any outside program. Only regular files are written. Stored names are split on
+// '/' and '\', empty, "." and ".." parts and drive or root prefixes are dropped, so nothing
+// lands outside the folder; every file is created anew (an existing name, the first of two
+// equal names, is kept) and never through a link. Zip names without the UTF-8 flag are read in
+// code page 932. The number of entries and the bytes written are capped.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct UnpackLimits {
+  std::size_t maxEntries = 10000;
+  std::uint64_t maxBytes = std::uint64_t{1} << 30;
+};
+
+enum class UnpackResult {
+  Ok,
+  NotReadable,  // no regular file at the path, or not an archive the reader knows
+  Damaged,      // the archive ends or breaks in the middle
+  TooManyEntries,
+  TooLarge,
+  WriteFailed,  // the folder could not be written
+};
+
+// Unpacks the archive at `archive` into the existing folder `folder`. With `flatten` every file
+// goes straight into the folder under its bare name; otherwise the stored folders are kept.
+// `written` receives the relative paths ('/'-separated, UTF-8) of the files written, in archive
+// order.
+UnpackResult UnpackArchive(const std::wstring& archive, const std::filesystem::path& folder, bool flatten,
+                           std::vector<std::string>* written = nullptr, const UnpackLimits& limits = {});
+
+// The parts of a stored name that may be used on disk (see above); empty when none is left.
+std::vector<std::string> SanitizedNameParts(const std::string& storedName);

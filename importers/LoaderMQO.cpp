@@ -1,0 +1,405 @@
+#include "importers/LoaderMQO.h"
+
+#include <GL/glu.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/PMdoc.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "importers/ModelFileBuffer.h"
+#include "importers/ModelLoader.h"
+#include "importers/StringSeparator.h"
+#include "importers/TexturePath.h"
+#include "platform/codepage.h"
+
+namespace {
+
+enum : int { kMalformed = -1, kEndOfFile = -2, kBadFirstLine = -3, kBadSecondLine = -4, kCancelled = 2 };
+
+float Le32Float(const unsigned char* b) {
+  const std::uint32_t u = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                          (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+double Single(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+// What one polygon's split collects; handed to the tessellator as its polygon data.
+struct TessPolygon {
+  PMobject* object = nullptr;
+  PMface* source = nullptr;
+  PMface* triangle = nullptr;
+  std::vector<PMface*> made;
+  bool failed = false;
+};
+
+void MqoTessEdgeFlag(GLboolean, void*) {}  // registered so that only triangles come out
+
+void MqoTessVertex(void* vertexData, void* polygonData) {
+  auto* poly = static_cast<TessPolygon*>(polygonData);
+  auto* corner = static_cast<PMhalfedge*>(vertexData);
+  if (!poly->triangle || poly->triangle->corners.size() >= 3) {
+    poly->triangle = new PMface(poly->object);
+    poly->triangle->material = poly->source->material;
+    poly->made.push_back(poly->triangle);
+  }
+  auto* c = new PMhalfedge(corner->vertex, poly->triangle);
+  c->u = corner->u;
+  c->v = corner->v;
+  poly->triangle->corners.push_back(c);
+}
+
+void MqoTessError(GLenum, void* polygonData) { static_cast<TessPolygon*>(polygonData)->failed = true; }
+
+}  // namespace
+
+LoaderMQO::LoaderMQO(std::FILE* stream, PMmodel* model, std::wstring path, ImportProgress* progress)
+    : stream_(stream), tokens_(std::make_unique<AsciiFileString>(stream)), model_(model), progress_(progress),
+      path_(std::move(path)) {}
+
+LoaderMQO::~LoaderMQO() {
+  if (tess_) gluDeleteTess(tess_);
+  tokens_.reset();
+  if (stream_) std::fclose(stream_);
+}
+
+std::wstring LoaderMQO::Name(const std::string& bytes) const {
+  if (codePage_ == 0) return AnsiToWide(bytes.c_str());
+  if (codePage_ == 65001) return Utf8ToWide(bytes);
+  return CodePageToWide(bytes.c_str(), static_cast<unsigned>(codePage_));
+}
+
+int LoaderMQO::Line() {
+  const int n = tokens_->ReadLine();
+  if (n < 0) throw static_cast<int>(tokens_->LineTooLong() ? kMalformed : kEndOfFile);
+  return n;
+}
+
+void LoaderMQO::UpdateProgress() {
+  if (!progress_) return;
+  const long long pos = ftello(stream_);
+  if (!progress_->Update(pos < 0 ? 0 : static_cast<std::uint64_t>(pos), static_cast<std::uint64_t>(fileSize_))) {
+    throw static_cast<int>(kCancelled);
+  }
+}
+
+int LoaderMQO::Load() {
+  if (!stream_) return 1;
+  if (fseeko(stream_, 0, SEEK_END) == 0) fileSize_ = ftello(stream_);
+  if (fileSize_ < 0) fileSize_ = 0;
+  fseeko(stream_, 0, SEEK_SET);
+  try {
+    ReadHeader();
+    ReadChunks();
+  } catch (int code) {
+    return code == kCancelled ? 2 : 1;
+  }
+  if (progress_) progress_->Building();
+  for (PMmaterial* m : model_->materials) {
+    if (m->texturePath.empty()) continue;
+    const std::wstring found = ResolveTexturePath(path_, m->texturePath);
+    if (!found.empty()) m->LoadTextureFile(found);
+  }
+  return 0;
+}
+
+void LoaderMQO::ReadHeader() {
+  AsciiFileString& t = *tokens_;
+  if (t.ReadLine() < 2 || !t.TokenIs(0, "Metasequoia") || !t.TokenIs(1, "Document")) throw static_cast<int>(kBadFirstLine);
+  if (t.ReadLine() < 4 || !t.TokenIs(0, "Format") || !t.TokenIs(1, "Text") || !t.TokenIs(2, "Ver")) {
+    throw static_cast<int>(kBadSecondLine);
+  }
+  const double version = t.TokenAsDouble(3);
+  if (version != 1.0 && version != 1.1 && version != 1.2) throw static_cast<int>(kBadSecondLine);
+}
+
+void LoaderMQO::ReadChunks() {
+  AsciiFileString& t = *tokens_;
+  for (;;) {
+    const int n = t.ReadLine();
+    if (n < 0) {
+      if (t.LineTooLong()) throw static_cast<int>(kMalformed);
+      return;
+    }
+    if (n == 0) continue;
+    if (t.FirstTokenIs("Material", 2)) {
+      if (!t.TokenIs(n - 1, "{")) throw static_cast<int>(kMalformed);
+      ReadMaterialChunk();
+    } else if (t.FirstTokenIs("Object", 2)) {
+      if (!t.TokenIs(n - 1, "{")) throw static_cast<int>(kMalformed);
+      auto* o = new PMobject(model_);
+      if (n >= 3) o->name = Name(t.Token(1));
+      model_->objects.push_back(o);
+      object_ = o;
+      ReadObjectChunk();
+    } else if (t.FirstTokenIs("CodePage", 2)) {
+      if (t.Token(1) == "utf8") {
+        codePage_ = 65001;
+        t.SetEncoding(StringSeparator::kEncodingUtf8);
+      } else {
+        codePage_ = t.TokenAsInt(1);
+        if (codePage_ == 65001) t.SetEncoding(StringSeparator::kEncodingUtf8);
+      }
+    } else {
+      SkipChunk(n);
+    }
+  }
+}
+
+void LoaderMQO::ReadMaterialChunk() {
+  AsciiFileString& t = *tokens_;
+  static const char* const kFourTokenAttributes[] = {"dif", "amb", "spc", "emi", "power", "tex", "aplane", "bump", "shader"};
+  for (;;) {
+    const int n = Line();
+    if (n == 0) continue;
+    if (t.TokenIs(0, "}")) return;
+    float col[4] = {0, 0, 0, 0};
+    bool hasColour = false;
+    std::wstring texture;
+    int v = 1;
+    while (v < n) {
+      if (t.TokenIs(v, "col") && v + 7 <= n) {
+        if (!t.TokenIs(v + 1, "(") || !t.TokenIs(v + 6, ")")) break;
+        for (int i = 0; i < 4; ++i) col[i] = static_cast<float>(t.TokenAsDouble(v + 2 + i));
+        hasColour = true;
+        v += 7;
+        continue;
+      }
+      bool four = false;
+      for (const char* k : kFourTokenAttributes) four = four || t.TokenIs(v, k);
+      if (four && v + 4 <= n) {
+        if (!t.TokenIs(v + 1, "(") || !t.TokenIs(v + 3, ")")) break;
+        if (t.TokenIs(v, "tex")) texture = Name(t.Token(v + 2));
+        v += 4;
+        continue;
+      }
+      if (!t.TokenIs(v + 1, "(")) break;
+      int close = v + 2;
+      while (close < n && !t.TokenIs(close, ")")) ++close;
+      if (close >= n) break;
+      v = close + 1;
+    }
+    auto* m = new PMmaterial();
+    if (hasColour) {
+      m->SetColors(col[0], col[1], col[2], col[3], col[0], col[1], col[2], col[3], 0, 0, 0, 1, 0, 0, 0, 1, 0);
+      m->SetColor(col[0], col[1], col[2]);
+    }
+    m->name = Name(t.Token(0));
+    m->texturePath = texture;
+    model_->materials.push_back(m);
+  }
+}
+
+void LoaderMQO::ReadObjectChunk() {
+  AsciiFileString& t = *tokens_;
+  for (;;) {
+    UpdateProgress();
+    const int n = Line();
+    if (t.TokenIs(0, "}")) return;
+    if (t.FirstTokenIs("vertex", 3)) {
+      if (!t.TokenIs(n - 1, "{")) throw static_cast<int>(kMalformed);
+      ReadVertexChunk();
+    } else if (t.FirstTokenIs("BVertex", 3)) {
+      if (!t.TokenIs(n - 1, "{")) throw static_cast<int>(kMalformed);
+      ReadBVertexChunk();
+    } else if (t.FirstTokenIs("face", 2)) {
+      if (!t.TokenIs(n - 1, "{")) throw static_cast<int>(kMalformed);
+      ReadFaceChunk();
+    } else {
+      SkipChunk(n);
+    }
+  }
+}
+
+void LoaderMQO::ReadVertexChunk() {
+  AsciiFileString& t = *tokens_;
+  for (;;) {
+    UpdateProgress();
+    const int n = Line();
+    if (t.TokenIs(0, "}")) return;
+    if (n < 3) continue;
+    object_->vertices.push_back(new PMvertex(Single(t.TokenAsDouble(0)), Single(t.TokenAsDouble(1)), Single(t.TokenAsDouble(2))));
+  }
+}
+
+void LoaderMQO::ReadBVertexChunk() {
+  AsciiFileString& t = *tokens_;
+  for (;;) {
+    UpdateProgress();
+    const int n = Line();
+    if (t.TokenIs(0, "}")) return;
+    if (t.FirstTokenIs("Vector", 5)) {
+      if (!t.TokenIs(n - 3, "[") || !t.TokenIs(n - 1, "]")) throw static_cast<int>(kMalformed);
+      const long long count = CAtoll(t.Token(1));
+      const long long bytes = CAtoll(t.Token(n - 2));
+      // The bracketed byte count must be what the vectors take; anything else would leave the
+      // reader inside the binary block or past the next line.
+      if (count < 0 || count > (1LL << 40) || count * 12 != bytes) throw static_cast<int>(kMalformed);
+      unsigned char b[12];
+      for (long long i = 0; i < count; ++i) {
+        UpdateProgress();
+        if (std::fread(b, 1, 12, stream_) != 12) throw static_cast<int>(kEndOfFile);
+        object_->vertices.push_back(new PMvertex(Le32Float(b), Le32Float(b + 4), Le32Float(b + 8)));
+      }
+    } else if (t.FirstTokenIs("color", 2) || t.FirstTokenIs("weit", 2)) {
+      for (;;) {
+        const int m = Line();
+        if (m > 0 && t.TokenIs(m - 1, "}")) break;
+      }
+    } else {
+      SkipChunk(n);
+    }
+  }
+}
+
+void LoaderMQO::ReadFaceChunk() {
+  AsciiFileString& t = *tokens_;
+  for (;;) {
+    UpdateProgress();
+    const int n = Line();
+    if (n == 0) continue;
+    if (t.TokenIs(0, "}")) return;
+    ReadFaceLine(n);
+  }
+}
+
+void LoaderMQO::ReadFaceLine(int n) {
+  AsciiFileString& t = *tokens_;
+  const long long k = CAtoll(t.Token(0));
+  if (!t.TokenIs(1, "V") || static_cast<long long>(n) < k + 4) throw static_cast<int>(kMalformed);
+  if (k < 0) return;  // a negative corner count names no face
+  const int ki = static_cast<int>(k);
+  if (!t.TokenIs(2, "(") || !t.TokenIs(ki + 3, ")")) return;
+  // Vertex numbers count within the object; a face naming a vertex the object lacks is dropped.
+  const long long vertexCount = static_cast<long long>(object_->vertices.size());
+  for (int i = 0; i < ki; ++i) {
+    const long long number = CAtoll(t.Token(i + 3));
+    if (number < 0 || number >= vertexCount) return;
+  }
+  auto face = std::make_unique<PMface>(object_);
+  for (int i = ki - 1; i >= 0; --i) {
+    PMvertex* v = object_->vertices[static_cast<std::size_t>(CAtoll(t.Token(i + 3)))];
+    face->corners.push_back(new PMhalfedge(v, face.get()));
+  }
+  int p = ki + 4;
+  if (t.TokenIs(ki + 4, "M") && n >= ki + 8) {
+    if (!t.TokenIs(ki + 5, "(") || !t.TokenIs(ki + 7, ")")) return;
+    const long long m = CAtoll(t.Token(ki + 6));
+    if (m >= 0 && m < static_cast<long long>(model_->materials.size())) face->material = static_cast<int>(m);
+    p = ki + 8;
+  }
+  if (t.TokenIs(p, "UV") && static_cast<long long>(n) >= static_cast<long long>(p) + 2 * k + 3) {
+    UpdateProgress();
+    if (!t.TokenIs(p + 1, "(") || !t.TokenIs(p + 2 * ki + 2, ")")) return;
+    for (int j = 0; j < ki; ++j) {
+      PMhalfedge* c = face->corners[static_cast<std::size_t>(ki - 1 - j)];
+      c->u = Single(t.TokenAsDouble(p + 2 + 2 * j));
+      c->v = Single(t.TokenAsDouble(p + 3 + 2 * j));
+    }
+  }
+  if (ki <= 4) {
+    object_->faces.push_back(face.release());
+    return;
+  }
+  Tessellate(face.get());
+}
+
+void LoaderMQO::Tessellate(PMface* face) {
+  if (!tess_) {
+    tess_ = gluNewTess();
+    if (!tess_) throw static_cast<int>(kMalformed);
+    gluTessCallback(tess_, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessEdgeFlag));
+    gluTessCallback(tess_, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessVertex));
+    gluTessCallback(tess_, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessError));
+  }
+  TessPolygon poly;
+  poly.object = object_;
+  poly.source = face;
+  std::vector<GLdouble> coords;
+  coords.reserve(face->corners.size() * 3);
+  for (const PMhalfedge* c : face->corners) {
+    coords.push_back(c->vertex->x);
+    coords.push_back(c->vertex->y);
+    coords.push_back(c->vertex->z);
+  }
+  gluTessBeginPolygon(tess_, &poly);
+  gluTessBeginContour(tess_);
+  for (std::size_t i = 0; i < face->corners.size(); ++i) gluTessVertex(tess_, &coords[3 * i], face->corners[i]);
+  gluTessEndContour(tess_);
+  gluTessEndPolygon(tess_);
+  bool complete = !poly.failed && !poly.made.empty();
+  for (const PMface* f : poly.made) complete = complete && f->corners.size() == 3;
+  if (!complete) {
+    // A polygon the tessellator cannot split (crossing edges, nothing of positive area) keeps
+    // its own shape; the clean-up decides what to do with it.
+    for (PMface* f : poly.made) delete f;
+    auto* kept = new PMface(object_);
+    kept->material = face->material;
+    for (PMhalfedge* c : face->corners) {
+      auto* copy = new PMhalfedge(c->vertex, kept);
+      copy->u = c->u;
+      copy->v = c->v;
+      kept->corners.push_back(copy);
+    }
+    object_->faces.push_back(kept);
+    return;
+  }
+  object_->faces.insert(object_->faces.end(), poly.made.begin(), poly.made.end());
+}
+
+void LoaderMQO::SkipChunk(int n) {
+  AsciiFileString& t = *tokens_;
+  if (n <= 0) return;
+  if (t.TokenIs(n - 1, "{")) {
+    long long depth = 1;
+    while (depth > 0) {
+      UpdateProgress();
+      const int m = Line();
+      if (m == 0) continue;
+      if (t.TokenIs(m - 1, "{")) {
+        ++depth;
+      } else if (t.TokenIs(m - 1, "}")) {
+        --depth;
+      } else if (m >= 3 && t.TokenIs(m - 3, "[") && t.TokenIs(m - 1, "]")) {
+        SkipBytes(CAtoll(t.Token(m - 2)));
+      }
+    }
+    return;
+  }
+  if (n >= 3 && t.TokenIs(n - 3, "[") && t.TokenIs(n - 1, "]")) {
+    UpdateProgress();
+    SkipBytes(CAtoll(t.Token(n - 2)));
+  }
+}
+
+void LoaderMQO::SkipBytes(long long count) {
+  // Only forward, and only within the file: a negative or oversized count fails the run.
+  const long long pos = ftello(stream_);
+  if (count < 0 || pos < 0 || count > fileSize_ - pos) throw static_cast<int>(kMalformed);
+  if (fseeko(stream_, static_cast<off_t>(pos + count), SEEK_SET) != 0) throw static_cast<int>(kMalformed);
+}
+
+int ImportMQOBytes(const std::uint8_t* data, std::size_t size, const std::wstring& path, PMdoc* doc) {
+  if (size == 0) return 1;
+  std::FILE* f = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  if (!f) return 1;
+  LoaderMQO loader(f, doc->model, path, nullptr);
+  return loader.Load();
+}
+
+int ImportMQO(std::wstring path, PMdoc* doc) {
+  std::vector<std::uint8_t> bytes;
+  if (ReadModelFileBytes(path, bytes) != ModelFileResult::Ok || bytes.empty()) return 1;
+  std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (!f) return 1;
+  ImportProgress progress;
+  LoaderMQO loader(f, doc->model, path, &progress);
+  return loader.Load();
+}

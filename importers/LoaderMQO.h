@@ -1,0 +1,63 @@
+#pragma once
+// Metasequoia documents (".mqo", text versions 1.0 to 1.2): materials with one colour and one
+// texture, objects with text or binary vertices and polygon faces with a material and texture
+// coordinates. Every other chunk is read past. Polygons of five or more corners are split into
+// triangles by the GLU tessellator; each split keeps its own state in the tessellator's
+// per-polygon data, so nothing is shared between loaders.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class PMdoc;
+class PMmodel;
+class PMobject;
+class PMface;
+class AsciiFileString;
+class ImportProgress;
+struct GLUtesselator;
+
+class LoaderMQO {
+ public:
+  // Reads from `stream` (owned: closed by the destructor); `path` is the file's name, against
+  // which texture names are resolved. `progress` may be null.
+  LoaderMQO(std::FILE* stream, PMmodel* model, std::wstring path, ImportProgress* progress);
+  virtual ~LoaderMQO();
+  LoaderMQO(const LoaderMQO&) = delete;
+  LoaderMQO& operator=(const LoaderMQO&) = delete;
+
+  // 0 success, 1 failure, 2 cancelled.
+  int Load();
+
+ private:
+  int Line();  // the next line's token count; throws -2 at the end of the file
+  void ReadHeader();
+  void ReadChunks();
+  void ReadMaterialChunk();
+  void ReadObjectChunk();
+  void ReadVertexChunk();
+  void ReadBVertexChunk();
+  void ReadFaceChunk();
+  void ReadFaceLine(int n);
+  void Tessellate(PMface* face);
+  void SkipChunk(int n);
+  void SkipBytes(long long count);
+  void UpdateProgress();
+  std::wstring Name(const std::string& bytes) const;
+
+  std::FILE* stream_;
+  std::unique_ptr<AsciiFileString> tokens_;
+  int codePage_ = 0;
+  PMmodel* model_;
+  PMobject* object_ = nullptr;
+  ImportProgress* progress_;
+  std::int64_t fileSize_ = 0;
+  std::wstring path_;
+  GLUtesselator* tess_ = nullptr;
+};
+
+int ImportMQO(std::wstring path, PMdoc* doc);
+// The same on bytes already in memory, named `path` for texture look-ups; no progress window.
+int ImportMQOBytes(const std::uint8_t* data, std::size_t size, const std::wstring& path, PMdoc* doc);

@@ -1,0 +1,72 @@
+#pragma once
+// Archives for the unpacking tests, written with libarchive's own writer.
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <locale.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tvtest {
+
+struct ArchiveItem {
+  ArchiveItem(std::string n, std::string d, std::string link = {}, bool raw = false)
+      : name(std::move(n)), data(std::move(d)), linkTarget(std::move(link)), rawName(raw) {}
+  std::string name;        // UTF-8, or raw bytes with rawName
+  std::string data;
+  std::string linkTarget;  // non-empty: a symbolic link entry
+  bool rawName = false;    // the name's bytes are stored as they are (no UTF-8 flag)
+};
+
+// format: "zip" or "7zip". False when the writer refused.
+inline bool WriteArchive(const std::filesystem::path& path, const std::string& format, const std::vector<ArchiveItem>& items) {
+  // Names are taken in the thread's character set: UTF-8 for the time of the writing.
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  locale_t previous = utf8 ? uselocale(utf8) : LC_GLOBAL_LOCALE;
+  archive* a = archive_write_new();
+  if (format == "7zip") {
+    archive_write_set_format_7zip(a);
+  } else {
+    archive_write_set_format_zip(a);
+  }
+  bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
+  for (const ArchiveItem& item : items) {
+    if (!ok) break;
+    archive_entry* e = archive_entry_new();
+    if (item.rawName) {
+      archive_entry_copy_pathname(e, item.name.c_str());
+    } else {
+      archive_entry_set_pathname_utf8(e, item.name.c_str());
+    }
+    if (!item.linkTarget.empty()) {
+      archive_entry_set_filetype(e, AE_IFLNK);
+      archive_entry_set_symlink(e, item.linkTarget.c_str());
+      archive_entry_set_perm(e, 0777);
+      archive_entry_set_size(e, 0);
+    } else {
+      archive_entry_set_filetype(e, AE_IFREG);
+      archive_entry_set_perm(e, 0644);
+      archive_entry_set_size(e, static_cast<la_int64_t>(item.data.size()));
+    }
+    // A raw name is written in the C locale, where the writer stores it without the UTF-8 flag.
+    if (item.rawName && utf8) uselocale(LC_GLOBAL_LOCALE == previous ? newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr)) : previous);
+    ok = archive_write_header(a, e) >= ARCHIVE_WARN;
+    if (item.rawName && utf8) {
+      locale_t c = uselocale(utf8);
+      if (c != previous && c != LC_GLOBAL_LOCALE) freelocale(c);
+    }
+    if (ok && !item.data.empty()) ok = archive_write_data(a, item.data.data(), item.data.size()) == static_cast<la_ssize_t>(item.data.size());
+    archive_entry_free(e);
+  }
+  ok = archive_write_close(a) == ARCHIVE_OK && ok;
+  archive_write_free(a);
+  if (utf8) {
+    uselocale(previous);
+    freelocale(utf8);
+  }
+  return ok;
+}
+
+}  // namespace tvtest

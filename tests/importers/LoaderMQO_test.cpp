@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ArchiveTestSupport.h"
+#include "importers/LoaderMQO.h"
+#include "importers/LoaderMQOZ.h"
+#include "importers/TextImportSupport.h"
+#include "support/UiRecorder.h"
+
+namespace {
+
+using tvtest::Corners;
+using tvtest::Uvs;
+
+const char* kHeader = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n";
+
+std::string Square(const std::string& faces, const std::string& extra = "") {
+  return std::string(kHeader) + extra +
+         "Object \"obj 1\" {\r\n\tvisible 15\r\n\tvertex 4 {\r\n\t\t0 0 0\r\n\t\t1 0 0\r\n\t\t1 1 0\r\n\t\t0 1 0\r\n\t}\r\n"
+         "\tface 1 {\r\n" + faces + "\t}\r\n}\r\nEof\r\n";
+}
+
+// Twice the signed area of a face projected on z = const, summed over faces.
+double AreaXY(const PMobject* o) {
+  double a = 0;
+  for (const PMface* f : o->faces) {
+    const auto& c = f->corners;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      const PMvertex* p = c[i]->vertex;
+      const PMvertex* q = c[(i + 1) % c.size()]->vertex;
+      a += p->x * q->y - q->x * p->y;
+    }
+  }
+  return std::fabs(a) / 2;
+}
+
+class LoaderMQOTest : public ::testing::Test {
+ protected:
+  int Load(const std::string& text, const std::string& name = "m.mqo") {
+    doc = tvtest::NewImportDoc();
+    return ImportMQO(tvtest::W(tvtest::WriteFile(folder.path() / name, text)), doc.get());
+  }
+  PMmodel& model() { return *doc->model; }
+  ScopedUiRecorder ui;
+  TempFolder folder{"mqotest"};
+  std::unique_ptr<PMdoc> doc;
+};
+
+TEST_F(LoaderMQOTest, HeaderVersionsAndStatus) {
+  const struct {
+    std::string text;
+    int status;
+  } cases[] = {
+      {Square(""), 0},
+      {"metasequoia document\nformat text ver 1.1\n", 0},
+      {"Metasequoia Document\nFormat Text Ver 1.2\n", 0},
+      {"Metasequoia Document\nFormat Text Ver 1.3\n", 1},
+      {"Metasequoia Doc\nFormat Text Ver 1.0\n", 1},
+      {"Metasequoia Document\nFormat Binary Ver 1.0\n", 1},
+      {"", 1},
+      {std::string(kHeader) + "Object \"a\" {\n vertex 1 {\n", 1},         // end of file inside
+      {std::string(kHeader) + "Object \"a\"\n", 1},                         // no brace
+      {std::string(kHeader) + "Object \"a\" {\n face 1 {\n 3 X(0 1 2)\n }\n}\n", 1},  // no V
+      {std::string(kHeader) + "Object \"a\" {\n face 1 {\n 9 V(0 1 2)\n }\n}\n", 1},  // too few tokens
+  };
+  for (const auto& c : cases) EXPECT_EQ(Load(c.text), c.status) << c.text;
+}
+
+TEST_F(LoaderMQOTest, CornersRunBackwardsWithTheirUvs) {
+  ASSERT_EQ(Load(Square("\t\t4 V(0 1 2 3) UV(0 0.5 1 0.5 1 1 0 1)\r\n")), 0);
+  ASSERT_EQ(model().objects.size(), 1u);
+  EXPECT_EQ(model().objects[0]->name, L"obj 1");
+  const PMface* f = model().objects[0]->faces.at(0);
+  EXPECT_EQ(Corners(f), "(0,1,0)(1,1,0)(1,0,0)(0,0,0)");
+  EXPECT_EQ(Uvs(f), "(0,1)(1,1)(1,0.5)(0,0.5)");
+  EXPECT_EQ(f->material, -1);
+}
+
+TEST_F(LoaderMQOTest, FaceLinesThatAreDroppedOrChecked) {
+  const struct {
+    const char* face;
+    int faces;
+  } cases[] = {
+      {"3 V[0 1 2)\r\n", 0},           // parentheses not at their places: dropped
+      {"3 V(0 1 9)\r\n", 0},           // vertex the object does not have
+      {"3 V(0 1 -1)\r\n", 0},
+      {"3 V(0 1 2) M 0 1)\r\n", 0},
+      {"3 V(0 1 2) UV(0 0 1 0 1 1\r\n", 1},  // UV group too short: not looked at
+      {"-2 V( ) x y\r\n", 0},
+      {"2 V(0 1)\r\n", 1},             // degenerate faces are the clean-up's business
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Load(Square(c.face)), 0) << c.face;
+    EXPECT_EQ(model().objects[0]->faces.size(), static_cast<std::size_t>(c.faces)) << c.face;
+  }
+}
+
+TEST_F(LoaderMQOTest, MaterialsColoursAndTextures) {
+  tvtest::WriteFile(folder.path() / "wood.tga", tvtest::TinyTga());
+  const std::string materials =
+      "Material 3 {\r\n"
+      "\t\"red\" shader(3) vcol(1) col(1.000 0.000 0.000 0.500) dif(0.800) tex(\"sub\\wood.tga\")\r\n"
+      "\t\"plain\"\r\n"
+      "\t\"broken\" col 1 0 0 1) dif(0.5)\r\n"
+      "}\r\n";
+  ASSERT_EQ(Load(Square("\t\t3 V(0 1 2) M(0)\r\n\t\t3 V(0 2 3) M(5)\r\n\t\t3 V(0 2 3) M(1) UV(0 0 1 0 1 1)\r\n", materials)), 0);
+  ASSERT_EQ(model().materials.size(), 3u);
+  const PMmaterial* red = model().materials[0];
+  EXPECT_EQ(red->name, L"red");
+  EXPECT_FLOAT_EQ(red->diffuse[0], 1.0f);
+  EXPECT_FLOAT_EQ(red->ambient[3], 0.5f);
+  EXPECT_FLOAT_EQ(red->emission[3], 1.0f);
+  EXPECT_FLOAT_EQ(red->baseColor[1], 0.0f);
+  EXPECT_TRUE(red->HasSourceImage());  // "sub\wood.tga" found by its bare name
+  EXPECT_FLOAT_EQ(model().materials[1]->diffuse[0], PMmaterial().diffuse[0]);
+  const auto& faces = model().objects[0]->faces;
+  ASSERT_EQ(faces.size(), 3u);
+  EXPECT_EQ(faces[0]->material, 0);
+  EXPECT_EQ(faces[1]->material, -1);
+  EXPECT_EQ(faces[2]->material, 1);
+}
+
+TEST_F(LoaderMQOTest, LongPolygonsAreTessellated) {
+  const std::string hexagon =
+      std::string(kHeader) +
+      "Object \"h\" {\n vertex 6 {\n  2 0 0\n  1 1.7 0\n  -1 1.7 0\n  -2 0 0\n  -1 -1.7 0\n  1 -1.7 0\n }\n"
+      " face 1 {\n  6 V(0 1 2 3 4 5) M(0) UV(0 0 1 0 2 0 3 0 4 0 5 0)\n }\n}\n";
+  const std::string materials = "Material 1 {\n \"m\" col(1 1 1 1)\n}\n";
+  ASSERT_EQ(Load(hexagon.substr(0, std::strlen(kHeader)) + materials + hexagon.substr(std::strlen(kHeader))), 0);
+  const PMobject* o = model().objects[0];
+  ASSERT_EQ(o->faces.size(), 4u);
+  for (const PMface* f : o->faces) {
+    EXPECT_EQ(f->corners.size(), 3u);
+    EXPECT_EQ(f->material, 0);
+    for (const PMhalfedge* c : f->corners) {
+      // Each corner keeps the u of its vertex: u equals the vertex's file number.
+      const auto it = std::find(o->vertices.begin(), o->vertices.end(), c->vertex);
+      EXPECT_FLOAT_EQ(static_cast<float>(c->u), static_cast<float>(it - o->vertices.begin()));
+    }
+  }
+  EXPECT_NEAR(AreaXY(o), 2 * 1.7 * 3, 1e-5);
+
+  // A concave polygon (an L of area 3) becomes triangles of the same total area.
+  const std::string ell = std::string(kHeader) +
+                          "Object \"l\" {\n vertex 6 {\n  0 0 0\n  2 0 0\n  2 1 0\n  1 1 0\n  1 2 0\n  0 2 0\n }\n"
+                          " face 1 {\n  6 V(0 1 2 3 4 5)\n }\n}\n";
+  ASSERT_EQ(Load(ell), 0);
+  EXPECT_EQ(model().objects[0]->faces.size(), 4u);
+  EXPECT_NEAR(AreaXY(model().objects[0]), 3.0, 1e-9);
+
+  // A self-crossing polygon the tessellator refuses keeps its own shape.
+  const std::string bow = std::string(kHeader) +
+                          "Object \"b\" {\n vertex 5 {\n  0 0 0\n  2 2 0\n  2 0 0\n  0 2 0\n  1 3 0\n }\n"
+                          " face 1 {\n  5 V(0 1 2 3 4)\n }\n}\n";
+  ASSERT_EQ(Load(bow), 0);
+  ASSERT_EQ(model().objects[0]->faces.size(), 1u);
+  EXPECT_EQ(model().objects[0]->faces[0]->corners.size(), 5u);
+}
+
+std::string FloatBytes(std::initializer_list<float> values) {
+  std::string s;
+  for (float f : values) {
+    unsigned char b[4];
+    std::memcpy(b, &f, 4);  // the machine is little-endian like the file
+    s.append(reinterpret_cast<char*>(b), 4);
+  }
+  return s;
+}
+
+TEST_F(LoaderMQOTest, BinaryVerticesAndSkippedBlocks) {
+  const std::string vectors = FloatBytes({0, 0, 0, 1, 0, 0, 1, 1, 0});
+  const std::string body = std::string(kHeader) + "Scene {\n blob 3 [4]\nABCD\n inner {\n }\n}\n" +
+                           "Object \"b\" {\n BVertex 3 {\n  Vector 3 [36]\n" + vectors +
+                           "  weit {\n 0 1\n }\n }\n face 1 {\n  3 V(0 1 2)\n }\n}\n";
+  ASSERT_EQ(Load(body), 0);
+  ASSERT_EQ(model().objects.size(), 1u);
+  EXPECT_EQ(Corners(model().objects[0]->faces.at(0)), "(1,1,0)(1,0,0)(0,0,0)");
+
+  const struct {
+    std::string text;
+    const char* why;
+  } bad[] = {
+      {std::string(kHeader) + "Object \"b\" {\n BVertex 3 {\n  Vector 3 [35]\n" + vectors + " }\n}\n", "count x 12 differs"},
+      {std::string(kHeader) + "Object \"b\" {\n BVertex 3 {\n  Vector -3 [-36]\n }\n}\n", "negative count"},
+      {std::string(kHeader) + "Object \"b\" {\n BVertex 3 {\n  Vector 3 [36]\n" + vectors.substr(0, 20), "short data"},
+      {std::string(kHeader) + "blob 3 [-40]\nObject \"b\" {\n}\n", "negative skip"},
+      {std::string(kHeader) + "blob 3 [99999]\n", "skip past the end"},
+  };
+  for (const auto& b : bad) EXPECT_EQ(Load(b.text), 1) << b.why;
+}
+
+TEST_F(LoaderMQOTest, CodePagesOfNames) {
+  const std::string sjis = "\x83\x65\x83\x58\x83\x67";  // テスト
+  const std::string utf8 = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";
+  const struct {
+    std::string text;
+    std::wstring name;
+  } cases[] = {
+      {std::string(kHeader) + "Object \"" + sjis + "\" {\n}\n", L"テスト"},
+      {std::string(kHeader) + "CodePage utf8\nObject \"" + utf8 + "\" {\n}\n", L"テスト"},
+      {std::string(kHeader) + "CodePage 65001\nObject \"" + utf8 + "\" {\n}\n", L"テスト"},
+      {std::string(kHeader) + "CodePage 1252\nObject \"\xC9\" {\n}\n", L"É"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Load(c.text), 0) << c.text;
+    ASSERT_EQ(model().objects.size(), 1u);
+    EXPECT_EQ(model().objects[0]->name, c.name);
+  }
+}
+
+TEST_F(LoaderMQOTest, CancelReturnsTwo) {
+  std::string many = std::string(kHeader) + "Object \"a\" {\n vertex 5000 {\n";
+  for (int i = 0; i < 5000; ++i) many += "  1 2 3\n";
+  many += " }\n}\n";
+  ui->CancelProgressAfter(1);
+  EXPECT_EQ(Load(many), 2);
+}
+
+TEST_F(LoaderMQOTest, ArchivedModelsFindTexturesInSubFolders) {
+  const std::string text =
+      std::string(kHeader) + "Material 1 {\n \"m\" col(1 1 1 1) tex(\"wood.tga\")\n}\n" +
+      "Object \"a\" {\n vertex 3 {\n  0 0 0\n  1 0 0\n  1 1 0\n }\n face 1 {\n  3 V(0 1 2) M(0)\n }\n}\n";
+  for (const char* format : {"zip", "7zip"}) {
+    SCOPED_TRACE(format);
+    const auto arc = folder.path() / (std::string("pack_") + format + ".mqoz");
+    ASSERT_TRUE(tvtest::WriteArchive(arc, format,
+                                     {{"x/other.mqo", text}, {"tex/deeper/wood.tga", tvtest::TinyTga()}, {"../up.txt", "u"}}));
+    doc = tvtest::NewImportDoc();
+    ASSERT_EQ(ImportMQOZ(tvtest::W(arc), doc.get()), 0);
+    ASSERT_EQ(model().materials.size(), 1u);
+    EXPECT_TRUE(model().materials[0]->HasSourceImage());
+    EXPECT_EQ(model().objects.at(0)->faces.size(), 1u);
+  }
+  // Nothing of the working folders is left behind.
+  for (const auto& e : std::filesystem::directory_iterator(SystemTempFolder())) {
+    EXPECT_FALSE(std::filesystem::exists(e.path() / "other.mqo")) << e.path();
+  }
+  const auto empty = folder.path() / "none.mqoz";
+  ASSERT_TRUE(tvtest::WriteArchive(empty, "zip", {{"readme.txt", "no model"}}));
+  doc = tvtest::NewImportDoc();
+  EXPECT_EQ(ImportMQOZ(tvtest::W(empty), doc.get()), 3);
+  tvtest::WriteFile(folder.path() / "junk.mqoz", "junk");
+  EXPECT_EQ(ImportMQOZ(tvtest::W(folder.path() / "junk.mqoz"), doc.get()), 3);
+  EXPECT_EQ(ui->texts(), (std::vector<std::wstring>{L"Error: Can not find MQO file in the MQOZ.", L"Error: Failed to unzip"}));
+}
+
+}  // namespace
