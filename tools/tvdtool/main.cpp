@@ -7,12 +7,14 @@
 //   tvdtool eps FILE OUT.eps [--no-face-fill] [--no-flap-fill]    the pattern as EPS
 //   tvdtool svg FILE OUT.svg    the pattern as SVG
 //   tvdtool obj FILE OUT.obj [--pose POSITION]    the model as OBJ, or posed by the fold animation
+//   tvdtool import FILE    reads a foreign model file as the import does and prints it as JSON
 
 #include <clocale>
 #include <cstring>
 #include <iostream>
 
 #include "platform/codepage.h"
+#include "tools/tvdtool/ImportCommand.h"
 #include "tools/tvdtool/InfoCommand.h"
 
 namespace tvdtool {
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "info") == 0) {
     if (argc != 3) return Usage();
     return tvdtool::RunInfo(Utf8ToWide(argv[2]), std::cout);
+  }
+  if (std::strcmp(argv[1], "import") == 0) {
+    if (argc != 3) return Usage();
+    return tvdtool::RunImport(Utf8ToWide(argv[2]), std::cout);
   }
   if (std::strcmp(argv[1], "png") == 0) return tvdtool::RunPng(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "pdf") == 0) return tvdtool::RunPdf(argc - 2, argv + 2);
