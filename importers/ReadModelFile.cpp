@@ -6,6 +6,7 @@
 #include "core/ColorTable.h"
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
+#include "core/mesh/EdgeWelding.h"
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/MirrorPairing.h"
 #include "importers/Loader3DS.h"
@@ -61,14 +62,20 @@ void CleanUpImportedModel(PMdoc& doc, int kind) {
       MakeNamesUnique(doc);
       PairMirrorEdges(doc.model);
       break;
-    case kImportKindKML:
+    case kImportKindKML: {
       MakeNamesUnique(doc);
+      WaitCursor wait;
+      JoinIsolatedEdges(doc.model, false);
       PairMirrorEdges(doc.model);
       break;
+    }
     default:
       MakeNamesUnique(doc);
       break;
   }
+  // The kinds whose clean-up did not weld get their open edges welded here, on the model just
+  // read (never on the document it is about to replace).
+  if (kind != kImportKindKML) JoinIsolatedEdges(doc.model, false);
 }
 
 ModelReadResult ReadModelFile(const std::wstring& path) {

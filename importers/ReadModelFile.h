@@ -43,5 +43,6 @@ struct ModelReadResult {
 // path as its imported model path. Nothing outside the new document changes.
 ModelReadResult ReadModelFile(const std::wstring& path);
 
-// The clean-up steps of `kind` on a freshly read document.
+// The clean-up steps of `kind` on a freshly read document, then the welding of its open edges
+// (the kinds that weld in their clean-up are not welded twice).
 void CleanUpImportedModel(PMdoc& doc, int kind);

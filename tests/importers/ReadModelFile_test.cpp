@@ -103,10 +103,16 @@ TEST_F(ReadModel, SuccessGivesACleanedUpModelWithThePath) {
   EXPECT_EQ(r.doc->importedModelPath, W(path));
   EXPECT_TRUE(r.doc->path.empty());
   ASSERT_EQ(r.doc->model->objects.size(), 1u);
-  EXPECT_EQ(r.doc->model->objects[0]->faces.size(), 2u);
-  EXPECT_FALSE(r.doc->model->objects[0]->name.empty());
+  const PMobject* o = r.doc->model->objects[0];
+  EXPECT_EQ(o->faces.size(), 2u);
+  EXPECT_FALSE(o->name.empty());
+  // The triangles' shared side is welded in the new model: four vertices, five edges.
+  EXPECT_EQ(o->vertices.size(), 4u);
+  EXPECT_EQ(o->edges.size(), 5u);
   EXPECT_TRUE(tvtest::CheckModel(*r.doc->model));
   EXPECT_EQ(ui_->optionDialogs(), std::vector<unsigned>{338});
+  // No mirror pairing for this kind: the edges keep no partner.
+  for (const PMedge* e : o->edges) EXPECT_EQ(e->linked, nullptr);
 }
 
 TEST_F(ReadModel, FifoNamedAsModelIsRefusedWithoutWaiting) {
