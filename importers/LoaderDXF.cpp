@@ -1,0 +1,350 @@
+#include "importers/LoaderDXF.h"
+
+#include <cmath>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <cwctype>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/PMdoc.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "importers/ModelFileBuffer.h"
+#include "importers/ModelLoader.h"
+#include "importers/StringSeparator.h"
+#include "importers/TextCursor.h"
+
+namespace {
+
+constexpr double kMergeDistance = 1e-4;
+// Cells a little larger than the merge distance: two points closer than it always lie in the
+// same or neighbouring cells, rounding included.
+constexpr double kCell = 2e-4;
+
+double Distance(const PMvertex* v, double x, double y, double z) {
+  const double dx = v->x - x, dy = v->y - y, dz = v->z - z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+struct CellKey {
+  long long x, y, z;
+  bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct CellHash {
+  std::size_t operator()(const CellKey& k) const {
+    std::size_t h = static_cast<std::size_t>(k.x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::size_t>(k.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    h ^= static_cast<std::size_t>(k.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+    return h;
+  }
+};
+
+long long CellOf(double c) {
+  constexpr double kLimit = 4503599627370496.0;  // 2^52: clamping keeps neighbours neighbours
+  double f = std::floor(c / kCell);
+  if (f > kLimit) f = kLimit;
+  if (f < -kLimit) f = -kLimit;
+  return static_cast<long long>(f);
+}
+
+// The merge grid of one object: cell -> positions in the object's vertex list.
+class VertexGrid {
+ public:
+  // The vertex of the object's list closest in list order (first or last) among those closer
+  // than the merge distance; a new vertex at the point when there is none.
+  PMvertex* FindOrAdd(PMobject* o, double x, double y, double z, bool last) {
+    const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    if (finite) {
+      const long long cx = CellOf(x), cy = CellOf(y), cz = CellOf(z);
+      long long best = -1;
+      for (long long dx = -1; dx <= 1; ++dx) {
+        for (long long dy = -1; dy <= 1; ++dy) {
+          for (long long dz = -1; dz <= 1; ++dz) {
+            auto it = cells_.find(CellKey{cx + dx, cy + dy, cz + dz});
+            if (it == cells_.end()) continue;
+            for (int i : it->second) {
+              if (!(Distance(o->vertices[static_cast<std::size_t>(i)], x, y, z) < kMergeDistance)) continue;
+              if (best < 0 || (last ? i > best : i < best)) best = i;
+            }
+          }
+        }
+      }
+      if (best >= 0) return o->vertices[static_cast<std::size_t>(best)];
+    }
+    auto* v = new PMvertex(x, y, z);
+    const int index = static_cast<int>(o->vertices.size());
+    o->vertices.push_back(v);
+    // A point with an infinite or undefined coordinate is never closer than anything.
+    if (finite) cells_[CellKey{CellOf(x), CellOf(y), CellOf(z)}].push_back(index);
+    return v;
+  }
+
+ private:
+  std::unordered_map<CellKey, std::vector<int>, CellHash> cells_;
+};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+struct PolyfaceVertex {
+  PMobject* object;
+  PMvertex* vertex;
+};
+
+class DxfReader {
+ public:
+  DxfReader(PMmodel* model, const char* data, std::size_t size, ImportProgress* progress)
+      : model_(model), in_(data, size), progress_(progress) {}
+
+  int Run() {
+    defaultObject_ = NewObject(L"");
+    current_ = defaultObject_;
+    std::string_view code, value;
+    while (Next(code, value)) {
+      if (progress_ && !progress_->Update(in_.pos(), in_.size())) return 2;
+      if (code != "0") continue;
+      if (value == "VERTEX" || value == "vertex") {
+        ReadVertex();
+      } else if (value == "3DFACE" || value == "3dface") {
+        Read3DFace();
+      } else if (value == "POLYLINE" || value == "SEQEND") {
+        polyface_.clear();  // face records number the vertices of their own POLYLINE
+      }
+    }
+    if (progress_) progress_->Building();
+    return 0;
+  }
+
+ private:
+  // The next code / value pair (a pair put back by a record comes first).
+  bool Next(std::string_view& code, std::string_view& value) {
+    if (pending_) {
+      pending_ = false;
+      code = pendingCode_;
+      value = pendingValue_;
+      return true;
+    }
+    std::string_view c, v;
+    if (!in_.NextLine(c) || !in_.NextLine(v)) return false;
+    code = Trim(c);
+    value = v;
+    while (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+    return true;
+  }
+  void PutBack(std::string_view code, std::string_view value) {
+    pending_ = true;
+    pendingCode_ = code;
+    pendingValue_ = value;
+  }
+
+  PMobject* NewObject(const std::wstring& name) {
+    auto* o = new PMobject(model_);
+    o->name = name;
+    model_->objects.push_back(o);
+    byName_[name] = o;  // the last object of a name is the one a search from the end finds
+    return o;
+  }
+
+  void ReadVertex() {
+    double x = 0, y = 0, z = 0;
+    long long flags = 0;
+    long long index[4] = {0, 0, 0, 0};
+    int corners = 3;
+    std::string_view code, value;
+    while (Next(code, value)) {
+      if (code == "0") {
+        PutBack(code, value);
+        break;
+      }
+      if (code == "10") x = CAtof(value);
+      else if (code == "20") y = CAtof(value);
+      else if (code == "30") z = CAtof(value);
+      else if (code == "70") flags = CAtoll(value);
+      else if (code == "71") index[0] = CAtoll(value);
+      else if (code == "72") index[1] = CAtoll(value);
+      else if (code == "73") index[2] = CAtoll(value);
+      else if (code == "74") {
+        index[3] = CAtoll(value);
+        corners = index[3] != 0 ? 4 : 3;
+      } else if (code == "8") {
+        layer_ = std::string(value);
+        const std::wstring name = Utf8OrAnsiToWide(layer_);
+        auto it = layers_.find(layer_);
+        if (it != layers_.end()) {
+          current_ = it->second;
+        } else {
+          current_ = NewObject(name);
+          layers_[layer_] = current_;
+        }
+      }
+    }
+    if ((flags & 0xC0) == 0xC0) {
+      polyface_.push_back({current_, Grid(current_).FindOrAdd(current_, x, y, z, false)});
+    } else if (flags & 0x80) {
+      // Every index must name a vertex of this POLYLINE; 0 or a number past its vertices
+      // refuses the face rather than guessing.
+      PMvertex* vs[4] = {};
+      for (int i = 0; i < corners; ++i) {
+        const unsigned long long n = static_cast<unsigned long long>(std::llabs(index[i] == LLONG_MIN ? 0 : index[i]));
+        if (n == 0 || n > polyface_.size()) return;
+        const PolyfaceVertex& pv = polyface_[n - 1];
+        // A vertex stored on another layer is given to this face's object as its own.
+        vs[i] = pv.object == current_ ? pv.vertex : Grid(current_).FindOrAdd(current_, pv.vertex->x, pv.vertex->y, pv.vertex->z, false);
+      }
+      auto* f = new PMface(current_);
+      current_->faces.push_back(f);
+      for (int i = 0; i < corners; ++i) f->corners.push_back(new PMhalfedge(vs[i], f));
+    }
+  }
+
+  void Read3DFace() {
+    double c[4][3] = {};
+    int count = 3;
+    long long colour = -1;
+    std::string_view code, value;
+    while (Next(code, value)) {
+      if (code == "0") {
+        PutBack(code, value);
+        break;
+      }
+      if (code.size() == 2 && (code[0] == '1' || code[0] == '2' || code[0] == '3') && code[1] >= '0' && code[1] <= '3') {
+        const int axis = code[0] - '1';
+        const int corner = code[1] - '0';
+        c[corner][axis] = CAtof(value);
+        if (code == "13") count = 4;
+      } else if (code == "62") {
+        colour = CAtoll(value);
+      } else if (code == "8") {
+        layer_ = std::string(value);
+      }
+    }
+    Add3DFace(c, count, Utf8OrAnsiToWide(layer_), colour);
+  }
+
+  void Add3DFace(double c[4][3], int count, const std::wstring& layer, long long colour) {
+    auto same = [&](int a, int b) { return c[a][0] == c[b][0] && c[a][1] == c[b][1] && c[a][2] == c[b][2]; };
+    if (count == 4 && (same(3, 2) || same(3, 0))) count = 3;
+    PMobject* o;
+    auto it = byName_.find(layer);
+    if (it != byName_.end()) {
+      o = it->second;
+    } else {
+      o = NewObject(layer);
+    }
+    auto* f = new PMface(o);
+    o->faces.push_back(f);
+    for (int i = 0; i < count; ++i) f->corners.push_back(new PMhalfedge(Grid(o).FindOrAdd(o, c[i][0], c[i][1], c[i][2], true), f));
+    float rgb[3];
+    // Colour numbers outside 1..255 (by block, by layer, a layer switched off) give no material.
+    if (colour == -1 || !DxfColour(static_cast<int>(colour < -1000 || colour > 1000 ? 0 : colour), rgb)) return;
+    const int n = static_cast<int>(colour);
+    auto m = materialOf_.find(n);
+    if (m == materialOf_.end()) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Color%03d", n);
+      const std::wstring wide(name, name + std::char_traits<char>::length(name));
+      int found = -1;
+      for (std::size_t i = 0; i < model_->materials.size() && found < 0; ++i) {
+        if (EqualsIgnoringCase(model_->materials[i]->name, wide)) found = static_cast<int>(i);
+      }
+      if (found < 0) {
+        auto* mat = new PMmaterial();
+        mat->name = wide;
+        mat->SetColor(rgb[0], rgb[1], rgb[2]);
+        model_->materials.push_back(mat);
+        found = static_cast<int>(model_->materials.size() - 1);
+      }
+      m = materialOf_.emplace(n, found).first;
+    }
+    f->material = m->second;
+  }
+
+  static bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+    }
+    return true;
+  }
+
+  VertexGrid& Grid(PMobject* o) { return grids_[o]; }
+
+  PMmodel* model_;
+  TextCursor in_;
+  ImportProgress* progress_;
+  bool pending_ = false;
+  std::string_view pendingCode_, pendingValue_;
+  PMobject* defaultObject_ = nullptr;
+  PMobject* current_ = nullptr;
+  std::string layer_;
+  std::map<std::string, PMobject*> layers_;          // layers named by VERTEX records
+  std::map<std::wstring, PMobject*> byName_;         // every object by name, the last one wins
+  std::unordered_map<PMobject*, VertexGrid> grids_;
+  std::vector<PolyfaceVertex> polyface_;             // vertices of the current POLYLINE
+  std::map<int, int> materialOf_;
+};
+
+}  // namespace
+
+bool DxfColour(int number, float rgb[3]) {
+  if (number < 1 || number > 255) return false;
+  static const float kFixed[9][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  if (number <= 9) {
+    for (int i = 0; i < 3; ++i) rgb[i] = kFixed[number - 1][i];
+    return true;
+  }
+  if (number >= 250) {
+    static const float kGrey[6] = {0.33f, 0.464f, 0.598f, 0.732f, 0.866f, 1.0f};
+    rgb[0] = rgb[1] = rgb[2] = kGrey[number - 250];
+    return true;
+  }
+  const int j = number - 10;
+  const double hue = 15.0 * (j / 10);
+  const int sector = static_cast<int>(hue / 60.0);
+  const double f = hue / 60.0 - sector;
+  double c[3];
+  switch (sector) {
+    case 0: c[0] = 1; c[1] = f; c[2] = 0; break;
+    case 1: c[0] = 1 - f; c[1] = 1; c[2] = 0; break;
+    case 2: c[0] = 0; c[1] = 1; c[2] = f; break;
+    case 3: c[0] = 0; c[1] = 1 - f; c[2] = 1; break;
+    case 4: c[0] = f; c[1] = 0; c[2] = 1; break;
+    default: c[0] = 1; c[1] = 0; c[2] = 1 - f; break;
+  }
+  static const double kLevel[5] = {1.0, 0.65, 0.5, 0.3, 0.15};
+  for (int i = 0; i < 3; ++i) {
+    if (j % 2 == 1) c[i] = 0.5 + 0.5 * c[i];
+    c[i] *= kLevel[(j % 10) / 2];
+    // Four decimals, halves up; the small bias keeps exact halves such as 0.40625 from falling
+    // below by the rounding of the products.
+    rgb[i] = static_cast<float>(std::floor(c[i] * 10000.0 + 0.5 + 1e-7) / 10000.0);
+  }
+  return true;
+}
+
+int LoaderDXF::LoadBytes(const char* data, std::size_t size, ImportProgress* progress) {
+  DxfReader reader(model_, data, size, progress);
+  return reader.Run();
+}
+
+int LoaderDXF::Load() {
+  std::vector<std::uint8_t> bytes;
+  if (ReadModelFileBytes(path_, bytes) != ModelFileResult::Ok) return 1;
+  ImportProgress progress;
+  return LoadBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &progress);
+}
+
+int ImportDXF(std::wstring path, PMdoc* doc) {
+  LoaderDXF loader(std::move(path), doc->model);
+  return loader.Load();
+}

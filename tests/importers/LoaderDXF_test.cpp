@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "importers/LoaderDXF.h"
+#include "importers/TextImportSupport.h"
+#include "support/UiRecorder.h"
+
+namespace {
+
+using tvtest::Corners;
+
+std::string Face(const std::vector<std::array<double, 3>>& c, const std::string& layer = "0", int colour = -99) {
+  std::ostringstream s;
+  s << "  0\r\n3DFACE\r\n  8\r\n" << layer << "\r\n";
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    for (int a = 0; a < 3; ++a) s << " " << (a + 1) << i << "\r\n" << c[i][a] << "\r\n";
+  }
+  if (colour != -99) s << " 62\r\n" << colour << "\r\n";
+  return s.str();
+}
+
+std::string Entities(const std::string& body) { return "  0\nSECTION\n  2\nENTITIES\n" + body + "  0\nENDSEC\n  0\nEOF\n"; }
+
+// One polyface mesh: its vertices, then its face records.
+std::string Polyface(const std::string& layer, const std::vector<std::array<double, 3>>& vs, const std::vector<std::vector<int>>& faces) {
+  std::ostringstream s;
+  s << "  0\nPOLYLINE\n  8\n" << layer << "\n 70\n64\n";
+  for (const auto& v : vs) s << "  0\nVERTEX\n  8\n" << layer << "\n 10\n" << v[0] << "\n 20\n" << v[1] << "\n 30\n" << v[2] << "\n 70\n192\n";
+  for (const auto& f : faces) {
+    s << "  0\nVERTEX\n  8\n" << layer << "\n 70\n128\n";
+    for (std::size_t i = 0; i < f.size(); ++i) s << " 7" << (i + 1) << "\n" << f[i] << "\n";
+  }
+  s << "  0\nSEQEND\n";
+  return s.str();
+}
+
+class LoaderDXFTest : public ::testing::Test {
+ protected:
+  int Load(const std::string& text) {
+    doc = tvtest::NewImportDoc();
+    return ImportDXF(tvtest::W(tvtest::WriteFile(folder.path() / "m.dxf", text)), doc.get());
+  }
+  PMmodel& model() { return *doc->model; }
+  const PMobject* Object(const std::wstring& name) {
+    for (const PMobject* o : model().objects) {
+      if (o->name == name) return o;
+    }
+    return nullptr;
+  }
+  ScopedUiRecorder ui;
+  TempFolder folder{"dxftest"};
+  std::unique_ptr<PMdoc> doc;
+};
+
+TEST_F(LoaderDXFTest, FacesLayersAndMerging) {
+  const std::string text = Entities(Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}}, "A") +
+                                    Face({{0, 0, 0}, {1, 1, 0.00005}, {0, 1, 0}, {0, 1, 1e-9}}, "A") +
+                                    Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, "B") +
+                                    "  0\nTEXT\n  8\nA\n  1\n3DFACE\n");
+  ASSERT_EQ(Load(text), 0);
+  const PMobject* a = Object(L"A");
+  const PMobject* b = Object(L"B");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(model().objects[0]->name, L"");  // the default object comes first
+  ASSERT_EQ(a->faces.size(), 2u);            // the text reading 3DFACE starts nothing
+  EXPECT_EQ(a->faces[0]->corners.size(), 3u);  // fourth corner on the third
+  EXPECT_EQ(a->faces[1]->corners.size(), 4u);  // fourth corner 1e-9 away: kept
+  EXPECT_EQ(a->vertices.size(), 4u);           // shared (0,0,0) and (1,1,~0); 1e-9 merges too
+  EXPECT_EQ(a->faces[0]->corners[2]->vertex, a->faces[1]->corners[1]->vertex);
+  EXPECT_EQ(b->vertices.size(), 3u);           // other layers never share
+  EXPECT_TRUE(tvtest::CornersInOwnObject(model()));
+}
+
+TEST_F(LoaderDXFTest, ColoursBecomeMaterials) {
+  ASSERT_EQ(Load(Entities(Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, "0", 1) + Face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "0", 1) +
+                          Face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "0") + Face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "0", 256) +
+                          Face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "0", 0) + Face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "0", -7) +
+                          Face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "0", 23))),
+            0);
+  ASSERT_EQ(model().materials.size(), 2u);
+  EXPECT_EQ(model().materials[0]->name, L"Color001");
+  EXPECT_FLOAT_EQ(model().materials[0]->diffuse[0], 1.0f);
+  EXPECT_EQ(model().materials[1]->name, L"Color023");
+  const auto& faces = Object(L"0")->faces;
+  const int expected[] = {0, 0, -1, -1, -1, -1, 1};
+  ASSERT_EQ(faces.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(faces[i]->material, expected[i]) << i;
+}
+
+TEST(DxfColour, Table) {
+  const struct {
+    int n;
+    float r, g, b;
+  } cases[] = {{1, 1, 0, 0},        {5, 0, 0, 1},           {7, 0, 0, 0},          {10, 1, 0, 0},     {11, 1, 0.5f, 0.5f},
+               {13, 0.65f, 0.325f, 0.325f}, {20, 1, 0.25f, 0}, {23, 0.65f, 0.4063f, 0.325f}, {240, 1, 0, 0.25f},
+               {249, 0.15f, 0.075f, 0.0938f}, {250, 0.33f, 0.33f, 0.33f}, {255, 1, 1, 1}};
+  for (const auto& c : cases) {
+    float rgb[3];
+    ASSERT_TRUE(DxfColour(c.n, rgb)) << c.n;
+    EXPECT_FLOAT_EQ(rgb[0], c.r) << c.n;
+    EXPECT_FLOAT_EQ(rgb[1], c.g) << c.n;
+    EXPECT_FLOAT_EQ(rgb[2], c.b) << c.n;
+  }
+  float rgb[3];
+  for (int n : {0, 256, -1, 1000}) EXPECT_FALSE(DxfColour(n, rgb)) << n;
+}
+
+TEST_F(LoaderDXFTest, PolyfacesCountWithinEachPolyline) {
+  // Four meshes on one layer, each a square of two triangles; the second and later meshes
+  // number their vertices from 1 again.
+  std::string body;
+  for (int k = 0; k < 4; ++k) {
+    const double x = 10.0 * k;
+    body += Polyface("L", {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}}, {{1, 2, -3}, {1, 3, 4}});
+  }
+  ASSERT_EQ(Load(Entities(body)), 0);
+  const PMobject* l = Object(L"L");
+  ASSERT_TRUE(l);
+  ASSERT_EQ(l->faces.size(), 8u);
+  for (int k = 0; k < 4; ++k) {
+    const PMface* f = l->faces[2 * k];
+    for (const PMhalfedge* c : f->corners) {
+      EXPECT_GE(c->vertex->x, 10.0 * k) << k;
+      EXPECT_LE(c->vertex->x, 10.0 * k + 1) << k;
+    }
+  }
+  EXPECT_EQ(Corners(l->faces[0]), "(0,0,0)(1,0,0)(1,1,0)");
+  EXPECT_EQ(Corners(l->faces[7]), "(30,0,0)(31,1,0)(30,1,0)");
+  EXPECT_EQ(l->vertices.size(), 16u);
+  EXPECT_TRUE(tvtest::CornersInOwnObject(model()));
+}
+
+TEST_F(LoaderDXFTest, BadPolyfaceIndicesAreRefused) {
+  const std::vector<std::array<double, 3>> tri = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const struct {
+    std::vector<int> face;
+    std::size_t faces;
+  } cases[] = {{{1, 2, 3}, 1}, {{1, 2, 0}, 0}, {{1, 2, 4}, 0}, {{1, 2, -2147483647}, 0}, {{1, 2}, 0}, {{1, 2, 3, 0}, 1}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Load(Entities(Polyface("P", tri, {c.face}))), 0);
+    const PMobject* p = Object(L"P");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->faces.size(), c.faces) << ::testing::PrintToString(c.face);
+  }
+}
+
+TEST_F(LoaderDXFTest, CodesWithBlanksNamesWithCarriageReturnsAndCancel) {
+  ASSERT_EQ(Load(Entities("     0\r\n3DFACE\r\n     8\r\nLayer One\r\n    10\r\n1\r\n    11\r\n2\r\n    12\r\n3\r\n    22\r\n1\r\n")), 0);
+  ASSERT_TRUE(Object(L"Layer One"));
+  EXPECT_EQ(Corners(Object(L"Layer One")->faces.at(0)), "(1,0,0)(2,0,0)(3,1,0)");
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += Face({{0, 0, 0}, {1, 0, 0}, {static_cast<double>(i), 1, 0}});
+  ui->CancelProgressAfter(1);
+  EXPECT_EQ(Load(Entities(many)), 2);
+  auto d = tvtest::NewImportDoc();
+  EXPECT_EQ(ImportDXF(tvtest::W(folder.path() / "missing.dxf"), d.get()), 1);
+}
+
+// The grid finds exactly the vertex a search of the whole list finds: the first match for
+// polyface vertices, the last for 3DFACE corners.
+TEST_F(LoaderDXFTest, GridMergingMatchesTheListSearch) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> step(0, 40);
+  std::vector<std::array<double, 3>> points;
+  for (int i = 0; i < 600; ++i) points.push_back({step(rng) * 0.4e-4, step(rng) * 0.4e-4, step(rng) * 0.4e-4});
+  std::string body;
+  for (std::size_t i = 0; i + 2 < points.size(); i += 3) body += Face({points[i], points[i + 1], points[i + 2]}, "G");
+  ASSERT_EQ(Load(Entities(body)), 0);
+  // Reference: the list search of the original algorithm.
+  std::vector<std::array<double, 3>> list;
+  std::vector<std::size_t> chosen;
+  for (const auto& p : points) {
+    long found = -1;
+    for (long j = static_cast<long>(list.size()) - 1; j >= 0 && found < 0; --j) {
+      const double dx = list[j][0] - p[0], dy = list[j][1] - p[1], dz = list[j][2] - p[2];
+      if (std::sqrt(dx * dx + dy * dy + dz * dz) < 1e-4) found = j;
+    }
+    if (found < 0) {
+      found = static_cast<long>(list.size());
+      list.push_back(p);
+    }
+    chosen.push_back(static_cast<std::size_t>(found));
+  }
+  const PMobject* g = Object(L"G");
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->vertices.size(), list.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PMvertex* v = g->faces[i / 3]->corners[i % 3]->vertex;
+    EXPECT_EQ(v, g->vertices[chosen[i]]) << i;
+  }
+}
+
+}  // namespace
