@@ -118,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitShift,
                          ::testing::Values(ShiftCase{2.0, false, -2.0}, ShiftCase{2.0, true, 2.0},
                                            ShiftCase{-1.0, false, -4.5}));
 
+TEST(PartSplit, TakesThePaperOfTheDocumentGivenNotOfTheInstalledOne) {
+  auto target = tvtest::MakeDocument();
+  target->paper.marginSide = 15;  // (210 - 30) x 0.025 = 4.5
+  auto installed = tvtest::MakeDocument();
+  installed->paper.marginSide = 30;  // would give 3.75
+  InstalledDocument guard(installed.get());
+  PMobject* o = tvtest::AddSheetPolygons(*target->model, {Square(0, 0), Square(10, 0)});
+  TKsheet& sheet = *tvtest::LayOutObject(*target, o, {0, 0});
+  const Point2 before = Absolute(o->faces[0]->corners[0]);
+  SplitPartAtEdge(&sheet, CornerTowards(o->faces[0], o->faces[1])->tkedge, -1.0, target.get());
+  ASSERT_EQ(sheet.parts.size(), 2u);
+  EXPECT_NEAR(Absolute(o->faces[0]->corners[0]).x, before.x - 4.5, 1e-9);
+  EXPECT_TRUE(tvtest::CheckPattern(sheet));
+}
+
 TEST(PartSplit, SplitThenJoinRestoresThePart) {
   Fixture f;
   TKsheet& sheet = f.Lay({Square(0, 0), Square(10, 0), Square(20, 0)}, {0, 0, 0});
