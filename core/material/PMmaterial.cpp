@@ -285,10 +285,18 @@ void PMmaterial::BuildMipmaps() {
   for (RGBImage*& level : mipmaps) level = new RGBImage();
   if (!sourceImage) return;
   const RGBImage& source = *sourceImage;
-  if (IsPowerOfTwoSide(source.width) && IsPowerOfTwoSide(source.height)) {
+  // Each side of level 0 is the power of two its source side needs, no larger than the GL
+  // texture cap. A square of the longer side made a long narrow strip (9000 x 8) into hundreds
+  // of megabytes while printing.
+  const int halfW = source.width / 2, halfH = source.height / 2;
+  if (IsPowerOfTwoSide(source.width) && IsPowerOfTwoSide(source.height) && halfW <= kMaxTextureSizeCap &&
+      halfH <= kMaxTextureSizeCap) {
     HalveRGBImage(source, *mipmaps[0]);
+  } else if (IsPowerOfTwoSide(source.width) && IsPowerOfTwoSide(source.height)) {
+    ScaleNearest(source, *mipmaps[0], std::min(halfW, kMaxTextureSizeCap), std::min(halfH, kMaxTextureSizeCap));
   } else {
-    ResampleImage(source, *mipmaps[0], std::max(NextPowerOfTwo(source.width), NextPowerOfTwo(source.height)));
+    ScaleNearest(source, *mipmaps[0], std::min(NextPowerOfTwo(source.width), kMaxTextureSizeCap),
+                 std::min(NextPowerOfTwo(source.height), kMaxTextureSizeCap));
   }
   for (int i = 1; i < kMipmapLevels; ++i) {
     const RGBImage& previous = *mipmaps[i - 1];

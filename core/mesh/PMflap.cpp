@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "core/PMdoc.h"
+#include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/pattern/TKelement.h"
+#include "core/pattern/TKsheet.h"
 
 namespace {
 constexpr double kHalfPi = 1.5707963267948966;
@@ -20,7 +23,9 @@ double SideOffset(double w, double angle) {
 }
 
 // The flap's base from its start corner S to the next corner E: length, unit direction u and
-// the unit normal n towards the flap's side. `ok` is false for a zero-length base.
+// the unit normal n towards the flap's side. `ok` is false for a zero-length base. On a
+// mirrored sheet the faces run the other way round, so the side away from the face is the
+// right-hand one.
 struct FlapBase {
   Point2 S, E;
   double L = 0, ux = 0, uy = 0, nx = 0, ny = 0;
@@ -37,6 +42,11 @@ FlapBase BaseOf(const PMhalfedge* owner) {
   b.uy = (b.E.y - b.S.y) / b.L;
   b.nx = -b.uy;
   b.ny = b.ux;
+  const PMface* face = owner->face;
+  if (face && face->part && face->part->sheet && face->part->sheet->flipped) {
+    b.nx = -b.nx;
+    b.ny = -b.ny;
+  }
   b.ok = true;
   return b;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/PMdoc.h"
+#include "core/pattern/PatternDoc.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -109,13 +110,20 @@ void TKgroup::Move(double dx, double dy) {
   for (TKelement* child : children) child->Move(dx, dy);
 }
 
-void TKgroup::UpdateBounds() {
+void TKgroup::UpdateBounds() { UpdateBoundsShowingFlaps(PatternFlapsShown(nullptr)); }
+
+void TKgroup::UpdateBoundsShowingFlaps(bool flapsShown) {
   GroupDepthGuard guard;
   if (!guard.ok || children.empty()) return;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool first = true;
   for (TKelement* child : children) {
-    child->UpdateBounds();
+    if (child->type == kPart)
+      static_cast<TKpart*>(child)->UpdateBoundsShowingFlaps(flapsShown);
+    else if (child->type == kGroup)
+      static_cast<TKgroup*>(child)->UpdateBoundsShowingFlaps(flapsShown);
+    else
+      child->UpdateBounds();
     if (first) {
       minX = child->x;
       minY = child->y;

@@ -117,5 +117,7 @@ class TKgroup : public TKelement {
 
   void Move(double dx, double dy) override;
   void UpdateBounds() override;
+  // The same with the flap display given for the parts inside.
+  void UpdateBoundsShowingFlaps(bool flapsShown);
   void Rotate(double cx, double cy, double angle) override;
 };

@@ -87,19 +87,20 @@ struct Extremes {
 }  // namespace
 
 namespace {
-// Groups bound their members again on the way.
-void BoundTopLevelGroups(const std::vector<TKgroup*>& groups) {
+// Groups bound their members again on the way, with the flap display given.
+void BoundTopLevelGroups(const std::vector<TKgroup*>& groups, bool flapsShown) {
   std::vector<TKgroup*> top;
   for (TKgroup* g : groups)
     if (!g->parent) top.push_back(g);
-  for (TKgroup* g : top) g->UpdateBounds();
+  for (TKgroup* g : top) g->UpdateBoundsShowingFlaps(flapsShown);
 }
 }  // namespace
 
 void TKsheet::UpdateBounds(bool elementsToo) {
   if (elementsToo) {
-    for (TKpart* p : parts) p->UpdateBounds();
-    BoundTopLevelGroups(groups);
+    const bool flapsShown = PatternFlapsShown(nullptr);
+    for (TKpart* p : parts) p->UpdateBoundsShowingFlaps(flapsShown);
+    BoundTopLevelGroups(groups, flapsShown);
   }
   UpdateBounds(false, false);
 }
@@ -107,7 +108,7 @@ void TKsheet::UpdateBounds(bool elementsToo) {
 void TKsheet::UpdateBounds(bool elementsToo, bool flapsShown) {
   if (elementsToo) {
     for (TKpart* p : parts) p->UpdateBoundsShowingFlaps(flapsShown);
-    BoundTopLevelGroups(groups);
+    BoundTopLevelGroups(groups, flapsShown);
   }
   // Parts and texts never have negative sizes; pictures may, so both ends are taken.
   Extremes e;

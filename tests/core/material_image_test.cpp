@@ -201,7 +201,12 @@ TEST_F(MaterialImageTest, MipmapSizes) {
     int count;
     std::vector<Level> levels;
   } cases[] = {
-      {300, 200, 7, {{512, 512}, {256, 256}, {128, 128}, {64, 64}, {32, 32}, {16, 16}, {8, 8}, {4, 4}}},
+      // Each side of level 0 is its own next power of two, no square of the longer side.
+      {300, 200, 7, {{512, 256}, {256, 128}, {128, 64}, {64, 32}, {32, 16}, {16, 8}, {8, 4}, {4, 2}}},
+      // Long strips stay strips, and no side passes the GL texture cap.
+      {9000, 8, 3, {{4096, 8}, {2048, 4}, {1024, 2}, {512, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+      {40000, 16, 4, {{4096, 16}, {2048, 8}, {1024, 4}, {512, 2}, {256, 1}, {0, 0}, {0, 0}, {0, 0}}},
+      {16384, 2, 0, {{4096, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
       {256, 64, 5, {{128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {0, 0}, {0, 0}}},
       {1, 1, 0, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
       {2048, 2048, 7, {{1024, 1024}, {512, 512}, {256, 256}, {128, 128}, {64, 64}, {32, 32}, {16, 16}, {8, 8}}},
@@ -227,6 +232,7 @@ TEST_F(MaterialImageTest, MipmapLevelZeroIsNotLimitedByTheTextureSize) {
   m.BuildMipmaps();
   EXPECT_EQ(m.glImage->width, 64);
   EXPECT_EQ(m.mipmaps[0]->width, 512);
+  EXPECT_EQ(m.mipmaps[0]->height, 16);
 }
 
 TEST_F(MaterialImageTest, MipmapCountDescribesTheNewImageAfterAChange) {

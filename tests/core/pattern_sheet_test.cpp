@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "core/PMdoc.h"
@@ -330,3 +331,76 @@ TEST(PatternSheet, BoxSegmentTests) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every flap of the part carried, with a width of 3 and the default angles.
+void CarryAllFlaps(TKpart* part) {
+  for (TKedge* e : part->edges) {
+    e->halfedgeA->flap.present = true;
+    e->halfedgeA->flap.width = 3;
+  }
+}
+
+}  // namespace
+
+// On a mirrored sheet the faces turn the other way; every flap must still stand outside its
+// face, both right after mirroring and when the outlines are computed again.
+TEST(PatternSheet, FlapsOfAMirroredSheetStandOutsideTheirFace) {
+  Fixture f;
+  TKpart* part = f.AddSquare(0, 0, 10, 10);
+  CarryAllFlaps(part);
+  auto outside = [&](const char* when) {
+    SCOPED_TRACE(when);
+    part->UpdateBoundsShowingFlaps(true);
+    for (TKedge* e : part->edges) {
+      const PMflap& fl = e->halfedgeA->flap;
+      // The part's square is [0, 10] x [0, 10] in its own coordinates after bounding with flaps
+      // shifted by 3; a flap corner lies outside the square, 3 away from it.
+      for (const Point2& p : {fl.outer1, fl.outer2}) {
+        const double dx = std::max({3 - p.x, p.x - 13, 0.0});
+        const double dy = std::max({3 - p.y, p.y - 13, 0.0});
+        EXPECT_NEAR(std::max(dx, dy), 3, 1e-9) << p.x << ", " << p.y;
+      }
+    }
+    EXPECT_NEAR(part->width, 16, 1e-9);
+    EXPECT_NEAR(part->height, 16, 1e-9);
+  };
+  outside("as laid out");
+  // Mirror left to right the way the whole-pattern flip does: corners mirrored in the part.
+  f.doc->sheet->flipped = true;
+  for (PMface* face : part->faces)
+    for (PMhalfedge* h : face->corners) h->pos2d.x = part->width - h->pos2d.x;
+  outside("mirrored");
+}
+
+// Bounding the sheet with flaps given must bound grouped parts the same way, whatever the
+// installed document shows.
+TEST(PatternSheet, BoundsWithFlapsGivenReachGroupedParts) {
+  for (bool docShows : {false, true}) {
+    for (bool given : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "document " << docShows << ", given " << given);
+      Fixture f;
+      f.doc->bDrawFlap = docShows;
+      TKpart* loose = f.AddSquare(0, 0, 10, 10);
+      TKpart* grouped = f.AddSquare(20, 0, 10, 10);
+      TKpart* nested = f.AddSquare(40, 0, 10, 10);
+      for (TKpart* p : {loose, grouped, nested}) CarryAllFlaps(p);
+      auto* inner = new TKgroup;
+      auto* outer = new TKgroup;
+      f.doc->sheet->groups = {inner, outer};
+      inner->children = {nested};
+      nested->parent = inner;
+      outer->children = {grouped, inner};
+      grouped->parent = outer;
+      inner->parent = outer;
+      f.doc->sheet->UpdateBounds(true, given);
+      const double side = given ? 16 : 10;
+      for (TKpart* p : {loose, grouped, nested}) {
+        EXPECT_NEAR(p->width, side, 1e-9);
+        EXPECT_NEAR(p->height, side, 1e-9);
+      }
+      EXPECT_NEAR(outer->width, given ? 36 : 30, 1e-9);
+    }
+  }
+}
