@@ -74,7 +74,8 @@ void ComputeGridLines(double g, double zoom, double extent, double visibleFrom, 
   const double from = std::max(visibleFrom, 0.0), to = std::min(visibleTo, extent);
   if (!(to >= from)) return;
   const double kFirst = std::max(1.0, std::ceil(from / g));
-  for (double k = kFirst; k * g < extent && k * g <= to; k += 1.0) out.push_back(k * g);
+  for (double k = kFirst; k * g < extent && k * g <= to && out.size() < kMaxGridLines; k += 1.0)
+    out.push_back(k * g);
 }
 
 PMdoc* PatternGLRenderer::Doc() const { return doc_ ? doc_ : g_pmdoc; }

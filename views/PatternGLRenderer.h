@@ -5,6 +5,7 @@
 // styles, the rotation tool's line, material outlines and pictures). Drawn with the view's
 // context current, in pattern millimetres through the matrices of a PatternViewport.
 
+#include <cstddef>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -29,6 +30,9 @@ constexpr int kMaxDashSegments = 4096;
 // the pattern. No dashes when the first pair does not count or the line has no length.
 void ComputeDashSegments(double x1, double y1, double x2, double y2, const double pattern[6],
                          std::vector<DashSegment>& out);
+
+// No more grid lines than this in one direction, whatever range a caller asks for.
+constexpr std::size_t kMaxGridLines = 20000;
 
 // The pattern positions k x g (k = 1, 2, ...) below `extent` that lie in [visibleFrom,
 // visibleTo]: the grid lines worth drawing. None when g is not a finite positive size or
