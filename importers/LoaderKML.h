@@ -1,0 +1,40 @@
+#pragma once
+// KML files (Google Earth placemarks) and KMZ archives. A KML file is read only far enough to
+// find the COLLADA model its first placemark links; that model is read by LoaderDAE. A KMZ
+// archive is unpacked with its folders into a private temporary folder, its "doc.kml" read
+// there, and the folder deleted; inside an archive a link may not point outside the unpacked
+// folder.
+
+#include <string>
+
+class PMdoc;
+class PMmodel;
+
+class LoaderKML {
+ public:
+  // `confineTo`, when not empty, is the folder the linked model (and its images) must lie in.
+  LoaderKML(std::wstring path, PMmodel* model, std::wstring confineTo = {})
+      : path_(std::move(path)), model_(model), confineTo_(std::move(confineTo)) {}
+  virtual ~LoaderKML() = default;
+  // 0 success, 1 failure, 3 failure already settled.
+  int Load();
+
+ private:
+  std::wstring path_;
+  PMmodel* model_;
+  std::wstring confineTo_;
+};
+
+class LoaderKMZ {
+ public:
+  LoaderKMZ(std::wstring path, PMmodel* model) : path_(std::move(path)), model_(model) {}
+  virtual ~LoaderKMZ() = default;
+  int Load();
+
+ private:
+  std::wstring path_;
+  PMmodel* model_;
+};
+
+int ImportKML(std::wstring path, PMdoc* doc);
+int ImportKMZ(std::wstring path, PMdoc* doc);

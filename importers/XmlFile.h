@@ -1,0 +1,25 @@
+#pragma once
+// XML model files read through tinyxml2: the whole file, from its UTF-8 path, with a size cap.
+// tinyxml2 refuses documents nested deeper than its element depth limit instead of recursing
+// without bound.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <tinyxml2.h>
+
+// XML files larger than this are refused before they are read.
+constexpr std::uint64_t kMaxXmlFileBytes = std::uint64_t{256} << 20;
+
+// False when the file cannot be read or is not well-formed XML.
+bool LoadXmlFile(const std::wstring& path, tinyxml2::XMLDocument& doc);
+bool ParseXml(const char* data, std::size_t size, tinyxml2::XMLDocument& doc);
+
+// The element's text ("" when none) and an attribute ("" when missing).
+std::string_view XmlText(const tinyxml2::XMLElement* e);
+std::string_view XmlAttribute(const tinyxml2::XMLElement* e, const char* name);
+
+// True when `path` (after MakeAbsolute and without following links) lies inside `folder`.
+bool PathIsInside(const std::wstring& path, const std::wstring& folder);

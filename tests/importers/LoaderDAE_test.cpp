@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include "ArchiveTestSupport.h"
+#include "importers/LoaderDAE.h"
+#include "importers/LoaderKML.h"
+#include "importers/TextImportSupport.h"
+#include "support/UiRecorder.h"
+
+namespace {
+
+using tvtest::Corners;
+using tvtest::Uvs;
+
+struct Dae {
+  std::string tool;
+  std::string images;
+  std::string materials;
+  std::string effects;
+  std::string geometries;
+  std::string nodes;
+  std::string scene;
+  std::string Text() const {
+    std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n";
+    if (!tool.empty()) s += "<asset><contributor><authoring_tool>" + tool + "</authoring_tool></contributor></asset>\n";
+    if (!images.empty()) s += "<library_images>" + images + "</library_images>\n";
+    if (!materials.empty()) s += "<library_materials>" + materials + "</library_materials>\n";
+    if (!effects.empty()) s += "<library_effects>" + effects + "</library_effects>\n";
+    s += "<library_geometries>" + geometries + "</library_geometries>\n";
+    if (!nodes.empty()) s += "<library_nodes>" + nodes + "</library_nodes>\n";
+    s += "<library_visual_scenes><visual_scene id=\"s\">" + scene + "</visual_scene></library_visual_scenes>\n</COLLADA>\n";
+    return s;
+  }
+};
+
+// A mesh with positions, texture coordinates and one primitive element.
+std::string Geometry(const std::string& id, const std::string& positions, const std::string& primitive, const std::string& uvs = "0 0 1 0 1 1 0 1") {
+  return "<geometry id=\"" + id + "\"><mesh>"
+         "<source id=\"" + id + "-pos\"><float_array id=\"" + id + "-pa\" count=\"0\">" + positions + "</float_array></source>"
+         "<source id=\"" + id + "-uv\"><float_array id=\"" + id + "-ua\" count=\"0\">" + uvs + "</float_array></source>"
+         "<vertices id=\"" + id + "-v\"><input semantic=\"POSITION\" source=\"#" + id + "-pos\"/></vertices>" + primitive +
+         "</mesh></geometry>";
+}
+
+std::string Triangles(const std::string& id, const std::string& material, int count, const std::string& p, bool uv = true) {
+  std::string s = "<triangles material=\"" + material + "\" count=\"" + std::to_string(count) + "\">"
+                  "<input semantic=\"VERTEX\" source=\"#" + id + "-v\" offset=\"0\"/>";
+  if (uv) s += "<input semantic=\"TEXCOORD\" source=\"#" + id + "-uv\" offset=\"1\" set=\"0\"/>";
+  return s + "<p>" + p + "</p></triangles>";
+}
+
+std::string NodeXml(const std::string& id, const std::string& inner) { return "<node id=\"" + id + "\">" + inner + "</node>"; }
+std::string Instance(const std::string& geometry) { return "<instance_geometry url=\"#" + geometry + "\"/>"; }
+
+const char* kSquare = "0 0 0 1 0 0 1 1 0 0 1 0";
+
+class LoaderDAETest : public ::testing::Test {
+ protected:
+  int Load(const std::string& text, const std::string& name = "m.dae") {
+    doc = tvtest::NewImportDoc();
+    return ImportDAE(tvtest::W(tvtest::WriteFile(folder.path() / name, text)), doc.get());
+  }
+  PMmodel& model() { return *doc->model; }
+  ScopedUiRecorder ui;
+  TempFolder folder{"daetest"};
+  std::unique_ptr<PMdoc> doc;
+};
+
+TEST_F(LoaderDAETest, AxesTextureCoordinatesAndBackSides) {
+  Dae d;
+  // Triangle 0 1 2, the same reversed (dropped, whatever corner it starts at), the same again
+  // in the same orientation (kept), and one on a missing vertex (its corners that exist stay).
+  d.geometries = Geometry("g", "1 2 3 4 5 6 7 8 9 0 0 1",
+                          Triangles("g", "m", 5, "0 0 1 1 2 2  1 1 0 0 2 2  0 0 1 1 2 3  2 0 1 1 0 2  0 0 1 1 9 2"));
+  d.scene = NodeXml("n", Instance("g"));
+  ASSERT_EQ(Load(d.Text()), 0);
+  ASSERT_EQ(model().objects.size(), 1u);
+  const PMobject* o = model().objects[0];
+  EXPECT_EQ(o->name, L"g");
+  ASSERT_EQ(o->faces.size(), 3u);
+  EXPECT_EQ(Corners(o->faces[0]), "(2,3,1)(5,6,4)(8,9,7)");
+  EXPECT_EQ(Uvs(o->faces[0]), "(0,1)(1,1)(1,0)");
+  EXPECT_EQ(Uvs(o->faces[1]), "(0,1)(1,1)(0,0)");
+  EXPECT_EQ(o->faces[2]->corners.size(), 2u);
+  EXPECT_TRUE(tvtest::CornersInOwnObject(model()));
+  ASSERT_EQ(model().materials.size(), 1u);  // made from the element's material name
+  EXPECT_EQ(model().materials[0]->name, L"m");
+}
+
+TEST_F(LoaderDAETest, BackColorAndPolylists) {
+  Dae d;
+  d.geometries = Geometry("g", kSquare,
+                          Triangles("g", "backcolor", 1, "0 0 1 1 2 2") +
+                              "<polylist material=\"m\" count=\"2\"><input semantic=\"VERTEX\" source=\"#g-v\" offset=\"0\"/>"
+                              "<vcount>4 3</vcount><p>0 1 2 3 0 2 -1</p></polylist>");
+  d.scene = NodeXml("n", Instance("g"));
+  ASSERT_EQ(Load(d.Text()), 0);
+  const PMobject* o = model().objects[0];
+  ASSERT_EQ(o->faces.size(), 2u);
+  EXPECT_EQ(o->faces[0]->corners.size(), 4u);
+  EXPECT_EQ(o->faces[1]->corners.size(), 2u);  // -1 names no vertex
+}
+
+TEST_F(LoaderDAETest, MaterialsByEffectIdThenNameWithTextures) {
+  tvtest::WriteFile(folder.path() / "img" / "wood.tga", tvtest::TinyTga());
+  Dae d;
+  d.images = "<image id=\"wood-image\"><init_from>img/wood.tga</init_from></image>"
+             "<image id=\"other\"><init_from>img/wood.tga</init_from></image>";
+  d.materials = "<material id=\"m1\" name=\"wood\"><instance_effect url=\"#fx1\"/></material>"
+                "<material id=\"m2\" name=\"red\"><instance_effect url=\"#byname\"/></material>"
+                "<material id=\"m3\" name=\"plain\"><instance_effect url=\"#fx3\"/></material>";
+  d.effects = "<effect id=\"fx1\" name=\"wood-effect\"><profile_COMMON><technique sid=\"c\"><lambert>"
+              "<diffuse><texture texture=\"x\" texcoord=\"t\"/></diffuse></lambert></technique></profile_COMMON></effect>"
+              "<effect id=\"fx2\" name=\"byname\"><profile_COMMON><technique sid=\"c\"><phong>"
+              "<emission><color>0.1 0.2 0.3 1</color></emission><diffuse><color>1 0 0 1</color></diffuse>"
+              "<shininess><float>20</float></shininess></phong></technique></profile_COMMON></effect>"
+              "<effect id=\"fx3\"><profile_COMMON><technique sid=\"c\"><blinn/></technique></profile_COMMON></effect>";
+  d.geometries = Geometry("g", kSquare, Triangles("g", "wood", 1, "0 0 1 1 2 2") + Triangles("g", "new", 1, "0 0 2 2 3 3"));
+  d.scene = NodeXml("n", Instance("g"));
+  ASSERT_EQ(Load(d.Text()), 0);
+  ASSERT_EQ(model().materials.size(), 4u);
+  EXPECT_TRUE(model().materials[0]->HasSourceImage());
+  EXPECT_FLOAT_EQ(model().materials[1]->diffuse[0], 1.0f);
+  EXPECT_FLOAT_EQ(model().materials[1]->baseColor[1], 0.0f);
+  EXPECT_FLOAT_EQ(model().materials[1]->emission[2], 0.3f);
+  EXPECT_FLOAT_EQ(model().materials[1]->shininess, 20.0f);
+  EXPECT_FLOAT_EQ(model().materials[2]->diffuse[1], PMmaterial().diffuse[1]);
+  EXPECT_EQ(model().materials[3]->name, L"new");
+  EXPECT_EQ(model().objects[0]->faces[1]->material, 3);
+}
+
+TEST_F(LoaderDAETest, NodeMatricesChildrenAndInstances) {
+  Dae d;
+  d.geometries = Geometry("g", "1 0 0 0 1 0 0 0 1", Triangles("g", "m", 1, "0 0 1 1 2 2"));
+  const std::string shift = "<matrix>1 0 0 10\n0 1 0 0\n0 0 1 0\n0 0 0 1</matrix>";
+  const std::string scale = "<matrix>2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</matrix>";
+  d.nodes = NodeXml("lib", Instance("g"));
+  d.scene = NodeXml("a", shift + Instance("g") + NodeXml("child", Instance("g")) + NodeXml("scaled", scale + Instance("g"))) +
+            NodeXml("b", "<instance_node url=\"#lib\"/>") +
+            NodeXml("c", "<instance_node url=\"#lib\"/>" + NodeXml("only", Instance("g")));
+  ASSERT_EQ(Load(d.Text()), 0);
+  ASSERT_EQ(model().objects.size(), 5u);
+  // (x, y, z) becomes (y', z', x').
+  EXPECT_EQ(Corners(model().objects[0]->faces[0]), "(0,0,11)(1,0,10)(0,1,10)");
+  EXPECT_EQ(Corners(model().objects[1]->faces[0]), "(0,0,11)(1,0,10)(0,1,10)");  // the parent's matrix alone
+  EXPECT_EQ(Corners(model().objects[2]->faces[0]), "(0,0,12)(2,0,10)(0,2,10)");  // parent x child
+  EXPECT_EQ(Corners(model().objects[3]->faces[0]), "(0,0,1)(1,0,0)(0,1,0)");     // through library_nodes
+  EXPECT_EQ(Corners(model().objects[4]->faces[0]), "(0,0,1)(1,0,0)(0,1,0)");     // children win over instance_node
+}
+
+TEST_F(LoaderDAETest, SelfInstancingNodesEnd) {
+  Dae d;
+  d.geometries = Geometry("g", "1 0 0 0 1 0 0 0 1", Triangles("g", "m", 1, "0 0 1 1 2 2"));
+  d.nodes = NodeXml("loop", Instance("g") + "<instance_node url=\"#loop\"/>") +
+            NodeXml("x", Instance("g") + "<instance_node url=\"#y\"/>") + NodeXml("y", "<instance_node url=\"#x\"/>");
+  d.scene = NodeXml("a", "<instance_node url=\"#loop\"/>") + NodeXml("b", "<instance_node url=\"#x\"/>");
+  ASSERT_EQ(Load(d.Text()), 0);
+  EXPECT_EQ(model().objects.size(), 2u);
+}
+
+TEST_F(LoaderDAETest, AuthoringToolWarningAndFailures) {
+  Dae d;
+  d.tool = "Google SketchUp 7.1.4871";
+  d.geometries = Geometry("g", kSquare, Triangles("g", "m", 1, "0 0 1 1 2 2"));
+  d.scene = NodeXml("n", Instance("g"));
+  ASSERT_EQ(Load(d.Text()), 0);
+  ASSERT_EQ(ui->messages().size(), 1u);
+  EXPECT_NE(ui->messages()[0].text.find(L"Google SketchUp 7.1."), std::wstring::npos);
+
+  Dae missing = d;
+  missing.tool.clear();
+  missing.scene = NodeXml("n", Instance("nothing"));
+  std::string deep = "<?xml version=\"1.0\"?><COLLADA>";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  const struct {
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"", "empty"},
+      {"<COLLADA><library_geometries/>", "not well-formed"},
+      {"<collada/>", "wrong root"},
+      {missing.Text(), "no instance finds a geometry"},
+      {"<COLLADA><library_geometries/><library_visual_scenes><visual_scene/></library_visual_scenes></COLLADA>", "scene without node"},
+      {deep, "nested 100000 deep"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Load(c.text), 1) << c.why;
+}
+
+TEST_F(LoaderDAETest, ShortAndHugeNumbersAreBounded) {
+  Dae d;
+  d.geometries = Geometry("g", kSquare,
+                          Triangles("g", "m", 2000000000, "0 0 1 1 2 2 0 0") +
+                              "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#g-v\" offset=\"-5\"/><p>0 1 2</p></triangles>"
+                              "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#g-v\" offset=\"9223372036854775807\"/><p>0 1 2</p></triangles>"
+                              "<polylist count=\"99999999\"><input semantic=\"VERTEX\" source=\"#g-v\" offset=\"0\"/>"
+                              "<vcount>2000000000</vcount><p>0 1 2 3</p></polylist>");
+  d.scene = NodeXml("n", "<matrix>1 2 3</matrix>" + Instance("g"));
+  ASSERT_EQ(Load(d.Text()), 0);
+  const PMobject* o = model().objects[0];
+  ASSERT_EQ(o->faces.size(), 4u);
+  EXPECT_EQ(o->faces[0]->corners.size(), 3u);
+  EXPECT_EQ(o->faces[1]->corners.size(), 0u);
+  EXPECT_EQ(o->faces[2]->corners.size(), 0u);
+  EXPECT_EQ(o->faces[3]->corners.size(), 4u);
+}
+
+class LoaderKMLTest : public LoaderDAETest {
+ protected:
+  static std::string Kml(const std::string& ns, const std::string& body) {
+    return "<?xml version=\"1.0\"?><kml" + (ns.empty() ? std::string() : " xmlns=\"" + ns + "\"") + ">" + body + "</kml>";
+  }
+  static std::string Placemark(const std::string& href) { return "<Placemark><Model><Link><href>" + href + "</href></Link></Model></Placemark>"; }
+  std::string ModelText() {
+    Dae d;
+    d.geometries = Geometry("g", kSquare, Triangles("g", "m", 1, "0 0 1 1 2 2"));
+    d.scene = NodeXml("n", Instance("g"));
+    return d.Text();
+  }
+  int LoadKml(const std::string& text) {
+    doc = tvtest::NewImportDoc();
+    return ImportKML(tvtest::W(tvtest::WriteFile(folder.path() / "doc.kml", text)), doc.get());
+  }
+};
+
+TEST_F(LoaderKMLTest, PlacemarksNamespacesAndLinks) {
+  tvtest::WriteFile(folder.path() / "models" / "m.dae", ModelText());
+  const std::string ogc = "http://www.opengis.net/kml/2.2";
+  const struct {
+    std::string text;
+    int status;
+    std::size_t messages;
+  } cases[] = {
+      {Kml(ogc, Placemark("models/m.dae")), 0, 0},
+      {Kml("http://earth.google.com/kml/2.1", "<Folder>" + Placemark("models/m.dae") + "</Folder>"), 0, 0},
+      {Kml("http://earth.google.com/kml/2.2", "<Folder><Folder>" + Placemark("models/m.dae") + "</Folder></Folder>"), 1, 0},
+      {Kml("http://example.com/kml", Placemark("models/m.dae")), 3, 1},
+      {Kml("", Placemark("models/m.dae")), 3, 1},
+      {Kml(ogc, Placemark("models/none.dae")), 3, 0},
+      {Kml(ogc, "<Placemark><Model/></Placemark>"), 1, 0},
+      {"<notkml/>", 1, 0},
+  };
+  for (const auto& c : cases) {
+    ui->Clear();
+    EXPECT_EQ(LoadKml(c.text), c.status) << c.text;
+    EXPECT_EQ(ui->messages().size(), c.messages) << c.text;
+  }
+}
+
+TEST_F(LoaderKMLTest, ArchivesKeepTheirTreeAndLinksStayInside) {
+  const std::string ogc = "http://www.opengis.net/kml/2.2";
+  // Something outside the archive the link must not reach.
+  tvtest::WriteFile(folder.path() / "outside.dae", ModelText());
+  const auto kmz = folder.path() / "a.kmz";
+  ASSERT_TRUE(tvtest::WriteArchive(kmz, "zip", {{"doc.kml", Kml(ogc, Placemark("models/m.dae"))}, {"models/m.dae", ModelText()}}));
+  doc = tvtest::NewImportDoc();
+  EXPECT_EQ(ImportKMZ(tvtest::W(kmz), doc.get()), 0);
+  EXPECT_EQ(model().objects.size(), 1u);
+
+  const struct {
+    std::vector<tvtest::ArchiveItem> items;
+    int status;
+    const wchar_t* message;
+  } cases[] = {
+      {{{"doc.kml", Kml(ogc, Placemark("../../../../../../../../.." + (folder.path() / "outside.dae").string()))}}, 3, nullptr},
+      {{{"doc.kml", Kml(ogc, Placemark((folder.path() / "outside.dae").string()))}}, 3, nullptr},
+      {{{"sub/doc.kml", Kml(ogc, Placemark("m.dae"))}}, 3, L"Error: Can not find doc.kml"},
+  };
+  for (const auto& c : cases) {
+    ui->Clear();
+    ASSERT_TRUE(tvtest::WriteArchive(kmz, "zip", c.items));
+    doc = tvtest::NewImportDoc();
+    EXPECT_EQ(ImportKMZ(tvtest::W(kmz), doc.get()), c.status);
+    EXPECT_TRUE(model().objects.empty());
+    if (c.message) {
+      EXPECT_EQ(ui->texts(), std::vector<std::wstring>{c.message});
+    } else {
+      EXPECT_TRUE(ui->messages().empty());
+    }
+  }
+  tvtest::WriteFile(folder.path() / "junk.kmz", "junk");
+  doc = tvtest::NewImportDoc();
+  ui->Clear();
+  EXPECT_EQ(ImportKMZ(tvtest::W(folder.path() / "junk.kmz"), doc.get()), 3);
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{L"Error: Failed to unzip"});
+}
+
+}  // namespace
