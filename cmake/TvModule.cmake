@@ -96,6 +96,10 @@ function(tv_add_benchmarks)
     add_executable(bench_${n} ${src})
     target_link_libraries(bench_${n} PRIVATE tv_output tv_docformat tv_core tv_platform tv_test_support
                           benchmark::benchmark benchmark::benchmark_main)
+    # The views' drawing and picking are measured too; they need no display.
+    if(TARGET tv_views)
+      target_link_libraries(bench_${n} PRIVATE tv_views)
+    endif()
   endforeach()
 endfunction()
 

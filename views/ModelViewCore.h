@@ -149,6 +149,16 @@ class ModelViewCore {
   static bool PartSelected(const class TKpart* part);
   void LeftClick(const ModelMouse& m, int x, int y);
 
+  // Consecutive triangles and lines go into one glBegin/glEnd: a frame of a large model is
+  // otherwise dominated by the per-primitive calls. EndBatch closes the open primitive; it must
+  // run before any call that is not allowed inside glBegin/glEnd.
+  void BeginBatch(unsigned mode);
+  void EndBatch();
+  void SetLineWidth(float width);
+  int batchMode_ = -1;
+  float lineWidth_ = -1;
+  const PMmaterial* lastMaterial_ = nullptr;  // applied by ApplyFaceMaterial in this pass
+
   Host host_;
   PMdoc* doc_ = nullptr;
 };

@@ -64,6 +64,26 @@ void Cone(GLUquadric* q, double base, double height, int slices) {
 
 }  // namespace
 
+void ModelViewCore::BeginBatch(unsigned mode) {
+  if (batchMode_ == static_cast<int>(mode)) return;
+  EndBatch();
+  glBegin(mode);
+  batchMode_ = static_cast<int>(mode);
+}
+
+void ModelViewCore::EndBatch() {
+  if (batchMode_ == -1) return;
+  glEnd();
+  batchMode_ = -1;
+}
+
+void ModelViewCore::SetLineWidth(float width) {
+  if (width == lineWidth_) return;
+  EndBatch();
+  glLineWidth(width);
+  lineWidth_ = width;
+}
+
 bool ModelViewCore::PartSelected(const TKpart* part) {
   if (!part) return false;
   if (part->selected) return true;
@@ -157,6 +177,9 @@ void ModelViewCore::RenderScene() {
   glEnable(GL_LIGHT0);
   glClearDepth(1);
   glClear(GL_DEPTH_BUFFER_BIT);
+  batchMode_ = -1;
+  lineWidth_ = -1;
+  lastMaterial_ = nullptr;
   glEnable(GL_BLEND);
   glEnable(GL_LINE_SMOOTH);
   glPolygonOffset(2, 5);
@@ -172,11 +195,16 @@ void ModelViewCore::DrawFace(const PMface* f, bool separated, bool texCoords, bo
                              bool reversed) {
   const size_t n = f->corners.size();
   if (n < 3) return;
+  if (n == 3) {
+    BeginBatch(GL_TRIANGLES);
+  } else {
+    EndBatch();
+    glBegin(GL_POLYGON);
+  }
   if (reversed)
     glNormal3d(-f->normal.x, -f->normal.y, -f->normal.z);
   else
     glNormal3d(f->normal.x, f->normal.y, f->normal.z);
-  glBegin(GL_POLYGON);
   for (size_t k = 0; k < n; ++k) {
     const PMhalfedge* c = f->corners[reversed ? n - 1 - k : k];
     if (texCoords) glTexCoord2d(c->u, c->v);
@@ -185,12 +213,15 @@ void ModelViewCore::DrawFace(const PMface* f, bool separated, bool texCoords, bo
                 static_cast<float>(c->shade[2] * shadeFactor));
     Vertex(CornerPosition(c, separated));
   }
-  glEnd();
+  if (n != 3) glEnd();
 }
 
 void ModelViewCore::ApplyFaceMaterial(int materialIndex) {
   PMdoc* doc = Doc();
   PMmaterial* m = ResolveMaterial(doc->model, materialIndex);
+  if (m == lastMaterial_) return;
+  EndBatch();
+  lastMaterial_ = m;
   if (EnsureTexture(m)) {
     doc->plainMaterial.Apply();
     glEnable(GL_TEXTURE_2D);
@@ -224,6 +255,7 @@ void ModelViewCore::RenderWithPattern() {
 
   // Front faces.
   if (mode != 0) glDisable(GL_TEXTURE_2D);
+  lastMaterial_ = nullptr;
   for (TKpart* p : sheet->parts) {
     if (!opaque(p)) continue;
     if (mode == 1) doc->plainMaterial.Apply();
@@ -233,6 +265,7 @@ void ModelViewCore::RenderWithPattern() {
       DrawFace(f, true, true, mode == 2, 1.0, false);
     }
   }
+  EndBatch();
   // The veil that lightens the faces so that the fold lines stand out.
   if (g_emphasizeFoldLines && mode == 0 && !anySelected) {
     glPolygonOffset(2, 2);
@@ -245,6 +278,7 @@ void ModelViewCore::RenderWithPattern() {
     for (TKpart* p : sheet->parts)
       for (PMface* f : p->faces)
         if (!f->highlighted) DrawFace(f, true, false, false, 1.0, false);
+    EndBatch();
     glPolygonOffset(2, 5);
   }
   // Faces checked from a view, from both sides.
@@ -257,6 +291,7 @@ void ModelViewCore::RenderWithPattern() {
         DrawFace(f, true, false, false, 1.0, false);
         DrawFace(f, true, false, false, 1.0, true);
       }
+  EndBatch();
   // Back faces.
   glDisable(GL_TEXTURE_2D);
   doc->model->greyMaterial.Apply();
@@ -266,15 +301,18 @@ void ModelViewCore::RenderWithPattern() {
     for (PMface* f : p->faces)
       if (!f->highlighted) DrawFace(f, true, false, false, 1.0, true);
   }
+  EndBatch();
   // Edges.
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
+  lineWidth_ = -1;
   if (g_showEdges)
     for (TKpart* p : sheet->parts) {
       if (!opaque(p)) continue;
       for (PMface* f : p->faces)
         for (PMhalfedge* c : f->corners) DrawModelEdge(c, 0);
     }
+  EndBatch();
   glLineWidth(1);
   glEnable(GL_LIGHTING);
   // Unselected parts, translucent, while something is selected.
@@ -288,6 +326,7 @@ void ModelViewCore::RenderWithPattern() {
       for (PMface* f : p->faces)
         if (!f->highlighted) DrawFace(f, true, false, false, 1.0, false);
     }
+    EndBatch();
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
   }
@@ -301,6 +340,7 @@ void ModelViewCore::RenderModel() {
     SetLighting(mode);
     glDisable(GL_BLEND);
     if (mode != 0) glDisable(GL_TEXTURE_2D);
+    lastMaterial_ = nullptr;
     for (PMobject* o : model->objects) {
       if (!o->IsDisplayed()) continue;
       if (mode == 1) doc->plainMaterial.Apply();
@@ -310,6 +350,7 @@ void ModelViewCore::RenderModel() {
         DrawFace(f, false, true, mode == 2, 1.0, false);
       }
     }
+    EndBatch();
     if (g_emphasizeFoldLines && mode == 0) {
       glPolygonOffset(2, 2);
       glEnable(GL_LIGHTING);
@@ -323,6 +364,7 @@ void ModelViewCore::RenderModel() {
         for (PMface* f : o->faces)
           if (!f->highlighted) DrawFace(f, false, false, false, 1.0, false);
       }
+      EndBatch();
       glPolygonOffset(2, 5);
       SetLighting(mode);
       glDisable(GL_BLEND);
@@ -335,16 +377,19 @@ void ModelViewCore::RenderModel() {
       for (PMface* f : o->faces)
         if (!f->highlighted) DrawFace(f, false, false, mode == 2, 0.7, true);
     }
+    EndBatch();
   }
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
+  lineWidth_ = -1;
   if (g_showEdges)
     for (PMobject* o : model->objects) {
       if (!o->IsDisplayed()) continue;
       for (PMface* f : o->faces)
         for (PMhalfedge* c : f->corners) DrawModelEdge(c, 0);
     }
+  EndBatch();
   glLineWidth(1);
   if ((g_modelTool == 4 && g_shapeEditMode == 0) || ((g_modelTool == 1 || g_modelTool == 3) && g_edgePickMode == 1)) {
     glPointSize(5);
@@ -407,6 +452,7 @@ void ModelViewCore::RenderFoldAnimation() {
   SetLighting(mode);
   glDisable(GL_BLEND);
   if (mode != 0) glDisable(GL_TEXTURE_2D);
+  lastMaterial_ = nullptr;
   glMatrixMode(GL_MODELVIEW);
   for (PMobject* o : model->objects) {
     if (!o->IsDisplayed()) continue;
@@ -417,6 +463,7 @@ void ModelViewCore::RenderFoldAnimation() {
       glPushMatrix();
       MultPlacementMatrix(f);
       DrawFace(f, false, true, mode == 2, 1.0, false);
+      EndBatch();
       glPopMatrix();
     }
   }
@@ -431,11 +478,13 @@ void ModelViewCore::RenderFoldAnimation() {
       glPushMatrix();
       MultPlacementMatrix(f);
       DrawFace(f, false, false, mode == 2, 0.7, true);
+      EndBatch();
       glPopMatrix();
     }
   }
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
+  lineWidth_ = -1;
   for (PMobject* o : model->objects) {
     if (!o->IsDisplayed()) continue;
     for (PMface* f : o->faces) {
@@ -443,6 +492,7 @@ void ModelViewCore::RenderFoldAnimation() {
       glPushMatrix();
       MultPlacementMatrix(f);
       for (PMhalfedge* c : f->corners) DrawModelEdge(c, 1);
+      EndBatch();
       glPopMatrix();
     }
   }
@@ -456,13 +506,13 @@ void ModelViewCore::DrawModelEdge(PMhalfedge* corner, int animation) {
   const bool pattern = doc->sheet != nullptr;
   if (animation == 0 && !pattern) {
     if (g_modelTool == 3 && e->subdivMark) {
-      glLineWidth(3);
+      SetLineWidth(3);
       glColor3f(1, 0, 1);
       DrawEdgeLine(corner);
       return;
     }
     if ((g_modelTool == 0 || g_modelTool == 1 || g_modelTool == 2 || g_modelTool == 4) && e->designation == 1) {
-      glLineWidth(3);
+      SetLineWidth(3);
       CColorHolder::GLColor(kColorCutEdge);
       DrawEdgeLine(corner);
       return;
@@ -472,17 +522,17 @@ void ModelViewCore::DrawModelEdge(PMhalfedge* corner, int animation) {
   if (pattern && corner->partner && corner->tkedge && corner->tkedge->foldHidden) return;
   if (g_faceDisplayMode != 2) {
     if (!bUseEdgeColor) {
-      glLineWidth(1);
+      SetLineWidth(1);
       glColor3f(0, 0, 0);
     } else if (corner->twin) {
-      glLineWidth(g_emphasizeFoldLines ? 3 : 1);
+      SetLineWidth(g_emphasizeFoldLines ? 3 : 1);
       CColorHolder::GLColor(e->mountain ? kColorMountainEdge : kColorValleyEdge);
     } else {
-      glLineWidth(animation ? 1 : 3);
+      SetLineWidth(animation ? 1 : 3);
       CColorHolder::GLColor(kColorBoundaryEdge);
     }
   } else {
-    glLineWidth(1);
+    SetLineWidth(1);
     glColor3f(0.6f, 0.6f, 0.5f);
   }
   DrawEdgeLine(corner);
@@ -492,7 +542,7 @@ void ModelViewCore::DrawEdgeLine(PMhalfedge* corner) {
   PMdoc* doc = Doc();
   const PMhalfedge* next = corner->next;
   if (!next) return;
-  glBegin(GL_LINES);
+  BeginBatch(GL_LINES);
   if (doc->sheet && iPartsSeparateIndex != 0 && g_patternTool != 8 && !doc->animRunning) {
     Vertex(corner->exploded);
     Vertex(next->exploded);
@@ -500,7 +550,6 @@ void ModelViewCore::DrawEdgeLine(PMhalfedge* corner) {
     glVertex3d(corner->vertex->x, corner->vertex->y, corner->vertex->z);
     glVertex3d(next->vertex->x, next->vertex->y, next->vertex->z);
   }
-  glEnd();
 }
 
 void ModelViewCore::DrawMaterialHighlight() {
