@@ -18,6 +18,8 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CSplashWnd.h"
+#include "app/InfoDialogs.h"
+#include "app/WxDocumentShell.h"
 #include "app/ResourceImages.h"
 #include "app/WxUiServices.h"
 #include "core/PMdoc.h"
@@ -81,6 +83,10 @@ bool CModelviewerApp::OnInit() {
   // 7-8. The document, the main frame (which loads the settings) and both views.
   if (!g_pmdoc) CreateStartupDocument();
   doc_ = std::make_unique<CModelviewerDoc>();
+  doc_->ConnectCommands();
+  // The document's roads: every open goes through OpenFile, the unit question is the dialog's.
+  if (!openFile) openFile = [](CModelviewerDoc& doc, const std::wstring& path) { doc.OpenFile(path); };
+  if (!askLengthUnit) askLengthUnit = [this] { return AskLengthUnit(frame_); };
   commands_.Connect(ID_APP_ABOUT, [this] { OnAppAbout(); });
   commands_.Connect(ID_APP_EXIT, [this] {
     if (frame_) frame_->Close();
@@ -92,6 +98,8 @@ bool CModelviewerApp::OnInit() {
     return false;
   }
   dispatcher_.SetRoute(nullptr, &doc_->commands(), &frame_->commands(), &commands_);
+  shell_ = std::make_unique<WxDocumentShell>(*this);
+  doc_->SetShell(shell_.get());
   frame_->UpdateRecentFileMenu(recent_);
   // A recent file opens through the document once the document can open files.
   if (openFile)
@@ -148,6 +156,7 @@ int CModelviewerApp::OnExit() {
   frame_ = nullptr;
   dispatcher_.SetRoute(nullptr, nullptr, nullptr, nullptr);
   doc_.reset();
+  shell_.reset();
   delete wxConfigBase::Set(nullptr);
   InstallUiServices(nullptr);
   ui_.reset();

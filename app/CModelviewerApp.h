@@ -12,6 +12,7 @@
 #include "app/CommandDispatcher.h"
 
 class CModelviewerDoc;
+class DocumentShell;
 class CMainFrame;
 class WxUiServices;
 
@@ -49,6 +50,7 @@ class CModelviewerApp : public wxApp {
 
   std::unique_ptr<WxUiServices> ui_;
   std::unique_ptr<CModelviewerDoc> doc_;
+  std::unique_ptr<DocumentShell> shell_;
   CMainFrame* frame_ = nullptr;
   CommandDispatcher dispatcher_;
   CommandTarget commands_{CmdOwner::Application};

@@ -26,6 +26,39 @@ void CModelviewerDoc::DetachViews() {
 void CModelviewerDoc::UpdateAllViews(int hint) {
   if (modelView_) modelView_->OnUpdate(hint);
   if (patternView_) patternView_->OnUpdate(hint);
+  // A listener may remove itself while it runs.
+  const auto listeners = hintListeners_;
+  for (const auto& [id, listener] : listeners)
+    if (listener) listener(hint);
+}
+
+int CModelviewerDoc::AddHintListener(std::function<void(int)> listener) {
+  hintListeners_.emplace_back(nextId_, std::move(listener));
+  return nextId_++;
+}
+
+void CModelviewerDoc::RemoveHintListener(int id) {
+  std::erase_if(hintListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+int CModelviewerDoc::AddReleaseHook(std::function<void(PMdoc*, PMdoc*)> hook) {
+  releaseHooks_.emplace_back(nextId_, std::move(hook));
+  return nextId_++;
+}
+
+void CModelviewerDoc::RemoveReleaseHook(int id) {
+  std::erase_if(releaseHooks_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void CModelviewerDoc::InstallDocument(PMdoc* newDoc) {
+  if (!newDoc || newDoc == g_pmdoc) return;
+  PMdoc* oldDoc = g_pmdoc;
+  g_pmdoc = newDoc;
+  // What still points into the old document lets go of it before it goes.
+  const auto hooks = releaseHooks_;
+  for (const auto& [id, hook] : hooks)
+    if (hook) hook(oldDoc, newDoc);
+  delete oldDoc;
 }
 
 void CModelviewerDoc::RegisterGLContexts(EglContext* context3d, EglContext* context2d) {

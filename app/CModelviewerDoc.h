@@ -1,16 +1,28 @@
 #pragma once
 // The document hub: the application's one document. It keeps the two views, tells them what
-// changed (UpdateAllViews with a hint), pairs their OpenGL contexts, and holds the document's
-// own command map. The design data itself lives in g_pmdoc.
+// changed (UpdateAllViews with a hint), pairs their OpenGL contexts, holds the document's own
+// command map, and owns the roads by which a document file becomes the current document
+// (OpenFile) or is added to it (AddTvdFile). The design data itself lives in g_pmdoc.
+//
+// Installing a document is one transaction (InstallDocument): the new document becomes
+// g_pmdoc, then every release hook clears what still refers to the old one (timers, the fold
+// animation, selections, view hover and pick state, panel items, thumbnails), and only then is
+// the old document deleted. Views and panels register their hooks with AddReleaseHook. None of
+// this needs a window: the roads run headless with a DocumentShell that records.
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CommandDispatcher.h"
 
+class DocumentShell;
 class EglContext;
 class CModelviewerView;
 class CTenkaizuView;
+class PMdoc;
+class PMmodel;
 
 class CModelviewerDoc {
  public:
@@ -25,8 +37,43 @@ class CModelviewerDoc {
   CModelviewerView* modelView() const { return modelView_; }
   CTenkaizuView* patternView() const { return patternView_; }
 
-  // Every view's OnUpdate(hint).
+  // Every view's OnUpdate(hint), then every hint listener.
   void UpdateAllViews(int hint);
+
+  // Receivers of every hint besides the two views; returns a number for RemoveHintListener.
+  int AddHintListener(std::function<void(int hint)> listener);
+  void RemoveHintListener(int id);
+
+  // Called while a document is being replaced, after `newDoc` became g_pmdoc and before
+  // `oldDoc` is deleted: clear every pointer into `oldDoc`. Returns a number for
+  // RemoveReleaseHook.
+  int AddReleaseHook(std::function<void(PMdoc* oldDoc, PMdoc* newDoc)> hook);
+  void RemoveReleaseHook(int id);
+  // Makes `newDoc` (owned from now on) the current document: g_pmdoc, the release hooks, then
+  // the old document is deleted. Nothing happens for null or for the current document.
+  void InstallDocument(PMdoc* newDoc);
+
+  // The windows around the document (not owned; null: none).
+  void SetShell(DocumentShell* shell) { shell_ = shell; }
+  DocumentShell* shell() const { return shell_; }
+
+  // The document's commands: Open, and the edge and face display toggles.
+  void ConnectCommands();
+  // Stops a running fold animation, asks for a ".tvd" file and opens it.
+  void OnFileOpen();
+  // Opens the document file at `path` as the current document, with the steps after loading
+  // that its generation needs; a failure leaves the current document as it was and says why.
+  void OpenFile(const std::wstring& path);
+  // Reads the document file at `path` and adds its model and pattern to the current document.
+  void AddTvdFile(const std::wstring& path);
+  // Starts the companion viewer on `path`; when that fails, lets the user choose the program
+  // once. True when it started.
+  bool LaunchViewer(const std::wstring& path);
+  void OnShowEdges();
+  void OnShowFaces();
+
+  // The title shown for the document ("無題" for a temporary document).
+  const std::wstring& title() const { return title_; }
 
   // The 3D view passes (its context, null), the 2D view (null, its context), each right after
   // creating it.
@@ -48,5 +95,15 @@ class CModelviewerDoc {
   EglContext* context2d_ = nullptr;
   CommandTarget commands_{CmdOwner::Document};
   std::wstring path_;
+  std::wstring title_;
   bool modified_ = false;
+  DocumentShell* shell_ = nullptr;
+  int nextId_ = 1;
+  std::vector<std::pair<int, std::function<void(int)>>> hintListeners_;
+  std::vector<std::pair<int, std::function<void(PMdoc*, PMdoc*)>>> releaseHooks_;
 };
+
+// The scale proposed for a model without one: 1, multiplied or divided by 10 until the largest
+// extent times the scale lies between 10 and 1000 (mm). A model without a positive finite
+// extent (nothing displayed, a point) gets 1, and the loop ends after a bounded number of steps.
+double ProposeAssembledScale(double extentX, double extentY, double extentZ);

@@ -1,5 +1,8 @@
 #include "docformat/TvdLayout.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -173,8 +176,21 @@ std::string ByteReader::FirstLine() {
 
 bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
-  std::FILE* f = std::fopen(WideToUtf8(path).c_str(), "rb");
-  if (!f) return false;
+  // Only regular files are read: a FIFO would block the open or the read, and a device (or a
+  // link to one) could be read for ever. The type is checked on the open descriptor.
+  const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
   constexpr std::size_t kMaxFileBytes = std::size_t{2} << 30;
   bool ok = true;
   // Sized from the file's length when it has one, then read in one piece; a file that keeps

@@ -1,0 +1,45 @@
+#include "app/WxDocumentShell.h"
+
+#include <wx/utils.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/CMainFrame.h"
+#include "app/CModelviewerApp.h"
+#include "app/CommandTable.h"
+#include "app/InfoDialogs.h"
+#include "platform/StringTable.h"
+#include "platform/codepage.h"
+
+void WxDocumentShell::SetTitle(const std::wstring& title) {
+  if (CMainFrame* frame = app_.mainFrame())
+    frame->SetTitle(wxString(title) + wxS(" - ") + wxString(LoadResString(AFX_IDS_APP_TITLE)));
+}
+
+void WxDocumentShell::AddToRecentFileList(const std::wstring& path) { app_.AddToRecentFileList(path); }
+
+void WxDocumentShell::RefreshStatusBar() {
+  if (CMainFrame* frame = app_.mainFrame()) frame->OnSetMessageString(AFX_IDS_IDLEMESSAGE);
+}
+
+void WxDocumentShell::ShowWorkInfo(const std::wstring& author, const std::wstring& comment) {
+  CPropertyDialog dialog(nullptr, author, comment);
+  dialog.ShowModal();
+}
+
+bool WxDocumentShell::RunSizeSetDialog(SizeSetModel& model) {
+  CSizeSetDialog dialog(app_.mainFrame(), model);
+  return dialog.ShowModal() == wxID_OK;
+}
+
+bool WxDocumentShell::StartProgram(const std::wstring& program, const std::wstring& document) {
+  // Only an executable regular file is started, with the document as its one argument: no
+  // shell sees either text.
+  std::error_code ec;
+  const std::filesystem::path p(WideToUtf8(program));
+  if (!std::filesystem::is_regular_file(p, ec)) return false;
+  const wxString arg0(program), arg1(document);
+  const wchar_t* argv[] = {arg0.wc_str(), arg1.wc_str(), nullptr};
+  return wxExecute(argv, wxEXEC_ASYNC) > 0;
+}
