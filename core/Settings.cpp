@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
@@ -92,7 +93,8 @@ const Entry kFolderEntries[] = {
 
 // Read and written with the main options, into and out of the current document.
 const Entry kDocumentEntries[] = {
-    {kMain, "dDefaultFlapHeightMM", &g_docValues.defaultFlapHeightMM, 3.0, kPositive, 0, 0, 0},
+    // The flap tool takes widths up to 1000 mm.
+    {kMain, "dDefaultFlapHeightMM", &g_docValues.defaultFlapHeightMM, 3.0, kPositive, 0, 1000, 0},
     {kMain, "bOmitFlatEdge", &g_docValues.omitFlatEdge, true, kAny, 0, 0, 0},
     {kMain, "iFlatEdgeAngle", &g_docValues.flatEdgeAngle, 175, kRange, 0, 180, 0},
 };
@@ -136,18 +138,25 @@ bool ReadText(wxConfigBase& config, const wxString& key, std::string& out) {
   return true;
 }
 
+// A hand edit may write a leading plus sign ("+20"); the number parsers take none.
+const char* SkipPlus(const std::string& text) {
+  const char* first = text.data();
+  if (text.size() > 1 && first[0] == '+' && first[1] != '-' && first[1] != '+') ++first;
+  return first;
+}
+
 bool ParseInteger(const std::string& text, long long& out) {
   if (text.empty()) return false;
-  const char* first = text.data();
-  const char* last = first + text.size();
+  const char* first = SkipPlus(text);
+  const char* last = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(first, last, out);
   return ec == std::errc() && ptr == last;
 }
 
 bool ParseDouble(const std::string& text, double& out) {
   if (text.empty()) return false;
-  const char* first = text.data();
-  const char* last = first + text.size();
+  const char* first = SkipPlus(text);
+  const char* last = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(first, last, out);
   return ec == std::errc() && ptr == last && std::isfinite(out);
 }
@@ -194,7 +203,13 @@ bool Read(wxConfigBase& config, const wxString& key, const Entry& e) {
     double v;
     if (!ParseDouble(text, v)) return false;
     if (e.rule == kRange && (v < e.lo || v > e.hi)) return false;
-    if (e.rule == kPositive && !(v > 0)) return false;
+    if (e.rule == kPositive) {
+      // Bounded too, so that no loop over grid lines or flap bands can run away on a huge or
+      // tiny value.
+      if (!(v > 0)) return false;
+      if (e.hi > 0) v = std::min(v, e.hi);
+      if (e.lo > 0) v = std::max(v, e.lo);
+    }
     if (e.rule == kClamp) v = std::max(e.lo, std::min(v, e.hi));
     **p = v;
     return true;
@@ -259,12 +274,37 @@ class KeepVariables {
 
 // ---- The settings file ---------------------------------------------------------------------
 
+// The lines of a hand-editable file that the parser may see. The file is read whole and line
+// by line as UTF-8: a line with a NUL byte or that is not valid UTF-8 is left out (decoding the
+// whole file as Latin-1 for one such byte garbled every Japanese value at the next save, and
+// a NUL ended the file there), and so is a value line with an empty key, which the parser
+// refuses with an assertion and would write back. Every other line is kept as it stands.
+std::string CleanSettingsText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;  // a byte-order mark
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (line.find('\0') != std::string_view::npos) continue;
+    if (!IsValidUtf8(line.data(), line.size())) continue;
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos && line[first] == '=') continue;
+    out.append(line);
+    out.push_back('\n');
+  }
+  return out;
+}
+
 // A wxFileConfig that is written through the atomic writer: the new text goes to a temporary
 // file beside the old one and replaces it only when it is complete on disk.
 class SettingsFileConfig final : public wxFileConfig {
  public:
   SettingsFileConfig(wxInputStream& in, std::filesystem::path path, bool mayWrite)
-      : wxFileConfig(in, wxConvAuto()), path_(std::move(path)), mayWrite_(mayWrite) {
+      : wxFileConfig(in, wxConvUTF8), path_(std::move(path)), mayWrite_(mayWrite) {
     SetExpandEnvVars(false);
   }
   // Unsaved changes are written on destruction, unless a flush has already failed: that
@@ -485,6 +525,7 @@ std::unique_ptr<wxFileConfig> OpenSettingsFile(const std::wstring& path) {
   }
   // Lines the parser does not understand are dropped quietly: the file is hand-editable.
   wxLogNull quiet;
+  text = CleanSettingsText(text);
   wxMemoryInputStream stream(text.data(), text.size());
   return std::make_unique<SettingsFileConfig>(stream, file, mayWrite);
 }

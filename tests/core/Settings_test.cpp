@@ -474,3 +474,74 @@ TEST_F(SettingsTest, FileWithBrokenTextStillLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_assertions = 0;
+void CountAssertion(const wxString&, int, const wxString&, const wxString&, const wxString&) { ++g_assertions; }
+
+// A hand-edited file with an empty key, a line in Latin-1, a NUL byte and a plus sign: every
+// readable value after them is read, no assertion fires, and the file written at close holds
+// the Japanese text as it was and no broken entry.
+TEST_F(SettingsTest, HandEditedFileNeverBlocksOrLosesValues) {
+  TempFolder dir("tv_settings_");
+  fs::path file = dir.path() / "s.ini";
+  const std::string japanese = "/data/型紙";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "=x\n  = y\n[MySettings]\nsLastDataOpenedDir=" << japanese << "\n[MyOptions]\n"
+        << "sLastTextFontName=Caf\xE9\n"  // Latin-1: not UTF-8
+        << "iToolbarSize=40\n"
+        << "bSnapToGrid=1";
+    out.write("\0", 1);
+    out << "\r\niModelViewParsSlide=+80\r\ndGridSizeMM=+20\niPartsSeparateIndex=7\n";
+  }
+  wxAssertHandler_t previous = wxSetAssertHandler(CountAssertion);
+  g_assertions = 0;
+  {
+    std::unique_ptr<wxFileConfig> config = OpenSettingsFile(Utf8ToWide(file.string()));
+    LoadSettings(*config);
+    EXPECT_EQ(g_assertions, 0);
+    EXPECT_EQ(sLastDataOpenedDir, Utf8ToWide(japanese));
+    EXPECT_EQ(iToolbarSize, 40);
+    EXPECT_FALSE(bSnapToGrid);  // its line holds the NUL
+    EXPECT_EQ(iModelViewParsSlide, 80);
+    EXPECT_DOUBLE_EQ(dGridSizeMM, 20.0);
+    EXPECT_EQ(iPartsSeparateIndex, 7);
+    ASSERT_TRUE(SaveSettings(*config));
+  }
+  wxSetAssertHandler(previous);
+  const std::string saved = ReadFile(file);
+  EXPECT_NE(saved.find("sLastDataOpenedDir=" + japanese + "\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("iPartsSeparateIndex=7"), std::string::npos);
+  EXPECT_EQ(saved.find("\n="), std::string::npos) << saved;
+  EXPECT_NE(saved.rfind("=", 0), 0u);
+  EXPECT_TRUE(IsValidUtf8(saved.data(), saved.size()));
+}
+
+// Values checked only as positive are held in bounds, so that nothing later loops on them.
+TEST_F(SettingsTest, PositiveValuesAreBounded) {
+  LinkDocument();
+  const GarbageCase cases[] = {
+      {"dGridSizeMM", "1e300", &dGridSizeMM, 1000.0},
+      {"dGridSizeMM", "1e-300", &dGridSizeMM, 0.1},
+      {"dGridSizeMM", "+2.5", &dGridSizeMM, 2.5},
+      {"dGridSizeMM", "+-2", &dGridSizeMM, 5.0},
+      {"iVirtualFlapHeightMM", "1e9", &iVirtualFlapHeightMM, 100.0},
+      {"iVirtualFlapHeightMM", "0.001", &iVirtualFlapHeightMM, 0.1},
+      {"dDefaultScaleBeforeUnfold", "1e200", &dDefaultScaleBeforeUnfold, 1e6},
+      {"iToolbarSize", "+40", &iToolbarSize, 40},
+  };
+  for (const GarbageCase& c : cases) {
+    SetSettingsToDefaults();
+    auto config = MemoryConfig(std::string("[MyOptions]\n") + c.name + "=" + c.text + "\n");
+    LoadSettings(*config);
+    EXPECT_EQ(Get(c.target), c.expected) << c.name << "=" << c.text << " gave " << Show(Get(c.target));
+  }
+  doc_ = DocumentHeldSettings();
+  auto config = MemoryConfig("[MyOptions]\ndDefaultFlapHeightMM=5e7\n");
+  LoadSettings(*config);
+  EXPECT_DOUBLE_EQ(doc_.defaultFlapHeightMM, 1000.0);
+}
+
+}  // namespace
