@@ -179,6 +179,8 @@ bool CMainFrame::OnCreateClient() {
       splitter_, [this] { return doc_.ShareContextFor2D(); },
       [this](EglContext* c) { doc_.RegisterGLContexts(nullptr, c); });
   doc_.AttachViews(modelView_, patternView_);
+  patternView_->SetDocumentLinks([this](int hint) { doc_.UpdateAllViews(hint); },
+                                 [this] { doc_.SetModifiedFlag(true); });
   modelView_->SetUpdateAllViews([this](int hint) { doc_.UpdateAllViews(hint); });
   modelView_->SetPatternView(patternView_);
   if (!splitter_->SplitVertically(modelView_, patternView_)) return false;

@@ -12,6 +12,7 @@
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "platform/gdi/CairoDrawContext.h"
+#include "views/CModelviewerView.h"
 #include "views/DisplayState.h"
 #include "views/UpdateHints.h"
 
@@ -234,4 +235,10 @@ void CTenkaizuView::OnKey(wxKeyEvent& e, bool down) {
     core_.OnKeyUp(key);
 }
 
-void CTenkaizuView::TurnModelView(double, double) {}
+void CTenkaizuView::TurnModelView(double xDeg, double yDeg) {
+  // The 3D view is the first pane of the splitter both views live in.
+  auto* splitter = wxDynamicCast(GetParent(), wxSplitterWindow);
+  if (!splitter) return;
+  if (auto* modelView = dynamic_cast<CModelviewerView*>(splitter->GetWindow1()))
+    modelView->StartTurnAnimation(xDeg, yDeg);
+}
