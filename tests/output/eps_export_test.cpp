@@ -8,6 +8,7 @@
 
 #include "ExportPatterns.h"
 #include "export_readers.h"
+#include "output/ExportEPSOptions.h"
 #include "output/ExporterEPS.h"
 #include "platform/TempFolder.h"
 
@@ -198,6 +199,26 @@ TEST_F(EpsTest, EdgeNumberZeroAndLongNumbersAreShiftedByTheirDigitCount) {
     EXPECT_EQ(Count(text, "(" + std::to_string(number) + ")show"), 2);
     EXPECT_EQ(text.find("nan"), std::string::npos);
   }
+}
+
+TEST(EpsOptions, ChecksComeFromAndGoBackToTheOptions) {
+  struct Case {
+    bool face, flap;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    g_epsNoFaceFill = c.face;
+    g_epsNoFlapFill = c.flap;
+    ExportEPSOptions o = ExportEPSOptions::FromGlobals();
+    EXPECT_EQ(o.noFaceFill, c.face ? 1 : 0);
+    EXPECT_EQ(o.noFlapFill, c.flap ? 1 : 0);
+    // The dialog flips both; a check state other than 1 still counts as checked.
+    o.noFaceFill = c.face ? 0 : 2;
+    o.noFlapFill = c.flap ? 0 : -1;
+    o.StoreToGlobals();
+    EXPECT_EQ(g_epsNoFaceFill, !c.face);
+    EXPECT_EQ(g_epsNoFlapFill, !c.flap);
+  }
+  g_epsNoFaceFill = g_epsNoFlapFill = false;
 }
 
 }  // namespace
