@@ -37,6 +37,15 @@ class PickProjection {
     vw_ = p.viewport[2];
     vh_ = p.viewport[3];
   }
+  // Window x and y only, for the cheap first test of a point pick; false when not projectable.
+  bool ProjectXY(const Point3& q, double& ox, double& oy) const {
+    const double w = m_[3] * q.x + m_[7] * q.y + m_[11] * q.z + m_[15];
+    if (!(w > 0)) return false;
+    const double inv = 1.0 / w;
+    ox = ((m_[0] * q.x + m_[4] * q.y + m_[8] * q.z + m_[12]) * inv + 1.0) * vw_ * 0.5 + vx_;
+    oy = vh_ - (((m_[1] * q.x + m_[5] * q.y + m_[9] * q.z + m_[13]) * inv + 1.0) * vh_ * 0.5 + vy_);
+    return true;
+  }
   bool Project(const Point3& q, Point3& out) const {
     const double w = m_[3] * q.x + m_[7] * q.y + m_[11] * q.z + m_[15];
     if (!(w > 0)) return false;
@@ -152,10 +161,14 @@ PMhalfedge* ModelViewCore::PickCorner(int x, int y) {
     if (!o->IsDisplayed()) continue;
     for (PMface* f : o->faces)
       for (PMhalfedge* c : f->corners) {
+        const Point3 q = CornerPosition(c, separated);
+        double wx, wy;
+        // NaN fails the distance test as well.
+        if (!pp.ProjectXY(q, wx, wy)) continue;
+        const double dx = wx - x, dy = wy - y;
+        if (!(dx * dx + dy * dy < 100)) continue;
         Point3 w;
-        if (!pp.Project(CornerPosition(c, separated), w)) continue;
-        const double dx = w.x - x, dy = w.y - y;
-        if (dx * dx + dy * dy >= 100) continue;
+        if (!pp.Project(q, w)) continue;
         if (!best || w.z < bestDepth) {
           best = c;
           bestDepth = w.z;
@@ -174,10 +187,13 @@ PMvertex* ModelViewCore::PickVertex(int x, int y) {
   for (PMobject* o : doc->model->objects) {
     if (!o->IsDisplayed()) continue;
     for (PMvertex* v : o->vertices) {
+      const Point3 q = VertexPoint(v);
+      double wx, wy;
+      if (!pp.ProjectXY(q, wx, wy)) continue;
+      const double dx = wx - x, dy = wy - y;
+      if (!(dx * dx + dy * dy < 100)) continue;
       Point3 w;
-      if (!pp.Project(VertexPoint(v), w)) continue;
-      const double dx = w.x - x, dy = w.y - y;
-      if (dx * dx + dy * dy >= 100) continue;
+      if (!pp.Project(q, w)) continue;
       if (!best || w.z < bestDepth) {
         best = v;
         bestDepth = w.z;
