@@ -359,6 +359,83 @@ TEST_F(ModelRenderTest, FlatAndFullyHiddenModelsDrawWithoutNaN) {
   }
 }
 
+// Hint 14 sets both filters of every texture, not only of the one that happens to be bound.
+TEST_F(ModelRenderTest, TextureFilterHintReachesEveryTexture) {
+  auto doc = tvtest::MakeDocument();
+  PMobject* o = AddSquare(*doc->model);
+  const int t1 = tvtest::AddTexturedMaterial(*doc->model, L"a", 32);
+  const int t2 = tvtest::AddTexturedMaterial(*doc->model, L"b", 32);
+  o->faces[0]->material = t1;
+  tvtest::FinishModel(*doc->model);
+  const bool savedSmooth = bTextureSmooth;
+  bTextureSmooth = true;
+  Open(doc.get());
+  core.RebuildModelTextures();
+  PMmaterial* m1 = doc->model->materials[t1];
+  PMmaterial* m2 = doc->model->materials[t2];
+  ASSERT_TRUE(m1->HasTexture() && m2->HasTexture());
+  int updates = 0;
+  ModelViewCore::Host host;
+  host.makeCurrent = [this] { return frame->MakeCurrent(); };
+  host.releaseContext = [] { EglContext::ReleaseCurrent(); };
+  host.updateAllViews = [&](int hint) { updates += hint == 0; };
+  core.SetHost(host);
+  for (bool smooth : {false, true}) {
+    bTextureSmooth = smooth;
+    core.OnUpdate(14);
+    ASSERT_TRUE(frame->MakeCurrent());
+    for (PMmaterial* m : {m1, m2}) {
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m->textureId));
+      GLint mag = 0, min = 0;
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+      const GLint want = smooth ? GL_LINEAR : GL_NEAREST;
+      EXPECT_EQ(mag, want);
+      EXPECT_EQ(min, want);
+    }
+    EglContext::ReleaseCurrent();
+  }
+  EXPECT_EQ(updates, 2);
+  bTextureSmooth = savedSmooth;
+}
+
+// The size labels are written on the finished frame next to their dimension lines.
+TEST_F(ModelRenderTest, SizeLabelsAreDrawnOnTheFrame) {
+  auto doc = tvtest::MakeDocument();
+  tvtest::AddCube(*doc->model, 2.0);
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = 50;
+  g_colorTable[kColorBackgroundTop] = g_colorTable[kColorBackgroundBottom] = RGB(255, 255, 255);
+  g_showFaces = false;
+  g_showEdges = false;
+  Open(doc.get(), 300, 300);
+  core.camera.angleX = 30;
+  core.camera.angleY = -30;
+  bShowAssembledSizeOnScreen = false;
+  cairo_surface_t* s = Draw();
+  std::vector<Rgb> without;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) without.push_back(PixelAt(s, x, y));
+  bShowAssembledSizeOnScreen = true;
+  s = Draw();
+  ASSERT_TRUE(core.sizeBoxDrawn);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(core.labelsValid[i]);
+    int x, y;
+    At(core.labelAnchor[i], x, y);
+    // Dark text pixels below the anchor (centred, top aligned) that the box alone does not have.
+    int dark = 0;
+    for (int yy = y + 1; yy < y + 14 && yy < 300; ++yy)
+      for (int xx = x - 20; xx <= x + 20; ++xx) {
+        if (xx < 0 || xx >= 300 || yy < 0) continue;
+        const Rgb p = PixelAt(s, xx, yy);
+        const Rgb q = without[yy * 300 + xx];
+        if (p.r < 100 && q.r > 200) ++dark;
+      }
+    EXPECT_GT(dark, 10) << "label " << i;
+  }
+}
+
 // A pane the splitter hides (0 wide) computes no projection and draws nothing.
 TEST_F(ModelRenderTest, EmptyPaneKeepsItsProjection) {
   auto doc = tvtest::MakeDocument();
