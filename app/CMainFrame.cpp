@@ -16,6 +16,7 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
+#include "app/ExportCommands.h"
 #include "app/ResourceImages.h"
 #include "app/StatusText.h"
 #include "core/FontNames.h"
@@ -75,6 +76,7 @@ int WxAccelFlags(const AccelEntry& a) {
 
 CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : doc_(doc), dispatcher_(dispatcher) {
   g_patternTool = 6;
+  ConnectExportCommands(commands_);
 }
 
 CMainFrame::~CMainFrame() {
