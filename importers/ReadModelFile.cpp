@@ -11,6 +11,12 @@
 #include "core/pattern/MirrorPairing.h"
 #include "importers/Loader3DS.h"
 #include "importers/Loader6KS.h"
+#include "importers/LoaderDAE.h"
+#include "importers/LoaderDXF.h"
+#include "importers/LoaderKML.h"
+#include "importers/LoaderMQO.h"
+#include "importers/LoaderMQOZ.h"
+#include "importers/LoaderOBJ.h"
 #include "importers/LoaderLWO.h"
 #include "importers/LoaderSTL.h"
 #include "platform/StringTable.h"
@@ -26,16 +32,16 @@ std::wstring Lower(std::wstring s) {
 
 const std::vector<ImportFormat>& ImportFormatTable() {
   static const std::vector<ImportFormat> table = {
-      {L".dxf", nullptr, kImportKindOther, false},
-      {L".mqo", nullptr, kImportKindMQO, false},
-      {L".mqoz", nullptr, kImportKindMQO, false},
-      {L".obj", nullptr, kImportKindOther, false},
+      {L".dxf", ImportDXF, kImportKindOther, false},
+      {L".mqo", ImportMQO, kImportKindMQO, false},
+      {L".mqoz", ImportMQOZ, kImportKindMQO, false},
+      {L".obj", ImportOBJ, kImportKindOther, false},
       {L".3ds", Import3DS, kImportKindOther, false},
       {L".lwo", ImportLWO, kImportKindOther, false},
       {L".stl", ImportSTL, kImportKindOther, false},
-      {L".kmz", nullptr, kImportKindKML, true},
-      {L".kml", nullptr, kImportKindKML, true},
-      {L".dae", nullptr, kImportKindKML, true},
+      {L".kmz", ImportKMZ, kImportKindKML, true},
+      {L".kml", ImportKML, kImportKindKML, true},
+      {L".dae", ImportDAE, kImportKindKML, true},
       {L".6ks", Import6KS, kImportKind6KS, false},
       {L".6kt", Import6KS, kImportKind6KS, false},
   };

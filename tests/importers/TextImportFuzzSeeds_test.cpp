@@ -1,0 +1,137 @@
+// The seeds of the text and archive loaders' fuzz targets replayed: each seed, its cut-short
+// prefixes and single-byte changes, then any stored corpus files. Every run must end with a
+// status of the loader's contract and leave a model the clean-up accepts (the sanitizers and
+// the test time-out watch the rest). TV_FUZZ_SEED_DIR=<folder> writes the seeds there.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "ArchiveTestSupport.h"
+#include "support/UiRecorder.h"
+
+#define TV_FUZZ_NO_ENTRY
+#include "fuzz/import_dae.cpp"
+#include "fuzz/import_dxf.cpp"
+#include "fuzz/import_mqo.cpp"
+#include "fuzz/import_mtl.cpp"
+#include "fuzz/import_obj.cpp"
+#include "fuzz/unpack_archive.cpp"
+
+namespace {
+
+using Seeds = std::vector<std::pair<std::string, std::string>>;
+using Runner = std::function<int(const std::uint8_t*, std::size_t)>;
+
+void Replay(const std::string& target, const Seeds& seeds, const Runner& run, int maxStatus, std::size_t stride,
+            std::initializer_list<char> values) {
+  const char* seedDir = std::getenv("TV_FUZZ_SEED_DIR");
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    if (seedDir) std::ofstream(std::filesystem::path(seedDir) / (target + "_" + name), std::ios::binary) << bytes;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    EXPECT_EQ(run(data, bytes.size()), 0);
+    for (std::size_t n = 0; n < bytes.size(); n += stride) {
+      const int status = run(data, n);
+      EXPECT_TRUE(status >= 0 && status <= maxStatus) << n;
+    }
+    std::string changed = bytes;
+    for (std::size_t i = 0; i < changed.size(); i += stride) {
+      const char old = changed[i];
+      for (char v : values) {
+        changed[i] = v;
+        const int status = run(reinterpret_cast<const std::uint8_t*>(changed.data()), changed.size());
+        EXPECT_TRUE(status >= 0 && status <= maxStatus) << i;
+      }
+      changed[i] = old;
+    }
+  }
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::filesystem::path corpus = source / "fuzz" / "corpus" / target;
+  if (!std::filesystem::is_directory(corpus)) return;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+}
+
+std::string MqoSeed() {
+  float v[9] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+  std::string binary(reinterpret_cast<const char*>(v), sizeof v);
+  return "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\nScene {\r\n\tpos 0 0 1500\r\n\tblob 1 [3]\r\nxyz\r\n}\r\n"
+         "Material 2 {\r\n\t\"a\" col(1 0 0 1) dif(0.8) tex(\"t.png\")\r\n\t\"\x83\x65\" shader(3) col(0 1 0 1)\r\n}\r\n"
+         "Object \"o\" {\r\n\tvisible 15\r\n\tvertex 6 {\r\n\t\t2 0 0\r\n\t\t1 1.7 0\r\n\t\t-1 1.7 0\r\n\t\t-2 0 0\r\n"
+         "\t\t-1 -1.7 0\r\n\t\t1 -1.7 0\r\n\t}\r\n\tface 3 {\r\n\t\t3 V(0 1 2) M(0) UV(0 0 1 0 1 1)\r\n"
+         "\t\t4 V(0 1 2 3) M(1)\r\n\t\t6 V(0 1 2 3 4 5) UV(0 0 1 0 2 0 3 0 4 0 5 0)\r\n\t}\r\n}\r\n"
+         "Object \"b\" {\r\n\tBVertex 3 {\r\n\t\tVector 3 [36]\r\n" + binary + "\t\tweit {\r\n\t\t\t0 1\r\n\t\t}\r\n\t}\r\n"
+         "\tface 1 {\r\n\t\t3 V(0 1 2)\r\n\t}\r\n}\r\nEof\r\n";
+}
+
+std::string DaeSeed() {
+  return "<?xml version=\"1.0\"?><COLLADA><asset><contributor><authoring_tool>x</authoring_tool></contributor></asset>"
+         "<library_images><image id=\"m-image\"><init_from>t.png</init_from></image></library_images>"
+         "<library_materials><material id=\"m\" name=\"m\"><instance_effect url=\"#e\"/></material></library_materials>"
+         "<library_effects><effect id=\"e\"><profile_COMMON><technique><phong><diffuse><color>1 0 0 1</color></diffuse>"
+         "</phong></technique></profile_COMMON></effect></library_effects>"
+         "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array count=\"12\">0 0 0 1 0 0 1 1 0 0 1 0"
+         "</float_array></source><source id=\"t\"><float_array count=\"4\">0 0 1 1</float_array></source>"
+         "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+         "<triangles material=\"m\" count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+         "<input semantic=\"TEXCOORD\" source=\"#t\" offset=\"1\"/><p>0 0 1 1 2 1 2 0 1 1 0 1</p></triangles>"
+         "<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>4</vcount><p>0 1 2 3</p></polylist>"
+         "</mesh></geometry></library_geometries>"
+         "<library_nodes><node id=\"l\"><instance_geometry url=\"#g\"/><instance_node url=\"#l\"/></node></library_nodes>"
+         "<library_visual_scenes><visual_scene><node id=\"n\"><matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix>"
+         "<instance_geometry url=\"#g\"/><node><instance_node url=\"#l\"/></node></node></visual_scene></library_visual_scenes>"
+         "</COLLADA>";
+}
+
+std::string DxfSeed() {
+  return "  0\nSECTION\n  2\nENTITIES\n  0\n3DFACE\n  8\nA\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n 12\n1\n 22\n1\n 32\n0\n"
+         " 13\n0\n 23\n1\n 33\n0\n 62\n23\n  0\nPOLYLINE\n  8\nB\n 70\n64\n  0\nVERTEX\n  8\nB\n 10\n0\n 20\n0\n 30\n0\n 70\n192\n"
+         "  0\nVERTEX\n  8\nB\n 10\n1\n 20\n0\n 30\n0\n 70\n192\n  0\nVERTEX\n  8\nB\n 10\n1\n 20\n1\n 30\n0\n 70\n192\n"
+         "  0\nVERTEX\n  8\nB\n 70\n128\n 71\n1\n 72\n2\n 73\n-3\n  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n";
+}
+
+class TextImportFuzzSeeds : public ::testing::Test {
+ protected:
+  ScopedUiRecorder ui_;
+};
+
+TEST_F(TextImportFuzzSeeds, Obj) {
+  Replay("import_obj",
+         {{"obj", "# c\nmtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 1\ng a b\nusemtl m\nf 1/1 2/2 3/1\nf -1 -2 -3 # x\n"
+                  "o\nf \\\n1//1 2//1 3//1\ns off\nf 1 2 3 4\n"}},
+         ObjFuzzOne, 2, 1, {'\0', '\n', '/', '-', '#', '\\', '9'});
+}
+
+TEST_F(TextImportFuzzSeeds, Mtl) {
+  Replay("import_mtl", {{"mtl", "newmtl a\nKa 1 0 0\nKd 0 1 0 0.5\nKs 1\nNs 96\nmap_Kd -s 1 1 1 -clamp on t.png\nnewmtl\n"}}, MtlFuzzOne,
+         1, 1, {'\0', '\n', '-', ' ', '9'});
+}
+
+TEST_F(TextImportFuzzSeeds, Mqo) { Replay("import_mqo", {{"mqo", MqoSeed()}}, MqoFuzzOne, 2, 2, {'\0', '\n', '}', '"', '['}); }
+
+TEST_F(TextImportFuzzSeeds, Dae) { Replay("import_dae", {{"dae", DaeSeed()}}, DaeFuzzOne, 1, 3, {'\0', '<', '"', '#', '-', '9'}); }
+
+TEST_F(TextImportFuzzSeeds, Dxf) { Replay("import_dxf", {{"dxf", DxfSeed()}}, DxfFuzzOne, 2, 1, {'\0', '\n', '0', '8', '-', ' '}); }
+
+TEST_F(TextImportFuzzSeeds, Archives) {
+  TempFolder work("fuzzseed");
+  Seeds seeds;
+  for (const char* format : {"zip", "7zip"}) {
+    const auto path = work.path() / format;
+    ASSERT_TRUE(tvtest::WriteArchive(path, format, {{"a/doc.kml", "<kml/>"}, {"../b.mqo", "x"}, {"l", "", "/etc"}}));
+    std::ifstream in(path, std::ios::binary);
+    seeds.push_back({format, std::string((std::istreambuf_iterator<char>(in)), {})});
+  }
+  Replay("unpack_archive", seeds, UnpackFuzzOne, 5, 23, {'\0', '\xFF'});
+}
+
+}  // namespace
