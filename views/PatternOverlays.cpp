@@ -43,6 +43,18 @@ gdi::Point PatternOverlays::ToDevice(const Point2& p, double s, double ox, doubl
   return gdi::Point{TruncToInt((p.x + ox) * s), TruncToInt((p.y + oy) * s)};
 }
 
+gdi::Size PatternOverlays::LabelExtent(gdi::DrawContext& dc, int height, const std::wstring& text) {
+  if (height != labelExtentsHeight_ || labelExtents_.size() > 100000) {
+    labelExtents_.clear();
+    labelExtentsHeight_ = height;
+  }
+  auto it = labelExtents_.find(text);
+  if (it != labelExtents_.end()) return it->second;
+  const gdi::Size extent = dc.GetTextExtent(text);
+  labelExtents_.emplace(text, extent);
+  return extent;
+}
+
 void PatternOverlays::DrawOverlays(gdi::DrawContext& dc) {
   const PMdoc* doc = viewport_.Doc();
   if (!doc) return;
@@ -95,7 +107,7 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
       const double length = std::hypot(a.x - b.x, a.y - b.y);
       const double ux = (a.x - b.x) / length, uy = (a.y - b.y) / length;
       dc.SetFont(gdi::FontSpec{L"Arial", height, TruncToInt(radians * 1800 / std::numbers::pi), 400});
-      const gdi::Size extent = dc.GetTextExtent(label);
+      const gdi::Size extent = LabelExtent(dc, height, label);
       const gdi::Point m = ToDevice(Point2((a.x + b.x) / 2, (a.y + b.y) / 2), s, ox, oy, screen);
       const Point2 origin = EdgeLabelTextOrigin(Point2(m.x, m.y), ux, uy, extent.cx, extent.cy);
       dc.TextOut(TruncToInt(origin.x), TruncToInt(origin.y), label);
@@ -111,7 +123,7 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
       dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
       dc.SetTextColor(gdi::kBlack);
       ForEachFoldAngleLabel(sheet, *doc, [&](TKpart& part, PMhalfedge& c) {
-        place(part, c, FoldAngleLabelText(*c.edge), false);
+        place(part, c, FoldAngleLabelText(*c.edge), screen);
       });
     }
   }

@@ -6,6 +6,7 @@
 // distances between the cutter registration marks.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -45,7 +46,13 @@ class PatternOverlays {
   void DrawPageNumbers(gdi::DrawContext& dc, const PMdoc& doc);
   gdi::Point ToDevice(const Point2& p, double scale, double ox, double oy, bool screen) const;
 
+  // Width and height of an edge label in the label font of the given height (unrotated).
+  gdi::Size LabelExtent(gdi::DrawContext& dc, int height, const std::wstring& text);
+
   const PatternViewport& viewport_;
+  // Label texts repeat from frame to frame; shaping each again is most of the overlay's time.
+  std::unordered_map<std::wstring, gdi::Size> labelExtents_;
+  int labelExtentsHeight_ = 0;
   // The page list behind the page numbers and what it was built from.
   std::vector<PrintPageCell> pages_;
   std::vector<double> pagesKey_;

@@ -106,7 +106,7 @@ TEST(PatternOverlays, CutEdgeLabelledOncePerPartAndFoldOnce) {
   }
 }
 
-TEST(PatternOverlays, EdgeNumbersOffScreenAreSkippedFoldAnglesAreNot) {
+TEST(PatternOverlays, LabelsOfEdgesOffScreenAreSkipped) {
   LabelledSheet f;
   f.doc->bDrawNumber = f.doc->bDrawAngle = true;
   f.core.viewport.zoom = 4.0;
@@ -114,7 +114,7 @@ TEST(PatternOverlays, EdgeNumbersOffScreenAreSkippedFoldAnglesAreNot) {
   f.overlays.DrawOverlays(f.dc);
   const auto texts = f.dc.Texts();
   EXPECT_EQ(f.Count(texts, L"7") + f.Count(texts, L"8"), 0);
-  EXPECT_EQ(f.Count(texts, L"m180") + f.Count(texts, L"v180"), 1);
+  EXPECT_EQ(f.Count(texts, L"m180") + f.Count(texts, L"v180"), 0);
 }
 
 TEST(PatternOverlays, OpenGLEdgeLabelsLeaveOnlyTheTexts) {

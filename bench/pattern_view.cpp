@@ -1,0 +1,193 @@
+// The 2D pattern view: one frame of 500 parts with 5,000 textured faces, flaps, dashed folds
+// and edge numbers at 1280 x 1024 (OpenGL on the software renderer, read back, overlays and the
+// copy to the window's surface), the overlay pass alone, and the hover test of one mouse move
+// over a sheet of 2,000 parts. Goals: a frame in at most 50 ms, a hover in at most 2 ms.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "core/pattern/EdgeClassification.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKsheet.h"
+#include "platform/EglContext.h"
+#include "platform/gdi/CairoDrawContext.h"
+#include "support/DocBuilder.h"
+#include "support/PatternBuilder.h"
+#include "views/DisplayState.h"
+#include "views/GlViewFrame.h"
+#include "views/PatternGLRenderer.h"
+#include "views/PatternOverlays.h"
+#include "views/PatternViewCore.h"
+
+namespace {
+
+// A grid of cells x cells squares (two triangles each) cut into parts of `cellsPerPart` cells in
+// a row, laid out with gaps for the flaps; a flap on one side of every cut edge, edge numbers.
+struct ViewBenchDoc {
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  std::unique_ptr<tvtest::InstalledDocument> installed;
+
+  ViewBenchDoc(int cells, int cellsPerPart, double cellMM) {
+    SetSettingsToDefaults();
+    installed = std::make_unique<tvtest::InstalledDocument>(doc.get());
+    PMmodel& model = *doc->model;
+    const int m = tvtest::AddTexturedMaterial(model, L"texture");
+    PMobject* grid = tvtest::AddTriangleGrid(model, cells, 1.0);
+    const int partsPerRow = cells / cellsPerPart;
+    std::vector<int> partOfFace;
+    for (PMface* f : grid->faces) {
+      f->material = m;
+      for (PMhalfedge* h : f->corners) {
+        h->u = h->vertex->x / cells;
+        h->v = h->vertex->y / cells;
+      }
+      const int cx = int(f->centroid.x) / cellsPerPart, cy = int(f->centroid.y);
+      partOfFace.push_back(cy * partsPerRow + cx);
+    }
+    const double gap = 6.0;
+    tvtest::LayOutObject(*doc, grid, partOfFace, [=](const PMhalfedge* h) {
+      const int bx = int(h->face->centroid.x) / cellsPerPart, by = int(h->face->centroid.y);
+      return Point2(h->vertex->x * cellMM + bx * gap, (cells - h->vertex->y) * cellMM + (cells - 1 - by) * gap);
+    });
+    int number = 1;
+    for (TKpart* part : doc->sheet->parts)
+      for (TKedge* e : part->edges) {
+        PMhalfedge* h = e->halfedgeA;
+        if (e->halfedgeB || !h->twin) continue;
+        if (h->edge->number == -1) h->edge->number = number++;
+        if (h->twin->flap.present) continue;
+        h->flap.present = true;
+        h->flap.width = 3.0;
+        h->flap.ComputeOutline();
+      }
+    doc->bDrawFlap = true;
+    doc->bDrawNumber = true;
+    doc->bCullEdge = false;
+    doc->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(doc->sheet, doc.get());
+    doc->UpdatePageCount(true);
+  }
+};
+
+struct FrameBench {
+  ViewBenchDoc bench{50, 5, 4.0};  // 500 parts, 5,000 faces
+  PatternViewCore core;
+  PatternGLRenderer renderer;
+  PatternOverlays overlays{core.viewport};
+  std::unique_ptr<GlViewFrame> frame;
+  cairo_surface_t* window = nullptr;
+  bool drawOverlays = true;
+
+  FrameBench() {
+    SelectSoftwareRenderer();
+    core.SetDocument(bench.doc.get());
+    renderer.SetDocument(bench.doc.get());
+    core.SetClientSize(1280, 1024);
+    core.ZoomToFit();
+    core.UpdateProjection();
+    GlViewFrame::Hooks hooks;
+    hooks.initGL = [this] { renderer.InitGL(); };
+    hooks.render = [this] { renderer.Render(core.viewport); };
+    hooks.overlays = [this](cairo_t* cr) {
+      if (!drawOverlays) return;
+      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
+      overlays.DrawOverlays(dc);
+      overlays.DrawGdiPlusOverlay(dc, core.hoverRun, core.hoveredHalfedge);
+    };
+    frame = std::make_unique<GlViewFrame>(hooks);
+    frame->OnSize(1280, 1024);
+    window = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 1024);
+    // The software renderer compiles its code for each new drawing state on first use.
+    for (int i = 0; i < 3; ++i) frame->Draw();
+  }
+  ~FrameBench() { cairo_surface_destroy(window); }
+  void Blit() {
+    cairo_t* cr = cairo_create(window);
+    cairo_set_source_surface(cr, frame->surface(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+};
+
+void BM_PatternViewFrame(benchmark::State& state) {
+  FrameBench b;
+  b.core.viewport.zoom *= state.range(0) / 100.0;
+  for (auto _ : state) {
+    b.frame->Draw();
+    b.Blit();
+    benchmark::DoNotOptimize(b.window);
+  }
+  state.counters["parts"] = double(b.bench.doc->sheet->parts.size());
+  state.counters["zoom"] = b.core.viewport.zoom;
+}
+// 100: the whole sheet fitted; 400: four times closer, labels and fold angles large enough.
+BENCHMARK(BM_PatternViewFrame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_PatternViewGLOnly(benchmark::State& state) {
+  FrameBench b;
+  b.drawOverlays = false;
+  for (auto _ : state) {
+    b.frame->Draw();
+    benchmark::DoNotOptimize(b.frame->surface());
+  }
+}
+BENCHMARK(BM_PatternViewGLOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PatternViewOverlayPass(benchmark::State& state) {
+  FrameBench b;
+  b.core.viewport.zoom *= state.range(0) / 100.0;
+  g_showPageNumbers = true;
+  b.bench.doc->bDrawAngle = true;
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(b.frame->surface());
+    {
+      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
+      b.overlays.DrawOverlays(dc);
+      b.overlays.DrawGdiPlusOverlay(dc, b.core.hoverRun, b.core.hoveredHalfedge);
+    }
+    cairo_destroy(cr);
+    benchmark::DoNotOptimize(b.frame->surface());
+  }
+  g_showPageNumbers = false;
+}
+BENCHMARK(BM_PatternViewOverlayPass)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_HoverEdgePerMouseMove(benchmark::State& state) {
+  ViewBenchDoc bench(50, 1, 4.0);  // 2,500 parts of two faces
+  PatternViewCore core;
+  core.SetDocument(bench.doc.get());
+  core.SetClientSize(1280, 1024);
+  core.ZoomToFit();
+  core.UpdateProjection();
+  // Alternate between a glued outline edge and empty paper so each move recomputes.
+  const TKpart* part = bench.doc->sheet->parts[bench.doc->sheet->parts.size() / 2];
+  PMhalfedge* h = nullptr;
+  for (TKedge* e : part->edges)
+    if (!e->halfedgeB && e->halfedgeA->twin) h = e->halfedgeA;
+  const gdi::Point onEdge = core.viewport.PatternToScreen(
+      Point2(part->x + (h->pos2d.x + h->next->pos2d.x) / 2, part->y + (h->pos2d.y + h->next->pos2d.y) / 2));
+  const gdi::Point away = core.viewport.PatternToScreen(Point2(-10, -10));
+  bool toggle = false;
+  for (auto _ : state) {
+    const gdi::Point p = toggle ? onEdge : away;
+    toggle = !toggle;
+    core.HoverEdge({}, p.x, p.y);
+    benchmark::DoNotOptimize(core.hoveredHalfedge);
+  }
+  state.counters["parts"] = double(bench.doc->sheet->parts.size());
+}
+BENCHMARK(BM_HoverEdgePerMouseMove)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
