@@ -130,9 +130,9 @@ int ExporterAnimationOBJ::WriteMTL(const std::wstring& mtlPath, PMdoc* doc) {
   for (std::size_t i = 0; i < model.materials.size(); ++i) {
     PMmaterial* m = model.materials[i];
     const int index = static_cast<int>(i);
+    if (m) m->ExportHook();
     mtl << "newmtl mat" << index << "\n";
     if (m && m->HasGLImage()) {
-      m->ExportHook();
       const std::wstring image = MaterialImageFileName(mtlPath, index);
       mtl << "Ka 1.0 1.0 1.0 1.0\nmap_Kd "
           << WideToUtf8(CMyFilePath::GetNameWithoutExtension(image) + L".png") << "\n";
