@@ -61,7 +61,11 @@ std::uint64_t Loader3DS::SubChunkEnd(std::uint64_t parentEnd) {
 
 template <class F>
 void Loader3DS::Walk(std::uint64_t end, Others others, F&& handle) {
-  if (++depth_ > kMaxDepth) throw import_exception{-2};
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{++depth_};
+  if (depth_ > kMaxDepth) throw import_exception{-2};
   while (in_.pos() + 2 <= end) {
     const std::uint64_t idPos = in_.pos();
     const std::uint16_t id = in_.U16LE();
@@ -86,7 +90,6 @@ void Loader3DS::Walk(std::uint64_t end, Others others, F&& handle) {
     in_.Seek(subEnd);
   }
   in_.Seek(end);
-  --depth_;
 }
 
 int Loader3DS::Load(const std::uint8_t* data, std::size_t size) {

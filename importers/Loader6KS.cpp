@@ -256,6 +256,7 @@ void Loader6KS::ReadScene() {
 }
 
 void Loader6KS::ReadGroup() {
+  // A failed read ends the whole load, so the depth needs no unwinding.
   if (++depth_ > kMaxGroupDepth) throw import_exception{-2};
   ReadTransform();
   Group g;
