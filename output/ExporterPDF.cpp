@@ -116,6 +116,36 @@ std::vector<HPDF_UINT16> DashArray(const double pattern[6]) {
   return out;
 }
 
+
+// Text in the Japanese CID font with its Shift-JIS encoding, set one character at a time.
+// Viewers that have no such font (every Linux viewer: the font is not embedded) take a Japanese
+// font of the system and find each glyph through the character collection's Unicode table.
+// There the half-width space is U+2002, which the usual Japanese fonts lack, so it was drawn as
+// a missing-glyph box; and the widths the library writes for the half-width characters are the
+// proportional ones, so the half-width glyphs drawn in their place overlapped. Each character
+// is therefore placed at its own position, every single-byte character advancing by half an em
+// and every double-byte one by a full em (the widths of the collection's half- and full-width
+// characters), and spaces only advance.
+bool IsShiftJisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+template <typename Each>
+double ForEachShiftJisCharacter(const std::string& bytes, double size, Each each) {
+  double x = 0;
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0';) {
+    const bool wide = IsShiftJisLead(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() && bytes[i + 1] != '\0';
+    const std::size_t n = wide ? 2 : 1;
+    const std::string character = bytes.substr(i, n);
+    if (character != " ") each(x, character);
+    x += size * (wide ? 1.0 : 0.5);
+    i += n;
+  }
+  return x;
+}
+
+double ShiftJisTextWidth(const std::string& bytes, double size) {
+  return ForEachShiftJisCharacter(bytes, size, [](double, const std::string&) {});
+}
+
 }  // namespace
 
 void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) {
@@ -348,16 +378,22 @@ void ExporterPDF::DrawPageNumber(int pageNumber) {
   if (!Ok(HPDF_Page_BeginText(page))) return;
   Ok(HPDF_Page_SetRGBFill(page, 0, 0, 0)) && Ok(HPDF_Page_SetFontAndSize(page, numberFont, size));
   if (!failed_) {
-    const double width = HPDF_Page_TextWidth(page, text.c_str());
+    const double width = ShiftJisTextWidth(text, size);
     const double capHeight = HPDF_Font_GetCapHeight(numberFont);
     const double pageWidth = HPDF_Page_GetWidth(page);
     // Centred on the paper; the baseline 1 mm below the printable rectangle, lowered by the
     // font's cap height in thousandths of a point (not scaled by the font size).
     const double x = (pageWidth - width) / 2;
     const double y = (top - 1) * kPointsPerMm - capHeight / 1000;
-    if (!failed_) Ok(HPDF_Page_TextOut(page, HPDF_REAL(x), HPDF_REAL(y), text.c_str()));
+    ShowShiftJisText(x, y, text, size);
   }
   Ok(HPDF_Page_EndText(page));
+}
+
+void ExporterPDF::ShowShiftJisText(double x, double y, const std::string& bytes, double size) {
+  ForEachShiftJisCharacter(bytes, size, [&](double dx, const std::string& character) {
+    if (!failed_) Ok(HPDF_Page_TextOut(page, HPDF_REAL(x + dx), HPDF_REAL(y), character.c_str()));
+  });
 }
 
 void ExporterPDF::DrawCutMarks() {
@@ -472,7 +508,10 @@ void ExporterPDF::DrawTexts() {
       if (!Finite(x) || !Finite(y)) continue;
       const std::string bytes = Encoded(codePage, t->lines[j]);
       if (bytes.empty() || bytes[0] == '\0') continue;
-      Ok(HPDF_Page_TextOut(page, HPDF_REAL(x), HPDF_REAL(y), bytes.c_str()));
+      if (f == font && fontCodePage_ == 932)
+        ShowShiftJisText(x, y, bytes, size);
+      else
+        Ok(HPDF_Page_TextOut(page, HPDF_REAL(x), HPDF_REAL(y), bytes.c_str()));
     }
   }
   if (failed_) return;

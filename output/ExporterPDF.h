@@ -43,6 +43,8 @@ class ExporterPDF {
   void DrawTexts();
   void DrawEdgeIds();
   void DrawFoldAngles();
+  // Shift-JIS text in the Japanese CID font at baseline (x, y) points, one character at a time.
+  void ShowShiftJisText(double x, double y, const std::string& bytes, double size);
 
   // True once libharu has reported an error or a call has failed during this Write.
   bool Failed() const { return failed_; }

@@ -82,6 +82,23 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
+// The bytes of every hexadecimal string shown ("<...> Tj"), in order, joined: text set in the
+// Japanese font is shown one character at a time, and its spaces only move the position.
+std::string ShownBytes(const std::string& content) {
+  std::string bytes;
+  for (std::size_t p = content.find("> Tj"); p != std::string::npos; p = content.find("> Tj", p + 1)) {
+    const std::size_t open = content.rfind('<', p);
+    if (open == std::string::npos) continue;
+    for (std::size_t i = open + 1; i + 1 < p; i += 2) bytes += char(std::stoi(content.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+std::string WithoutSpaces(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -163,7 +180,7 @@ TEST(PdfExport, PageNumberInTheJapaneseFontWhateverTheCodePage) {
     const std::string content = pdftest::AllContent(f.out);
     // Shift-JIS bytes of the page numbers, in the hexadecimal form of CID text.
     for (const wchar_t* number : {L"1/2 (1行 1列)", L"2/2 (1行 3列)"}) {
-      EXPECT_NE(content.find("<" + Hex(WideToMultiByte(932, number)) + "> Tj"), std::string::npos)
+      EXPECT_NE(ShownBytes(content).find(WithoutSpaces(WideToMultiByte(932, number))), std::string::npos)
           << "code page " << codePage << ": " << WideToUtf8(number);
     }
     bool japanese = false;
@@ -194,14 +211,17 @@ TEST(PdfExport, PageNumberBaselineOneMillimetreBelowThePrintableRectangle) {
     f.Prepare();
     ASSERT_EQ(f.Export(), 0);
     const std::string content = pdftest::AllContent(f.out);
-    const std::string number = "<" + Hex(WideToMultiByte(932, L"1/1 (1行 1列)")) + "> Tj";
+    // The line is set one character at a time in its own text object; the full-width "行" is
+    // unique, and the first "x y Td" of that object places the line's first character.
+    const std::string number = "<" + Hex(WideToMultiByte(932, L"行")) + "> Tj";
     const std::size_t at = content.find(number);
     ASSERT_NE(at, std::string::npos) << content;
-    // The "x y Td" line just before the text.
-    const std::size_t lineEnd = content.rfind('\n', at);
+    const std::size_t bt = content.rfind("BT\n", at);
+    ASSERT_NE(bt, std::string::npos);
+    const std::size_t lineEnd = content.find(" Td\n", bt);
     ASSERT_NE(lineEnd, std::string::npos);
-    const std::size_t lineStart = content.rfind('\n', lineEnd - 1);
-    const std::string line = content.substr(lineStart + 1, lineEnd - lineStart - 1);
+    const std::size_t lineStart = content.rfind('\n', lineEnd);
+    const std::string line = content.substr(lineStart + 1, lineEnd + 3 - lineStart - 1);
     double x = 0, y = 0;
     char op[3] = {};
     ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %2s", &x, &y, op), 3) << line;
@@ -365,10 +385,14 @@ TEST(PdfExport, DocumentFontByCodePage) {
     if (r.codePage == 1252) {
       EXPECT_NE(pdftest::Text(f.out).find("Caf\u00e9 12"), std::string::npos);
     } else {
-      // CID text is written as hexadecimal bytes in the document's code page.
-      EXPECT_NE(pdftest::AllContent(f.out).find("<" + Hex(WideToMultiByte(r.codePage, r.text)) + "> Tj"),
-                std::string::npos)
-          << r.codePage;
+      // CID text is written as hexadecimal bytes in the document's code page (the Japanese
+      // font one character at a time).
+      const std::string content = pdftest::AllContent(f.out);
+      if (r.codePage == 932)
+        EXPECT_NE(ShownBytes(content).find(WithoutSpaces(WideToMultiByte(r.codePage, r.text))), std::string::npos);
+      else
+        EXPECT_NE(content.find("<" + Hex(WideToMultiByte(r.codePage, r.text)) + "> Tj"), std::string::npos)
+            << r.codePage;
     }
   }
 }
@@ -502,3 +526,79 @@ TEST(PdfExport, NoSheetIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Shift-JIS page number and text lines seen by poppler, which substitutes a system font for
+// the Japanese CID font that is not embedded: the characters are set at half- and full-width
+// cells from the left end of the line; every cell of a visible character holds ink, and every
+// cell of a space holds none (a missing glyph is drawn as a box filling its cell).
+void ExpectCellsInked(const pdftest::GreyPage& page, double dpi, double leftPt, double baselineFromTopPt,
+                      double size, const std::wstring& line) {
+  const double px = dpi / 72;
+  double x = leftPt;
+  for (wchar_t c : line) {
+    const double advance = (c < 0x80 ? 0.5 : 1.0) * size;
+    // The inside of the cell, a pixel in from each side, from the baseline up to 0.7 em.
+    const int x0 = int(std::ceil(x * px)) + 1, x1 = int((x + advance) * px) - 1;
+    const int y1 = int(baselineFromTopPt * px) - 1, y0 = int((baselineFromTopPt - 0.7 * size) * px);
+    int darkest = 255;
+    for (int y = y0; y <= y1; ++y)
+      for (int xx = x0; xx <= x1; ++xx) darkest = std::min(darkest, page.At(xx, y));
+    if (c == L' ')
+      EXPECT_GT(darkest, 200) << "a glyph fills the space at " << x << " pt in \"" << WideToUtf8(line) << "\"";
+    else
+      EXPECT_LT(darkest, 128) << "no ink for '" << WideToUtf8(std::wstring(1, c)) << "' in \"" << WideToUtf8(line)
+                              << "\"";
+    x += advance;
+  }
+}
+
+}  // namespace
+
+TEST(PdfExport, JapaneseFontTextHasNoMissingGlyphsInPoppler) {
+  PdfDoc f;
+  f.doc->codePage = 932;
+  bPrintPageNumber = true;
+  f.AddSquare(30, 30, 20);
+  auto* text = new TKstring;
+  text->lines = {L"Line 12 ABC"};
+  text->size = 20;
+  text->x = 20;
+  text->y = 100;
+  text->width = 80;
+  text->height = 10;
+  f.doc->sheet->texts.push_back(text);
+  f.Prepare();
+  ASSERT_EQ(f.Export(), 0);
+  const int dpi = 200;
+  const pdftest::GreyPage page = pdftest::RenderGrey(f.out, 1, dpi, 210);
+  ASSERT_GT(page.width, 0);
+  const double k = 72 / 25.4;
+  const double pageWidthPt = 210 * k, pageHeightPt = 297 * k;
+
+  // The page number: 12 points, centred, baseline 1 mm below the printable rectangle minus
+  // the cap height in thousandths of a point.
+  const std::wstring number = L"1/1 (1行 1列)";
+  double width = 0;
+  for (wchar_t c : number) width += (c < 0x80 ? 6 : 12);
+  HPDF_Doc probe = HPDF_New(nullptr, nullptr);
+  HPDF_UseJPEncodings(probe);
+  HPDF_UseJPFonts(probe);
+  const double capHeight = HPDF_Font_GetCapHeight(HPDF_GetFont(probe, "MS-PGothic", "90ms-RKSJ-H"));
+  HPDF_Free(probe);
+  const double baseline = (15 - 1) * k - capHeight / 1000;
+  ExpectCellsInked(page, dpi, (pageWidthPt - width) / 2, pageHeightPt - baseline, 12, number);
+
+  // The text element's line.
+  const std::string content = pdftest::AllContent(f.out);
+  // Where the exporter put the first character of the line: the "x y Td" before its Tj.
+  const std::string first = "<" + Hex("L") + "> Tj";
+  const std::size_t at = content.find(first);
+  ASSERT_NE(at, std::string::npos) << content;
+  const std::size_t lineEnd = content.rfind('\n', at);
+  const std::size_t lineStart = content.rfind('\n', lineEnd - 1);
+  double tx = 0, ty = 0;
+  ASSERT_EQ(std::sscanf(content.substr(lineStart + 1, lineEnd - lineStart - 1).c_str(), "%lf %lf", &tx, &ty), 2);
+  ExpectCellsInked(page, dpi, tx, pageHeightPt - ty, 20, text->lines[0]);
+}
