@@ -15,6 +15,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "importers/MeshAppend.h"
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
@@ -229,8 +230,13 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
   for (const XMLElement* e = effects->FirstChildElement("effect"); e; e = e->NextSiblingElement("effect")) {
     // Materials name their effect by its id; looking it up by name alone loses the colours of
     // files whose effect names differ from their ids.
-    auto it = e->Attribute("id") ? byEffect.find("#" + std::string(XmlAttribute(e, "id"))) : byEffect.end();
-    if (it == byEffect.end()) it = byEffect.find("#" + std::string(XmlAttribute(e, "name")));
+    auto key = [&](const char* attribute) {
+      std::string k(1, '#');
+      k.append(XmlAttribute(e, attribute));
+      return k;
+    };
+    auto it = e->Attribute("id") ? byEffect.find(key("id")) : byEffect.end();
+    if (it == byEffect.end()) it = byEffect.find(key("name"));
     if (it == byEffect.end()) continue;
     PMmaterial* m = it->second;
     const XMLElement* technique = Path(e, {"profile_COMMON", "technique"});
@@ -462,9 +468,9 @@ void LoaderDAE::BuildNodeObjects(const Node& record, const float parent[16], int
     for (PMvertex* v : copy->vertices) {
       double out[3];
       for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * v->x + m[4 * r + 1] * v->y + m[4 * r + 2] * v->z + m[4 * r + 3];
-      v->x = out[1];
-      v->y = out[2];
-      v->z = out[0];
+      v->x = FiniteOrZero(out[1]);
+      v->y = FiniteOrZero(out[2]);
+      v->z = FiniteOrZero(out[0]);
       v->index = 0;
     }
   }

@@ -16,6 +16,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "importers/MeshAppend.h"
 #include "importers/ModelFileBuffer.h"
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
@@ -166,9 +167,9 @@ class DxfReader {
         PutBack(code, value);
         break;
       }
-      if (code == "10") x = CAtof(value);
-      else if (code == "20") y = CAtof(value);
-      else if (code == "30") z = CAtof(value);
+      if (code == "10") x = FiniteOrZero(CAtof(value));
+      else if (code == "20") y = FiniteOrZero(CAtof(value));
+      else if (code == "30") z = FiniteOrZero(CAtof(value));
       else if (code == "70") flags = CAtoll(value);
       else if (code == "71") index[0] = CAtoll(value);
       else if (code == "72") index[1] = CAtoll(value);
@@ -220,7 +221,7 @@ class DxfReader {
       if (code.size() == 2 && (code[0] == '1' || code[0] == '2' || code[0] == '3') && code[1] >= '0' && code[1] <= '3') {
         const int axis = code[0] - '1';
         const int corner = code[1] - '0';
-        c[corner][axis] = CAtof(value);
+        c[corner][axis] = FiniteOrZero(CAtof(value));
         if (code == "13") count = 4;
       } else if (code == "62") {
         colour = CAtoll(value);

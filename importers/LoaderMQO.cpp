@@ -12,6 +12,7 @@
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "importers/ModelFileBuffer.h"
+#include "importers/MeshAppend.h"
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
 #include "importers/TexturePath.h"
@@ -29,7 +30,8 @@ float Le32Float(const unsigned char* b) {
   return f;
 }
 
-double Single(double v) { return static_cast<double>(static_cast<float>(v)); }
+// Single precision as the modeler stores it; what is not a finite number becomes 0.
+double Single(double v) { return FiniteOrZero(static_cast<double>(static_cast<float>(v))); }
 
 // What one polygon's split collects; handed to the tessellator as its polygon data.
 struct TessPolygon {
@@ -246,7 +248,7 @@ void LoaderMQO::ReadBVertexChunk() {
       for (long long i = 0; i < count; ++i) {
         UpdateProgress();
         if (std::fread(b, 1, 12, stream_) != 12) throw static_cast<int>(kEndOfFile);
-        object_->vertices.push_back(new PMvertex(Le32Float(b), Le32Float(b + 4), Le32Float(b + 8)));
+        object_->vertices.push_back(new PMvertex(Single(Le32Float(b)), Single(Le32Float(b + 4)), Single(Le32Float(b + 8))));
       }
     } else if (t.FirstTokenIs("color", 2) || t.FirstTokenIs("weit", 2)) {
       for (;;) {

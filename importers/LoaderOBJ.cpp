@@ -12,6 +12,7 @@
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "importers/LoaderMATLIB.h"
+#include "importers/MeshAppend.h"
 #include "importers/ModelFileBuffer.h"
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
@@ -149,7 +150,7 @@ struct ObjReader {
         for (double& c : xyz) {
           std::string_view n;
           if (!in.NextWord(n)) return 1;
-          c = CAtof(n);
+          c = FiniteOrZero(CAtof(n));
         }
         positions.insert(positions.end(), xyz, xyz + 3);
         copyOf.push_back(nullptr);

@@ -48,6 +48,7 @@ TEST_F(LoaderOBJTest, FacesCornersAndTextureCoordinates) {
       {"trailing backslash", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3 \\\n", 0, 0, "", ""},
       {"vertex over two lines", "v 1 2\n3\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", 0, 1, "(1,2,3)(1,0,0)(1,1,0)", ""},
       {"crlf", "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nf 1 2 3\r\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", ""},
+      {"not finite", "v nan inf -1e999\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", ""},
       {"v at end", "v 1 2", 1, 0, "", ""},
       {"vt at end", "vt 1", 1, 0, "", ""},
   };

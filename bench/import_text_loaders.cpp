@@ -1,0 +1,154 @@
+// The text model loaders on large files made here:
+//  - a Wavefront OBJ of 160,000 quads (goal: under 0.15 s through the import entry),
+//  - DXF vertex merging of a soup of 100,000 3D faces (goal: under 1 s; a search of the whole
+//    vertex list for every corner is quadratic),
+//  - the COLLADA back-side test on 200,000 triangles (goal: under 0.5 s for the whole load),
+//  - one Metasequoia line of almost 64 MiB (read in linear time).
+// Each run reads through the loader into a new document; the clean-up of the import is not
+// timed. TV_BENCH_IMPORT_DIR=<folder> keeps the generated files there, to time another importer
+// on the same bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/PMdoc.h"
+#include "core/mesh/PMmodel.h"
+#include "importers/LoaderDAE.h"
+#include "importers/LoaderDXF.h"
+#include "importers/LoaderMQO.h"
+#include "importers/LoaderOBJ.h"
+#include "platform/TempFolder.h"
+#include "platform/codepage.h"
+
+namespace {
+
+std::filesystem::path Folder() {
+  static TempFolder temp("bench_text_import");
+  const char* keep = std::getenv("TV_BENCH_IMPORT_DIR");
+  return keep ? std::filesystem::path(keep) : temp.path();
+}
+
+std::wstring Write(const std::string& name, const std::string& bytes) {
+  const auto path = Folder() / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return Utf8ToWide(path.string());
+}
+
+std::unique_ptr<PMdoc> NewDoc() {
+  auto doc = std::make_unique<PMdoc>();
+  doc->model = new PMmodel(doc.get());
+  return doc;
+}
+
+// A 400 x 400 grid of quads with texture coordinates.
+std::string ObjGrid(int n) {
+  std::ostringstream s;
+  s << "g grid\n";
+  for (int y = 0; y <= n; ++y) {
+    for (int x = 0; x <= n; ++x) s << "v " << x * 0.01 << ' ' << y * 0.01 << " 0\n";
+  }
+  for (int y = 0; y <= n; ++y) {
+    for (int x = 0; x <= n; ++x) s << "vt " << x / double(n) << ' ' << y / double(n) << "\n";
+  }
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+      s << "f " << a << '/' << a << ' ' << b << '/' << b << ' ' << c << '/' << c << ' ' << d << '/' << d << "\n";
+    }
+  }
+  return s.str();
+}
+
+void BM_ObjQuads160k(benchmark::State& state) {
+  const std::wstring path = Write("grid.obj", ObjGrid(400));
+  for (auto _ : state) {
+    auto doc = NewDoc();
+    benchmark::DoNotOptimize(ImportOBJ(path, doc.get()));
+  }
+  state.counters["faces/s"] = benchmark::Counter(160000.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ObjQuads160k)->Unit(benchmark::kMillisecond);
+
+// 100,000 triangles of a 2D grid written face by face, every shared corner repeated.
+std::string DxfSoup(int faces) {
+  std::ostringstream s;
+  s << "  0\nSECTION\n  2\nENTITIES\n";
+  const int n = 224;  // 2 x 224 x 224 > 100,000 triangles
+  int written = 0;
+  for (int y = 0; y < n && written < faces; ++y) {
+    for (int x = 0; x < n && written < faces; ++x) {
+      const double x0 = x * 0.1, y0 = y * 0.1, x1 = x0 + 0.1, y1 = y0 + 0.1;
+      for (int t = 0; t < 2 && written < faces; ++t, ++written) {
+        const double c[3][2] = {{x0, y0}, {t ? x1 : x1, t ? y1 : y0}, {t ? x0 : x1, y1}};
+        s << "  0\n3DFACE\n  8\nsoup\n";
+        for (int k = 0; k < 3; ++k) s << " 1" << k << "\n" << c[k][0] << "\n 2" << k << "\n" << c[k][1] << "\n 3" << k << "\n0\n";
+      }
+    }
+  }
+  s << "  0\nENDSEC\n  0\nEOF\n";
+  return s.str();
+}
+
+void BM_DxfSoup100k(benchmark::State& state) {
+  const std::wstring path = Write("soup.dxf", DxfSoup(100000));
+  for (auto _ : state) {
+    auto doc = NewDoc();
+    benchmark::DoNotOptimize(ImportDXF(path, doc.get()));
+  }
+}
+BENCHMARK(BM_DxfSoup100k)->Unit(benchmark::kMillisecond);
+
+// 200,000 triangles of a grid in one element; every second one is followed by its back side.
+std::string DaeTriangles(int triangles) {
+  const int n = 317;  // (n+1)^2 vertices, 2 n^2 > 200,000 triangle slots
+  std::ostringstream pos, p;
+  for (int y = 0; y <= n; ++y) {
+    for (int x = 0; x <= n; ++x) pos << x << ' ' << y << " 0 ";
+  }
+  int written = 0;
+  for (int y = 0; y < n && written < triangles; ++y) {
+    for (int x = 0; x < n && written < triangles; ++x) {
+      const int a = y * (n + 1) + x, b = a + 1, c = a + n + 2;
+      p << a << ' ' << b << ' ' << c << ' ';
+      ++written;
+      if (written < triangles) {
+        p << c << ' ' << b << ' ' << a << ' ';  // its back side, dropped
+        ++written;
+      }
+    }
+  }
+  return "<?xml version=\"1.0\"?><COLLADA><library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array count=\"1\">" +
+         pos.str() + "</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+         "<triangles count=\"" + std::to_string(written) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" + p.str() +
+         "</p></triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene><node>"
+         "<instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes></COLLADA>";
+}
+
+void BM_DaeBackSides200k(benchmark::State& state) {
+  const std::wstring path = Write("backsides.dae", DaeTriangles(200000));
+  for (auto _ : state) {
+    auto doc = NewDoc();
+    benchmark::DoNotOptimize(ImportDAE(path, doc.get()));
+  }
+}
+BENCHMARK(BM_DaeBackSides200k)->Unit(benchmark::kMillisecond);
+
+void BM_MqoLine64MiB(benchmark::State& state) {
+  std::string text = "Metasequoia Document\nFormat Text Ver 1.0\nScene {\n\tcomment \"";
+  text.append((std::size_t{64} << 20) - 4096, 'x');
+  text += "\"\n}\nObject \"o\" {\n vertex 3 {\n  0 0 0\n  1 0 0\n  0 1 0\n }\n face 1 {\n  3 V(0 1 2)\n }\n}\nEof\n";
+  for (auto _ : state) {
+    auto doc = NewDoc();
+    benchmark::DoNotOptimize(ImportMQOBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), L"line.mqo", doc.get()));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_MqoLine64MiB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
