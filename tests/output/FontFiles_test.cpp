@@ -13,6 +13,7 @@
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "platform/gdi/FontResolver.h"
+#include "support/UiRecorder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,7 @@ bool SameFile(const std::wstring& a, const std::string& b) {
 }
 
 TEST_F(FontSamplesTest, FindsTheFileFcMatchAndTheResolverPick) {
+  ScopedUiRecorder ui;
   ScanFontsFolder();
   ASSERT_FALSE(g_fontSamples.empty());
   for (const char* face : {"Liberation Sans", "Liberation Serif", "Nimbus Roman", "IPAMincho"}) {
@@ -46,6 +48,7 @@ TEST_F(FontSamplesTest, FindsTheFileFcMatchAndTheResolverPick) {
     EXPECT_TRUE(SameFile(found, match.output)) << face << ": " << WideToUtf8(found) << " vs " << match.output;
     EXPECT_TRUE(SameFile(found, gdi::ResolveFont(Utf8ToWide(face)).file)) << face;
   }
+  EXPECT_TRUE(ui->messages().empty());  // no size or error notes for the user
 }
 
 TEST_F(FontSamplesTest, SmallEqualSizedAndUnreadableFiles) {
