@@ -151,7 +151,15 @@ double ShiftJisTextWidth(const std::string& bytes, double size) {
 void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) {
   std::printf("ERROR: error_no=%04X, detail_no=%u\n", static_cast<unsigned>(errorNo),
               static_cast<unsigned>(detailNo));
-  if (userData) static_cast<ExporterPDF*>(userData)->failed_ = true;
+  if (!userData) return;
+  auto* exporter = static_cast<ExporterPDF*>(userData);
+  exporter->failed_ = true;
+  if (exporter->error_.empty()) {
+    char text[96];
+    std::snprintf(text, sizeof text, "the PDF library reported error 0x%04X (detail %u)", static_cast<unsigned>(errorNo),
+                  static_cast<unsigned>(detailNo));
+    exporter->error_ = text;
+  }
 }
 
 ExporterPDF::ExporterPDF(const std::wstring& targetPath, PMdoc* doc)
@@ -222,9 +230,14 @@ bool ExporterPDF::WriteInfo() {
 
 int ExporterPDF::Write() {
   failed_ = false;
-  if (!document || !sheet) return 1;
+  error_.clear();
+  auto fail = [this](const char* reason) {
+    if (error_.empty()) error_ = reason;
+    return 1;
+  };
+  if (!document || !sheet) return fail("the document has no pattern");
   HpdfDocPtr holder(HPDF_New(PdfErrorHandler, this));
-  if (!holder) return 1;
+  if (!holder) return fail("the PDF library could not start");
   pdf = holder.get();
   struct Forget {
     ExporterPDF* e;
@@ -235,22 +248,23 @@ int ExporterPDF::Write() {
     }
   } forget{this};
 
-  if (!SetupFonts()) return 1;
-  if (!Ok(HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL))) return 1;
+  if (!SetupFonts()) return fail("the fonts could not be set up");
+  if (!Ok(HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL))) return fail("compression could not be set up");
   PatternRenderer renderer(document);
   renderer_ = &renderer;
   WritePages();
   renderer.Clear();
   renderer_ = nullptr;
-  if (failed_ || !WriteInfo()) return 1;
+  if (failed_) return fail("a page could not be drawn");
+  if (!WriteInfo()) return fail("the document information could not be written");
 
   AtomicFileWriter file{std::filesystem::path(WideToUtf8(path))};
-  if (!file.ok()) return 1;
+  if (!file.ok()) return fail("no file can be created in the target folder");
   if (!Ok(HPDF_SaveToFile(pdf, file.tempPath().c_str()))) {
     file.Abandon();
-    return 1;
+    return fail("the file could not be saved");
   }
-  return file.Commit() ? 0 : 1;
+  return file.Commit() ? 0 : fail("the saved file could not replace the target");
 }
 
 void ExporterPDF::WritePages() {

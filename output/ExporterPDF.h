@@ -32,6 +32,8 @@ class ExporterPDF {
   // 0 written; 1 when the document has no sheet, libharu reported an error, or the file could
   // not be saved or put in place.
   int Write();
+  // Why the last Write returned 1, in words for a log or a terminal; empty after a success.
+  const std::string& Error() const { return error_; }
 
   // The steps of Write, on the PDF document and page it holds while it runs.
   void WritePages();
@@ -73,5 +75,6 @@ class ExporterPDF {
   // are prepared once; null outside Write (DrawPageBitmap then makes its own).
   PatternRenderer* renderer_ = nullptr;
   bool failed_ = false;
+  std::string error_;
   unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,14 @@ TEST(TvdtoolExport, PdfAndDxfFromADocumentFile) {
 
   EXPECT_EQ(RunCommand(tvdtool::RunDxf, {tvd.string(), dxf.string(), "--page"}), 2) << "usage";
   EXPECT_EQ(RunCommand(tvdtool::RunPdf, {(folder.path() / "none.tvd").string(), pdf.string()}), 1);
+
+  // A failed export says why.
+  std::ostringstream errors;
+  std::streambuf* previous = std::cerr.rdbuf(errors.rdbuf());
+  const int failed = RunCommand(tvdtool::RunPdf, {tvd.string(), (folder.path() / "missing" / "out.pdf").string()});
+  std::cerr.rdbuf(previous);
+  EXPECT_EQ(failed, 1);
+  EXPECT_NE(errors.str().find("could not be written: no file can be created"), std::string::npos) << errors.str();
 }
 
 }  // namespace

@@ -41,8 +41,11 @@ struct PdfDoc : OutputDoc {
   }
   int Export(const fs::path& target) {
     ExporterPDF exporter(Utf8ToWide(target.string()), doc.get());
-    return exporter.Write();
+    const int result = exporter.Write();
+    error = exporter.Error();
+    return result;
   }
+  std::string error;  // the exporter's reason for the last failed export
   int Export() { return Export(out); }
   // Parts on pages 1 and 3 of a row of three A4 pages (15 mm margins, printable 180 x 267).
   void SquaresOnFirstAndThirdPage() {
@@ -503,6 +506,10 @@ TEST(PdfExport, FailureLeavesTheOldFileAndNoTemporaryFile) {
     { std::ofstream(f.out) << "old"; }
     if (fault == kRenameFails) atomic_file_testing::FailNextCommit();
     EXPECT_EQ(f.Export(target), 1) << fault;
+    const char* reason = fault == kPaperTooLarge ? "the PDF library reported error"
+                         : fault == kRenameFails ? "could not replace the target"
+                                                 : "no file can be created";
+    EXPECT_NE(f.error.find(reason), std::string::npos) << fault << ": " << f.error;
     EXPECT_EQ(pdftest::ReadFile(f.out), "old") << fault;
     std::vector<fs::path> left;
     for (const auto& e : fs::recursive_directory_iterator(f.folder.path())) left.push_back(e.path());
@@ -514,6 +521,7 @@ TEST(PdfExport, FailureLeavesTheOldFileAndNoTemporaryFile) {
   f.Prepare();
   { std::ofstream(f.out) << "old"; }
   ASSERT_EQ(f.Export(), 0);
+  EXPECT_EQ(f.error, "");
   EXPECT_EQ(pdftest::ReadFile(f.out).substr(0, 5), "%PDF-");
 }
 

@@ -19,7 +19,7 @@ int RunPdf(int argc, char** argv) {
   if (!doc.Open("pdf", argv[0])) return 1;
   ExporterPDF exporter(Utf8ToWide(argv[1]), doc.get());
   if (exporter.Write() != 0) {
-    std::cerr << "tvdtool pdf: " << argv[1] << " could not be written\n";
+    std::cerr << "tvdtool pdf: " << argv[1] << " could not be written: " << exporter.Error() << "\n";
     return 1;
   }
   std::cout << g_printPageCount << " page(s) written to " << argv[1] << "\n";

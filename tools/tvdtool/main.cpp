@@ -24,12 +24,22 @@ int RunDxf(int argc, char** argv);  // tools/tvdtool/cmd_dxf.cpp
 int RunEps(int argc, char** argv);  // tools/tvdtool/cmd_eps.cpp
 int RunSvg(int argc, char** argv);  // tools/tvdtool/cmd_svg.cpp
 int RunObj(int argc, char** argv);  // tools/tvdtool/cmd_obj.cpp
+int RunUnfold(int argc, char** argv);  // tools/tvdtool/cmd_unfold.cpp
 }
 
 namespace {
 
 int Usage() {
-  std::cerr << "usage: tvdtool info FILE\n";
+  std::cerr << "usage: tvdtool COMMAND ...\n"
+               "  tvdtool info FILE    what FILE holds, as JSON\n"
+               "  tvdtool import FILE    a foreign model file read as the import does, as JSON\n"
+               "  tvdtool png FILE PAGE DPI OUT.png    one page rendered into a PNG image\n"
+               "  tvdtool pdf FILE OUT.pdf    the pattern as a PDF file\n"
+               "  tvdtool dxf FILE OUT.dxf [--pages]    the pattern as DXF, or one cutter file per page\n"
+               "  tvdtool eps FILE OUT.eps [--no-face-fill] [--no-flap-fill]    the pattern as EPS\n"
+               "  tvdtool svg FILE OUT.svg    the pattern as SVG\n"
+               "  tvdtool obj FILE OUT.obj [--pose POSITION]    the model as OBJ, or posed by the fold animation\n"
+               "  tvdtool unfold IN.tvd OUT.tvd    the model unfolded anew, written as a sub-version 6 document\n";
   return 2;
 }
 
@@ -52,5 +62,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "eps") == 0) return tvdtool::RunEps(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "svg") == 0) return tvdtool::RunSvg(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "obj") == 0) return tvdtool::RunObj(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "unfold") == 0) return tvdtool::RunUnfold(argc - 2, argv + 2);
   return Usage();
 }
