@@ -303,8 +303,6 @@ int CompareUtf16(const std::wstring& a, const std::wstring& b) {
   }
 }
 
-bool IsCp932LeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
-
 bool IsValidUtf8(const char* data, std::size_t length) {
   auto p = reinterpret_cast<const unsigned char*>(data);
   std::size_t i = 0;

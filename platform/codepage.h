@@ -37,6 +37,6 @@ int CompareUtf16(const std::wstring& a, const std::wstring& b);
 
 // True when `byte` starts a two-byte character of code page 932 (0x81-0x9F and 0xE0-0xFC): the
 // byte after it belongs to the same character, even when it looks like '[', '{' or '\'.
-bool IsCp932LeadByte(unsigned char byte);
+inline bool IsCp932LeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(const char* data, std::size_t length);
