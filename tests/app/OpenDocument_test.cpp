@@ -38,7 +38,14 @@
 namespace {
 
 struct RecordingShell : DocumentShell {
-  std::vector<std::wstring> titles, recent;
+  std::vector<std::wstring> titles, recent, started;
+  int animationStops = 0;
+  bool startSucceeds = false;
+  void StopAnimation() override { ++animationStops; }
+  bool StartProgram(const std::wstring& program, const std::wstring& document) override {
+    started.push_back(program + L" " + document);
+    return startSucceeds;
+  }
   int sizeDialogs = 0;
   bool sizeDialogOk = false;
   std::wstring typedScale;  // typed into the scale field before OK, when not empty
@@ -341,6 +348,53 @@ TEST(OpenDocument, AddingADocumentAppendsOrRefuses) {
     EXPECT_EQ(road.ui->texts()[0].substr(0, r.message.size()), r.message);
     EXPECT_TRUE(road.hints.empty());
   }
+}
+
+TEST(OpenDocument, OpenCommandAsksForAFileAndStopsTheAnimation) {
+  Road road;
+  const std::wstring path = road.Write("six.tvd", Binary(6));
+  road.startup->animRunning = true;
+  sLastDataOpenedDir = Utf8ToWide(road.folder.path().string()) + L"/";
+  road.ui->QueueFile(path);
+  road.hub->OnFileOpen();
+  ASSERT_EQ(road.ui->fileRequests().size(), 1u);
+  EXPECT_EQ(road.ui->fileRequests()[0].filter, L"タベルンデザイナー ファイル (*.tvd)|*.tvd||");
+  EXPECT_EQ(road.ui->fileRequests()[0].initialFolder, sLastDataOpenedDir);
+  EXPECT_GE(road.shell.animationStops, 1);
+  EXPECT_EQ(g_pmdoc->path, path);
+  // Cancelled: nothing opens.
+  PMdoc* before = g_pmdoc;
+  road.hub->OnFileOpen();
+  EXPECT_EQ(g_pmdoc, before);
+}
+
+TEST(OpenDocument, ViewerStartsOrLetsTheUserChooseItOnce) {
+  const std::wstring savedViewer = sViewerPath;
+  {
+    Road road;
+    sViewerPath = L"/opt/viewer";
+    road.shell.startSucceeds = true;
+    EXPECT_TRUE(road.hub->LaunchViewer(L"/d/a b.tvd"));
+    EXPECT_EQ(road.shell.started, std::vector<std::wstring>{L"/opt/viewer /d/a b.tvd"});
+    EXPECT_TRUE(road.ui->messages().empty());
+  }
+  {
+    Road road;
+    sViewerPath = L"/opt/viewer";
+    EXPECT_FALSE(road.hub->LaunchViewer(L"/d/a.tvd"));  // the chooser is cancelled
+    EXPECT_EQ(road.ui->texts(), std::vector<std::wstring>{L"タベルンビューワーを起動できませんでした。"});
+    EXPECT_EQ(sViewerPath, L"/opt/viewer");
+  }
+  {
+    Road road;
+    sViewerPath = L"/opt/viewer";
+    road.ui->QueueFile(L"/opt/other");
+    EXPECT_FALSE(road.hub->LaunchViewer(L"/d/a.tvd"));
+    EXPECT_EQ(sViewerPath, L"/opt/other");
+    EXPECT_EQ(road.shell.started.size(), 2u);
+    EXPECT_EQ(road.ui->messages().size(), 2u) << "the message at most twice";
+  }
+  sViewerPath = savedViewer;
 }
 
 TEST(SizeSetModel, LinkedFieldsKeepWhatWasTyped) {
