@@ -1,18 +1,140 @@
 #pragma once
-// Unfolding a 3D model into pattern parts.
+// Unfolding a 3D model into pattern parts: every face is laid flat as a part of its own, then
+// parts are joined greedily across mesh edges in the order of an unfold priority, refusing every
+// join that would make the grown part cover itself. Afterwards the pattern edges are created,
+// parts turned upright, the sheet scaled, near cut edges joined, flaps chosen, parts laid out and
+// the edges classified. The document is always passed in; nothing reads the installed one.
 
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/geometry/Geometry2D.h"
+
+class IProgressWindow;
+class PMdoc;
+class PMedge;
+class PMface;
 class PMhalfedge;
+class PMmodel;
 class TKpart;
+class TKsheet;
 
 class CUnfolder {
  public:
+  // Creates the empty sheet the unfolding fills.
+  CUnfolder();
+  // The sheet is not deleted: it belongs to whoever received it (see TakeSheet).
+  virtual ~CUnfolder();
+  CUnfolder(const CUnfolder&) = delete;
+  CUnfolder& operator=(const CUnfolder&) = delete;
+
+  // Builds the pattern of the visible objects of `doc`'s model. The model must carry no
+  // pattern. Shows a modal progress window that can be cancelled; on cancel the user is told
+  // once, every link into the partial pattern is cleared, the sheet is deleted and null comes
+  // back. The document's default flap width is the only document field set. The caller owns
+  // the returned sheet.
+  TKsheet* Unfold(PMdoc& doc);
+
+  // Builds the pattern of `newDoc` (a freshly imported model) so that faces unchanged from
+  // `oldDoc`'s model keep their places, folds, flaps and colours on `oldDoc`'s sheet; new or
+  // changed faces are unfolded, laid out and put below the old places. The unfolder's sheet
+  // becomes `newDoc`'s sheet from the start. False when no face matched (newDoc then holds an
+  // empty sheet). Pictures' textures are left for the views to create.
+  bool UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc);
+
+  // Lays one face flat (corner 0 at the origin, corner 1 on +x, the rest by their distances to
+  // corner 0 and to the previous corner, on the side the face's normal gives) and wraps it in a
+  // new part appended to the sheet.
+  void FlattenFace(PMface* face);
+  // Appends every edge of the visible objects of `model` and sets its unfold priority.
+  void CollectEdges(PMmodel* model, std::vector<PMedge*>& edges);
+  // The joining loop over edges sorted by priority. Throws UnfoldCancelled on cancel.
+  void JoinAlongEdges(const std::vector<PMedge*>& edges);
+  // Sets the moved position of every corner of the part across `h` (that part turned and
+  // shifted so that the twin of `h` lies on `h`) and tells whether the join would make the two
+  // parts cover each other: outlines crossing or touching away from shared ends, or a face of
+  // one lying inside a face of the other.
+  bool JoinWouldOverlap(PMhalfedge* h);
+  // Moves the faces of the part across `h` to their moved positions, into the part of `h`,
+  // deletes the emptied part and makes `h` and its twin a fold.
+  void JoinParts(PMhalfedge* h);
+  // Gives every corner of every part its pattern edge (one record per fold, one per outline
+  // corner).
+  void CreatePatternEdges();
+  // Bounds every part (its corners shifted so its box starts at 0) and puts it at (0, 0);
+  // flaps count as `doc` shows them.
+  void ResetPartOrigins(const PMdoc* doc);
+
   // Turns a freshly unfolded part in its own plane so that the direction along which most of
   // its edge length runs is vertical on the page, then makes it at least as tall as wide. Only
   // the corners' 2D positions change; the part's position and box are left to the caller.
   static void OrientPart(TKpart* part);
+
+  TKsheet* sheet() const { return sheet_; }
+  // Hands the sheet over; the unfolder holds none afterwards.
+  TKsheet* TakeSheet();
+
+  // The shortest time between two looks at the progress window's events (tests use 0).
+  static void SetPumpInterval(std::chrono::milliseconds interval);
+
+ private:
+  struct PartGrid;
+  struct Transform {
+    double c = 1.0, s = 0.0;  // rotation
+    double tx = 0.0, ty = 0.0;
+    Point2 Apply(const Point2& p) const { return {c * p.x - s * p.y + tx, s * p.x + c * p.y + ty}; }
+  };
+
+  void Begin(PMmodel* model);
+  PartGrid& GridOf(TKpart* part);
+  // The overlap test with the smaller part moving into the larger part's frame. `toA` maps the
+  // frame of h's twin's part into that of h's part.
+  // Leaves the moving part's corners in `moved`, in the other part's frame; `moveB` tells
+  // which part that is.
+  bool Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB);
+  void Join(PMhalfedge* h, TKpart* a, TKpart* b, bool moveB);
+  void EndJoins();
+  Transform JoinTransform(PMhalfedge* h) const;
+  void TryJoin(PMedge* e);
+  void ProgressStep(std::size_t i, std::size_t n);
+  void CompactParts();
+  void ClearPartialPattern();
+  bool IsCollected(const PMedge* e) const { return collected_.count(e) != 0; }
+
+  IProgressWindow* progress_ = nullptr;
+  TKsheet* sheet_ = nullptr;
+  double skipRadius2_ = 1e-6;   // squared distance under which two segment ends count as one
+  double cellSize_ = 1.0;       // grid cell of the outline index
+  std::unordered_map<const TKpart*, std::unique_ptr<PartGrid>> grids_;
+  std::unordered_set<const PMedge*> collected_;
+  std::vector<PMface*> flattened_;
+  bool removedParts_ = false;
+  std::chrono::steady_clock::time_point lastPump_{};
+  bool pumpedOnce_ = false;
+  unsigned stamp_ = 0;
+  std::vector<unsigned> cornerStamp_;
 };
+
+// Thrown out of the joining loop when the user cancels; Unfold catches it.
+struct UnfoldCancelled {};
 
 // For two corners a and b with unit directions ua and ub towards their next corners: the 2D
 // length of b when they are nearly parallel (|ua . ub| > 0.99), 0 when nearly perpendicular
 // (< 0.01), -2 otherwise.
 double ParallelEdgeLength(const PMhalfedge* a, const PMhalfedge* b);
+
+// The up direction of the face in its pattern as a page angle: 0 when it points up the page.
+double FacePatternUpAngle(const PMface* face);
+// FacePatternUpAngle of `face` after the turn a join across `h` gives it.
+double FacePatternUpAngleAfterJoin(const PMface* face, const PMhalfedge* h);
+
+// The whole unfold of a document without asking anything: every object made visible and shown,
+// any pattern discarded, the model's box, flap angles and edge geometry recomputed, the pattern
+// built with the layout options as they are, then stored in the document with the parts named
+// after their objects, the kept texts added back and the exploded view updated. The document's
+// pattern scale takes the sheet's. False (document without pattern) when cancelled or when
+// there is no model.
+bool UnfoldDocument(PMdoc& doc);

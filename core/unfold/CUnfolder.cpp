@@ -1,0 +1,874 @@
+#include "core/unfold/CUnfolder.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+#include "core/PMdoc.h"
+#include "core/PostLoad.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "core/pattern/EdgeClassification.h"
+#include "core/pattern/ExplodedView.h"
+#include "core/pattern/Flaps.h"
+#include "core/pattern/PartSplitJoin.h"
+#include "core/pattern/PatternDoc.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKelement.h"
+#include "core/pattern/TKsheet.h"
+#include "core/unfold/PartLayout.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+std::chrono::milliseconds g_pumpInterval{50};
+
+// Parts up to this many faces are searched face by face; larger ones through their grid.
+constexpr std::size_t kGridMinFaces = 8;
+
+Point3 VertexPoint(const PMhalfedge* c) { return {c->vertex->x, c->vertex->y, c->vertex->z}; }
+
+// Crossing-number test on the corners' positions (`moved` or `pos2d`).
+bool PointInFace(const PMface* f, const Point2& p, bool useMoved) {
+  bool inside = false;
+  const std::size_t n = f->corners.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point2& a = useMoved ? f->corners[i]->moved : f->corners[i]->pos2d;
+    const Point2& b = useMoved ? f->corners[j]->moved : f->corners[j]->pos2d;
+    if ((a.y > p.y) != (b.y > p.y)) {
+      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (p.x < x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+double PolygonArea2D(const std::vector<Point2>& pts) {
+  double a = 0.0;
+  for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+    a += pts[j].x * pts[i].y - pts[i].x * pts[j].y;
+  return 0.5 * a;
+}
+
+bool PointInPolygon(const std::vector<Point2>& pts, const Point2& p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+    const Point2& a = pts[i];
+    const Point2& b = pts[j];
+    if ((a.y > p.y) != (b.y > p.y)) {
+      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (p.x < x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// Distance from p to the polygon's outline.
+double DistanceToOutline(const std::vector<Point2>& pts, const Point2& p) {
+  double best = DBL_MAX;
+  for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+    best = std::min(best, DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr));
+  return best;
+}
+
+struct Box {
+  double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
+  void Add(const Point2& p) {
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  void Add(const Box& b) {
+    x0 = std::min(x0, b.x0);
+    y0 = std::min(y0, b.y0);
+    x1 = std::max(x1, b.x1);
+    y1 = std::max(y1, b.y1);
+  }
+  bool Meets(const Box& b, double r) const {
+    return x0 <= b.x1 + r && b.x0 <= x1 + r && y0 <= b.y1 + r && b.y0 <= y1 + r;
+  }
+};
+
+// NaN priorities sort after everything else; the rest ascending.
+bool PriorityLess(const PMedge* a, const PMedge* b) {
+  const double pa = a->priority, pb = b->priority;
+  if (std::isnan(pa)) return false;
+  if (std::isnan(pb)) return true;
+  return pa < pb;
+}
+
+}  // namespace
+
+// The outline segments and faces of one part in its own frame, indexed on a uniform grid once
+// the part has grown past a few faces. Entries of corners that have become folds are skipped
+// when read.
+struct CUnfolder::PartGrid {
+  TKpart* part = nullptr;
+  std::size_t sheetPos = 0;
+  Box box;
+  bool indexed = false;
+  std::unordered_map<std::uint64_t, std::vector<PMhalfedge*>> segs;
+  std::unordered_map<std::uint64_t, std::vector<PMface*>> faces;
+};
+
+namespace {
+
+std::uint64_t CellKey(long long ix, long long iy) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ix)) << 32) |
+         static_cast<std::uint32_t>(iy);
+}
+
+long long CellOf(double v, double cell) {
+  const double c = std::floor(v / cell);
+  return static_cast<long long>(std::clamp(c, -1e9, 1e9));
+}
+
+}  // namespace
+
+void CUnfolder::SetPumpInterval(std::chrono::milliseconds interval) { g_pumpInterval = interval; }
+
+CUnfolder::CUnfolder() : sheet_(new TKsheet()) {}
+
+CUnfolder::~CUnfolder() = default;
+
+TKsheet* CUnfolder::TakeSheet() {
+  TKsheet* s = sheet_;
+  sheet_ = nullptr;
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flattening
+
+namespace {
+
+// Interior sample of a flattened face as coefficients along corner 0 -> 1 and its normal, so
+// that it follows the face through every rigid move. Faces without area get none.
+struct InteriorPoint {
+  double a = 0.0, b = 0.0;
+  bool valid = false;
+};
+
+InteriorPoint ComputeInterior(const PMface* f) {
+  InteriorPoint ip;
+  const std::size_t n = f->corners.size();
+  if (n < 3) return ip;
+  std::vector<Point2> pts(n);
+  for (std::size_t i = 0; i < n; ++i) pts[i] = f->corners[i]->pos2d;
+  const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y;
+  const double L2 = dx * dx + dy * dy;
+  const double area = std::fabs(PolygonArea2D(pts));
+  if (L2 <= 0.0 || !(area > 0.0)) return ip;
+  double scale = 0.0;
+  for (const Point2& p : pts) scale = std::max(scale, std::hypot(p.x - pts[0].x, p.y - pts[0].y));
+  if (!(area > 1e-12 * scale * scale)) return ip;
+  // Candidates: the mean of the corners, then every corner's ear; the one farthest from the
+  // outline wins, so rounding cannot put it on an edge.
+  Point2 best;
+  double bestD = -1.0;
+  auto consider = [&](const Point2& p) {
+    if (!PointInPolygon(pts, p)) return;
+    const double d = DistanceToOutline(pts, p);
+    if (d > bestD) {
+      bestD = d;
+      best = p;
+    }
+  };
+  Point2 mean;
+  for (const Point2& p : pts) {
+    mean.x += p.x / n;
+    mean.y += p.y / n;
+  }
+  consider(mean);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2& a = pts[(i + n - 1) % n];
+    const Point2& b = pts[i];
+    const Point2& c = pts[(i + 1) % n];
+    consider({(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0});
+  }
+  if (bestD <= 1e-9 * scale) return ip;
+  const double px = best.x - pts[0].x, py = best.y - pts[0].y;
+  ip.a = (px * dx + py * dy) / L2;
+  ip.b = (-px * dy + py * dx) / L2;  // along (-dy, dx)
+  ip.valid = true;
+  return ip;
+}
+
+Point2 InteriorAt(const PMface* f, const InteriorPoint& ip, bool useMoved) {
+  const Point2& p0 = useMoved ? f->corners[0]->moved : f->corners[0]->pos2d;
+  const Point2& p1 = useMoved ? f->corners[1]->moved : f->corners[1]->pos2d;
+  const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+  return {p0.x + ip.a * dx - ip.b * dy, p0.y + ip.a * dy + ip.b * dx};
+}
+
+}  // namespace
+
+// Per-face working data of the joins, indexed by PMface::index.
+namespace {
+thread_local std::vector<InteriorPoint> t_interior;
+thread_local std::vector<unsigned> t_faceStamp;
+}  // namespace
+
+void CUnfolder::FlattenFace(PMface* face) {
+  if (!face) return;
+  face->unfolded = true;
+  const std::size_t n = face->corners.size();
+  if (n > 0) face->corners[0]->pos2d = {0.0, 0.0};
+  if (n > 1) {
+    const PMhalfedge* c0 = face->corners[0];
+    const double L = c0->edge ? c0->edge->length : Distance(VertexPoint(c0), VertexPoint(face->corners[1]));
+    face->corners[1]->pos2d = {L > 0.0 ? L : Distance(VertexPoint(c0), VertexPoint(face->corners[1])), 0.0};
+  }
+  const Point3 v0 = n > 0 ? VertexPoint(face->corners[0]) : Point3{};
+  for (std::size_t i = 2; i < n; ++i) {
+    const Point2 A = face->corners[0]->pos2d;
+    const Point2 C = face->corners[i - 1]->pos2d;
+    const Point3 vi = VertexPoint(face->corners[i]);
+    const Point3 vp = VertexPoint(face->corners[i - 1]);
+    const double d0 = Distance(vi, v0), d1 = Distance(vi, vp);
+    const double l = std::hypot(C.x - A.x, C.y - A.y);
+    Point2 P = A;
+    if (l > 0.0) {
+      const double ux = (C.x - A.x) / l, uy = (C.y - A.y) / l;
+      const double nx = -uy, ny = ux;
+      const double a = (l * l + d0 * d0 - d1 * d1) / (2.0 * l);
+      const double h2 = d0 * d0 - a * a;
+      const double h = h2 > 0.0 ? std::sqrt(h2) : 0.0;
+      // The turn 0 -> i-1 -> i as the normal sees it: a corner that turns back (a concave
+      // corner of a planar face) goes to the other side, so the face keeps its true shape.
+      const double turn = Dot(Cross(vp - v0, vi - v0), face->normal);
+      const double side = turn < 0.0 ? 1.0 : -1.0;
+      P = {A.x + a * ux + side * h * nx, A.y + a * uy + side * h * ny};
+    }
+    face->corners[i]->pos2d = P;
+  }
+  for (PMhalfedge* c : face->corners) c->moved = c->pos2d;
+
+  auto* part = new TKpart(sheet_, face->object);
+  part->faces.push_back(face);
+  face->part = part;
+  const std::size_t pos = sheet_->parts.size();
+  sheet_->parts.push_back(part);
+
+  // Working data of the joins.
+  face->index = static_cast<int>(flattened_.size());
+  flattened_.push_back(face);
+  t_interior.push_back(ComputeInterior(face));
+  t_faceStamp.push_back(0);
+  auto grid = std::make_unique<PartGrid>();
+  grid->part = part;
+  grid->sheetPos = pos;
+  for (PMhalfedge* c : face->corners) {
+    c->outIndex = static_cast<int>(cornerStamp_.size());
+    cornerStamp_.push_back(0);
+    grid->box.Add(c->pos2d);
+  }
+  grids_[part] = std::move(grid);
+}
+
+void CUnfolder::Begin(PMmodel* model) {
+  grids_.clear();
+  collected_.clear();
+  flattened_.clear();
+  cornerStamp_.clear();
+  t_interior.clear();
+  t_faceStamp.clear();
+  removedParts_ = false;
+  stamp_ = 0;
+  // Tolerances relative to the model's size: the extent of the vertices of the visible objects.
+  double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+  double edgeSum = 0.0;
+  std::size_t edgeCount = 0;
+  for (PMobject* o : model->objects) {
+    if (!o || !o->visible) continue;
+    for (PMvertex* v : o->vertices) {
+      const double p[3] = {v->x, v->y, v->z};
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+    for (PMedge* e : o->edges)
+      if (e && std::isfinite(e->length) && e->length > 0.0) {
+        edgeSum += e->length;
+        ++edgeCount;
+      }
+  }
+  double size = 0.0;
+  for (int k = 0; k < 3; ++k)
+    if (hi[k] >= lo[k]) size = std::max(size, hi[k] - lo[k]);
+  if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
+  const double r = 1e-6 * size;
+  skipRadius2_ = r * r;
+  const double meanEdge = edgeCount ? edgeSum / static_cast<double>(edgeCount) : size;
+  cellSize_ = std::max(2.0 * meanEdge, 1e-9 * size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edge priorities
+
+void CUnfolder::CollectEdges(PMmodel* model, std::vector<PMedge*>& edges) {
+  if (!model) return;
+  for (PMobject* o : model->objects) {
+    if (!o || !o->visible) continue;
+    for (PMedge* e : o->edges) {
+      if (!e) continue;
+      const PMhalfedge* a = e->halfA;
+      const PMhalfedge* b = e->halfB;
+      if (!a || !b || e->designation == 1 || !a->face || !b->face || a->face->material != b->face->material) {
+        e->priority = -1.0;
+      } else if (e->angle > 170.0 || e->designation == 2) {
+        e->priority = 0.0;
+      } else if (e->length == 0.0) {
+        e->priority = HUGE_VAL;
+      } else {
+        e->priority = (180.0 - e->angle) / e->length;
+      }
+      edges.push_back(e);
+      collected_.insert(e);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Joining
+
+CUnfolder::PartGrid& CUnfolder::GridOf(TKpart* part) { return *grids_.at(part); }
+
+CUnfolder::Transform CUnfolder::JoinTransform(PMhalfedge* h) const {
+  const PMhalfedge* t = h->twin;
+  const double a1 = std::atan2(h->pos2d.y - h->next->pos2d.y, h->pos2d.x - h->next->pos2d.x);
+  const double a2 = std::atan2(t->next->pos2d.y - t->pos2d.y, t->next->pos2d.x - t->pos2d.x);
+  const double r = a1 - a2;
+  Transform m;
+  m.c = std::cos(r);
+  m.s = std::sin(r);
+  m.tx = h->next->pos2d.x - (m.c * t->pos2d.x - m.s * t->pos2d.y);
+  m.ty = h->next->pos2d.y - (m.s * t->pos2d.x + m.c * t->pos2d.y);
+  return m;
+}
+
+bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB) {
+  PartGrid& ga = GridOf(a);
+  PartGrid& gb = GridOf(b);
+  moveB = b->faces.size() <= a->faces.size();
+  TKpart* mover = moveB ? b : a;
+  PartGrid& stay = moveB ? ga : gb;
+  PartGrid& moverGrid = moveB ? gb : ga;
+  Transform m = toA;
+  if (!moveB) {
+    // The inverse rigid move: B's frame from A's.
+    Transform inv;
+    inv.c = toA.c;
+    inv.s = -toA.s;
+    inv.tx = -(toA.c * toA.tx + toA.s * toA.ty);
+    inv.ty = -(-toA.s * toA.tx + toA.c * toA.ty);
+    m = inv;
+  }
+  // The mover's corners in the stay part's frame, kept in `moved` for the commit.
+  Box mb;
+  for (PMface* f : mover->faces)
+    for (PMhalfedge* c : f->corners) {
+      c->moved = m.Apply(c->pos2d);
+      mb.Add(c->moved);
+    }
+  const double r = std::sqrt(skipRadius2_);
+  if (!mb.Meets(stay.box, r)) return false;
+
+  auto closeEnds = [&](const Point2& p, const Point2& q, const Point2& s, const Point2& t) {
+    auto d2 = [](const Point2& u, const Point2& v) {
+      const double dx = u.x - v.x, dy = u.y - v.y;
+      return dx * dx + dy * dy;
+    };
+    return d2(p, s) < skipRadius2_ || d2(p, t) < skipRadius2_ || d2(q, s) < skipRadius2_ ||
+           d2(q, t) < skipRadius2_;
+  };
+
+  // 1. Outline segments of the mover against those of the stay part.
+  for (PMface* f : mover->faces) {
+    for (PMhalfedge* u : f->corners) {
+      if (u->partner) continue;
+      const Point2& p = u->moved;
+      const Point2& q = u->next->moved;
+      Box sb;
+      sb.Add(p);
+      sb.Add(q);
+      if (!sb.Meets(stay.box, r)) continue;
+      auto test = [&](PMhalfedge* v) {
+        if (v->partner) return false;
+        const Point2& s = v->pos2d;
+        const Point2& t = v->next->pos2d;
+        if (std::max(s.x, t.x) < sb.x0 - r || std::min(s.x, t.x) > sb.x1 + r || std::max(s.y, t.y) < sb.y0 - r ||
+            std::min(s.y, t.y) > sb.y1 + r)
+          return false;
+        if (closeEnds(p, q, s, t)) return false;
+        return SegmentsCross(p, q, s, t, true);
+      };
+      if (stay.indexed) {
+        ++stamp_;
+        const long long x0 = CellOf(sb.x0 - r, cellSize_), x1 = CellOf(sb.x1 + r, cellSize_);
+        const long long y0 = CellOf(sb.y0 - r, cellSize_), y1 = CellOf(sb.y1 + r, cellSize_);
+        for (long long ix = x0; ix <= x1; ++ix)
+          for (long long iy = y0; iy <= y1; ++iy) {
+            auto it = stay.segs.find(CellKey(ix, iy));
+            if (it == stay.segs.end()) continue;
+            for (PMhalfedge* v : it->second) {
+              unsigned& st = cornerStamp_[static_cast<std::size_t>(v->outIndex)];
+              if (st == stamp_) continue;
+              st = stamp_;
+              if (test(v)) return true;
+            }
+          }
+      } else {
+        for (PMface* g : stay.part->faces)
+          for (PMhalfedge* v : g->corners)
+            if (test(v)) return true;
+      }
+    }
+  }
+
+  // 2. A face lying on a face of the other part: interior points of the mover's faces in the
+  // stay part's faces, then interior points of the stay part's faces near the mover in the
+  // mover's faces.
+  auto stayFaceHit = [&](const Point2& p) {
+    if (p.x < stay.box.x0 || p.x > stay.box.x1 || p.y < stay.box.y0 || p.y > stay.box.y1) return false;
+    if (stay.indexed) {
+      auto it = stay.faces.find(CellKey(CellOf(p.x, cellSize_), CellOf(p.y, cellSize_)));
+      if (it == stay.faces.end()) return false;
+      for (PMface* g : it->second)
+        if (PointInFace(g, p, false)) return true;
+      return false;
+    }
+    for (PMface* g : stay.part->faces)
+      if (PointInFace(g, p, false)) return true;
+    return false;
+  };
+  for (PMface* f : mover->faces) {
+    const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
+    if (ip.valid && stayFaceHit(InteriorAt(f, ip, true))) return true;
+  }
+  auto moverFaceHit = [&](const Point2& p) {
+    if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) return false;
+    if (moverGrid.indexed) {
+      // Back into the mover's own frame and through its grid.
+      const double dx = p.x - m.tx, dy = p.y - m.ty;
+      const Point2 q{m.c * dx + m.s * dy, -m.s * dx + m.c * dy};
+      auto it = moverGrid.faces.find(CellKey(CellOf(q.x, cellSize_), CellOf(q.y, cellSize_)));
+      if (it == moverGrid.faces.end()) return false;
+      for (PMface* g : it->second)
+        if (PointInFace(g, q, false)) return true;
+      return false;
+    }
+    for (PMface* g : mover->faces)
+      if (PointInFace(g, p, true)) return true;
+    return false;
+  };
+  auto testStayFace = [&](PMface* g) {
+    const InteriorPoint& ip = t_interior[static_cast<std::size_t>(g->index)];
+    return ip.valid && moverFaceHit(InteriorAt(g, ip, false));
+  };
+  if (stay.indexed) {
+    const long long x0 = CellOf(mb.x0, cellSize_), x1 = CellOf(mb.x1, cellSize_);
+    const long long y0 = CellOf(mb.y0, cellSize_), y1 = CellOf(mb.y1, cellSize_);
+    const double cells = static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1);
+    if (cells < static_cast<double>(stay.faces.size())) {
+      ++stamp_;
+      for (long long ix = x0; ix <= x1; ++ix)
+        for (long long iy = y0; iy <= y1; ++iy) {
+          auto it = stay.faces.find(CellKey(ix, iy));
+          if (it == stay.faces.end()) continue;
+          for (PMface* g : it->second) {
+            unsigned& st = t_faceStamp[static_cast<std::size_t>(g->index)];
+            if (st == stamp_) continue;
+            st = stamp_;
+            if (testStayFace(g)) return true;
+          }
+        }
+      return false;
+    }
+  }
+  for (PMface* g : stay.part->faces)
+    if (testStayFace(g)) return true;
+  return false;
+}
+
+namespace {
+
+using SegIndex = std::unordered_map<std::uint64_t, std::vector<PMhalfedge*>>;
+using FaceIndex = std::unordered_map<std::uint64_t, std::vector<PMface*>>;
+
+void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
+  Box fb;
+  for (PMhalfedge* c : f->corners) {
+    fb.Add(c->pos2d);
+    if (c->partner) continue;
+    Box sb;
+    sb.Add(c->pos2d);
+    sb.Add(c->next->pos2d);
+    for (long long ix = CellOf(sb.x0, cell); ix <= CellOf(sb.x1, cell); ++ix)
+      for (long long iy = CellOf(sb.y0, cell); iy <= CellOf(sb.y1, cell); ++iy) segs[CellKey(ix, iy)].push_back(c);
+  }
+  for (long long ix = CellOf(fb.x0, cell); ix <= CellOf(fb.x1, cell); ++ix)
+    for (long long iy = CellOf(fb.y0, cell); iy <= CellOf(fb.y1, cell); ++iy) faces[CellKey(ix, iy)].push_back(f);
+}
+
+}  // namespace
+
+void CUnfolder::Join(PMhalfedge* h, TKpart* a, TKpart* b, bool moveB) {
+  std::unique_ptr<PartGrid> ga = std::move(grids_.at(a));
+  std::unique_ptr<PartGrid> gb = std::move(grids_.at(b));
+  grids_.erase(b);
+  // The moving side's corners hold their places in the other side's frame in `moved`.
+  TKpart* mover = moveB ? b : a;
+  const std::size_t moverCount = mover->faces.size();
+  Box moverBox;
+  for (PMface* f : mover->faces)
+    for (PMhalfedge* c : f->corners) {
+      c->pos2d = c->moved;
+      moverBox.Add(c->pos2d);
+    }
+  const std::size_t aPos = ga->sheetPos, bPos = gb->sheetPos;
+  std::unique_ptr<PartGrid> stay = moveB ? std::move(ga) : std::move(gb);
+  const std::size_t firstNew = a->faces.size();
+  for (PMface* f : b->faces) {
+    f->part = a;
+    a->faces.push_back(f);
+  }
+  b->faces.clear();
+  h->partner = h->twin;
+  h->twin->partner = h;
+  stay->part = a;
+  stay->sheetPos = aPos;
+  stay->box.Add(moverBox);
+  if (stay->indexed) {
+    // Only the mover's faces are new to this frame: B's faces when B moved, else A's own.
+    const std::size_t from = moveB ? firstNew : 0, to = moveB ? a->faces.size() : moverCount;
+    for (std::size_t i = from; i < to; ++i) IndexFace(stay->segs, stay->faces, a->faces[i], cellSize_);
+  } else if (a->faces.size() > kGridMinFaces) {
+    for (PMface* f : a->faces) IndexFace(stay->segs, stay->faces, f, cellSize_);
+    stay->indexed = true;
+  }
+  grids_[a] = std::move(stay);
+  sheet_->parts[bPos] = nullptr;
+  removedParts_ = true;
+  delete b;
+}
+
+void CUnfolder::CompactParts() {
+  if (!removedParts_) return;
+  auto& parts = sheet_->parts;
+  parts.erase(std::remove(parts.begin(), parts.end(), nullptr), parts.end());
+  removedParts_ = false;
+}
+
+void CUnfolder::EndJoins() {
+  CompactParts();
+  grids_.clear();
+}
+
+bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
+  if (!h || !h->twin || !h->face || !h->twin->face) return true;
+  TKpart* a = h->face->part;
+  TKpart* b = h->twin->face->part;
+  if (!a || !b || a == b) return true;
+  const Transform toA = JoinTransform(h);
+  bool overlap = false;
+  if (grids_.count(a) && grids_.count(b)) {
+    bool moveB = true;
+    overlap = Overlaps(a, b, toA, moveB);
+  } else {
+    // Outside a joining loop: the plain test, every outline pair.
+    for (PMface* f : b->faces)
+      for (PMhalfedge* c : f->corners) c->moved = toA.Apply(c->pos2d);
+    const double r2 = skipRadius2_;
+    auto d2 = [](const Point2& u, const Point2& v) { return (u.x - v.x) * (u.x - v.x) + (u.y - v.y) * (u.y - v.y); };
+    for (PMface* f : b->faces)
+      for (PMhalfedge* u : f->corners) {
+        if (u->partner || overlap) continue;
+        for (PMface* g : a->faces)
+          for (PMhalfedge* v : g->corners) {
+            if (v->partner || overlap) continue;
+            const Point2 &p = u->moved, &q = u->next->moved, &s = v->pos2d, &t = v->next->pos2d;
+            if (d2(p, s) < r2 || d2(p, t) < r2 || d2(q, s) < r2 || d2(q, t) < r2) continue;
+            overlap = SegmentsCross(p, q, s, t, true);
+          }
+      }
+  }
+  // Whatever moved in the test, B's corners end with their places in A's frame.
+  for (PMface* f : b->faces)
+    for (PMhalfedge* c : f->corners) c->moved = toA.Apply(c->pos2d);
+  return overlap;
+}
+
+void CUnfolder::JoinParts(PMhalfedge* h) {
+  if (!h || !h->twin || !h->face || !h->twin->face) return;
+  TKpart* a = h->face->part;
+  TKpart* b = h->twin->face->part;
+  if (!a || !b) return;
+  if (a == b) {
+    h->partner = h->twin;
+    h->twin->partner = h;
+    return;
+  }
+  if (grids_.count(a) && grids_.count(b)) {
+    Join(h, a, b, true);
+    return;
+  }
+  for (PMface* f : b->faces) {
+    for (PMhalfedge* c : f->corners) c->pos2d = c->moved;
+    f->part = a;
+    a->faces.push_back(f);
+  }
+  b->faces.clear();
+  auto& parts = sheet_->parts;
+  parts.erase(std::remove(parts.begin(), parts.end(), b), parts.end());
+  delete b;
+  h->partner = h->twin;
+  h->twin->partner = h;
+}
+
+void CUnfolder::TryJoin(PMedge* e) {
+  PMhalfedge* h = e->halfA;
+  TKpart* a = h->face->part;
+  TKpart* b = h->twin->face->part;
+  const Transform toA = JoinTransform(h);
+  bool moveB = true;
+  if (Overlaps(a, b, toA, moveB)) {
+    e->processed = true;
+    e->priority = -1.0;
+    return;
+  }
+  Join(h, a, b, moveB);
+  e->processed = true;
+}
+
+void CUnfolder::ProgressStep(std::size_t i, std::size_t n) {
+  if (!progress_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (pumpedOnce_ && now - lastPump_ < g_pumpInterval && i + 1 != n) return;
+  pumpedOnce_ = true;
+  lastPump_ = now;
+  wchar_t text[96];
+  std::swprintf(text, 96, L"展開中...  %d/%d", static_cast<int>(i + 1), static_cast<int>(n));
+  progress_->SetPos(static_cast<int>(i + 1));
+  progress_->PumpMessages(true);
+  progress_->SetText(text);
+  if (progress_->IsCancelled()) throw UnfoldCancelled{};
+}
+
+void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
+  const std::size_t n = edges.size();
+  if (progress_) {
+    progress_->SetRange(0, static_cast<int>(n), 1);
+    progress_->SetText(L"展開中...");
+  }
+  pumpedOnce_ = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    ProgressStep(i, n);
+    PMedge* e = edges[i];
+    if (!e || e->processed || !(e->priority >= 0.0)) continue;
+    if (!e->halfA || !e->halfB || !e->halfA->face || !e->halfB->face) continue;
+    TKpart* a = e->halfA->face->part;
+    TKpart* b = e->halfB->face->part;
+    if (!a || !b || a == b || !grids_.count(a) || !grids_.count(b)) continue;
+    TryJoin(e);
+    if (!e->processed || e->priority < 0.0) continue;
+    // The mirror partner right after its edge, when this run collected it and it is still open.
+    PMedge* m = e->linked;
+    if (!m || !IsCollected(m) || !(m->priority >= 0.0) || m->designation == 1 || m->processed || !m->halfB)
+      continue;
+    if (!m->halfA->face || !m->halfB->face) continue;
+    TKpart* ma = m->halfA->face->part;
+    TKpart* mb = m->halfB->face->part;
+    if (!ma || !mb || ma == mb || !grids_.count(ma) || !grids_.count(mb)) continue;
+    TryJoin(m);
+  }
+  EndJoins();
+}
+
+void CUnfolder::CreatePatternEdges() {
+  for (TKpart* part : sheet_->parts) {
+    if (!part) continue;
+    for (PMface* f : part->faces)
+      for (PMhalfedge* c : f->corners) {
+        if (c->tkedge) continue;
+        auto* e = new TKedge();
+        part->edges.push_back(e);
+        e->halfedgeA = c;
+        e->edge = c->edge;
+        c->tkedge = e;
+        if (PMhalfedge* p = c->partner) {
+          e->halfedgeB = p;
+          p->tkedge = e;
+        }
+      }
+  }
+}
+
+void CUnfolder::ResetPartOrigins(const PMdoc* doc) {
+  const bool flaps = PatternFlapsShown(doc);
+  for (TKpart* part : sheet_->parts) {
+    if (!part) continue;
+    part->UpdateBoundsShowingFlaps(flaps);
+    part->x = 0.0;
+    part->y = 0.0;
+  }
+}
+
+void CUnfolder::ClearPartialPattern() {
+  for (PMface* f : flattened_) {
+    f->part = nullptr;
+    f->unfolded = false;
+    for (PMhalfedge* c : f->corners) {
+      c->partner = nullptr;
+      c->tkedge = nullptr;
+    }
+  }
+}
+
+TKsheet* CUnfolder::Unfold(PMdoc& doc) {
+  PMmodel* model = doc.model;
+  if (!model || !sheet_) return TakeSheet();
+  std::unique_ptr<IProgressWindow> progress = Ui().CreateProgress(L"展開図作成", false);
+  if (progress) progress->BeginModal(L"展開図作成", true);
+  progress_ = progress.get();
+
+  Begin(model);
+  std::vector<bool> wasUnfolded;
+  for (PMobject* o : model->objects) {
+    if (!o || !o->visible) continue;
+    for (PMface* f : o->faces) {
+      if (!f) continue;
+      wasUnfolded.push_back(f->unfolded);
+      FlattenFace(f);
+    }
+    for (PMedge* e : o->edges)
+      if (e) e->processed = false;
+  }
+  ComputeFaceUpVectors(model);
+  std::vector<PMedge*> edges;
+  CollectEdges(model, edges);
+  std::stable_sort(edges.begin(), edges.end(), PriorityLess);
+
+  try {
+    JoinAlongEdges(edges);
+  } catch (const UnfoldCancelled&) {
+    progress_ = nullptr;
+    progress.reset();
+    grids_.clear();
+    ClearPartialPattern();
+    for (std::size_t i = 0; i < flattened_.size() && i < wasUnfolded.size(); ++i)
+      flattened_[i]->unfolded = wasUnfolded[i];
+    CompactParts();
+    delete sheet_;
+    sheet_ = nullptr;
+    flattened_.clear();
+    ShowMessage(L"展開図作成がキャンセルされました");
+    return nullptr;
+  }
+  progress_ = nullptr;
+  progress.reset();
+
+  CreatePatternEdges();
+  for (TKpart* part : sheet_->parts) OrientPart(part);
+  // A pattern scale that was never set (-1) falls back to the scale before unfolding.
+  double target = 1.0;
+  if (!g_layoutFitToPage) {
+    if (doc.patternScale > 0.0 && std::isfinite(doc.patternScale))
+      target = doc.patternScale;
+    else if (doc.scaleBeforeUnfold > 0.0 && std::isfinite(doc.scaleBeforeUnfold))
+      target = doc.scaleBeforeUnfold;
+  }
+  sheet_->SetScale(target, false, &doc);
+  const double size = model->size > 0.0 ? model->size : 1.0;
+  doc.defaultFlapWidth = g_layoutFitToPage ? size * 0.05 : 5.0;
+  // The near-join distance shrinks with a small pattern, so a tiny model is not closed up.
+  const double base = g_autoJoinNearEdges ? g_autoJoinDistance : g_autoJoinDistanceOff;
+  JoinNearEdges(sheet_, std::min(base, 1e-4 * size * sheet_->scale));
+  AssignDefaultFlaps(sheet_, &doc);
+  ResetPartOrigins(&doc);
+  PartLayout(sheet_, &doc).ArrangeByMaterial(&doc);
+  ClassifyPatternEdges(sheet_, &doc);
+  flattened_.clear();
+  return TakeSheet();
+}
+
+double FacePatternUpAngle(const PMface* face) {
+  if (!face || face->corners.size() < 3) return 0.0;
+  const Point2& p0 = face->corners[0]->pos2d;
+  const Point2& p1 = face->corners[1]->pos2d;
+  const Point2& p2 = face->corners[2]->pos2d;
+  double ax = p1.x - p0.x, ay = p1.y - p0.y, bx = p2.x - p0.x, by = p2.y - p0.y;
+  const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+  if (la > 0.0) ax /= la, ay /= la;
+  if (lb > 0.0) bx /= lb, by /= lb;
+  const double X = face->upCoef[0] * ax + face->upCoef[1] * bx;
+  const double Y = face->upCoef[0] * ay + face->upCoef[1] * by;
+  return -std::atan2(X, -Y);
+}
+
+double FacePatternUpAngleAfterJoin(const PMface* face, const PMhalfedge* h) {
+  if (!h || !h->twin || !h->next || !h->twin->next) return FacePatternUpAngle(face);
+  const PMhalfedge* t = h->twin;
+  const double a1 = std::atan2(h->pos2d.y - h->next->pos2d.y, h->pos2d.x - h->next->pos2d.x);
+  const double a2 = std::atan2(t->next->pos2d.y - t->pos2d.y, t->next->pos2d.x - t->pos2d.x);
+  return FacePatternUpAngle(face) - (a1 - a2);
+}
+
+namespace {
+
+// Drops every link into the document's pattern and deletes it; its texts are kept for the
+// next pattern.
+void DiscardPattern(PMdoc& doc) {
+  if (doc.model)
+    for (PMobject* o : doc.model->objects)
+      for (PMface* f : o->faces) {
+        f->part = nullptr;
+        for (PMhalfedge* c : f->corners) {
+          c->partner = nullptr;
+          c->tkedge = nullptr;
+        }
+      }
+  if (!doc.sheet) return;
+  for (TKstring* t : doc.sheet->texts) doc.savedTexts.push_back(t);
+  doc.sheet->texts.clear();
+  doc.selection.clear();
+  doc.ClearLayoutUndo();
+  delete doc.sheet;
+  doc.sheet = nullptr;
+}
+
+}  // namespace
+
+bool UnfoldDocument(PMdoc& doc) {
+  if (!doc.model) return false;
+  DiscardPattern(doc);
+  for (PMobject* o : doc.model->objects) {
+    o->visible = true;
+    o->shown = true;
+  }
+  doc.model->UpdateBoundingBox();
+  doc.model->UpdateFlapAngles();
+  doc.model->UpdateEdgeGeometry();
+  doc.ClearModelUndo();
+  CUnfolder unfolder;
+  TKsheet* sheet = unfolder.Unfold(doc);
+  if (!sheet) return false;
+  doc.sheet = sheet;
+  doc.patternScale = sheet->scale;
+  NamePartsFromObjects(doc);
+  UpdateExplodedView(doc.model);
+  for (TKstring* t : doc.savedTexts) sheet->texts.push_back(t);
+  doc.savedTexts.clear();
+  sheet->UpdateBounds(true, PatternFlapsShown(&doc));
+  ComputePageGrid(doc.paper, sheet->x + sheet->width, sheet->y + sheet->height, doc.pageColumns, doc.pageRows);
+  return true;
+}

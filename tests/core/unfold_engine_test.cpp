@@ -1,0 +1,462 @@
+// Unfolding a model into a pattern: the invariants of the result on small models (each face in
+// one part, true edge lengths, no face on another, one material per part, cut edges never
+// joined), the edge priorities, mirror partners, cancelling, and the whole-document unfold.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+
+#include "core/PMdoc.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "core/pattern/MirrorPairing.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKsheet.h"
+#include "core/unfold/CUnfolder.h"
+#include "core/unfold/PartLayout.h"
+#include "support/DocBuilder.h"
+#include "support/PatternChecker.h"
+#include "support/UiRecorder.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct LayoutGuard {
+  bool fit = g_layoutFitToPage, keep = g_layoutKeepInPages;
+  double spacing = g_layoutPartSpacingMM;
+  LayoutGuard() { CUnfolder::SetPumpInterval(std::chrono::milliseconds(0)); }
+  ~LayoutGuard() {
+    g_layoutFitToPage = fit;
+    g_layoutKeepInPages = keep;
+    g_layoutPartSpacingMM = spacing;
+    CUnfolder::SetPumpInterval(std::chrono::milliseconds(50));
+  }
+};
+
+Point2 SheetPos(const PMhalfedge* c) {
+  const TKpart* p = c->face->part;
+  return {c->pos2d.x + p->x, c->pos2d.y + p->y};
+}
+
+double Dist3(const PMhalfedge* a, const PMhalfedge* b) {
+  return std::sqrt((a->vertex->x - b->vertex->x) * (a->vertex->x - b->vertex->x) +
+                   (a->vertex->y - b->vertex->y) * (a->vertex->y - b->vertex->y) +
+                   (a->vertex->z - b->vertex->z) * (a->vertex->z - b->vertex->z));
+}
+
+bool InPolygon(const std::vector<Point2>& pts, const Point2& p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+    if ((pts[i].y > p.y) != (pts[j].y > p.y)) {
+      const double x = pts[i].x + (p.y - pts[i].y) * (pts[j].x - pts[i].x) / (pts[j].y - pts[i].y);
+      if (p.x < x) inside = !inside;
+    }
+  return inside;
+}
+
+std::vector<Point2> FacePolygon(const PMface* f) {
+  std::vector<Point2> pts;
+  for (const PMhalfedge* c : f->corners) pts.push_back(SheetPos(c));
+  return pts;
+}
+
+// Points well inside the face: the centroid of every fan triangle that lies inside the polygon.
+std::vector<Point2> InteriorSamples(const PMface* f) {
+  const auto pts = FacePolygon(f);
+  std::vector<Point2> out;
+  for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+    const Point2 c{(pts[0].x + pts[i].x + pts[i + 1].x) / 3, (pts[0].y + pts[i].y + pts[i + 1].y) / 3};
+    if (InPolygon(pts, c)) out.push_back(c);
+  }
+  return out;
+}
+
+// Every invariant of a valid paper pattern for the faces of `model`.
+::testing::AssertionResult ValidPattern(const PMmodel& model, const TKsheet& sheet) {
+  if (auto r = tvtest::CheckPattern(sheet); !r) return r;
+  std::map<const PMface*, int> seen;
+  for (const TKpart* p : sheet.parts) {
+    int material = p->faces.empty() ? -1 : p->faces.front()->material;
+    for (const PMface* f : p->faces) {
+      ++seen[f];
+      if (f->part != p) return ::testing::AssertionFailure() << "face does not point at its part";
+      if (f->material != material) return ::testing::AssertionFailure() << "materials mixed in one part";
+    }
+  }
+  std::vector<const PMface*> faces;
+  for (const PMobject* o : model.objects)
+    for (const PMface* f : o->faces) {
+      if (seen[f] != 1) return ::testing::AssertionFailure() << "face in " << seen[f] << " parts";
+      faces.push_back(f);
+      for (const PMhalfedge* c : f->corners) {
+        const Point2 a = SheetPos(c), b = SheetPos(c->next);
+        const double l2 = std::hypot(b.x - a.x, b.y - a.y) / sheet.scale;
+        const double l3 = Dist3(c, c->next);
+        if (std::fabs(l2 - l3) > 1e-9 * std::max(1.0, l3))
+          return ::testing::AssertionFailure() << "2D length " << l2 << " vs 3D " << l3;
+        if (c->edge && c->edge->designation == 1 && c->partner)
+          return ::testing::AssertionFailure() << "cut edge joined";
+      }
+    }
+  for (const PMface* f : faces)
+    for (const Point2& s : InteriorSamples(f))
+      for (const PMface* g : faces)
+        if (g != f && InPolygon(FacePolygon(g), s))
+          return ::testing::AssertionFailure() << "a face lies on another face";
+  return ::testing::AssertionSuccess();
+}
+
+// A closed prism of `n` sides round the y axis with both caps.
+PMobject* AddCylinder(PMmodel& model, int n, double r, double h) {
+  std::vector<Point3> v;
+  for (int i = 0; i < n; ++i) v.push_back({r * std::cos(2 * kPi * i / n), 0, -r * std::sin(2 * kPi * i / n)});
+  for (int i = 0; i < n; ++i) v.push_back({r * std::cos(2 * kPi * i / n), h, -r * std::sin(2 * kPi * i / n)});
+  std::vector<std::vector<int>> f;
+  for (int i = 0; i < n; ++i) f.push_back({i, (i + 1) % n, n + (i + 1) % n, n + i});
+  std::vector<int> bottom, top;
+  for (int i = n - 1; i >= 0; --i) bottom.push_back(i);
+  for (int i = 0; i < n; ++i) top.push_back(n + i);
+  f.push_back(bottom);
+  f.push_back(top);
+  return tvtest::AddMeshObject(model, v, f, L"cyl");
+}
+
+// Seven equilateral triangles round one vertex, bent into a saddle: flat, the seventh lands
+// exactly on the first.
+PMobject* AddSaddleFan(PMmodel& model) {
+  const double cosB = std::sqrt(1.5 / (1.0 + std::cos(kPi / 4)));
+  const double sinB = std::sqrt(1.0 - cosB * cosB);
+  std::vector<Point3> v{{0, 0, 0}};
+  for (int i = 0; i <= 7; ++i)
+    v.push_back({cosB * std::cos(i * kPi / 4), cosB * std::sin(i * kPi / 4), (i % 2 ? -1 : 1) * sinB});
+  std::vector<std::vector<int>> f;
+  for (int i = 1; i <= 7; ++i) f.push_back({0, i, i + 1});
+  return tvtest::AddMeshObject(model, v, f, L"fan");
+}
+
+// An L-shaped planar hexagon (one concave corner) with a triangle hinged on one side.
+PMobject* AddConcave(PMmodel& model) {
+  std::vector<Point3> v{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {1, -1, 0.5}};
+  return tvtest::AddMeshObject(model, v, {{0, 1, 2, 3, 4, 5}, {0, 6, 1}}, L"L");
+}
+
+struct Unfolded {
+  std::unique_ptr<PMdoc> doc;
+  std::unique_ptr<TKsheet> sheet;  // goes before the document
+};
+
+Unfolded UnfoldModel(void (*build)(PMmodel&)) {
+  Unfolded u;
+  u.doc = tvtest::MakeDocument();
+  build(*u.doc->model);
+  tvtest::FinishModel(*u.doc->model);
+  u.doc->patternScale = 10.0;
+  CUnfolder unfolder;
+  u.sheet.reset(unfolder.Unfold(*u.doc));
+  return u;
+}
+
+TEST(UnfoldEngine, ResultsAreValidPatterns) {
+  LayoutGuard guard;
+  g_layoutFitToPage = false;
+  ScopedUiRecorder ui;
+  struct Case {
+    const char* name;
+    void (*build)(PMmodel&);
+    std::size_t maxParts;
+  };
+  const Case cases[] = {
+      {"cube", [](PMmodel& m) { tvtest::AddCube(m, 2.0); }, 1},
+      {"cylinder", [](PMmodel& m) { AddCylinder(m, 24, 1.0, 3.0); }, 2},
+      {"saddle fan", [](PMmodel& m) { AddSaddleFan(m); }, 2},
+      {"concave face", [](PMmodel& m) { AddConcave(m); }, 1},
+      {"grid", [](PMmodel& m) { tvtest::AddTriangleGrid(m, 6); }, 1},
+      {"two objects",
+       [](PMmodel& m) {
+         tvtest::AddTetrahedron(m);
+         tvtest::AddCube(m);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unfolded u = UnfoldModel(c.build);
+    ASSERT_NE(u.sheet, nullptr);
+    EXPECT_TRUE(ValidPattern(*u.doc->model, *u.sheet));
+    EXPECT_GE(u.sheet->parts.size(), 1u);
+    EXPECT_LE(u.sheet->parts.size(), c.maxParts);
+    EXPECT_DOUBLE_EQ(u.sheet->scale, 10.0);
+    EXPECT_DOUBLE_EQ(u.doc->defaultFlapWidth, 5.0);
+    for (const TKpart* p : u.sheet->parts) {
+      EXPECT_EQ(p->x == p->x, true);
+      EXPECT_GE(p->x, 0.0);
+      EXPECT_GE(p->y, 0.0);
+    }
+  }
+  EXPECT_TRUE(ui->messages().empty());
+}
+
+TEST(UnfoldEngine, SaddleFanKeepsTheSeventhTriangleOffTheFirst) {
+  LayoutGuard guard;
+  ScopedUiRecorder ui;
+  Unfolded u = UnfoldModel([](PMmodel& m) { AddSaddleFan(m); });
+  ASSERT_NE(u.sheet, nullptr);
+  // Seven 60-degree corners cannot all lie flat round one point: one join must be refused.
+  EXPECT_EQ(u.sheet->parts.size(), 2u);
+  EXPECT_TRUE(ValidPattern(*u.doc->model, *u.sheet));
+}
+
+TEST(UnfoldEngine, ConcaveFaceKeepsItsTrueShape) {
+  LayoutGuard guard;
+  ScopedUiRecorder ui;
+  Unfolded u = UnfoldModel([](PMmodel& m) { AddConcave(m); });
+  ASSERT_NE(u.sheet, nullptr);
+  const PMface* f = u.doc->model->objects[0]->faces[0];
+  ASSERT_EQ(f->corners.size(), 6u);
+  // Every distance between two corners, not just the edges, is the 3D one.
+  for (const PMhalfedge* a : f->corners)
+    for (const PMhalfedge* b : f->corners) {
+      const Point2 p = SheetPos(a), q = SheetPos(b);
+      EXPECT_NEAR(std::hypot(p.x - q.x, p.y - q.y) / u.sheet->scale, Dist3(a, b), 1e-9);
+    }
+}
+
+TEST(UnfoldEngine, MaterialsAndCutEdgesSeparateParts) {
+  LayoutGuard guard;
+  ScopedUiRecorder ui;
+  auto doc = tvtest::MakeDocument();
+  PMmodel& m = *doc->model;
+  PMobject* strip = tvtest::AddOpenStrip(m, 4);
+  const int red = tvtest::AddMaterial(m, L"red", 1, 0, 0);
+  strip->faces[3]->material = red;
+  // The edge between the first two squares is always cut.
+  for (PMedge* e : strip->edges)
+    if (e->halfB && ((e->halfA->face == strip->faces[0] && e->halfB->face == strip->faces[1]) ||
+                     (e->halfA->face == strip->faces[1] && e->halfB->face == strip->faces[0])))
+      e->designation = 1;
+  tvtest::FinishModel(m);
+  CUnfolder unfolder;
+  std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(ValidPattern(m, *sheet));
+  EXPECT_EQ(sheet->parts.size(), 3u);  // [0] [1 2] [3]
+  EXPECT_NE(strip->faces[0]->part, strip->faces[1]->part);
+  EXPECT_EQ(strip->faces[1]->part, strip->faces[2]->part);
+  EXPECT_NE(strip->faces[2]->part, strip->faces[3]->part);
+}
+
+TEST(UnfoldEngine, EdgePriorities) {
+  LayoutGuard guard;
+  auto doc = tvtest::MakeDocument();
+  PMmodel& m = *doc->model;
+  PMobject* o = tvtest::AddTwoTriangles(m, 90.0);
+  tvtest::FinishModel(m);
+  PMedge* shared = nullptr;
+  for (PMedge* e : o->edges)
+    if (e->halfB) shared = e;
+  ASSERT_NE(shared, nullptr);
+  struct Case {
+    double angle, length;
+    int designation;
+    bool sameMaterial;
+    double expected;
+  };
+  const Case cases[] = {
+      {170.0, 2.0, 0, true, 5.0},     // exactly 170 is not "nearly flat"
+      {170.5, 2.0, 0, true, 0.0},
+      {90.0, 3.0, 0, true, 30.0},
+      {90.0, 3.0, 2, true, 0.0},      // keep joined
+      {179.0, 3.0, 1, true, -1.0},    // cut wins over flat
+      {179.0, 3.0, 0, false, -1.0},   // different materials
+      {90.0, 0.0, 0, true, HUGE_VAL}, // no length: last
+  };
+  for (const Case& c : cases) {
+    shared->angle = c.angle;
+    shared->length = c.length;
+    shared->designation = c.designation;
+    shared->halfB->face->material = c.sameMaterial ? -1 : 0;
+    std::vector<PMedge*> edges;
+    CUnfolder u;
+    u.CollectEdges(&m, edges);
+    EXPECT_EQ(edges.size(), o->edges.size());
+    EXPECT_EQ(shared->priority, c.expected) << c.angle << " " << c.designation;
+    for (PMedge* e : o->edges) {
+      if (!e->halfB) EXPECT_EQ(e->priority, -1.0);
+    }
+    delete u.TakeSheet();
+  }
+}
+
+TEST(UnfoldEngine, MirrorPartnerIsJoinedRightAfterItsEdge) {
+  LayoutGuard guard;
+  ScopedUiRecorder ui;
+  // A tube of four squares: its four side edges have one priority, so they are taken in
+  // collection order and the last one closes the ring and stays cut. Linked to the first as
+  // its mirror partner, the last is joined right after the first and the third stays cut.
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked);
+    auto doc = tvtest::MakeDocument();
+    std::vector<Point3> v;
+    for (int i = 0; i < 4; ++i) v.push_back({std::cos(i * kPi / 2), 0, -std::sin(i * kPi / 2)});
+    for (int i = 0; i < 4; ++i) v.push_back({std::cos(i * kPi / 2), 1, -std::sin(i * kPi / 2)});
+    std::vector<std::vector<int>> f;
+    for (int i = 0; i < 4; ++i) f.push_back({i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i});
+    PMobject* tube = tvtest::AddMeshObject(*doc->model, v, f, L"tube");
+    tvtest::FinishModel(*doc->model);
+    std::vector<PMedge*> sides;
+    for (PMedge* e : tube->edges)
+      if (e->halfB) sides.push_back(e);
+    ASSERT_EQ(sides.size(), 4u);
+    if (linked) {
+      sides[0]->linked = sides[3];
+      sides[3]->linked = sides[0];
+    }
+    CUnfolder unfolder;
+    std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(ValidPattern(*doc->model, *sheet));
+    EXPECT_EQ(sheet->parts.size(), 1u);
+    EXPECT_NE(sides[0]->halfA->partner, nullptr);
+    EXPECT_NE(sides[1]->halfA->partner, nullptr);
+    EXPECT_EQ(sides[2]->halfA->partner == nullptr, linked);
+    EXPECT_EQ(sides[3]->halfA->partner == nullptr, !linked);
+  }
+}
+
+TEST(UnfoldEngine, MirrorPartnerOutsideTheRunIsNotJoined) {
+  LayoutGuard guard;
+  ScopedUiRecorder ui;
+  auto doc = tvtest::MakeDocument();
+  PMmodel& m = *doc->model;
+  PMobject* a = tvtest::AddTwoTriangles(m, 120.0);
+  PMobject* b = tvtest::AddTwoTriangles(m, 120.0);
+  b->visible = false;
+  tvtest::FinishModel(m);
+  PMedge* ea = nullptr;
+  PMedge* eb = nullptr;
+  for (PMedge* e : a->edges)
+    if (e->halfB) ea = e;
+  for (PMedge* e : b->edges)
+    if (e->halfB) eb = e;
+  ea->linked = eb;
+  eb->linked = ea;
+  eb->processed = false;
+  eb->priority = 0.0;
+  CUnfolder unfolder;
+  std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_NE(ea->halfA->partner, nullptr);
+  EXPECT_EQ(eb->halfA->partner, nullptr);
+  for (PMface* f : b->faces) EXPECT_EQ(f->part, nullptr);
+}
+
+TEST(UnfoldEngine, CancelLeavesNoPatternAndTellsOnce) {
+  LayoutGuard guard;
+  for (int k : {0, 1, 5, 20}) {
+    SCOPED_TRACE(k);
+    ScopedUiRecorder ui;
+    ui->CancelProgressAfter(k);
+    auto doc = tvtest::MakeDocument();
+    AddCylinder(*doc->model, 16, 1.0, 2.0);
+    tvtest::FinishModel(*doc->model);
+    const double flap = doc->defaultFlapWidth;
+    CUnfolder unfolder;
+    EXPECT_EQ(unfolder.Unfold(*doc), nullptr);
+    EXPECT_EQ(unfolder.sheet(), nullptr);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].text, L"展開図作成がキャンセルされました");
+    ASSERT_EQ(ui->progresses().size(), 1u);
+    EXPECT_EQ(ui->progresses()[0]->title, L"展開図作成");
+    EXPECT_TRUE(ui->progresses()[0]->destroyed);
+    EXPECT_EQ(doc->sheet, nullptr);
+    EXPECT_EQ(doc->defaultFlapWidth, flap);
+    for (PMface* f : doc->model->objects[0]->faces) {
+      EXPECT_EQ(f->part, nullptr);
+      EXPECT_FALSE(f->unfolded);
+      for (PMhalfedge* c : f->corners) {
+        EXPECT_EQ(c->partner, nullptr);
+        EXPECT_EQ(c->tkedge, nullptr);
+      }
+    }
+  }
+}
+
+TEST(UnfoldEngine, ProgressCountsEveryEdge) {
+  LayoutGuard guard;
+  ScopedUiRecorder ui;
+  Unfolded u = UnfoldModel([](PMmodel& m) { tvtest::AddCube(m); });
+  ASSERT_NE(u.sheet, nullptr);
+  ASSERT_EQ(ui->progresses().size(), 1u);
+  const auto& p = *ui->progresses()[0];
+  EXPECT_TRUE(p.modal);
+  EXPECT_EQ(p.upper, 12);
+  EXPECT_EQ(p.texts.back(), L"展開中...  12/12");
+  EXPECT_TRUE(p.destroyed);
+}
+
+TEST(UnfoldEngine, FitToPageUnfoldsAtScaleOne) {
+  LayoutGuard guard;
+  g_layoutFitToPage = true;
+  ScopedUiRecorder ui;
+  auto doc = tvtest::MakeDocument();
+  tvtest::AddCube(*doc->model, 4.0);
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = -1.0;
+  CUnfolder unfolder;
+  std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
+  ASSERT_NE(sheet, nullptr);
+  // 5 % of the model's extent in model units, which the layout then brings onto the page;
+  // not the fixed 5 mm of a given scale.
+  EXPECT_GT(doc->defaultFlapWidth, 0.0);
+  EXPECT_NE(doc->defaultFlapWidth, 5.0);
+  EXPECT_TRUE(ValidPattern(*doc->model, *sheet));
+}
+
+TEST(UnfoldEngine, UnsetScaleFallsBackToTheScaleBeforeUnfolding) {
+  LayoutGuard guard;
+  g_layoutFitToPage = false;
+  ScopedUiRecorder ui;
+  auto doc = tvtest::MakeDocument();
+  tvtest::AddCube(*doc->model, 1.0);
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = -1.0;
+  doc->scaleBeforeUnfold = 25.0;
+  CUnfolder unfolder;
+  std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_DOUBLE_EQ(sheet->scale, 25.0);
+  EXPECT_TRUE(ValidPattern(*doc->model, *sheet));
+}
+
+TEST(UnfoldEngine, UnfoldDocumentReplacesThePattern) {
+  LayoutGuard guard;
+  ScopedUiRecorder ui;
+  auto doc = tvtest::MakeDocument();
+  tvtest::AddCube(*doc->model, 1.0, false);
+  doc->model->objects[0]->name = L"box";
+  doc->model->objects[0]->visible = false;
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = 20.0;
+  ASSERT_TRUE(UnfoldDocument(*doc));
+  ASSERT_NE(doc->sheet, nullptr);
+  EXPECT_TRUE(doc->model->objects[0]->visible);
+  EXPECT_EQ(doc->patternScale, 20.0);
+  ASSERT_EQ(doc->sheet->parts.size(), 1u);
+  EXPECT_EQ(doc->sheet->parts[0]->name, L"box");
+  doc->sheet->texts.push_back(new TKstring());
+  // Again: the old pattern goes, its text comes along.
+  ASSERT_TRUE(UnfoldDocument(*doc));
+  EXPECT_TRUE(ValidPattern(*doc->model, *doc->sheet));
+  EXPECT_EQ(doc->sheet->texts.size(), 1u);
+  EXPECT_TRUE(doc->savedTexts.empty());
+}
+
+}  // namespace
