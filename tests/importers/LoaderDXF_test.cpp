@@ -193,3 +193,33 @@ TEST_F(LoaderDXFTest, GridMergingMatchesTheListSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged DXF text: every input ends with status 0 and what it holds.
+TEST(LoaderDXF, MalformedFiles) {
+  const struct {
+    std::string text;
+    int faces;
+  } cases[] = {
+      {"", 0},
+      {"0", 0},                                   // a code without its value
+      {"0\n3DFACE\n10", 1},                       // cut inside the entity: the face as read so far
+      {"0\n3DFACE\n10\n1\n", 1},                  // the end of the file ends the entity
+      {"0\n3DFACE\n10\nabc\n20\n1e999\n30\n-\n", 1},
+      {"0\nVERTEX\n70\n128\n71\n1\n72\n2\n73\n3\n", 0},  // a face record before any vertex
+      {"0\nVERTEX\n70\n192\n0\nVERTEX\n70\n128\n71\n1\n72\n1\n73\n1\n", 1},
+      {"0\nVERTEX\n8\n" + std::string(5000, 'L') + "\n70\n192\n", 0},
+      {std::string("0\n3DFACE\n8\na\0b\n", 15), 1},
+      {"  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n  0\nEOF\n", 0},
+  };
+  for (const auto& c : cases) {
+    auto doc = tvtest::NewImportDoc();
+    LoaderDXF loader(L"(test)", doc->model);
+    EXPECT_EQ(loader.LoadBytes(c.text.data(), c.text.size(), nullptr), 0) << c.text.substr(0, 40);
+    EXPECT_EQ(tvtest::FaceCount(*doc->model), c.faces) << c.text.substr(0, 40);
+    EXPECT_TRUE(tvtest::CornersInOwnObject(*doc->model));
+  }
+}
+
+}  // namespace

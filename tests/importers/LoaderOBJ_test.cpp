@@ -183,3 +183,39 @@ TEST(TextureNameAfterOptions, PassesOverOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged material libraries: the status and how many materials they leave.
+TEST(LoaderMATLIB, MalformedLibraries) {
+  const struct {
+    std::string text;
+    int status;
+    std::size_t materials;
+  } cases[] = {
+      {"", 0, 0},
+      {"# only comments\n# here\n", 0, 0},
+      {"Kd 1 0 0\nNs 5\nmap_Kd x.png\n", 0, 0},  // before any newmtl: nothing stored
+      {"newmtl a\nNs", 1, 1},                    // "Ns" as the last word
+      {"newmtl a\nKd x y z\nKD 1 0 0\n", 0, 1},
+      {"newmtl " + std::string(100000, 'n') + "\nKd 1 0 0\n", 0, 1},
+      {std::string("newmtl a\0b\nKd 1 0 0\n", 21), 0, 1},
+      {"newmtl\nnewmtl \r\n", 0, 2},
+  };
+  for (const auto& c : cases) {
+    auto doc = tvtest::NewImportDoc();
+    LoaderMATLIB loader(L"/nowhere/lib.mtl", doc->model);
+    EXPECT_EQ(loader.LoadBytes(c.text.data(), c.text.size()), c.status) << c.text.substr(0, 40);
+    EXPECT_EQ(doc->model->materials.size(), c.materials) << c.text.substr(0, 40);
+  }
+  auto doc = tvtest::NewImportDoc();
+  EXPECT_EQ(ImportMTL(L"/nowhere/lib.mtl", doc->model), 1);
+  // "Kd x y z" changed nothing; the name keeps the bytes after its NUL.
+  LoaderMATLIB loader(L"/nowhere/lib.mtl", doc->model);
+  const std::string text = "newmtl a\nKd x y z\nKa 0.5 0.5 0.5 abc\n";
+  ASSERT_EQ(loader.LoadBytes(text.data(), text.size()), 0);
+  EXPECT_FLOAT_EQ(doc->model->materials[0]->diffuse[0], PMmaterial().diffuse[0]);
+  EXPECT_FLOAT_EQ(doc->model->materials[0]->ambient[3], 1.0f);  // a fourth value that is no number
+}
+
+}  // namespace
