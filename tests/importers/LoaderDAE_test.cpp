@@ -284,3 +284,27 @@ TEST_F(LoaderKMLTest, ArchivesKeepTheirTreeAndLinksStayInside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoaderDAENames, Utf8AndCodePageNames) {
+  const struct {
+    std::string material;
+    std::wstring name;
+  } cases[] = {{"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", L"テスト"}, {"\x83\x65\x83\x58\x83\x67", L"テスト"}, {"plain", L"plain"}};
+  for (const auto& c : cases) {
+    const std::string text =
+        "<COLLADA><library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array count=\"9\">0 0 0 1 0 0 0 1 0"
+        "</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+        "<triangles material=\"" + c.material + "\" count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
+        "</triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene><node>"
+        "<instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes></COLLADA>";
+    auto doc = tvtest::NewImportDoc();
+    LoaderDAE loader(L"/nowhere/m.dae", doc->model);
+    ASSERT_EQ(loader.LoadBytes(text.data(), text.size()), 0);
+    ASSERT_EQ(doc->model->materials.size(), 1u);
+    EXPECT_EQ(doc->model->materials[0]->name, c.name);
+  }
+}
+
+}  // namespace
