@@ -367,7 +367,9 @@ void LoaderDAE::ReadTriangles(const XMLElement* e, PMobject* t, const XMLElement
   if (!in.ok) return;
   const XMLElement* p = e->FirstChildElement("p");
   if (!p) return;
-  const std::uint64_t wanted = static_cast<std::uint64_t>(count) * 3 * static_cast<std::uint64_t>(std::max<long long>(in.stride, 1));
+  // The numbers the count asks for, saturated instead of wrapping; only what the text holds is read.
+  const std::uint64_t stride = static_cast<std::uint64_t>(std::max<long long>(in.stride, 1));
+  const std::uint64_t wanted = static_cast<std::uint64_t>(count) > (UINT64_MAX / 3) / stride ? UINT64_MAX : static_cast<std::uint64_t>(count) * 3 * stride;
   const std::vector<long long> values = Integers(XmlText(p), wanted);
   // The faces already in the template, by their oriented vertex numbers, so that a triangle
   // repeated with the opposite orientation (a back side) is found without a search.
