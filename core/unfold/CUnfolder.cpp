@@ -525,6 +525,7 @@ void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
 void CUnfolder::Join(PMhalfedge* h, TKpart* a, TKpart* b, bool moveB) {
   std::unique_ptr<PartGrid> ga = std::move(grids_.at(a));
   std::unique_ptr<PartGrid> gb = std::move(grids_.at(b));
+  grids_.erase(a);
   grids_.erase(b);
   // The moving side's corners hold their places in the other side's frame in `moved`.
   TKpart* mover = moveB ? b : a;
@@ -537,29 +538,38 @@ void CUnfolder::Join(PMhalfedge* h, TKpart* a, TKpart* b, bool moveB) {
     }
   const std::size_t aPos = ga->sheetPos, bPos = gb->sheetPos;
   std::unique_ptr<PartGrid> stay = moveB ? std::move(ga) : std::move(gb);
-  const std::size_t firstNew = a->faces.size();
-  for (PMface* f : b->faces) {
-    f->part = a;
-    a->faces.push_back(f);
+  // The grown part is A: A's place in the sheet, A's object and name, A's faces first. When A
+  // is the smaller side, B's record takes A's identity so that only A's faces are touched.
+  TKpart* keep = moveB ? a : b;
+  TKpart* drop = moveB ? b : a;
+  if (moveB) {
+    a->faces.insert(a->faces.end(), b->faces.begin(), b->faces.end());
+  } else {
+    b->faces.insert(b->faces.begin(), a->faces.begin(), a->faces.end());
+    b->sourceObject = a->sourceObject;
+    b->name = a->name;
   }
-  b->faces.clear();
+  for (PMface* f : drop->faces) f->part = keep;
+  drop->faces.clear();
   h->partner = h->twin;
   h->twin->partner = h;
-  stay->part = a;
+  stay->part = keep;
   stay->sheetPos = aPos;
   stay->box.Add(moverBox);
   if (stay->indexed) {
-    // Only the mover's faces are new to this frame: B's faces when B moved, else A's own.
-    const std::size_t from = moveB ? firstNew : 0, to = moveB ? a->faces.size() : moverCount;
-    for (std::size_t i = from; i < to; ++i) IndexFace(stay->segs, stay->faces, a->faces[i], cellSize_);
-  } else if (a->faces.size() > kGridMinFaces) {
-    for (PMface* f : a->faces) IndexFace(stay->segs, stay->faces, f, cellSize_);
+    // Only the mover's faces are new to this frame: B's faces (at the end) or A's (in front).
+    const std::size_t from = moveB ? keep->faces.size() - moverCount : 0;
+    const std::size_t to = moveB ? keep->faces.size() : moverCount;
+    for (std::size_t i = from; i < to; ++i) IndexFace(stay->segs, stay->faces, keep->faces[i], cellSize_);
+  } else if (keep->faces.size() > kGridMinFaces) {
+    for (PMface* f : keep->faces) IndexFace(stay->segs, stay->faces, f, cellSize_);
     stay->indexed = true;
   }
-  grids_[a] = std::move(stay);
+  grids_[keep] = std::move(stay);
+  sheet_->parts[aPos] = keep;
   sheet_->parts[bPos] = nullptr;
   removedParts_ = true;
-  delete b;
+  delete drop;
 }
 
 void CUnfolder::CompactParts() {
