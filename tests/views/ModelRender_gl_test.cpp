@@ -436,6 +436,57 @@ TEST_F(ModelRenderTest, SizeLabelsAreDrawnOnTheFrame) {
   }
 }
 
+// During the fold animation at position 1 every face is posed at its place in the model.
+TEST_F(ModelRenderTest, FoldAnimationAtTheEndShowsTheModel) {
+  auto doc = tvtest::MakeDocument();
+  PMobject* o = AddSquare(*doc->model);
+  o->faces[0]->material = tvtest::AddMaterial(*doc->model, L"blue", 0.0f, 0.0f, 1.0f);
+  tvtest::FinishModel(*doc->model);
+  tvtest::LayOutObject(*doc, o, {0});
+  UpdateExplodedView(doc->model, 0);
+  doc->animRunning = true;
+  doc->animPos = 1.0;
+  Open(doc.get());
+  cairo_surface_t* s = Draw();
+  int x, y;
+  At(Point3(0, 0, 0), x, y);
+  EXPECT_TRUE(Near(PixelAt(s, x, y), {0, 0, 255}, 3));
+  EXPECT_EQ(o->faces[0]->pose.m[15], 1.0);
+}
+
+// The move gizmo (three arrows with GLU cones) and the orientation guide draw in their colours.
+TEST_F(ModelRenderTest, GizmoAndOrientationGuideDraw) {
+  auto doc = tvtest::MakeDocument();
+  PMobject* o = AddSquare(*doc->model);
+  tvtest::FinishModel(*doc->model);
+  g_colorTable[kColorBackgroundTop] = g_colorTable[kColorBackgroundBottom] = RGB(255, 255, 255);
+  g_showFaces = false;
+  const int savedTool = g_modelTool, savedMode = g_shapeEditMode;
+  g_modelTool = 4;
+  g_shapeEditMode = 0;
+  Open(doc.get(), 200, 200);
+  core.pickedVertex = o->vertices[0];
+  auto count = [](cairo_surface_t* s, bool (*match)(Rgb)) {
+    int n = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) n += match(PixelAt(s, x, y));
+    return n;
+  };
+  auto red = [](Rgb p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+  cairo_surface_t* s = Draw();
+  EXPECT_GT(count(s, red), 20);   // the x arrow head (and the picked vertex mark)
+  core.pickedVertex = nullptr;
+  g_modelTool = savedTool;
+  g_shapeEditMode = savedMode;
+  core.camera.angleX = 30;  // seen at an angle: the guide's planes are not edge-on
+  core.camera.angleY = -30;
+  for (int step : {1, 2, 3}) {
+    g_axisChangeStep = step;
+    s = Draw();
+    EXPECT_GT(count(s, [](Rgb p) { return p.r + p.g + p.b < 700; }), 100) << step;
+  }
+}
+
 // A pane the splitter hides (0 wide) computes no projection and draws nothing.
 TEST_F(ModelRenderTest, EmptyPaneKeepsItsProjection) {
   auto doc = tvtest::MakeDocument();
