@@ -26,6 +26,11 @@ class CModelviewerView : public GlViewWindow {
   void UpdateProjection() override;
   void RebuildModelTextures() { core_.RebuildModelTextures(); }
   void ClearPicks() { core_.ClearPicks(); }
+  // The perspective parameter p (PerspectiveFromSlider of the field-of-view slider), applied at once.
+  void SetPerspective(double p) {
+    core_.camera.perspective = p;
+    core_.UpdateProjection();
+  }
 
   // Where the view's own changes are announced (the document's UpdateAllViews); without it the
   // view updates only itself.
