@@ -227,6 +227,34 @@ TEST_F(PickTest, RotationCentreToolKeepsTheCentreOnAMissAndReturnsToTheTool) {
   EXPECT_EQ(g_modelTool, 3);
 }
 
+TEST_F(PickTest, HoverFollowsTheCursorAndRedrawsOnlyOnAChange) {
+  for (bool pattern : {true, false}) {
+    Stack s({0.0});
+    if (pattern) s.WithPattern();
+    ModelViewCore core;
+    Attach(core, s.doc.get());
+    int redraws = 0;
+    ModelViewCore::Host host;
+    host.invalidate = [&] { ++redraws; };
+    core.SetHost(host);
+    g_modelTool = pattern ? 0 : 5;  // without a pattern only the rotation-centre tool hovers
+    core.OnMouseMove(ModelMouse{}, 52, 148);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(core.hoveredCorner != nullptr, pattern);
+    EXPECT_EQ(core.hoveredVertex != nullptr, !pattern);
+    core.OnMouseMove(ModelMouse{}, 51, 149);  // same corner: no redraw
+    EXPECT_EQ(redraws, 1);
+    core.OnMouseMove(ModelMouse{}, 100, 100);  // nothing within 10 pixels
+    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(core.hoveredCorner, nullptr);
+    EXPECT_EQ(core.hoveredVertex, nullptr);
+    EXPECT_EQ(core.camera.angleY, -30);  // hovering never moves the camera
+    core.hoveredCorner = s.faces[0]->corners[0];
+    core.OnUpdate(13);  // tool changed: picks cleared
+    EXPECT_EQ(core.hoveredCorner, nullptr);
+  }
+}
+
 // Under a perspective, a triangle behind the eye projects folded over onto the screen; it must
 // not count as a hit.
 TEST(GLProjectorDepth, TriangleBehindTheEyeIsNoHit) {
