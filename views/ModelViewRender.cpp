@@ -211,7 +211,10 @@ void ModelViewCore::DrawFace(const PMface* f, bool separated, bool texCoords, bo
     if (shade)
       glColor3f(static_cast<float>(c->shade[0] * shadeFactor), static_cast<float>(c->shade[1] * shadeFactor),
                 static_cast<float>(c->shade[2] * shadeFactor));
-    Vertex(CornerPosition(c, separated));
+    if (separated)
+      glVertex3d(c->exploded.x, c->exploded.y, c->exploded.z);
+    else
+      glVertex3d(c->vertex->x, c->vertex->y, c->vertex->z);
   }
   if (n != 3) glEnd();
 }
