@@ -1,0 +1,257 @@
+#include "app/DisplayCommands.h"
+
+#include "app/CMainFrame.h"
+#include "app/CommandDispatcher.h"
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/mesh/PMmodel.h"
+#include "core/pattern/EdgeClassification.h"
+#include "core/pattern/ExplodedView.h"
+#include "core/pattern/TKsheet.h"
+#include "platform/UiServices.h"
+#include "views/DisplayState.h"
+#include "views/UpdateHints.h"
+
+bool g_checkFlapCollision = true;
+
+namespace {
+
+enum : unsigned {
+  IDS_RESTART_TO_APPLY = 2,
+  IDS_NO_MATERIAL = 298,
+};
+
+constexpr int kLargeToolbar = 40;
+constexpr int kSmallToolbar = 20;
+constexpr int kDefaultSeparation = 3;
+constexpr int kRotationCentreTool = 5;
+
+class Handlers {
+ public:
+  explicit Handlers(DisplayCommandHooks h) : h_(std::move(h)) {}
+
+  PMdoc* Doc() const { return h_.document ? h_.document() : g_pmdoc; }
+  void Hint(int hint) const {
+    if (h_.updateAllViews) h_.updateAllViews(hint);
+  }
+  void Status() const {
+    if (h_.statusRefresh) h_.statusRefresh();
+  }
+  void SyncPanel() const {
+    if (h_.syncRenderPanel) h_.syncRenderPanel(g_faceDisplayMode, g_lighting ? 0 : 1, iPartsSeparateIndex);
+  }
+  void Show(ModelessWindow w) const {
+    if (h_.showWindow) h_.showWindow(w);
+  }
+  void HideModelToolWindows() const {
+    if (h_.hideModelToolWindows) h_.hideModelToolWindows();
+  }
+
+  // A global switch followed by a redraw (or nothing).
+  void Toggle(bool& flag, bool redraw = true) const {
+    flag = !flag;
+    if (redraw) Hint(kHintRedraw);
+  }
+  // A flag of the current document followed by a redraw.
+  void ToggleDoc(bool PMdoc::*flag) const {
+    if (PMdoc* d = Doc()) d->*flag = !(d->*flag);
+    Hint(kHintRedraw);
+  }
+
+  void Texture() const {
+    g_faceDisplayMode = g_faceDisplayMode == 0 ? 1 : 0;
+    SyncPanel();
+    Hint(kHintRedraw);
+  }
+  void Lighting() const {
+    g_lighting = !g_lighting;
+    SyncPanel();
+    Hint(kHintRedraw);
+  }
+  void CutHighlight() const {
+    iPartsSeparateIndex = iPartsSeparateIndex == 0 ? kDefaultSeparation : 0;
+    if (PMdoc* d = Doc(); d && d->model) UpdateExplodedView(d->model);
+    SyncPanel();
+    Hint(kHintRedraw);
+  }
+  // Edge numbers and fold angles never show together: switching one on switches the other off.
+  void EdgeNumbers() const {
+    if (PMdoc* d = Doc()) {
+      d->bDrawNumber = !d->bDrawNumber;
+      if (d->bDrawNumber) d->bDrawAngle = false;
+    }
+    Hint(kHintRedraw);
+  }
+  void FoldAngles() const {
+    if (PMdoc* d = Doc()) {
+      d->bDrawAngle = !d->bDrawAngle;
+      if (d->bDrawAngle) d->bDrawNumber = false;
+    }
+    Hint(kHintRedraw);
+  }
+  void Flaps() const {
+    if (PMdoc* d = Doc()) {
+      d->bDrawFlap = !d->bDrawFlap;
+      if (d->sheet) {
+        // Flap edges change their line type with the flap display.
+        ClassifyPatternEdges(d->sheet, d);
+        d->sheet->UpdateBounds(true);
+        if (g_checkCollisionOnMove) d->sheet->MarkOverlaps(d);
+      }
+    }
+    Hint(kHintFlapsShown);
+  }
+  void CollisionCheck() const {
+    const bool on = !g_checkCollisionOnMove;
+    g_checkCollisionOnMove = on;
+    g_checkFlapCollision = on;
+    if (on)
+      if (PMdoc* d = Doc(); d && d->sheet) d->sheet->MarkOverlaps(d);
+    Hint(kHintRedraw);
+  }
+
+  void Split(bool patternOnly) const {
+    g_splitterRatio = patternOnly ? 0.0 : 0.5;
+    if (h_.layoutSplitter) h_.layoutSplitter(patternOnly);
+  }
+
+  void Unit(int unit) const {
+    if (iLengthUnitID == unit) return;
+    iLengthUnitID = unit;
+    Hint(kHintRedraw);
+  }
+  // The running tool bar keeps its size; the new one is used from the next start.
+  void ToolbarSize(bool large) const {
+    if (large == (iToolbarSize == kLargeToolbar)) return;
+    iToolbarSize = large ? kLargeToolbar : kSmallToolbar;
+    ShowMessage(IDS_RESTART_TO_APPLY, MB_OK);
+    g_resetToolbarLayout = true;
+  }
+
+  void TextureSettings() const {
+    PMdoc* d = Doc();
+    if (!d || !d->model || d->model->materials.empty()) {
+      ShowMessage(IDS_NO_MATERIAL, MB_OK);
+      return;
+    }
+    Show(ModelessWindow::TextureSettings);
+  }
+
+  void Animation() const {
+    PMdoc* d = Doc();
+    if (d && d->animRunning) {
+      if (h_.hideAnimationPanel) h_.hideAnimationPanel();
+      StopFoldAnimation(d);
+      return;
+    }
+    g_modelTool = 0;
+    g_patternTool = 0;
+    if (h_.clearPatternSelection) h_.clearPatternSelection();
+    StartFoldAnimation(d);
+    if (h_.showAnimationPanel) h_.showAnimationPanel();
+  }
+
+  void RotationCentre() const {
+    if (g_modelTool != kRotationCentreTool) g_prevModelTool = g_modelTool;
+    g_modelTool = kRotationCentreTool;
+  }
+  void ModelTool(int tool, bool hint) const {
+    HideModelToolWindows();
+    g_modelTool = g_modelTool == tool ? 0 : tool;
+    Status();
+    if (hint) Hint(kHintToolChanged);
+  }
+  void EdgePickMode(int mode) const {
+    g_edgePickMode = mode;
+    Status();
+    Hint(kHintToolChanged);
+  }
+
+ private:
+  DisplayCommandHooks h_;
+};
+
+}  // namespace
+
+void SetPatternTool(int /*tool*/) {
+  // Every 2D tool command lands on the parts-check tool; the other tools are reached only by
+  // unfolding and by the fold animation.
+  g_patternTool = 6;
+}
+
+void StartFoldAnimation(PMdoc* doc) {
+  if (!doc) return;
+  doc->animRunning = true;
+  doc->animPos = 0.0;
+  doc->animStep = 0.01;
+}
+
+void StopFoldAnimation(PMdoc* doc) {
+  if (doc) doc->animRunning = false;
+  g_patternTool = 1;
+}
+
+void ConnectDisplayCommands(CommandTarget& frame, DisplayCommandHooks hooks) {
+  auto h = std::make_shared<Handlers>(std::move(hooks));
+  auto on = [&frame, h](unsigned id, auto fn) { frame.Connect(id, [h, fn] { fn(*h); }); };
+
+  // Plain switches.
+  on(32958, [](const Handlers& x) { x.Toggle(bShowAssembledSizeOnScreen); });
+  on(32845, [](const Handlers& x) { x.ToggleDoc(&PMdoc::overlapPaint); });
+  on(32924, [](const Handlers& x) { x.ToggleDoc(&PMdoc::overlapPaint); });
+  on(32856, [](const Handlers& x) { x.Toggle(g_showPageNumbers); });
+  on(32927, [](const Handlers& x) { x.Toggle(bDispPartsName); });
+  on(32935, [](const Handlers& x) { x.Toggle(bApplyTransparencyToEdgeDraw); });
+  on(32954, [](const Handlers& x) { x.Toggle(g_emphasizeFoldLines); });
+  on(32914, [](const Handlers& x) { x.Toggle(g_showGrid); });
+  on(32915, [](const Handlers& x) { x.Toggle(g_showGuides); });
+  on(32825, [](const Handlers& x) { x.Toggle(g_showFaces); });
+  on(32923, [](const Handlers& x) { x.Toggle(bSnapToGrid, false); });
+  on(32819, [](const Handlers& x) { x.Toggle(g_symmetricEdgeSelect, false); });
+
+  // Switches with side effects.
+  on(32837, [](const Handlers& x) { x.Texture(); });
+  on(32779, [](const Handlers& x) { x.Lighting(); });
+  on(32843, [](const Handlers& x) { x.CutHighlight(); });
+  on(32815, [](const Handlers& x) { x.EdgeNumbers(); });
+  on(32948, [](const Handlers& x) { x.FoldAngles(); });
+  on(32822, [](const Handlers& x) { x.Flaps(); });
+  on(32906, [](const Handlers& x) { x.CollisionCheck(); });
+
+  // Layout, view positions, units, tool bar.
+  on(32817, [](const Handlers& x) { x.Split(false); });
+  on(32818, [](const Handlers& x) { x.Split(true); });
+  on(32857, [](const Handlers& x) {
+    x.Hint(kHintResetView);
+    x.Hint(kHintFitPattern);
+  });
+  on(32816, [](const Handlers& x) { x.Hint(kHintFitPattern); });
+  on(32962, [](const Handlers& x) { x.Unit(0); });
+  on(32964, [](const Handlers& x) { x.Unit(1); });
+  on(32969, [](const Handlers& x) { x.ToolbarSize(true); });
+  on(32968, [](const Handlers& x) { x.ToolbarSize(false); });
+
+  // Modeless windows.
+  on(32911, [](const Handlers& x) { x.Show(ModelessWindow::RenderSettings); });
+  on(32832, [](const Handlers& x) { x.Show(ModelessWindow::ObjectList); });
+  on(32912, [](const Handlers& x) { x.Show(ModelessWindow::PartsList); });
+  on(32833, [](const Handlers& x) { x.TextureSettings(); });
+
+  // Fold animation and rotation centre.
+  on(ID_ANIMATION, [](const Handlers& x) { x.Animation(); });
+  on(32921, [](const Handlers& x) { x.RotationCentre(); });
+
+  // 3D tools.
+  on(32813, [](const Handlers& x) { x.ModelTool(1, true); });
+  on(32814, [](const Handlers& x) { x.ModelTool(2, false); });
+  on(32828, [](const Handlers& x) { x.EdgePickMode(0); });
+  on(32830, [](const Handlers& x) { x.EdgePickMode(1); });
+
+  // 2D tools.
+  const struct {
+    unsigned id;
+    int tool;
+  } patternTools[] = {{32829, 1}, {32812, 2}, {32826, 3}, {32839, 4},
+                      {ID_PARTS_CHECK_TOOL, 6}, {32851, 5}, {32879, 7}, {32944, 8}};
+  for (const auto& t : patternTools) frame.Connect(t.id, [tool = t.tool] { SetPatternTool(tool); });
+}
