@@ -694,6 +694,9 @@ void PatternViewCore::ClearSelectionState(bool clearDocumentSelection) {
   rubberPreview.clear();
   hoverRun.clear();
   toolEdge = toolHover = nullptr;
+  // An undo between the corner pick and the next press would otherwise leave the tool turning
+  // a freed element.
+  rotation.Clear();
   hoveredHalfedge = nullptr;
   addedByPress = nullptr;
   resizeHandle = 0;

@@ -10,6 +10,7 @@
 
 #include "core/GLProjector.h"
 #include "core/geometry/Point3.h"
+#include "views/PatternRotateTool.h"
 #include "views/PatternViewport.h"
 
 class PMdoc;
@@ -152,6 +153,7 @@ class PatternViewCore {
   std::vector<TKedge*> edgeColourTargets;
   std::vector<TKedge*> flapToolEdges;
   std::vector<TKelement*> rubberPreview;
+  RotationState rotation;  // the part rotation tool
 
  private:
   void Invalidate();

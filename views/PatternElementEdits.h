@@ -1,0 +1,80 @@
+#pragma once
+// The edits of single sheet elements that the pattern view's keys, tools and commands make:
+// texts from the text dialog, picture placement sizes, deleting, moving, aligning and turning
+// the selection, the stacking of pictures, text duplication and the flap settings of a picked
+// pattern edge. They work on a document without the window; `setModified` marks the open
+// document changed (may be empty).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "views/ElementDialogLogic.h"
+
+class PMdoc;
+class TKedge;
+class TKelement;
+class TKimage;
+class TKstring;
+
+using ModifiedMark = std::function<void()>;
+
+// --- texts -------------------------------------------------------------------------------------
+// The dialog text split into lines: a run of line feeds is one separator; a carriage return
+// ending a piece is dropped. An empty text gives no lines.
+std::vector<std::wstring> SplitDialogText(const std::wstring& text);
+std::wstring JoinDialogText(const std::vector<std::wstring>& lines);
+// The line gap typed in the dialog as whole millimetres (the field is in points in inch mode):
+// below 1 gives 0, above 1000 gives 1000.
+int LineGapFromDialog(const std::wstring& text, bool inchMode);
+// The line gap shown in the dialog: mm, or points in inch mode (rounded when `round`, else
+// truncated).
+int LineGapForDialog(int lineGapMM, bool inchMode, bool round);
+
+enum class TextEditResult { kNone, kDeleted, kChanged, kCreated };
+// Applies an accepted text dialog to `text` (an existing element) or, when null, to a new text
+// placed with its top-left corner at `at` (sheet mm). An empty text deletes an existing element
+// (taking it out of its group and dissolving groups left too small) and makes no new one.
+// `measure` sets the new or changed element's box from its font (may be empty). Pushes one
+// layout undo entry when something changed. `created` receives the new element.
+TextEditResult ApplyTextDialog(PMdoc& doc, TKstring* text, const TextInputFields& fields,
+                               bool inchMode, double atX, double atY,
+                               const std::function<void(TKstring*)>& measure,
+                               const ModifiedMark& setModified, TKstring** created = nullptr);
+
+// --- pictures ----------------------------------------------------------------------------------
+// The placed size of a picture of the given pixels at 72 dpi, at most `printableWidth` mm wide,
+// the height in proportion. False for a picture without pixels.
+bool PicturePlacementSize(int pixelWidth, int pixelHeight, double printableWidth, double* width,
+                          double* height);
+
+// Stacking commands of the first selected picture.
+enum class PictureStackOp { kAbovePattern, kBelowPattern, kTop, kBottom, kUp, kDown };
+// True when the picture moved (one undo entry pushed).
+bool RestackSelectedPicture(PMdoc& doc, PictureStackOp op, const ModifiedMark& setModified);
+
+// --- the selection -----------------------------------------------------------------------------
+// Deletes the selected texts and pictures (other elements stay), takes them out of their
+// groups and dissolves groups left with fewer than two members; clears the selection. True
+// when something was deleted (one undo entry pushed).
+bool DeleteSelectedItems(PMdoc& doc, const ModifiedMark& setModified);
+// Deletes one text or picture element the same way (the text and picture menu commands).
+bool DeleteSheetElement(PMdoc& doc, TKelement* element, const ModifiedMark& setModified);
+// Moves every selected element by (2 dx, 2 dy) mm; one undo entry. False without a selection.
+constexpr double kArrowStepMM = 2.0;
+bool MoveSelection(PMdoc& doc, int dx, int dy, bool checkOverlaps, const ModifiedMark& setModified);
+// Turns every selected part or group a quarter turn about the centre of its own box.
+bool RotateSelection90(PMdoc& doc, bool positive, bool checkOverlaps,
+                       const ModifiedMark& setModified);
+// Aligns the selected elements (0 left .. 5 vertical centre).
+bool AlignSelection(PMdoc& doc, int mode, bool checkOverlaps, const ModifiedMark& setModified);
+// A copy of a text moved by (5, 5) mm in the same group. Null for anything but a text.
+TKstring* DuplicateText(PMdoc& doc, TKelement* element, const ModifiedMark& setModified);
+
+// --- flaps of the picked edge -------------------------------------------------------------------
+// Boundary flap mode 1..3 with this side's flap present; 0 without a flap.
+bool SetBoundaryFlapMode(PMdoc& doc, TKedge* edge, int mode);
+// Flaps on this and the other side of a cut with a twin.
+bool SetFlapPair(PMdoc& doc, TKedge* edge, bool thisSide, bool otherSide);
+// Toggles on which side the flap is (without a twin: flap on / off with mode 1 / 0).
+bool ToggleFlapSide(PMdoc& doc, TKedge* edge, const ModifiedMark& setModified);
