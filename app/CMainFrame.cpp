@@ -17,6 +17,7 @@
 #include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
 #include "app/ExportCommands.h"
+#include "app/OutputCommands.h"
 #include "app/ResourceImages.h"
 #include "app/StatusText.h"
 #include "core/FontNames.h"
@@ -77,6 +78,7 @@ int WxAccelFlags(const AccelEntry& a) {
 CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : doc_(doc), dispatcher_(dispatcher) {
   g_patternTool = 6;
   ConnectExportCommands(commands_);
+  ConnectOutputCommands(commands_, patternViewCommands_, FrameOutputHooks(*this, doc_));
 }
 
 CMainFrame::~CMainFrame() {

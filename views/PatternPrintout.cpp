@@ -1,0 +1,98 @@
+#include "views/PatternPrintout.h"
+
+#include <wx/dcmemory.h>
+#include <wx/dcprint.h>
+#include <wx/dcscreen.h>
+#include <wx/graphics.h>
+#include <wx/paper.h>
+
+#include <cairo.h>
+
+#include "core/PMdoc.h"
+#include "output/PageList.h"
+#include "output/PatternRenderer.h"
+#include "platform/gdi/CairoDrawContext.h"
+#include "views/DisplayState.h"
+#include "views/PatternOverlays.h"
+#include "views/PatternViewport.h"
+#include "views/PrintPagePainter.h"
+
+PatternPrintout::PatternPrintout(PMdoc* doc, bool preview)
+    : wxPrintout(wxS("Tavelund Pattern")), doc_(doc), preview_(preview) {}
+
+PMdoc* PatternPrintout::Doc() const { return doc_ ? doc_ : g_pmdoc; }
+
+void PatternPrintout::OnPreparePrinting() {
+  g_printScale = 1;
+  g_printOriginX = g_printOriginY = 0;
+  BuildPrintPageList(Doc());
+  if (preview_) g_inPrintPreview = true;
+}
+
+void PatternPrintout::OnBeginPrinting() {
+  if (PMdoc* doc = Doc()) {
+    g_printOriginX = doc->paper.marginSide;
+    g_printOriginY = doc->paper.marginTop;
+  }
+  wxPrintout::OnBeginPrinting();
+}
+
+void PatternPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
+  *minPage = 1;
+  *maxPage = g_printPageCount;
+  *pageFrom = g_printPageCount > 0 ? 1 : 0;
+  *pageTo = g_printPageCount;
+}
+
+bool PatternPrintout::HasPage(int page) { return page >= 1 && page <= g_printPageCount; }
+
+bool PatternPrintout::OnPrintPage(int page) {
+  PMdoc* doc = Doc();
+  wxDC* dc = GetDC();
+  if (!doc || !dc) return false;
+  int ppiX = 0, ppiY = 0;
+  GetPPIPrinter(&ppiX, &ppiY);
+  if (ppiX <= 0 || ppiY <= 0) return false;
+  // The printer's Cairo context is at the paper corner in printer dots; the preview's memory
+  // DC has the preview's zoom in its graphics context, also in printer dots.
+  cairo_t* cr = nullptr;
+  if (preview_) {
+    if (wxGraphicsContext* gc = dc->GetGraphicsContext()) cr = static_cast<cairo_t*>(gc->GetNativeContext());
+  } else {
+    cr = static_cast<cairo_t*>(dc->GetImpl()->GetCairoContext());
+  }
+  if (!cr) return false;
+  PrintPageRequest request;
+  request.page = page;
+  request.preview = preview_;
+  const wxSize screen = wxScreenDC().GetPPI();
+  request.screen = gdi::DeviceCaps{screen.x > 0 ? screen.x : 96, screen.y > 0 ? screen.y : 96, 0, 0};
+  PatternRenderer renderer(doc);
+  PatternViewport viewport;
+  viewport.SetDocument(doc);
+  PatternOverlays overlays(viewport);
+  gdi::CairoDrawContext context(cr, gdi::DeviceCaps{ppiX, ppiY, 0, 0});
+  PaintPrintPage(context, *doc, request, renderer, overlays);
+  return true;
+}
+
+void CopyPaperToPrintData(const PMdoc& doc, wxPrintData& data) {
+  const double w = doc.paper.GetWidth(), h = doc.paper.GetHeight();
+  const bool landscape = w > h;
+  // The toolkit wants the paper upright with an orientation.
+  const double pw = landscape ? h : w, ph = landscape ? w : h;
+  const wxSize size(static_cast<int>(pw + 0.5), static_cast<int>(ph + 0.5));
+  wxPaperSize id = wxPAPER_NONE;
+  if (wxThePrintPaperDatabase) {
+    if (wxPrintPaperType* type = wxThePrintPaperDatabase->FindPaperType(wxSize(size.x * 10, size.y * 10)))
+      id = type->GetId();
+  }
+  data.SetPaperId(id);
+  data.SetPaperSize(size);
+  data.SetOrientation(landscape ? wxLANDSCAPE : wxPORTRAIT);
+}
+
+wxPrintData& PatternPrintData() {
+  static wxPrintData data;
+  return data;
+}
