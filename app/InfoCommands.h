@@ -1,0 +1,52 @@
+#pragma once
+// The main frame's settings, help and information commands: the settings sheet, the reset of
+// the settings at the next start, the help pages, the maker's home page, the document's author,
+// pattern and model information, the companion viewer and the update check. Everything that
+// leaves the program (browser, other programs, dialogs, the settings file) goes through hooks,
+// so the commands run headless in tests.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CommandTarget;
+class CModelviewerDoc;
+
+struct InfoCommandHooks {
+  // The document hub (title, modified flag); may be null.
+  CModelviewerDoc* doc = nullptr;
+  // Opens an http(s) or file address with the user's default browser; false when no browser
+  // could be started. Default: xdg-open, started detached.
+  std::function<bool(const std::wstring& address)> openInBrowser;
+  // Starts `program` with `document` as its one argument (none when empty); false on failure.
+  std::function<bool(const std::wstring& program, const std::wstring& document)> startProgram;
+  // The settings file; SettingsFilePath() when empty.
+  std::function<std::wstring()> settingsFile;
+  // Folders searched for the help pages, in order; the program's folder and the installed
+  // share folder when empty.
+  std::function<std::vector<std::wstring>()> helpFolders;
+  // The dialogs; nothing happens for an empty one.
+  std::function<void()> settingsSheet;
+  std::function<void()> authorInfo;
+  std::function<void()> patternInfo;
+  std::function<void()> modelInfo;
+  // The update check (interactive when true).
+  std::function<void(bool interactive)> checkForUpdate;
+};
+
+// Connects 32778, 32859, 32780, 32884, 32874, 32925, 32847, 32834, 32956 and 32888.
+void ConnectInfoCommands(CommandTarget& frame, InfoCommandHooks hooks = {});
+
+// The reset of the settings: asks first; drops the saved options, tool-bar layout and window
+// placement from `settingsFile`; says so when one of them could not be removed (it was already
+// gone); the running program keeps its settings and saves none of them at exit.
+void ResetSettings(const std::wstring& settingsFile);
+
+// The first of `folders` holding `page` ("help/index.html") as a regular file; empty when none.
+std::wstring FindHelpPage(const std::vector<std::wstring>& folders, const std::wstring& page);
+
+// True for an address the browser may be given: http or https with a host.
+bool IsWebAddress(const std::wstring& address);
+
+// The default browser launcher: xdg-open with the address as its one argument, detached.
+bool OpenWithDefaultBrowser(const std::wstring& address);

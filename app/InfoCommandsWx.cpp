@@ -1,0 +1,26 @@
+#include "app/InfoCommandsWx.h"
+
+#include "app/CMainFrame.h"
+#include "app/InfoDialogs.h"
+#include "core/PMdoc.h"
+
+InfoCommandHooks FrameInfoHooks(CMainFrame& frame, CModelviewerDoc& doc) {
+  InfoCommandHooks h;
+  h.doc = &doc;
+  h.authorInfo = [&frame] {
+    if (!g_pmdoc) return;
+    CPropertyDialog dlg(&frame, g_pmdoc->author, g_pmdoc->comment);
+    dlg.ShowModal();
+  };
+  h.patternInfo = [&frame] {
+    if (!g_pmdoc || !g_pmdoc->sheet) return;
+    CDialogLineInfo dlg(&frame, FillLineInfo(*g_pmdoc));
+    dlg.ShowModal();
+  };
+  h.modelInfo = [&frame] {
+    if (!g_pmdoc || !g_pmdoc->model) return;
+    CModelInfoDialog dlg(&frame, FillModelInfo(*g_pmdoc));
+    dlg.ShowModal();
+  };
+  return h;
+}

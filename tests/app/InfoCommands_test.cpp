@@ -1,0 +1,213 @@
+// The settings, help and information commands through the dispatcher: the reset of the settings
+// file, the help pages found or missing, the home page, and the companion viewer, with every
+// browser or program launch recorded instead of run.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/fileconf.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/CModelviewerDoc.h"
+#include "app/CommandDispatcher.h"
+#include "app/InfoCommands.h"
+#include "core/Settings.h"
+#include "platform/StringTable.h"
+#include "platform/TempFolder.h"
+#include "platform/codepage.h"
+#include "support/DocBuilder.h"
+#include "support/PatternBuilder.h"
+#include "support/UiRecorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct InfoCommandsTest : ::testing::Test {
+  TempFolder dir{"info_commands"};
+  ScopedUiRecorder ui;
+  CModelviewerDoc hub;
+  CommandTarget frame{CmdOwner::Frame};
+  CommandDispatcher dispatcher;
+  std::vector<std::wstring> browsed;
+  std::vector<std::pair<std::wstring, std::wstring>> started;
+  bool browserWorks = true, programStarts = true;
+  std::vector<std::wstring> helpFolders;
+  bool reset = g_settingsReset;
+  std::wstring viewer = sViewerPath;
+
+  InfoCommandsTest() {
+    InfoCommandHooks h;
+    h.doc = &hub;
+    h.openInBrowser = [this](const std::wstring& a) {
+      browsed.push_back(a);
+      return browserWorks;
+    };
+    h.startProgram = [this](const std::wstring& p, const std::wstring& d) {
+      started.emplace_back(p, d);
+      return programStarts;
+    };
+    h.settingsFile = [this] { return SettingsFile(); };
+    h.helpFolders = [this] { return helpFolders; };
+    ConnectInfoCommands(frame, h);
+    dispatcher.SetRoute(nullptr, nullptr, &frame, nullptr);
+    g_settingsReset = false;
+  }
+  ~InfoCommandsTest() override {
+    g_settingsReset = reset;
+    sViewerPath = viewer;
+  }
+  std::wstring Path(const std::string& name) { return Utf8ToWide((dir.path() / name).string()); }
+  std::wstring SettingsFile() { return Path("config/settings.ini"); }
+  bool Run(unsigned id) { return dispatcher.Execute(id, CurrentRuleInputs(false)); }
+  void WriteFile(const std::string& name, const std::string& text, bool executable = false) {
+    fs::create_directories((dir.path() / name).parent_path());
+    std::ofstream(dir.path() / name) << text;
+    if (executable) chmod((dir.path() / name).c_str(), 0755);
+  }
+};
+
+TEST_F(InfoCommandsTest, ResetDropsOptionsToolbarLayoutAndPlacementAndASecondResetSaysSo) {
+  {
+    auto config = OpenSettingsFile(SettingsFile());
+    config->Write(L"/MyOptions/iToolbarSize", 40L);
+    config->Write(L"/MySettings/sViewerPath", L"/opt/viewer");
+    config->Write(L"/ControlBars/State/Bars", 3L);
+    config->Write(L"/Window/left", 10L);
+    config->Write(L"/Settings/X", 5L);
+    config->Write(L"/Recent File List/File1", L"/tmp/a.tvd");
+    ASSERT_TRUE(config->Flush());
+  }
+  ui->QueueResult(IDOK);
+  ASSERT_TRUE(Run(32859));
+  EXPECT_TRUE(g_settingsReset);
+  ASSERT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(173)});
+  {
+    auto config = OpenSettingsFile(SettingsFile());
+    EXPECT_FALSE(config->HasGroup(L"/MyOptions"));
+    EXPECT_FALSE(config->HasGroup(L"/ControlBars"));
+    EXPECT_FALSE(config->HasGroup(L"/Window"));
+    EXPECT_EQ(config->Read(L"/MySettings/sViewerPath", L""), L"/opt/viewer");
+    EXPECT_EQ(config->Read(L"/Settings/X", 0L), 5L);
+    EXPECT_TRUE(config->HasEntry(L"/Recent File List/File1"));
+  }
+  ui->Clear();
+  ui->QueueResult(IDOK);
+  ASSERT_TRUE(Run(32859));
+  EXPECT_EQ(ui->texts(), (std::vector<std::wstring>{LoadResString(173), LoadResString(227)}));
+}
+
+TEST_F(InfoCommandsTest, ResetCancelledChangesNothingAndWithoutAFileSaysNothing) {
+  WriteFile("config/settings.ini", "[MyOptions]\niToolbarSize=40\n");
+  ui->QueueResult(IDCANCEL);
+  ASSERT_TRUE(Run(32859));
+  EXPECT_FALSE(g_settingsReset);
+  EXPECT_TRUE(OpenSettingsFile(SettingsFile())->HasGroup(L"/MyOptions"));
+  fs::remove(dir.path() / "config/settings.ini");
+  ui->Clear();
+  ui->QueueResult(IDOK);
+  ASSERT_TRUE(Run(32859));
+  EXPECT_TRUE(g_settingsReset);
+  EXPECT_EQ(ui->messages().size(), 1u);
+  EXPECT_FALSE(fs::exists(dir.path() / "config/settings.ini"));
+}
+
+TEST_F(InfoCommandsTest, HelpPagesComeFromTheFirstFolderHoldingThemElseTheMissingMessage) {
+  helpFolders = {Path("prog"), Path("share")};
+  WriteFile("share/help/index.html", "<html></html>");
+  WriteFile("prog/help_cut/index.html", "<html></html>");
+  ASSERT_TRUE(Run(ID_HELP_OPEN));
+  ASSERT_TRUE(Run(32884));
+  EXPECT_EQ(browsed, (std::vector<std::wstring>{L"file://" + Path("share") + L"/help/index.html",
+                                                L"file://" + Path("prog") + L"/help_cut/index.html"}));
+  EXPECT_TRUE(ui->messages().empty());
+
+  // A folder named like the page is not a page; a browser that does not start is a failure too.
+  fs::remove_all(dir.path() / "share/help");
+  fs::create_directories(dir.path() / "share/help/index.html");
+  ASSERT_TRUE(Run(ID_HELP_OPEN));
+  browserWorks = false;
+  ASSERT_TRUE(Run(32884));
+  EXPECT_EQ(ui->texts(), (std::vector<std::wstring>{LoadResString(210), LoadResString(210)}));
+  EXPECT_EQ(browsed.size(), 3u);
+}
+
+TEST_F(InfoCommandsTest, OnlyWebAddressesReachTheBrowser) {
+  ASSERT_TRUE(Run(32874));
+  EXPECT_EQ(browsed, std::vector<std::wstring>{LoadResString(112)});
+  struct Case {
+    const wchar_t* address;
+    bool web;
+  };
+  const Case cases[] = {{L"https://www.kelvoria.example/", true}, {L"HTTP://example.org", true},
+                        {L"file:///etc/passwd", false},          {L"javascript:alert(1)", false},
+                        {L"https://", false},                    {L"http:///x", false},
+                        {L"https://a b", false},                 {L"--help", false},
+                        {L"", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsWebAddress(c.address), c.web) << WideToUtf8(c.address);
+}
+
+TEST_F(InfoCommandsTest, ViewerMissingAsksForItAndCancelEndsTheCommand) {
+  sViewerPath = Path("nowhere/viewer");
+  ui->QueueFile(L"");
+  ASSERT_TRUE(Run(32956));
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(208)});
+  ASSERT_EQ(ui->fileRequests().size(), 1u);
+  EXPECT_EQ(ui->fileRequests()[0].title, LoadResString(219));
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(sViewerPath, Path("nowhere/viewer"));
+
+  // A file that is not executable is not a program either; the one chosen is kept.
+  WriteFile("viewer.txt", "text");
+  WriteFile("bin/viewer", "#!/bin/sh\n", true);
+  sViewerPath = Path("viewer.txt");
+  ui->QueueFile(Path("bin/viewer"));
+  ASSERT_TRUE(Run(32956));
+  EXPECT_EQ(sViewerPath, Path("bin/viewer"));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].first, Path("bin/viewer"));
+  EXPECT_EQ(started[0].second, L"");  // no model: no document
+}
+
+TEST_F(InfoCommandsTest, ViewerWithAnUnsavedDocumentOffersNoSaveAndKeepsTheChangesMarked) {
+  WriteFile("bin/viewer", "#!/bin/sh\n", true);
+  sViewerPath = Path("bin/viewer");
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  doc->path = L"/home/u/Model one.tvd";
+  tvtest::InstalledDocument installed(doc.get());
+  hub.SetModifiedFlag(true);
+
+  ui->QueueResult(IDCANCEL);
+  ASSERT_TRUE(Run(32956));
+  EXPECT_TRUE(started.empty());
+  ui->QueueResult(IDOK);
+  ASSERT_TRUE(Run(32956));
+  ASSERT_EQ(ui->messages().size(), 2u);
+  EXPECT_EQ(ui->messages()[0].type & MB_TYPEMASK, static_cast<unsigned>(MB_OKCANCEL));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].second, L"/home/u/Model one.tvd");
+  EXPECT_TRUE(hub.modified());
+
+  // Saved documents go straight on; a program that does not start says so.
+  hub.SetModifiedFlag(false);
+  programStarts = false;
+  ui->Clear();
+  ASSERT_TRUE(Run(32956));
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(208)});
+  EXPECT_EQ(started.size(), 2u);
+}
+
+TEST_F(InfoCommandsTest, DetachedLaunchReportsWhetherTheProgramStarted) {
+  WriteFile("bin/ok", "#!/bin/sh\nexit 0\n", true);
+  InfoCommandHooks h;
+  CommandTarget target{CmdOwner::Frame};
+  sViewerPath = Path("bin/ok");
+  ConnectInfoCommands(target, h);
+  CommandDispatcher d;
+  d.SetRoute(nullptr, nullptr, &target, nullptr);
+  ASSERT_TRUE(d.Execute(32956, CurrentRuleInputs(false)));
+  EXPECT_TRUE(ui->messages().empty());
+}
+
+}  // namespace
