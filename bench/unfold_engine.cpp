@@ -67,4 +67,29 @@ void BM_UnfoldSphere(benchmark::State& state) {
 }
 BENCHMARK(BM_UnfoldSphere)->Args({51, 100})->Args({21, 40})->Unit(benchmark::kMillisecond);
 
+// Unfolding an unchanged copy of the 10,000-face sphere onto the layout of the first: every
+// face matched through the centroid hash, every part rebuilt and its folds joined again.
+void BM_UnfoldSphereOntoLayout(benchmark::State& state) {
+  g_layoutFitToPage = false;
+  g_layoutKeepInPages = false;
+  auto old = MakeSphereDocument(51, 100);
+  UnfoldDocument(*old);
+  std::size_t parts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = MakeSphereDocument(51, 100);
+    fresh->defaultFlapWidth = old->defaultFlapWidth;
+    fresh->patternScale = old->patternScale;
+    state.ResumeTiming();
+    CUnfolder unfolder;
+    benchmark::DoNotOptimize(unfolder.UnfoldReusingLayout(*fresh, *old));
+    state.PauseTiming();
+    parts = fresh->sheet ? fresh->sheet->parts.size() : 0;
+    fresh.reset();
+    state.ResumeTiming();
+  }
+  state.counters["parts"] = static_cast<double>(parts);
+}
+BENCHMARK(BM_UnfoldSphereOntoLayout)->Unit(benchmark::kMillisecond);
+
 }  // namespace

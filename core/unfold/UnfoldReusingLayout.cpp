@@ -350,20 +350,33 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
       const PMhalfedge* oldR = R->matched;
       return oldR && oldR->partner && oldR->partner->face && oldR->partner->face->matched == S->face;
     };
+    // Absorbed parts leave a hole in the list, closed once at the end, so that every join
+    // costs only the faces it moves.
+    std::unordered_map<const TKpart*, std::size_t> slot;
+    for (std::size_t i = 0; i < sheet->parts.size(); ++i) slot[sheet->parts[i]] = i;
     for (std::size_t pi = 0; pi < sheet->parts.size(); ++pi) {
       TKpart* part = sheet->parts[pi];
-      if (part->index != 1) continue;
+      if (!part || part->index != 1) continue;
       for (std::size_t fi = 0; fi < part->faces.size(); ++fi) {
         PMface* f = part->faces[fi];
         for (PMhalfedge* R : f->corners) {
           if (!rejoinable(R)) continue;
           TKpart* gone = R->twin->face->part;
-          const auto goneAt = std::find(sheet->parts.begin(), sheet->parts.end(), gone) - sheet->parts.begin();
-          JoinParts(R);
-          if (static_cast<std::size_t>(goneAt) < pi) --pi;
+          // The moved positions equal the positions: the joined faces keep their old places.
+          for (PMface* g : gone->faces) {
+            for (PMhalfedge* c : g->corners) c->pos2d = c->moved;
+            g->part = part;
+            part->faces.push_back(g);
+          }
+          gone->faces.clear();
+          sheet->parts[slot.at(gone)] = nullptr;
+          delete gone;
+          R->partner = R->twin;
+          R->twin->partner = R;
         }
       }
     }
+    sheet->parts.erase(std::remove(sheet->parts.begin(), sheet->parts.end(), nullptr), sheet->parts.end());
   }
   // 21. Old folds inside one part.
   for (TKpart* part : sheet->parts) {
