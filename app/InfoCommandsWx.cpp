@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/InfoDialogs.h"
+#include "app/UpdateCheckWx.h"
 #include "core/PMdoc.h"
 
 InfoCommandHooks FrameInfoHooks(CMainFrame& frame, CModelviewerDoc& doc) {
@@ -22,5 +23,6 @@ InfoCommandHooks FrameInfoHooks(CMainFrame& frame, CModelviewerDoc& doc) {
     CModelInfoDialog dlg(&frame, FillModelInfo(*g_pmdoc));
     dlg.ShowModal();
   };
+  h.checkForUpdate = [](bool) { StartInteractiveUpdateCheck(); };
   return h;
 }
