@@ -16,6 +16,7 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
+#include "app/EditCommandsWx.h"
 #include "app/ExportCommands.h"
 #include "app/OutputCommands.h"
 #include "app/ResourceImages.h"
@@ -78,6 +79,7 @@ int WxAccelFlags(const AccelEntry& a) {
 CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : doc_(doc), dispatcher_(dispatcher) {
   g_patternTool = 6;
   ConnectExportCommands(commands_);
+  ConnectEditCommands(commands_, FrameEditHooks(*this, doc_));
   ConnectOutputCommands(commands_, patternViewCommands_, FrameOutputHooks(*this, doc_));
 }
 

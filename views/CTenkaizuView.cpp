@@ -14,6 +14,7 @@
 #include "platform/gdi/CairoDrawContext.h"
 #include "views/CModelviewerView.h"
 #include "views/DisplayState.h"
+#include "views/PatternElementEdits.h"
 #include "views/UpdateHints.h"
 
 namespace {
@@ -84,6 +85,20 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
     if (IsWebLink(url)) wxLaunchDefaultBrowser(wxString(url));
   };
   host.rebuildImageTextures = [this] { RebuildImageTextures(); };
+  host.moveSelection = [this](int dx, int dy) {
+    PMdoc* d = core_.Doc();
+    if (d && MoveSelection(*d, dx, dy, g_checkCollisionOnMove, [this] { if (setModified_) setModified_(); }))
+      Refresh(false);
+  };
+  host.deleteSelectedItems = [this] {
+    PMdoc* d = core_.Doc();
+    if (!d || !d->sheet) return;
+    DeleteSelectedItems(*d, [this] { if (setModified_) setModified_(); });
+    // The view's picks may name the deleted elements.
+    core_.ClearSelectionState(true);
+    core_.UpdatePageGrid(false);
+    Refresh(false);
+  };
   core_.SetHost(std::move(host));
   input_.SetOnCaptureLost([this] {
     core_.rubberBand = false;

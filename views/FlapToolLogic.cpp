@@ -27,7 +27,7 @@ double DegToRad(double deg) { return deg / 180.0 * kPi; }
 
 // The given angles (degrees, from the texts) or the automatic limits onto one corner. The
 // clicked side keeps the angle of a merged side; the partner side takes both.
-void SetFlapAngles(PMhalfedge* h, const FlapShapeFields& fields, bool respectMerges) {
+void SetFlapAngles(PMhalfedge* h, const FlapShapeFields& fields, bool keepMergedSides) {
   PMflap& f = h->flap;
   double first, second;
   if (fields.angleMode == 1) {
@@ -37,8 +37,8 @@ void SetFlapAngles(PMhalfedge* h, const FlapShapeFields& fields, bool respectMer
     first = FlapSideAngleLimit(h, true);
     second = FlapSideAngleLimit(h, false);
   }
-  if (!respectMerges || !f.squareEnd) f.angleA = first;
-  if (!respectMerges || !f.squareStart) f.angleB = second;
+  if (!keepMergedSides || !f.squareEnd) f.angleA = first;
+  if (!keepMergedSides || !f.squareStart) f.angleB = second;
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "app/EditDialogs.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/clrpicker.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/XrcResources.h"
+#include "platform/DialogNumber.h"
+#include "platform/StringTable.h"
+#include "platform/UiServices.h"
+#include "views/ElementDialogLogic.h"
+
+bool AskDiscardPattern(wxWindow* parent, int textCount, DiscardChoice& choice) {
+  wxDialog dialog;
+  if (!LoadDialogLayout(dialog, parent, "CUnfoldUndoDialog")) return false;
+  auto* reuse = XRCCTRL(dialog, "1001", wxCheckBox);
+  auto* carry = XRCCTRL(dialog, "1002", wxCheckBox);
+  if (!reuse || !carry) return false;
+  reuse->SetValue(true);
+  carry->SetValue(true);
+  reuse->Enable(ReuseTextsEnabled(textCount));
+  dialog.Fit();
+  dialog.CentreOnParent();
+  if (dialog.ShowModal() != wxID_OK) return false;
+  choice.reuseTexts = reuse->GetValue();
+  choice.carryCuts = carry->GetValue();
+  return true;
+}
+
+bool AskJoinDistance(wxWindow* parent, double& distance) {
+  wxDialog dialog;
+  if (!LoadDialogLayout(dialog, parent, "CEdgeMergeEPSInputDialog")) return false;
+  auto* text = XRCCTRL(dialog, "1190", wxTextCtrl);
+  if (!text) return false;
+  text->SetValue(wxString(FormatDialogNumber("%.2f", distance)));
+  double accepted = distance;
+  dialog.Bind(
+      wxEVT_BUTTON,
+      [&](wxCommandEvent& event) {
+        const DialogVerdict v = AcceptMergeDistance(text->GetValue().ToStdWstring(), &accepted);
+        if (!v.accepted) {
+          ShowMessage(LoadResString(v.messageId), MB_OK | MB_ICONWARNING);
+          return;  // stays open with the typed text
+        }
+        event.Skip();
+      },
+      wxID_OK);
+  dialog.Fit();
+  dialog.CentreOnParent();
+  if (dialog.ShowModal() != wxID_OK) return false;
+  distance = accepted;
+  return true;
+}
+
+bool AskTextInput(wxWindow* parent, const std::wstring& title,
+                  const std::vector<std::wstring>& fontNames, bool inchMode,
+                  TextInputFields& fields) {
+  wxDialog dialog;
+  if (!LoadDialogLayout(dialog, parent, "CTextInputDialog")) return false;
+  auto* text = XRCCTRL(dialog, "1017", wxTextCtrl);
+  auto* font = XRCCTRL(dialog, "1118", wxComboBox);
+  auto* size = XRCCTRL(dialog, "1137", wxComboBox);
+  auto* spacing = XRCCTRL(dialog, "1000", wxTextCtrl);
+  auto* unit = XRCCTRL(dialog, "32959", wxStaticText);
+  auto* colour = XRCCTRL(dialog, "1121", wxColourPickerCtrl);
+  if (!text || !font || !size || !spacing || !unit || !colour) return false;
+  dialog.SetTitle(wxString(title));
+  for (const std::wstring& name : fontNames) font->Append(wxString(name));
+  // The GTK text control shows a carriage return as a character: lines are shown split at line
+  // feeds only (the text is split the same way on OK).
+  wxString shown(fields.text);
+  shown.Replace(wxT("\r\n"), wxT("\n"));
+  text->SetValue(shown);
+  font->SetValue(wxString(fields.fontName));
+  size->SetValue(wxString(fields.sizeText));
+  spacing->SetValue(wxString(fields.lineSpacingText));
+  unit->SetLabel(wxString(TextSpacingUnitLabel(inchMode ? 1 : 0)));
+  colour->SetColour(wxColour(fields.color & 0xFF, (fields.color >> 8) & 0xFF, (fields.color >> 16) & 0xFF));
+  TextInputFields result;
+  dialog.Bind(
+      wxEVT_BUTTON,
+      [&](wxCommandEvent& event) {
+        result.text = text->GetValue().ToStdWstring();
+        result.fontName = font->GetValue().ToStdWstring();
+        result.sizeText = size->GetValue().ToStdWstring();
+        result.lineSpacingText = spacing->GetValue().ToStdWstring();
+        const wxColour c = colour->GetColour();
+        result.color = RGB(c.Red(), c.Green(), c.Blue());
+        const DialogVerdict v = AcceptTextInput(result, fontNames);
+        if (!v.accepted) {
+          ShowMessage(LoadResString(v.messageId), MB_OK | MB_ICONWARNING);
+          return;
+        }
+        event.Skip();
+      },
+      wxID_OK);
+  dialog.Fit();
+  dialog.CentreOnParent();
+  if (dialog.ShowModal() != wxID_OK) return false;
+  fields = result;
+  return true;
+}
