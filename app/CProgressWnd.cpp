@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -144,6 +145,7 @@ void CProgressWnd::DestroyWindow() {
   if (modal_) {
     modal_ = false;
     --g_modalProgressWindows;
+    disabler_.reset();
     if (disabledMain_) disabledMain_->Enable(true);
     disabledMain_ = nullptr;
   }
@@ -165,6 +167,7 @@ bool CProgressWnd::BeginModal(const std::wstring& title, bool smooth) {
       main->Enable(false);
       disabledMain_ = main;
     }
+    disabler_ = std::make_unique<wxWindowDisabler>(window_);
     window_->Enable(true);
     modal_ = true;
     ++g_modalProgressWindows;

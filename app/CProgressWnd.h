@@ -15,6 +15,7 @@
 class wxButton;
 class wxGauge;
 class wxStaticText;
+class wxWindowDisabler;
 
 // The percent shown in the caption: pos x 100 / (upper - lower) when upper > lower, at most 100,
 // else 0 (the lower bound is not subtracted from pos).
@@ -73,5 +74,7 @@ class CProgressWnd final : public IProgressWindow {
   wxGauge* bar_ = nullptr;
   wxButton* cancel_ = nullptr;
   wxWindow* disabledMain_ = nullptr;
+  // Every other top-level window (the modeless lists too) takes no input while modal.
+  std::unique_ptr<wxWindowDisabler> disabler_;
   std::shared_ptr<CProgressWnd*> self_ = std::make_shared<CProgressWnd*>(this);
 };
