@@ -11,6 +11,7 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
+#include "app/PatternClipboard.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "core/pattern/TKsheet.h"
@@ -169,6 +170,7 @@ bool ApplyCutShrink(PMdoc& doc, int percent) {
 }
 
 void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, OutputCommandHooks hooks) {
+  RegisterClipboardImageHandlers();
   auto document = [get = hooks.document]() -> PMdoc* { return get ? get() : g_pmdoc; };
   auto parent = [get = hooks.parent]() -> wxWindow* { return get ? get() : nullptr; };
   auto print = [=](bool preview) {
@@ -183,6 +185,7 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
     target->Connect(ID_PRINT_PREVIEW, [print] { print(true); });
   }
   frame.Connect(ID_EXPORT_PDF, [document] { OnExportPdf(document()); });
+  frame.Connect(ID_COPY_PATTERN, [document] { CopyPatternToClipboard(document()); });
   frame.Connect(ID_EXPORT_CUTTER_DXF, [document] { OnExportCutterDxf(document()); });
   frame.Connect(ID_SHRINK_FOR_CUT, [=] {
     PMdoc* doc = document();

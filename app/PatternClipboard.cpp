@@ -1,0 +1,133 @@
+#include "app/PatternClipboard.h"
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include <cairo.h>
+
+#include "app/XrcResources.h"
+#include "core/PMdoc.h"
+#include "output/PatternBitmap.h"
+#include "platform/UiServices.h"
+#include "platform/gdi/Bitmap.h"
+
+namespace {
+enum : unsigned { IDS_CLIPBOARD_FAILED = 203, IDS_SIZE_REFUSED = 199 };
+}
+
+CBmpSizeDialog::CBmpSizeDialog(wxWindow* parent, BitmapSizeFields& fields) : fields_(fields) {
+  loaded_ = LoadDialogLayout(*this, parent, "CBmpSizeDialog");
+}
+
+void CBmpSizeDialog::WriteFields() {
+  writing_ = true;
+  XRCCTRL(*this, "1016", wxTextCtrl)->ChangeValue(wxString(fields_.widthText));
+  XRCCTRL(*this, "1021", wxTextCtrl)->ChangeValue(wxString(fields_.heightText));
+  XRCCTRL(*this, "1025", wxTextCtrl)->ChangeValue(wxString(fields_.resolutionText));
+  writing_ = false;
+}
+
+bool CBmpSizeDialog::DoModal() {
+  if (!loaded_) return false;
+  auto* w = XRCCTRL(*this, "1016", wxTextCtrl);
+  auto* h = XRCCTRL(*this, "1021", wxTextCtrl);
+  auto* r = XRCCTRL(*this, "1025", wxTextCtrl);
+  if (!w || !h || !r) return false;
+  WriteFields();
+  auto link = [this](wxTextCtrl* ctrl, void (BitmapSizeFields::*on)(const std::wstring&)) {
+    ctrl->Bind(wxEVT_TEXT, [this, ctrl, on](wxCommandEvent&) {
+      if (writing_) return;
+      (fields_.*on)(ctrl->GetValue().ToStdWstring());
+      // Only the other two fields: the one typed in keeps its caret.
+      writing_ = true;
+      if (ctrl != XRCCTRL(*this, "1016", wxTextCtrl)) XRCCTRL(*this, "1016", wxTextCtrl)->ChangeValue(wxString(fields_.widthText));
+      if (ctrl != XRCCTRL(*this, "1021", wxTextCtrl)) XRCCTRL(*this, "1021", wxTextCtrl)->ChangeValue(wxString(fields_.heightText));
+      if (ctrl != XRCCTRL(*this, "1025", wxTextCtrl)) XRCCTRL(*this, "1025", wxTextCtrl)->ChangeValue(wxString(fields_.resolutionText));
+      writing_ = false;
+    });
+  };
+  link(w, &BitmapSizeFields::OnWidthText);
+  link(h, &BitmapSizeFields::OnHeightText);
+  link(r, &BitmapSizeFields::OnResolutionText);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    const std::wstring message = fields_.CheckOk();
+    if (!message.empty()) {
+      ShowMessage(message);
+      return;
+    }
+    EndModal(wxID_OK);
+  }, wxID_OK);
+  Fit();
+  CentreOnParent();
+  return ShowModal() == wxID_OK;
+}
+
+bool AskBitmapSize(PMdoc& doc, int& width, int& height, int maximum, int bx, int by, const AskBitmapSizeHook& ask) {
+  const std::optional<SheetBox> box = PatternBitmapBox(doc);
+  if (!box) return false;
+  const std::optional<BitmapSizeProposal> proposal = ProposeBitmapSize(box->width, box->height, maximum, bx, by);
+  if (!proposal) return false;
+  BitmapSizeFields fields(*proposal, maximum, bx);
+  bool ok = false;
+  if (ask) {
+    ok = ask(fields) && fields.CheckOk().empty();
+  } else {
+    CBmpSizeDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, fields);
+    ok = dialog.DoModal();
+  }
+  if (!ok) return false;
+  width = fields.width;
+  height = fields.height;
+  return true;
+}
+
+wxImage ToImage(const gdi::Bitmap& bitmap) {
+  cairo_surface_flush(bitmap.Surface());
+  const unsigned char* data = cairo_image_surface_get_data(bitmap.Surface());
+  const int w = bitmap.Width(), h = bitmap.Height(), stride = bitmap.Stride();
+  wxImage image(w, h, false);
+  unsigned char* out = image.GetData();
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = data + std::ptrdiff_t(y) * stride;
+    for (int x = 0; x < w; ++x, out += 3) {
+      out[0] = row[4 * x + 2];
+      out[1] = row[4 * x + 1];
+      out[2] = row[4 * x + 0];
+    }
+  }
+  return image;
+}
+
+void RegisterClipboardImageHandlers() {
+  // The clipboard offers pictures to other programs as PNG.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+}
+
+bool PutBitmapOnClipboard(const gdi::Bitmap& bitmap) {
+  RegisterClipboardImageHandlers();
+  wxClipboard* clipboard = wxTheClipboard;
+  if (!clipboard || !clipboard->Open()) return false;
+  const bool ok = clipboard->SetData(new wxBitmapDataObject(wxBitmap(ToImage(bitmap))));
+  // The picture stays on the clipboard after the program ends.
+  if (ok) clipboard->Flush();
+  clipboard->Close();
+  return ok;
+}
+
+void CopyPatternToClipboard(PMdoc* doc, const AskBitmapSizeHook& ask) {
+  if (!doc || !doc->sheet) return;
+  int w = 0, h = 0;
+  if (!AskBitmapSize(*doc, w, h, 4096, 5, 5, ask)) return;
+  const std::optional<SheetBox> box = PatternBitmapBox(*doc);
+  if (!box) return;
+  WaitCursor wait;
+  const std::optional<gdi::Bitmap> bitmap = RenderPatternBitmap(*doc, *box, w, h, 5, 5);
+  if (!bitmap || !PutBitmapOnClipboard(*bitmap)) ShowMessage(IDS_CLIPBOARD_FAILED);
+}
