@@ -3,6 +3,7 @@
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/display.h>
 #include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -10,6 +11,7 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "app/CModelviewerApp.h"
@@ -132,7 +134,7 @@ bool CMainFrame::Create() {
   OnSetMessageString(AFX_IDS_IDLEMESSAGE);
 
   // 17. The installed font faces, once.
-  for (const wxString& face : wxFontEnumerator::GetFacenames()) AppendFontName(g_fontNames, face.ToStdWstring());
+  for (const std::wstring& face : InstalledFontFaces()) AppendFontName(g_fontNames, face);
 
   // 19. The splash over the frame.
   CSplashWnd::ShowSplash(this);
@@ -216,11 +218,26 @@ bool CMainFrame::CreateMainToolbar() {
       tb->AddSeparator();
       continue;
     }
+    // Commands with a check rule are toggle buttons, so that they can show their pressed state.
+    const CommandDef* def = FindCommand(t.id);
+    const wxItemKind kind = def && def->check != CheckRule::None ? wxITEM_CHECK : wxITEM_NORMAL;
     tb->AddTool(WindowId(t.id), wxString(CommandTooltip(t.id)), ToolbarImage(t.image, s),
-                wxString(CommandTooltip(t.id)), wxITEM_NORMAL);
+                wxString(CommandTooltip(t.id)), kind);
     tb->SetToolLongHelp(WindowId(t.id), wxString(CommandStatusText(t.id)));
   }
   return tb->Realize();
+}
+
+wxRect FitWindowRect(long left, long top, long right, long bottom, const wxRect& workArea) {
+  // Held well inside the int range first, so that no difference below overflows.
+  static constexpr long kLimit = 1L << 24;
+  auto held = [](long v) { return std::clamp(v, -kLimit, kLimit); };
+  left = held(left), top = held(top), right = held(right), bottom = held(bottom);
+  const long width = std::min(right - left, static_cast<long>(workArea.width));
+  const long height = std::min(bottom - top, static_cast<long>(workArea.height));
+  const long x = std::clamp(left, static_cast<long>(workArea.x), static_cast<long>(workArea.x) + workArea.width - width);
+  const long y = std::clamp(top, static_cast<long>(workArea.y), static_cast<long>(workArea.y) + workArea.height - height);
+  return wxRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
 }
 
 void CMainFrame::RestoreWindowRect() {
@@ -232,9 +249,14 @@ void CMainFrame::RestoreWindowRect() {
   config->Read(wxS("/Window/right"), &right, 0);
   config->Read(wxS("/Window/bottom"), &bottom, 0);
   // An empty rectangle leaves the placement the system chose.
-  if (right - left <= 0 || bottom - top <= 0) return;
-  SetSize(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-          static_cast<int>(bottom - top));
+  if (right <= left || bottom <= top) return;
+  // The display the rectangle's top-left corner lands on, else the first one.
+  const long px = std::clamp(left, long(INT_MIN), long(INT_MAX)), py = std::clamp(top, long(INT_MIN), long(INT_MAX));
+  int index = wxDisplay::GetFromPoint(wxPoint(static_cast<int>(px), static_cast<int>(py)));
+  if (index == wxNOT_FOUND) index = 0;
+  const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+  if (area.width <= 0 || area.height <= 0) return;
+  SetSize(FitWindowRect(left, top, right, bottom, area));
   normalRect_ = GetRect();
 }
 
@@ -351,6 +373,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     event.Enable(dispatcher_.Receiver(id) != nullptr && CProgressWnd::ModalCount() == 0);
     return;
   }
+  // While a progress window is up every command is grey, its check mark kept.
   CommandUiState s = dispatcher_.State(id, CurrentRuleInputs(false));
   if (CProgressWnd::ModalCount() > 0) s.enabled = false;
   event.Enable(s.enabled);

@@ -20,6 +20,12 @@ class wxSplitterEvent;
 // vertical-writing variant (its name begins with '@').
 void AppendFontName(std::vector<std::wstring>& names, const std::wstring& face);
 
+// The saved window rectangle (left, top, right, bottom as stored) brought onto the work area of
+// a display, as the window system does when it places a window: no larger than the area and
+// moved inside it. A rectangle larger than any screen made the views fail to create their
+// pictures, and one far off hid the window.
+wxRect FitWindowRect(long left, long top, long right, long bottom, const wxRect& workArea);
+
 // Width of the 3D pane as a fraction of the frame's client width.
 extern double g_splitterRatio;
 

@@ -25,6 +25,13 @@ CSplashWnd::CSplashWnd(wxWindow* parent, const wxBitmap& bitmap)
   new wxStaticBitmap(this, wxID_ANY, bitmap_, wxPoint(0, 0), bitmap.GetSize());
   SetClientSize(bitmap.GetSize());
   Bind(wxEVT_TIMER, &CSplashWnd::OnTimer, this);
+  // Should the splash get the focus after all, its own key presses hide it too (later, not
+  // from inside its own event).
+  auto hideLater = [](wxKeyEvent&) {
+    if (wxTheApp) wxTheApp->CallAfter([] { HideSplash(); });
+  };
+  Bind(wxEVT_KEY_DOWN, hideLater);
+  Bind(wxEVT_CHAR_HOOK, hideLater);
   if (parent)
     CentreOnParent();
   else
@@ -41,7 +48,9 @@ void CSplashWnd::ShowSplash(wxWindow* parent) {
   wxBitmap bitmap = SplashBitmap();
   if (!bitmap.IsOk()) return;
   auto* splash = new CSplashWnd(parent, bitmap);
-  splash->Show();
+  // Shown without taking the focus: key presses keep going to the main window, where the
+  // application's filter hides the splash.
+  splash->ShowWithoutActivating();
   // Some systems size an undecorated window only once it is shown.
   splash->SetClientSize(bitmap.GetSize());
   if (parent)

@@ -22,7 +22,15 @@ const CommandTarget* CommandDispatcher::Receiver(unsigned id) const {
 CommandUiState CommandDispatcher::State(unsigned id, const RuleInputs& in) const {
   CommandUiState s;
   const CommandTarget* target = Receiver(id);
-  if (!target || blocked_) return s;
+  if (!target || blocked_) {
+    // A command that cannot run now still shows its check mark (grey): the check rule holds
+    // whether or not anything handles the command.
+    if (const CommandDef* def = FindCommand(id)) {
+      s = RuleState(*def, in);
+      s.enabled = false;
+    }
+    return s;
+  }
   const CommandDef* def = FindCommand(id, target->owner());
   if (!def) {
     s.enabled = true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -86,6 +87,8 @@ std::unique_ptr<EglContext> EglContext::Create(const EglContext* shareWith, std:
     return nullptr;
   };
   DisplayState& shared = SharedDisplay();
+  // The driver is loaded once the display is initialised: the renderer choice has done its work.
+  RestoreRendererEnvironment();
   if (shared.display == EGL_NO_DISPLAY) return fail(shared.error.empty() ? "no EGL display" : shared.error);
   if (!eglBindAPI(EGL_OPENGL_API)) return fail(EglErrorText("eglBindAPI(EGL_OPENGL_API)"));
 
@@ -148,7 +151,45 @@ bool EglContext::IsCurrent() const {
   return context_ != nullptr && eglGetCurrentContext() == static_cast<EGLContext>(context_);
 }
 
+namespace {
+
+// The renderer choice is made through two variables that Mesa reads when EGL starts. They are
+// put back as they were once a context exists, so that programs started later (a viewer, a
+// browser) do not inherit them.
+struct SavedVariable {
+  const char* name;
+  bool pending = false;
+  bool wasSet = false;
+  std::string value;
+
+  void Override(const char* newValue) {
+    if (!pending) {
+      const char* old = std::getenv(name);
+      wasSet = old != nullptr;
+      value = old ? old : "";
+      pending = true;
+    }
+    setenv(name, newValue, 1);
+  }
+  void Restore() {
+    if (!pending) return;
+    if (wasSet) setenv(name, value.c_str(), 1);
+    else unsetenv(name);
+    pending = false;
+  }
+};
+
+SavedVariable g_libglSoftware{"LIBGL_ALWAYS_SOFTWARE"};
+SavedVariable g_galliumDriver{"GALLIUM_DRIVER"};
+
+}  // namespace
+
 void SelectSoftwareRenderer() {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+  g_libglSoftware.Override("1");
+  g_galliumDriver.Override("llvmpipe");
+}
+
+void RestoreRendererEnvironment() {
+  g_libglSoftware.Restore();
+  g_galliumDriver.Restore();
 }

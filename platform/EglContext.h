@@ -31,4 +31,7 @@ class EglContext {
 };
 
 // Makes Mesa's software renderer (llvmpipe) the renderer; must be called before the first Create.
+// The environment variables it sets are put back as they were by the next Create, once EGL has
+// started, so that programs started later do not inherit them.
 void SelectSoftwareRenderer();
+void RestoreRendererEnvironment();

@@ -236,3 +236,34 @@ TEST(Toolbar, SizeIsNormalisedTo20Or40) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command that nothing handles, or any command while the dispatcher is blocked (a progress
+// window is up), is grey but keeps the check mark its rule gives.
+TEST(CommandDispatcher, DisabledCommandsKeepTheirCheckMarks) {
+  RuleInputs in;
+  FillDocumentFacts(nullptr, in);
+  in.lengthUnit = 0;
+  in.toolbarSize = 30;
+  in.patternTool = 6;
+  in.faceDisplayMode = 0;
+  in.partsSeparateIndex = 3;
+  CommandDispatcher unconnected;  // no targets at all
+  for (unsigned id : {32962u, 32858u, 32837u, 32843u}) {
+    ASSERT_TRUE(RuleState(*FindCommand(id), in).checked) << id;
+    const CommandUiState s = unconnected.State(id, in);
+    EXPECT_FALSE(s.enabled) << id;
+    EXPECT_TRUE(s.checked) << id;
+  }
+  CommandTarget frame(CmdOwner::Frame);
+  frame.Connect(32962, [] {});
+  CommandDispatcher blocked;
+  blocked.SetRoute(nullptr, nullptr, &frame, nullptr);
+  blocked.SetBlocked(true);
+  EXPECT_FALSE(blocked.State(32962, in).enabled);
+  EXPECT_TRUE(blocked.State(32962, in).checked);
+  EXPECT_FALSE(unconnected.State(32964, in).checked);
+}
+
+}  // namespace

@@ -106,6 +106,22 @@ TEST(MainFrameGui, StartsWithMenuToolbarStatusBarAndSplitter) {
   wxUpdateUIEvent ui(CMainFrame::WindowIdOf(ID_FILE_PRINT));
   f->ProcessWindowEvent(ui);
   EXPECT_FALSE(ui.GetEnabled());
+  // The buttons of commands with a check rule are toggle buttons, and their update sets the
+  // check mark even while the command is grey.
+  int checkTools = 0;
+  for (const ToolbarEntry& t : MainToolbar()) {
+    if (!t.id) continue;
+    const wxToolBarToolBase* tool = f->GetToolBar()->FindById(CMainFrame::WindowIdOf(t.id));
+    ASSERT_NE(tool, nullptr) << t.id;
+    const bool checkRule = FindCommand(t.id)->check != CheckRule::None;
+    EXPECT_EQ(tool->GetKind() == wxITEM_CHECK, checkRule) << t.id;
+    if (!checkRule) continue;
+    ++checkTools;
+    wxUpdateUIEvent toolUi(CMainFrame::WindowIdOf(t.id));
+    f->ProcessWindowEvent(toolUi);
+    EXPECT_TRUE(toolUi.GetSetChecked()) << t.id;
+  }
+  EXPECT_EQ(checkTools, 8);
 }
 
 TEST(MainFrameGui, ClosingSavesThePlacementAndTheNextStartRestoresIt) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include <wx/fileconf.h>
 #include <wx/init.h>
 
@@ -219,6 +222,28 @@ TEST(PMdoc, StartupDocumentHoldsTheDocumentSettings) {
   SetSettingsToDefaults();
   delete g_pmdoc;
   g_pmdoc = installed;
+}
+
+}  // namespace
+
+#include "core/FontNames.h"
+
+namespace {
+
+// The installed fonts offered for texts: Latin and Japanese fonts of this machine, each family
+// once, none of them a vertical-writing variant.
+TEST(FontNames, InstalledFacesCoverLatinOrJapanese) {
+  const std::vector<std::wstring> faces = InstalledFontFaces();
+  auto listed = [&](const wchar_t* name) { return std::find(faces.begin(), faces.end(), name) != faces.end(); };
+  EXPECT_TRUE(listed(L"DejaVu Sans"));
+  EXPECT_TRUE(listed(L"IPAGothic") || listed(L"Noto Sans CJK JP"));
+  std::set<std::wstring> unique(faces.begin(), faces.end());
+  EXPECT_EQ(unique.size(), faces.size());
+  const struct {
+    bool latin, japanese, symbol, listed;
+  } rules[] = {{true, false, false, true}, {false, true, false, true}, {false, false, true, true},
+               {false, false, false, false}};
+  for (const auto& r : rules) EXPECT_EQ(FontFaceListed(r.latin, r.japanese, r.symbol), r.listed);
 }
 
 }  // namespace
