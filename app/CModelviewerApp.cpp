@@ -18,7 +18,6 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CSplashWnd.h"
-#include "app/InfoDialogs.h"
 #include "app/WxDocumentShell.h"
 #include "app/ResourceImages.h"
 #include "app/WxUiServices.h"
@@ -84,9 +83,8 @@ bool CModelviewerApp::OnInit() {
   if (!g_pmdoc) CreateStartupDocument();
   doc_ = std::make_unique<CModelviewerDoc>();
   doc_->ConnectCommands();
-  // The document's roads: every open goes through OpenFile, the unit question is the dialog's.
+  // Every open goes through the document's open road.
   if (!openFile) openFile = [](CModelviewerDoc& doc, const std::wstring& path) { doc.OpenFile(path); };
-  if (!askLengthUnit) askLengthUnit = [this] { return AskLengthUnit(frame_); };
   commands_.Connect(ID_APP_ABOUT, [this] { OnAppAbout(); });
   commands_.Connect(ID_APP_EXIT, [this] {
     if (frame_) frame_->Close();

@@ -108,7 +108,8 @@ int AskLengthUnit(wxWindow* parent) {
 
 namespace {
 const char* const kSizeFieldNames[4] = {"1040", "1038", "1238", "1020"};  // height, width, depth, scale
-const char* const kUnitLabelNames[4] = {"32959", "32961", "32963", "32965"};
+// Window ids stop at 32767: larger ids are named with "id" in front.
+const char* const kUnitLabelNames[4] = {"id32959", "id32961", "id32963", "id32965"};
 }  // namespace
 
 CSizeSetDialog::CSizeSetDialog(wxWindow* parent, SizeSetModel& model) : model_(model) {

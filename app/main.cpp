@@ -1,7 +1,17 @@
 #include <wx/app.h>
 
+#include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
+#include "app/InfoDialogs.h"
+#include "app/UpdateCheckWx.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CModelviewerApp);
 
-int main(int argc, char** argv) { return wxEntry(argc, argv); }
+int main(int argc, char** argv) {
+  // The program's own start-up parts; tests that start the application leave them unset.
+  auto* app = new CModelviewerApp;
+  app->askLengthUnit = [app] { return AskLengthUnit(app->mainFrame()); };
+  app->checkForUpdate = [](bool interactive) { return AppCheckForUpdate(interactive); };
+  wxApp::SetInstance(app);
+  return wxEntry(argc, argv);
+}

@@ -3,8 +3,10 @@
 # (app/XrcResources.h) registers them once; a dialog then loads its layout by name.
 #
 # To add a dialog: put its layout in res/<ClassName>.xrc with the dialog's object named after
-# the class and every control named by its numeric id ("IDC_1020" style names are not used:
-# the name is the id itself, e.g. name="1020"), then XRCCTRL(*this, "1020", wxTextCtrl).
+# the class and every control named by its numeric id, e.g. name="1020", then
+# XRCCTRL(*this, "1020", wxTextCtrl). A numeric name becomes that window id, and window ids
+# must stay below 32767: a control whose id is 32767 or more is named with "id" in front
+# (name="id32959"), which gets it an automatic id instead.
 
 function(tv_add_xrc_resources target)
   file(GLOB xrc_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*.xrc)
