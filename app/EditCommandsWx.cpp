@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 
 #include "app/CMainFrame.h"
+#include "app/AxisWizardDialogs.h"
 #include "app/CModelviewerDoc.h"
 #include "app/EditDialogs.h"
 #include "app/InfoDialogs.h"
@@ -39,6 +40,7 @@ EditCommandHooks FrameEditHooks(CMainFrame& frame, CModelviewerDoc& doc) {
     if (ask.ShowModal() != wxID_OK) return {};
     return ask.GetPath().ToStdWstring();
   };
+  h.runAxisStep = [&frame](int step) { return RunAxisWizardStep(&frame, step); };
   h.addTvd = [&doc](const std::wstring& path) { doc.AddTvdFile(path); };
   return h;
 }

@@ -66,7 +66,7 @@ bool AskTextInput(wxWindow* parent, const std::wstring& title,
   auto* font = XRCCTRL(dialog, "1118", wxComboBox);
   auto* size = XRCCTRL(dialog, "1137", wxComboBox);
   auto* spacing = XRCCTRL(dialog, "1000", wxTextCtrl);
-  auto* unit = XRCCTRL(dialog, "32959", wxStaticText);
+  auto* unit = XRCCTRL(dialog, "unit1000", wxStaticText);
   auto* colour = XRCCTRL(dialog, "1121", wxColourPickerCtrl);
   if (!text || !font || !size || !spacing || !unit || !colour) return false;
   dialog.SetTitle(wxString(title));
