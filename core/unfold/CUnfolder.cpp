@@ -128,7 +128,18 @@ std::uint64_t CellKey(long long ix, long long iy) {
 
 long long CellOf(double v, double cell) {
   const double c = std::floor(v / cell);
+  if (!std::isfinite(c)) return c > 0.0 ? 1000000000LL : (c < 0.0 ? -1000000000LL : 0LL);
   return static_cast<long long>(std::clamp(c, -1e9, 1e9));
+}
+
+// Segments and faces spanning more than this many cells go to one list that every query
+// reads, so a few huge faces among small ones cannot flood the grid.
+constexpr long long kMaxCellsPerEntry = 256;
+// The key of that list; no cell reaches it (cells are held to +-1e9).
+const std::uint64_t kOversizeKey = CellKey(INT32_MIN, INT32_MIN);
+
+long long CellSpan(long long x0, long long x1, long long y0, long long y1) {
+  return (x1 - x0 + 1) * (y1 - y0 + 1);
 }
 
 }  // namespace
@@ -412,21 +423,25 @@ bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB
         if (closeEnds(p, q, s, t)) return false;
         return SegmentsCross(p, q, s, t, true);
       };
-      if (stay.indexed) {
+      const long long x0 = CellOf(sb.x0 - r, cellSize_), x1 = CellOf(sb.x1 + r, cellSize_);
+      const long long y0 = CellOf(sb.y0 - r, cellSize_), y1 = CellOf(sb.y1 + r, cellSize_);
+      if (stay.indexed && CellSpan(x0, x1, y0, y1) <= kMaxCellsPerEntry) {
         ++stamp_;
-        const long long x0 = CellOf(sb.x0 - r, cellSize_), x1 = CellOf(sb.x1 + r, cellSize_);
-        const long long y0 = CellOf(sb.y0 - r, cellSize_), y1 = CellOf(sb.y1 + r, cellSize_);
-        for (long long ix = x0; ix <= x1; ++ix)
-          for (long long iy = y0; iy <= y1; ++iy) {
-            auto it = stay.segs.find(CellKey(ix, iy));
-            if (it == stay.segs.end()) continue;
-            for (PMhalfedge* v : it->second) {
-              unsigned& st = cornerStamp_[static_cast<std::size_t>(v->outIndex)];
-              if (st == stamp_) continue;
-              st = stamp_;
-              if (test(v)) return true;
-            }
+        auto scan = [&](std::uint64_t key) {
+          auto it = stay.segs.find(key);
+          if (it == stay.segs.end()) return false;
+          for (PMhalfedge* v : it->second) {
+            unsigned& st = cornerStamp_[static_cast<std::size_t>(v->outIndex)];
+            if (st == stamp_) continue;
+            st = stamp_;
+            if (test(v)) return true;
           }
+          return false;
+        };
+        if (scan(kOversizeKey)) return true;
+        for (long long ix = x0; ix <= x1; ++ix)
+          for (long long iy = y0; iy <= y1; ++iy)
+            if (scan(CellKey(ix, iy))) return true;
       } else {
         for (PMface* g : stay.part->faces)
           for (PMhalfedge* v : g->corners)
@@ -441,10 +456,12 @@ bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB
   auto stayFaceHit = [&](const Point2& p) {
     if (p.x < stay.box.x0 || p.x > stay.box.x1 || p.y < stay.box.y0 || p.y > stay.box.y1) return false;
     if (stay.indexed) {
-      auto it = stay.faces.find(CellKey(CellOf(p.x, cellSize_), CellOf(p.y, cellSize_)));
-      if (it == stay.faces.end()) return false;
-      for (PMface* g : it->second)
-        if (PointInFace(g, p, false)) return true;
+      for (std::uint64_t key : {CellKey(CellOf(p.x, cellSize_), CellOf(p.y, cellSize_)), kOversizeKey}) {
+        auto it = stay.faces.find(key);
+        if (it == stay.faces.end()) continue;
+        for (PMface* g : it->second)
+          if (PointInFace(g, p, false)) return true;
+      }
       return false;
     }
     for (PMface* g : stay.part->faces)
@@ -461,10 +478,12 @@ bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB
       // Back into the mover's own frame and through its grid.
       const double dx = p.x - m.tx, dy = p.y - m.ty;
       const Point2 q{m.c * dx + m.s * dy, -m.s * dx + m.c * dy};
-      auto it = moverGrid.faces.find(CellKey(CellOf(q.x, cellSize_), CellOf(q.y, cellSize_)));
-      if (it == moverGrid.faces.end()) return false;
-      for (PMface* g : it->second)
-        if (PointInFace(g, q, false)) return true;
+      for (std::uint64_t key : {CellKey(CellOf(q.x, cellSize_), CellOf(q.y, cellSize_)), kOversizeKey}) {
+        auto it = moverGrid.faces.find(key);
+        if (it == moverGrid.faces.end()) continue;
+        for (PMface* g : it->second)
+          if (PointInFace(g, q, false)) return true;
+      }
       return false;
     }
     for (PMface* g : mover->faces)
@@ -481,17 +500,21 @@ bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB
     const double cells = static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1);
     if (cells < static_cast<double>(stay.faces.size())) {
       ++stamp_;
-      for (long long ix = x0; ix <= x1; ++ix)
-        for (long long iy = y0; iy <= y1; ++iy) {
-          auto it = stay.faces.find(CellKey(ix, iy));
-          if (it == stay.faces.end()) continue;
-          for (PMface* g : it->second) {
-            unsigned& st = t_faceStamp[static_cast<std::size_t>(g->index)];
-            if (st == stamp_) continue;
-            st = stamp_;
-            if (testStayFace(g)) return true;
-          }
+      auto scan = [&](std::uint64_t key) {
+        auto it = stay.faces.find(key);
+        if (it == stay.faces.end()) return false;
+        for (PMface* g : it->second) {
+          unsigned& st = t_faceStamp[static_cast<std::size_t>(g->index)];
+          if (st == stamp_) continue;
+          st = stamp_;
+          if (testStayFace(g)) return true;
         }
+        return false;
+      };
+      if (scan(kOversizeKey)) return true;
+      for (long long ix = x0; ix <= x1; ++ix)
+        for (long long iy = y0; iy <= y1; ++iy)
+          if (scan(CellKey(ix, iy))) return true;
       return false;
     }
   }
@@ -513,11 +536,23 @@ void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
     Box sb;
     sb.Add(c->pos2d);
     sb.Add(c->next->pos2d);
-    for (long long ix = CellOf(sb.x0, cell); ix <= CellOf(sb.x1, cell); ++ix)
-      for (long long iy = CellOf(sb.y0, cell); iy <= CellOf(sb.y1, cell); ++iy) segs[CellKey(ix, iy)].push_back(c);
+    const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
+    const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
+    if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
+      segs[kOversizeKey].push_back(c);
+      continue;
+    }
+    for (long long ix = x0; ix <= x1; ++ix)
+      for (long long iy = y0; iy <= y1; ++iy) segs[CellKey(ix, iy)].push_back(c);
   }
-  for (long long ix = CellOf(fb.x0, cell); ix <= CellOf(fb.x1, cell); ++ix)
-    for (long long iy = CellOf(fb.y0, cell); iy <= CellOf(fb.y1, cell); ++iy) faces[CellKey(ix, iy)].push_back(f);
+  const long long x0 = CellOf(fb.x0, cell), x1 = CellOf(fb.x1, cell);
+  const long long y0 = CellOf(fb.y0, cell), y1 = CellOf(fb.y1, cell);
+  if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
+    faces[kOversizeKey].push_back(f);
+    return;
+  }
+  for (long long ix = x0; ix <= x1; ++ix)
+    for (long long iy = y0; iy <= y1; ++iy) faces[CellKey(ix, iy)].push_back(f);
 }
 
 }  // namespace

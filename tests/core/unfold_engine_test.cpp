@@ -179,6 +179,20 @@ TEST(UnfoldEngine, ResultsAreValidPatterns) {
       {"saddle fan", [](PMmodel& m) { AddSaddleFan(m); }, 2},
       {"concave face", [](PMmodel& m) { AddConcave(m); }, 1},
       {"grid", [](PMmodel& m) { tvtest::AddTriangleGrid(m, 6); }, 1},
+      {"huge face beside small ones",
+       [](PMmodel& m) {
+         std::vector<Point3> v;
+         std::vector<std::vector<int>> f;
+         for (int i = 0; i <= 200; ++i) {
+           v.push_back({double(i), 0, 0});
+           v.push_back({double(i), 1, 0});
+         }
+         for (int i = 0; i < 200; ++i) f.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+         v.push_back({0, 300, 300});
+         f.push_back({0, 1, int(v.size()) - 1});
+         tvtest::AddMeshObject(m, v, f, L"flag");
+       },
+       1},
       {"two objects",
        [](PMmodel& m) {
          tvtest::AddTetrahedron(m);
@@ -289,7 +303,9 @@ TEST(UnfoldEngine, EdgePriorities) {
     EXPECT_EQ(edges.size(), o->edges.size());
     EXPECT_EQ(shared->priority, c.expected) << c.angle << " " << c.designation;
     for (PMedge* e : o->edges) {
-      if (!e->halfB) EXPECT_EQ(e->priority, -1.0);
+      if (!e->halfB) {
+        EXPECT_EQ(e->priority, -1.0);
+      }
     }
     delete u.TakeSheet();
   }
