@@ -131,12 +131,13 @@ PMobject* AddCylinder(PMmodel& model, int n, double r, double h) {
 
 // Seven equilateral triangles round one vertex, bent into a saddle: flat, the seventh lands
 // exactly on the first.
-PMobject* AddSaddleFan(PMmodel& model) {
+PMobject* AddSaddleFan(PMmodel& model, double scale = 1.0) {
   const double cosB = std::sqrt(1.5 / (1.0 + std::cos(kPi / 4)));
   const double sinB = std::sqrt(1.0 - cosB * cosB);
   std::vector<Point3> v{{0, 0, 0}};
   for (int i = 0; i <= 7; ++i)
-    v.push_back({cosB * std::cos(i * kPi / 4), cosB * std::sin(i * kPi / 4), (i % 2 ? -1 : 1) * sinB});
+    v.push_back({scale * cosB * std::cos(i * kPi / 4), scale * cosB * std::sin(i * kPi / 4),
+                 scale * (i % 2 ? -1 : 1) * sinB});
   std::vector<std::vector<int>> f;
   for (int i = 1; i <= 7; ++i) f.push_back({0, i, i + 1});
   return tvtest::AddMeshObject(model, v, f, L"fan");
@@ -221,11 +222,15 @@ TEST(UnfoldEngine, ResultsAreValidPatterns) {
 TEST(UnfoldEngine, SaddleFanKeepsTheSeventhTriangleOffTheFirst) {
   LayoutGuard guard;
   ScopedUiRecorder ui;
-  Unfolded u = UnfoldModel([](PMmodel& m) { AddSaddleFan(m); });
-  ASSERT_NE(u.sheet, nullptr);
-  // Seven 60-degree corners cannot all lie flat round one point: one join must be refused.
-  EXPECT_EQ(u.sheet->parts.size(), 2u);
-  EXPECT_TRUE(ValidPattern(*u.doc->model, *u.sheet));
+  // Seven 60-degree corners cannot all lie flat round one point: one join must be refused. The
+  // seventh triangle would lie exactly on the first, every end on an end. The same at a
+  // ten-thousandth of the size, where fixed distances would swallow whole edges.
+  for (auto build : {+[](PMmodel& m) { AddSaddleFan(m); }, +[](PMmodel& m) { AddSaddleFan(m, 1e-4); }}) {
+    Unfolded u = UnfoldModel(build);
+    ASSERT_NE(u.sheet, nullptr);
+    EXPECT_EQ(u.sheet->parts.size(), 2u);
+    EXPECT_TRUE(ValidPattern(*u.doc->model, *u.sheet));
+  }
 }
 
 TEST(UnfoldEngine, ConcaveFaceKeepsItsTrueShape) {
