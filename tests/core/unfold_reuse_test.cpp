@@ -127,6 +127,36 @@ TEST(UnfoldReusingLayout, ChangedFaceBecomesANewPartBelowTheOldOnes) {
     }
 }
 
+TEST(UnfoldReusingLayout, OnlyFacesShownOnTheOldSheetMatch) {
+  OptionsGuard guard;
+  ScopedUiRecorder ui;
+  const Build two = [](PMmodel& m) {
+    tvtest::AddCube(m, 1.0);
+    tvtest::AddTetrahedron(m, 1.0);
+  };
+  // The old pattern shows the cube only: the tetrahedron's faces have no place to keep.
+  auto old = tvtest::MakeDocument();
+  two(*old->model);
+  old->model->objects[1]->visible = false;
+  tvtest::FinishModel(*old->model);
+  old->patternScale = 10.0;
+  {
+    CUnfolder unfolder;
+    old->sheet = unfolder.Unfold(*old);
+  }
+  ASSERT_NE(old->sheet, nullptr);
+  auto fresh = NewDocument(two, *old);
+  CUnfolder unfolder;
+  ASSERT_TRUE(unfolder.UnfoldReusingLayout(*fresh, *old));
+  EXPECT_TRUE(tvtest::CheckPattern(*fresh->sheet));
+  for (PMface* f : fresh->model->objects[0]->faces) EXPECT_NE(f->matched, nullptr);
+  for (PMface* f : fresh->model->objects[1]->faces) {
+    EXPECT_EQ(f->matched, nullptr);
+    ASSERT_NE(f->part, nullptr);  // unfolded as new
+  }
+  EXPECT_EQ(fresh->sheet->parts.size(), 2u);
+}
+
 TEST(UnfoldReusingLayout, CornerOrderDecidesMatching) {
   OptionsGuard guard;
   ScopedUiRecorder ui;
