@@ -9,12 +9,14 @@
 #include "core/mesh/EdgeWelding.h"
 #include "core/mesh/ModelEdits.h"
 #include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/Flaps.h"
 #include "core/pattern/MirrorPairing.h"
 #include "core/pattern/PartSplitJoin.h"
 #include "core/pattern/TKsheet.h"
 #include "core/pattern/WholeTransforms.h"
+#include "core/unfold/CUnfolder.h"
 #include "views/DisplayState.h"
 #include "views/UpdateHints.h"
 
@@ -220,6 +222,37 @@ void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks) {
     e->Hint(kHintRedraw);
   };
   frame.Connect(32782, discard);
+
+  // --- unfolding -----------------------------------------------------------------------------------
+  auto unfold = [e] {
+    PMmodel* m = e->ModelWithoutSheet();
+    if (!m) return;
+    PMdoc* d = e->Doc();
+    for (PMobject* o : m->objects) o->visible = o->shown = true;
+    e->Hint(kHintRedraw);
+    g_modelTool = 0;
+    g_patternTool = 1;
+    if (e->h.hideShapeTool) e->h.hideShapeTool();
+    m->UpdateBoundingBox();
+    m->UpdateFlapAngles();
+    m->UpdateEdgeGeometry();
+    if (e->h.editLayoutOptions && !e->h.editLayoutOptions()) return;
+    e->Modified();
+    d->ClearModelUndo();
+    CUnfolder unfolder;
+    TKsheet* sheet = unfolder.Unfold(*d);
+    if (!sheet) return;  // cancelled: the unfolder has told the user
+    AdoptUnfoldedSheet(*d, sheet);
+    e->Status();
+    e->Hint(kHintUnfolded);
+  };
+  frame.Connect(32781, unfold);
+  frame.Connect(1078, [e, unfold, discard] {
+    PMdoc* d = e->Doc();
+    if (!d || !d->model) return;
+    if (d->sheet) discard();
+    else unfold();
+  });
 
   // --- orientation wizard --------------------------------------------------------------------------
   frame.Connect(32809, [e] {

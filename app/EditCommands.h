@@ -42,8 +42,10 @@ struct EditCommandHooks {
   std::function<void()> stopAnimation;
   // The wizard's dialog of step 0..3, returning its end code.
   std::function<int(int step)> runAxisStep;
-  // The shape-tool window is hidden.
+  // The shape-tool window is hidden (the edge-subdivision window too, before unfolding).
   std::function<void()> hideShapeTool;
+  // The layout options before unfolding (false: cancelled). Empty: the current options stand.
+  std::function<bool()> editLayoutOptions;
 };
 
 // Connects every editing command to the frame's map.

@@ -40,6 +40,9 @@ EditCommandHooks FrameEditHooks(CMainFrame& frame, CModelviewerDoc& doc) {
     if (ask.ShowModal() != wxID_OK) return {};
     return ask.GetPath().ToStdWstring();
   };
+  h.pasteImage = [&frame] {
+    if (CTenkaizuView* v = frame.patternView()) v->PasteImageFromFile();
+  };
   h.runAxisStep = [&frame](int step) { return RunAxisWizardStep(&frame, step); };
   h.addTvd = [&doc](const std::wstring& path) { doc.AddTvdFile(path); };
   return h;

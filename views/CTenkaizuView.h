@@ -28,6 +28,8 @@ class CTenkaizuView : public GlViewWindow {
 
   // Recreates the textures of the picture elements in this view's context.
   void RebuildImageTextures();
+  // Asks for a picture file and places it above the pattern, centred in the view.
+  void PasteImageFromFile();
 
  protected:
   void InitGL() override;

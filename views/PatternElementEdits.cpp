@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/PMdoc.h"
+#include "core/material/PMmaterial.h"
 #include "core/Selection.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/EdgeClassification.h"
@@ -159,6 +161,35 @@ bool PicturePlacementSize(int pixelWidth, int pixelHeight, double printableWidth
   *width = w;
   *height = w * pixelHeight / pixelWidth;
   return true;
+}
+
+PicturePlacement PlacePictureFromFile(PMdoc& doc, const std::wstring& path, double centreX,
+                                      double centreY, const ModifiedMark& setModified,
+                                      TKimage** placed) {
+  if (placed) *placed = nullptr;
+  TKsheet* sheet = doc.sheet;
+  if (!sheet) return PicturePlacement::kNoSheet;
+  auto texture = std::make_unique<PMmaterial>();
+  texture->LoadTextureFile(path);
+  if (!texture->HasSourceImage()) return PicturePlacement::kNotAnImage;
+  const RGBImage& image = *texture->sourceImage;
+  if (image.width <= 0 || image.height <= 0) return PicturePlacement::kNotAnImage;
+  const double printable = doc.paper.GetWidth() - 2 * doc.paper.marginSide;
+  double w = 0, h = 0;
+  if (!PicturePlacementSize(image.width, image.height, printable, &w, &h))
+    return PicturePlacement::kNoRoom;
+  Mark(setModified);
+  auto* picture = new TKimage();
+  picture->texture = texture.get();
+  sheet->textures.push_back(texture.release());
+  picture->width = w;
+  picture->height = h;
+  picture->x = centreX - w / 2;
+  picture->y = centreY - h / 2;
+  sheet->imagesAbove.push_back(picture);
+  doc.PushLayoutUndo(0);
+  if (placed) *placed = picture;
+  return PicturePlacement::kPlaced;
 }
 
 bool RestackSelectedPicture(PMdoc& doc, PictureStackOp op, const ModifiedMark& setModified) {

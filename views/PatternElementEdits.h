@@ -48,6 +48,15 @@ TextEditResult ApplyTextDialog(PMdoc& doc, TKstring* text, const TextInputFields
 bool PicturePlacementSize(int pixelWidth, int pixelHeight, double printableWidth, double* width,
                           double* height);
 
+// Places the picture file `path` above the pattern: its image becomes a new texture of the sheet,
+// the element is sized by PicturePlacementSize against the paper's printable width and centred
+// on `centre` (sheet mm); one undo entry. A file that is not an image adds nothing at all (no
+// texture, element or undo entry) and gives kNotAnImage.
+enum class PicturePlacement { kPlaced, kNoSheet, kNotAnImage, kNoRoom };
+PicturePlacement PlacePictureFromFile(PMdoc& doc, const std::wstring& path, double centreX,
+                                      double centreY, const ModifiedMark& setModified,
+                                      TKimage** placed = nullptr);
+
 // Stacking commands of the first selected picture.
 enum class PictureStackOp { kAbovePattern, kBelowPattern, kTop, kBottom, kUp, kDown };
 // True when the picture moved (one undo entry pushed).

@@ -144,3 +144,37 @@ TEST(EditCommands, JoinDistanceKeptAndSavesDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditCommands, UnfoldThenDiscardThroughTheBarButton) {
+  auto doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  PMobject* cube = tvtest::AddCube(*doc->model, 10.0);
+  tvtest::FinishModel(*doc->model);
+  cube->shown = false;
+  CommandTarget target{CmdOwner::Frame};
+  EditCommandHooks hooks;
+  std::vector<int> hints;
+  int layoutAsked = 0;
+  hooks.document = [&] { return doc.get(); };
+  hooks.updateAllViews = [&](int h) { hints.push_back(h); };
+  hooks.editLayoutOptions = [&] { return ++layoutAsked > 1; };  // the first time: cancel
+  hooks.askDiscard = [](int, DiscardChoice&) { return true; };
+  ConnectEditCommands(target, hooks);
+
+  target.Run(32781);
+  EXPECT_EQ(doc->sheet, nullptr) << "cancelled at the layout options";
+  EXPECT_TRUE(cube->shown);
+  target.Run(1078);
+  ASSERT_NE(doc->sheet, nullptr);
+  EXPECT_FALSE(doc->sheet->parts.empty());
+  EXPECT_EQ(hints.back(), kHintUnfolded);
+  EXPECT_EQ(doc->layoutUndo.size(), 1u);
+  EXPECT_DOUBLE_EQ(doc->patternScale, doc->sheet->scale);
+  EXPECT_EQ(g_patternTool, 1);
+  target.Run(1078);
+  EXPECT_EQ(doc->sheet, nullptr);
+}
+
+}  // namespace
