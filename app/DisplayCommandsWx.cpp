@@ -2,6 +2,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
+#include "app/CUnfoldAnimationDialog.h"
+#include "views/UpdateHints.h"
 #include "views/CTenkaizuView.h"
 
 DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, FrameWindowHooks windows) {
@@ -16,6 +18,20 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
   h.showWindow = std::move(windows.showWindow);
   h.showAnimationPanel = std::move(windows.showAnimationPanel);
   h.hideAnimationPanel = std::move(windows.hideAnimationPanel);
+  if (!h.showAnimationPanel) {
+    // The panel is made hidden the first time it is needed and lives as the frame's child.
+    auto panel = std::make_shared<CUnfoldAnimationDialog*>(nullptr);
+    h.showAnimationPanel = [&frame, &doc, panel] {
+      if (!*panel) *panel = new CUnfoldAnimationDialog(&frame, [&doc] { doc.UpdateAllViews(kHintRedraw); });
+      (*panel)->Show();
+      (*panel)->StartAnimation();
+    };
+    h.hideAnimationPanel = [panel] {
+      if (!*panel) return;
+      (*panel)->Hide();
+      (*panel)->StopAnimation();
+    };
+  }
   h.hideModelToolWindows = std::move(windows.hideModelToolWindows);
   return h;
 }
