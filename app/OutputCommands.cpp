@@ -11,9 +11,11 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
+#include "app/OutputDialogs.h"
 #include "app/PatternClipboard.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
+#include "core/Settings.h"
 #include "core/pattern/TKsheet.h"
 #include "output/ExporterDXF.h"
 #include "output/ExporterPDF.h"
@@ -30,6 +32,8 @@ namespace {
 
 enum : unsigned {
   ID_COPY_PATTERN = 32799,
+  ID_PRINT_SETTINGS = 32846,
+  ID_CUT_MARK_SETTINGS = 32883,
   ID_SHRINK_FOR_CUT = 32886,
   ID_EXPORT_CUTTER_DXF = 32943,
   ID_EXPORT_PDF = 32955,
@@ -187,6 +191,22 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
   frame.Connect(ID_EXPORT_PDF, [document] { OnExportPdf(document()); });
   frame.Connect(ID_COPY_PATTERN, [document] { CopyPatternToClipboard(document()); });
   frame.Connect(ID_EXPORT_CUTTER_DXF, [document] { OnExportCutterDxf(document()); });
+  frame.Connect(ID_PRINT_SETTINGS, [=] {
+    PMdoc* doc = document();
+    PrintSettingsFields fields = PrintSettingsFields::FromGlobals();
+    CConfigPaperAndPrintDailog_ZENTA dialog(parent(), fields);
+    if (!dialog.DoModal()) return;
+    fields.StoreToGlobals(doc ? doc->paper : g_defaultPaper);
+    if (hooks.updateAllViews) hooks.updateAllViews(0);
+  });
+  frame.Connect(ID_CUT_MARK_SETTINGS, [=] {
+    const bool inch = iLengthUnitID == 1;
+    CutMarkFields fields = CutMarkFields::FromGlobals(inch);
+    CConfigCutTombo dialog(parent(), fields, inch);
+    if (!dialog.DoModal()) return;
+    fields.StoreToGlobals(inch);
+    if (hooks.updateAllViews) hooks.updateAllViews(0);
+  });
   frame.Connect(ID_SHRINK_FOR_CUT, [=] {
     PMdoc* doc = document();
     if (!doc || !doc->sheet) return;
