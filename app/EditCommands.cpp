@@ -6,6 +6,7 @@
 #include "app/CommandDispatcher.h"
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
+#include "core/mesh/EdgeSubdivision.h"
 #include "core/mesh/EdgeWelding.h"
 #include "core/mesh/ModelEdits.h"
 #include "core/mesh/PMmodel.h"
@@ -254,6 +255,25 @@ void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks) {
     else unfold();
   });
 
+  // --- 3D tools ----------------------------------------------------------------------------------
+  frame.Connect(32823, [e] {
+    if (!e->ModelWithoutSheet()) return;
+    if (e->h.hideShapeTool) e->h.hideShapeTool();
+    g_modelTool = 3;
+    g_edgePickMode = 0;
+    e->Hint(kHintRedraw);
+    if (e->h.showSubdivisionTool) e->h.showSubdivisionTool();
+    e->Status();
+  });
+  frame.Connect(32836, [e] {
+    if (!e->ModelWithoutSheet()) return;
+    if (e->h.hideSubdivisionTool) e->h.hideSubdivisionTool();
+    g_modelTool = 4;
+    e->Hint(kHintToolChanged);
+    if (e->h.showShapeTool) e->h.showShapeTool();
+    e->Status();
+  });
+
   // --- orientation wizard --------------------------------------------------------------------------
   frame.Connect(32809, [e] {
     PMmodel* m = e->ModelWithoutSheet();
@@ -284,4 +304,29 @@ void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks) {
   frame.Connect(32907, [e] {
     if (e->h.stopAnimation) e->h.stopAnimation();
   });
+}
+
+bool ApplyEdgeSubdivision(PMdoc& doc, int splitPercent, const EditCommandHooks& hooks) {
+  if (doc.sheet || !doc.model) return false;
+  g_subdivSplitLimitPercent = splitPercent < 1 ? 1 : (splitPercent > 25 ? 25 : splitPercent);
+  const bool done = SubdivideMarkedEdges(doc.model);
+  g_modelTool = 0;
+  if (hooks.statusRefresh) hooks.statusRefresh();
+  if (!done) return false;
+  doc.PushModelUndo();
+  if (hooks.setModified) hooks.setModified();
+  if (hooks.updateAllViews) hooks.updateAllViews(kHintRedraw);
+  return true;
+}
+
+void EndEdgeSubdivTool(const EditCommandHooks& hooks) {
+  g_modelTool = 0;
+  if (hooks.statusRefresh) hooks.statusRefresh();
+  if (hooks.updateAllViews) hooks.updateAllViews(kHintRedraw);
+}
+
+void EndShapeTool(const EditCommandHooks& hooks) {
+  if (hooks.hideSubdivisionTool) hooks.hideSubdivisionTool();
+  g_modelTool = 0;
+  if (hooks.updateAllViews) hooks.updateAllViews(kHintToolChanged);
 }

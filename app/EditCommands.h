@@ -44,9 +44,19 @@ struct EditCommandHooks {
   std::function<int(int step)> runAxisStep;
   // The shape-tool window is hidden (the edge-subdivision window too, before unfolding).
   std::function<void()> hideShapeTool;
+  // The edge-subdivision and shape tool windows shown and hidden.
+  std::function<void()> showSubdivisionTool;
+  std::function<void()> hideSubdivisionTool;
+  std::function<void()> showShapeTool;
   // The layout options before unfolding (false: cancelled). Empty: the current options stand.
   std::function<bool()> editLayoutOptions;
 };
 
 // Connects every editing command to the frame's map.
 void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks = {});
+
+// What the tool panels call. The subdivision runs only while the document has no pattern
+// (false then, nothing changed): the pattern's parts refer to the faces it replaces.
+bool ApplyEdgeSubdivision(PMdoc& doc, int splitPercent, const EditCommandHooks& hooks);
+void EndEdgeSubdivTool(const EditCommandHooks& hooks);
+void EndShapeTool(const EditCommandHooks& hooks);

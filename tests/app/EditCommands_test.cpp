@@ -5,6 +5,8 @@
 #include "app/CommandDispatcher.h"
 #include "app/EditCommands.h"
 #include "core/Selection.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMobject.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"
@@ -175,6 +177,31 @@ TEST(EditCommands, UnfoldThenDiscardThroughTheBarButton) {
   EXPECT_EQ(g_patternTool, 1);
   target.Run(1078);
   EXPECT_EQ(doc->sheet, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditCommands, SubdivisionToolAndItsApplyRefusedWithAPattern) {
+  Frame f;
+  int shown = 0;
+  f.hooks.showSubdivisionTool = [&] { ++shown; };
+  f.Connect();
+  f.target.Run(32823);
+  EXPECT_EQ(g_modelTool, 3);
+  EXPECT_EQ(shown, 1);
+  // A marked edge to split.
+  for (PMedge* e : f.object->edges) e->designation = 1;
+  f.Unfold();
+  EXPECT_FALSE(ApplyEdgeSubdivision(*f.doc, 5, f.hooks));
+  EXPECT_TRUE(f.doc->modelUndo.empty());
+  EXPECT_NE(f.doc->sheet, nullptr);
+
+  f.target.Run(32836);  // refused with a pattern: the tool stays
+  EXPECT_EQ(g_modelTool, 3);
+  EndEdgeSubdivTool(f.hooks);
+  EXPECT_EQ(g_modelTool, 0);
 }
 
 }  // namespace
