@@ -1,6 +1,8 @@
 #include "app/InfoCommandsWx.h"
 
 #include "app/CMainFrame.h"
+#include "app/CModelviewerDoc.h"
+#include "app/CSettingPropertySheetViewer.h"
 #include "app/InfoDialogs.h"
 #include "app/UpdateCheckWx.h"
 #include "core/PMdoc.h"
@@ -22,6 +24,11 @@ InfoCommandHooks FrameInfoHooks(CMainFrame& frame, CModelviewerDoc& doc) {
     if (!g_pmdoc || !g_pmdoc->model) return;
     CModelInfoDialog dlg(&frame, FillModelInfo(*g_pmdoc));
     dlg.ShowModal();
+  };
+  h.settingsSheet = [&frame, &doc] {
+    SettingsSheetValues values = FillSettingsSheet();
+    if (!RunSettingsSheet(&frame, values)) return;
+    doc.UpdateAllViews(ApplySettingsSheet(values));
   };
   h.checkForUpdate = [](bool) { StartInteractiveUpdateCheck(); };
   return h;

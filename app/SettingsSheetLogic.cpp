@@ -49,6 +49,10 @@ SettingsSheetValues FillSettingsSheet() {
   v.hardwareRendering = !bSoftwareRendering;
   v.textureSmooth = bTextureSmooth;
   v.mipmapForPrint = bUseMIPMAPforPrint;
+  v.zoomWheelInvert = bZoomWheelInvert;
+  v.checkNewVersionAtStart = bCheckNewVersionAtStart;
+  v.paintFlapWithNeighbour = bPaintFlapWithNeighboringFaceInsteadOfOffsetFill;
+  v.animateFaceCheck = bUseAnimationForFaceCheck;
   return v;
 }
 
@@ -66,6 +70,10 @@ int ApplySettingsSheet(const SettingsSheetValues& v) {
   const bool smoothChanged = bTextureSmooth != v.textureSmooth;
   bTextureSmooth = v.textureSmooth;
   bUseMIPMAPforPrint = v.mipmapForPrint;
+  bZoomWheelInvert = v.zoomWheelInvert;
+  bCheckNewVersionAtStart = v.checkNewVersionAtStart;
+  bPaintFlapWithNeighboringFaceInsteadOfOffsetFill = v.paintFlapWithNeighbour;
+  bUseAnimationForFaceCheck = v.animateFaceCheck;
   return smoothChanged ? kHintTextureFilter : kHintRedraw;
 }
 

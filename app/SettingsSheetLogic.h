@@ -12,6 +12,10 @@ struct SettingsSheetValues {
   bool hardwareRendering = false;
   bool textureSmooth = false;
   bool mipmapForPrint = false;
+  bool zoomWheelInvert = false;
+  bool checkNewVersionAtStart = false;
+  bool paintFlapWithNeighbour = false;
+  bool animateFaceCheck = false;
 };
 
 // The fields as the settings and the current document give them.

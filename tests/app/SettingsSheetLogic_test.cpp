@@ -73,3 +73,38 @@ TEST(SettingsSheetLogic, DashEditorChecksTheRoundedValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsSheetLogic, OkWritesEveryFieldBack) {
+  ScopedUiRecorder ui;
+  const bool wheel = bZoomWheelInvert, update = bCheckNewVersionAtStart,
+             neighbour = bPaintFlapWithNeighboringFaceInsteadOfOffsetFill, anim = bUseAnimationForFaceCheck,
+             inside = bInvertEdgeID, next = g_softwareRenderingNextStart;
+  const int size = iEdgeIDfontSizePoint, unit = iLengthUnitID;
+  const double width = iVirtualFlapHeightMM;
+  iLengthUnitID = 1;
+  SettingsSheetValues v = FillSettingsSheet();
+  v.zoomWheelInvert = !wheel;
+  v.checkNewVersionAtStart = !update;
+  v.paintFlapWithNeighbour = !neighbour;
+  v.animateFaceCheck = !anim;
+  v.edgeNumberInside = !inside;
+  v.edgeNumberSize = L"60";
+  v.overlapWidth = L"1";
+  ApplySettingsSheet(v);
+  EXPECT_EQ(bZoomWheelInvert, !wheel);
+  EXPECT_EQ(bCheckNewVersionAtStart, !update);
+  EXPECT_EQ(bPaintFlapWithNeighboringFaceInsteadOfOffsetFill, !neighbour);
+  EXPECT_EQ(bUseAnimationForFaceCheck, !anim);
+  EXPECT_EQ(bInvertEdgeID, !inside);
+  EXPECT_EQ(iEdgeIDfontSizePoint, 50);
+  EXPECT_DOUBLE_EQ(iVirtualFlapHeightMM, 25.4);
+  EXPECT_EQ(FillSettingsSheet().overlapWidth, L"1.00");
+  bZoomWheelInvert = wheel, bCheckNewVersionAtStart = update;
+  bPaintFlapWithNeighboringFaceInsteadOfOffsetFill = neighbour, bUseAnimationForFaceCheck = anim;
+  bInvertEdgeID = inside, g_softwareRenderingNextStart = next;
+  iEdgeIDfontSizePoint = size, iLengthUnitID = unit, iVirtualFlapHeightMM = width;
+}
+
+}  // namespace
