@@ -67,12 +67,30 @@ bool PatternPrintout::OnPrintPage(int page) {
   request.preview = preview_;
   const wxSize screen = wxScreenDC().GetPPI();
   request.screen = gdi::DeviceCaps{screen.x > 0 ? screen.x : 96, screen.y > 0 ? screen.y : 96, 0, 0};
-  PatternRenderer renderer(doc);
-  PatternViewport viewport;
-  viewport.SetDocument(doc);
-  PatternOverlays overlays(viewport);
-  gdi::CairoDrawContext context(cr, gdi::DeviceCaps{ppiX, ppiY, 0, 0});
-  PaintPrintPage(context, *doc, request, renderer, overlays);
+  // The preview's bitmap is smaller than the page in printer dots: draw in printer dots
+  // scaled down to it. A printer's context already is in printer dots.
+  double sx = 1, sy = 1;
+  if (preview_) {
+    // The page in printer dots, from the document's paper (the print data carries the same).
+    const double pageW = doc->paper.GetWidth() / 25.4 * ppiX, pageH = doc->paper.GetHeight() / 25.4 * ppiY;
+    int dcW = 0, dcH = 0;
+    dc->GetSize(&dcW, &dcH);
+    if (pageW > 0 && pageH > 0 && dcW > 0 && dcH > 0) {
+      sx = dcW / pageW;
+      sy = dcH / pageH;
+    }
+  }
+  cairo_save(cr);
+  cairo_scale(cr, sx, sy);
+  {
+    PatternRenderer renderer(doc);
+    PatternViewport viewport;
+    viewport.SetDocument(doc);
+    PatternOverlays overlays(viewport);
+    gdi::CairoDrawContext context(cr, gdi::DeviceCaps{ppiX, ppiY, 0, 0});
+    PaintPrintPage(context, *doc, request, renderer, overlays);
+  }
+  cairo_restore(cr);
   return true;
 }
 
