@@ -3,6 +3,8 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CUnfoldAnimationDialog.h"
+#include "app/ListPanels.h"
+#include "views/DisplayState.h"
 #include "views/UpdateHints.h"
 #include "views/CTenkaizuView.h"
 
@@ -16,6 +18,41 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
   };
   h.syncRenderPanel = std::move(windows.syncRenderPanel);
   h.showWindow = std::move(windows.showWindow);
+  if (!h.showWindow) {
+    // The lists are made the first time they are shown and then follow the document.
+    struct Lists {
+      CObjectListDialog* objects = nullptr;
+      CPartsListDialog* parts = nullptr;
+    };
+    auto lists = std::make_shared<Lists>();
+    auto redraw = [&doc](int hint) { doc.UpdateAllViews(hint); };
+    SetUiRefreshReceiver([lists](UiRefresh what) {
+      switch (what) {
+        case UiRefresh::ObjectList:
+          if (lists->objects) lists->objects->RefreshList();
+          break;
+        case UiRefresh::PartsList:
+          if (lists->parts) lists->parts->RefreshList();
+          break;
+        case UiRefresh::PartsListSelection:
+          if (lists->parts && g_patternTool == 6) lists->parts->SyncSelection();
+          break;
+        default:
+          break;
+      }
+    });
+    h.showWindow = [&frame, lists, redraw](ModelessWindow w) {
+      if (w == ModelessWindow::ObjectList) {
+        if (!lists->objects) lists->objects = new CObjectListDialog(&frame, redraw);
+        lists->objects->RefreshList();
+        lists->objects->Show();
+      } else if (w == ModelessWindow::PartsList) {
+        if (!lists->parts) lists->parts = new CPartsListDialog(&frame, redraw);
+        lists->parts->RefreshList();
+        lists->parts->Show();
+      }
+    };
+  }
   h.showAnimationPanel = std::move(windows.showAnimationPanel);
   h.hideAnimationPanel = std::move(windows.hideAnimationPanel);
   if (!h.showAnimationPanel) {

@@ -1,5 +1,7 @@
 #include "app/WxUiServices.h"
 
+#include "app/ListPanels.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -137,9 +139,9 @@ int WxUiServices::ChooseOption(unsigned, const std::wstring& caption, const std:
   return initial;
 }
 
-void WxUiServices::Refresh(UiRefresh) {
-  // The lists and panels that follow the document register with the main frame as they come;
-  // until one exists there is nothing to refresh.
+void WxUiServices::Refresh(UiRefresh what) {
+  // The lists that follow the document receive it once they exist.
+  DispatchUiRefresh(what);
 }
 
 void WxUiServices::BeginWaitCursor() { wxBeginBusyCursor(); }
