@@ -8,11 +8,15 @@
 #include "app/EditDialogs.h"
 #include "app/InfoDialogs.h"
 #include "app/SizeSetModel.h"
+#include "core/FontNames.h"
 #include "core/PMdoc.h"
 #include "views/CTenkaizuView.h"
 
 EditCommandHooks FrameEditHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   EditCommandHooks h;
+  CTenkaizuView::SetTextDialog([&frame](const std::wstring& title, bool inch, TextInputFields& fields) {
+    return AskTextInput(&frame, title, g_fontNames, inch, fields);
+  });
   h.updateAllViews = [&doc](int hint) { doc.UpdateAllViews(hint); };
   h.statusRefresh = [&frame] { frame.OnSetMessageString(AFX_IDS_IDLEMESSAGE); };
   h.setModified = [&doc] { doc.SetModifiedFlag(); };

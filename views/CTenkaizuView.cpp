@@ -90,6 +90,7 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
     if (d && MoveSelection(*d, dx, dy, g_checkCollisionOnMove, [this] { if (setModified_) setModified_(); }))
       Refresh(false);
   };
+  host.editText = [this](TKstring* text, int x, int y) { EditText(text, x, y); };
   host.deleteSelectedItems = [this] {
     PMdoc* d = core_.Doc();
     if (!d || !d->sheet) return;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "views/ElementDialogLogic.h"
 #include "views/GlViewWindow.h"
 #include "views/PatternGLRenderer.h"
 #include "views/PatternOverlays.h"
@@ -30,6 +31,12 @@ class CTenkaizuView : public GlViewWindow {
   void RebuildImageTextures();
   // Asks for a picture file and places it above the pattern, centred in the view.
   void PasteImageFromFile();
+  // Edits `text` through the text dialog, or makes a new text at window point (x, y) when null.
+  void EditText(TKstring* text, int x, int y);
+  // The text dialog (it lives with the application's dialogs): caption, inch mode and fields in,
+  // false when cancelled.
+  using TextDialog = std::function<bool(const std::wstring& title, bool inchMode, TextInputFields& fields)>;
+  static void SetTextDialog(TextDialog dialog);
 
  protected:
   void InitGL() override;

@@ -1,10 +1,15 @@
 // The 2D view's element commands that need the window: picture placement from a file.
 #include <wx/filedlg.h>
 
+#include "core/FontNames.h"
 #include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/pattern/TKelement.h"
+#include "platform/DialogNumber.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "views/CTenkaizuView.h"
+#include "views/DisplayState.h"
 #include "views/PatternElementEdits.h"
 
 namespace {
@@ -16,7 +21,78 @@ wxString PictureFilter() {
   return filter;
 }
 
+CTenkaizuView::TextDialog& TextDialogHook() {
+  static CTenkaizuView::TextDialog dialog;
+  return dialog;
+}
+
+// The style new texts take: the last confirmed text's, the fallback face at 10 points first.
+TKstring& TextStyleTemplate() {
+  static TKstring* style = [] {
+    auto* s = new TKstring();  // lives as long as the program
+    s->font = LoadResString(158);
+    s->size = 10;
+    s->lineGap = 2;
+    s->color = 0;
+    return s;
+  }();
+  return *style;
+}
+
 }  // namespace
+
+void CTenkaizuView::SetTextDialog(TextDialog dialog) { TextDialogHook() = std::move(dialog); }
+
+void CTenkaizuView::EditText(TKstring* text, int x, int y) {
+  PMdoc* doc = core_.Doc();
+  if (!doc || !doc->sheet || !TextDialogHook()) return;
+  const bool inch = iLengthUnitID == 1;
+  TextInputFields fields;
+  std::wstring title;
+  TKstring& style = TextStyleTemplate();
+  if (text) {
+    fields.text = JoinDialogText(text->lines);
+    fields.fontName = text->font;
+    fields.sizeText = FormatDialogInt(text->size);
+    fields.lineSpacingText = FormatDialogInt(LineGapForDialog(text->lineGap, inch, true));
+    fields.color = static_cast<COLORREF>(text->color);
+    title = LoadResString(154);
+  } else {
+    if (bLoadLastTextInfo) {
+      // The last text of the previous run, once per run.
+      style.font = sLastTextFontName.empty() ? style.font : sLastTextFontName;
+      style.size = iLastTextFontSize;
+      style.lineGap = iLastTextLineSpaceMM;
+      style.color = static_cast<int>(sLastTextFontColor);
+      bLoadLastTextInfo = false;
+    }
+    fields.fontName = style.font;
+    fields.sizeText = FormatDialogInt(style.size);
+    fields.lineSpacingText = FormatDialogInt(LineGapForDialog(style.lineGap, inch, false));
+    fields.color = static_cast<COLORREF>(style.color);
+    title = LoadResString(152);
+  }
+  if (!TextDialogHook()(title, inch, fields)) return;
+  const Point2 at = core_.viewport.ScreenToPattern(x, y);
+  TKstring* made = nullptr;
+  const TextEditResult result = ApplyTextDialog(
+      *doc, text, fields, inch, at.x, at.y, {}, [this] { if (setModified_) setModified_(); }, &made);
+  if (result == TextEditResult::kNone) return;
+  if (result == TextEditResult::kDeleted) {
+    core_.ClearSelectionState(true);
+  } else {
+    TKstring* edited = text ? text : made;
+    if (made && (bSnapToGrid || g_showGuides)) core_.SnapText(made, false);
+    style.CopyStyle(*edited);
+    sLastTextFontColor = static_cast<COLORREF>(edited->color);
+    sLastTextFontName = edited->font;
+    iLastTextFontSize = edited->size;
+    iLastTextLineSpaceMM = edited->lineGap;
+    g_lastTextUsed = true;
+  }
+  core_.UpdatePageGrid(false);
+  Refresh(false);
+}
 
 void CTenkaizuView::PasteImageFromFile() {
   core_.ClearSelectionState(true);

@@ -426,6 +426,16 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
       }
     }
   }
+  if (g_patternTool == 5) {
+    if (!doc->selection.empty()) {
+      ClearSelection(doc->selection, true);
+      UpdateAllViews(kHintRedraw);
+    }
+    TKelement* under = HitTestElement(x, y, 0);
+    if (host_.editText)
+      host_.editText(under && under->type == TKelement::kText ? static_cast<TKstring*>(under) : nullptr, x, y);
+    return;
+  }
   if (g_patternTool == 1 || g_patternTool == 6) SelectRelease(flags, x, y);
 }
 

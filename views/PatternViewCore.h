@@ -70,6 +70,8 @@ class PatternViewCore {
     // Element commands of the arrow and Delete keys.
     std::function<void(int dx, int dy)> moveSelection;
     std::function<void()> deleteSelectedItems;
+    // The text tool's click: edit the text under the point, or make one there (null).
+    std::function<void(TKstring* text, int x, int y)> editText;
   };
 
   PatternViewCore();
