@@ -18,6 +18,8 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
+#include "app/DisplayCommandsWx.h"
+#include "app/InfoCommandsWx.h"
 #include "app/EditCommandsWx.h"
 #include "app/ExportCommands.h"
 #include "app/OutputCommands.h"
@@ -83,6 +85,8 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : do
   ConnectExportCommands(commands_);
   ConnectEditCommands(commands_, FrameEditHooks(*this, doc_));
   ConnectOutputCommands(commands_, patternViewCommands_, FrameOutputHooks(*this, doc_));
+  ConnectDisplayCommands(commands_, FrameDisplayHooks(*this, doc_));
+  ConnectInfoCommands(commands_, FrameInfoHooks(*this, doc_));
 }
 
 CMainFrame::~CMainFrame() {
