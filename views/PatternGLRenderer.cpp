@@ -421,6 +421,24 @@ void PatternGLRenderer::DrawPattern() {
   if (doc->bDrawFlap) {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LINE_STIPPLE);
+    // Each switch of blending ends the software renderer's batch of vertices, and a flap is only
+    // a handful of them. Opaque flap colours (alpha 1) blend to exactly themselves, so those
+    // quads are drawn with blending left on, as the outlines need it; only a material, which may
+    // be translucent, is drawn with blending off.
+    bool blending = false;
+    auto setBlending = [&](bool on) {
+      if (on == blending) return;
+      blending = on;
+      if (on) {
+        glEnable(GL_BLEND);
+        glEnable(GL_LINE_SMOOTH);
+      } else {
+        glDisable(GL_BLEND);
+        glDisable(GL_LINE_SMOOTH);
+      }
+    };
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
     for (TKpart* part : sheet.parts) {
       if (!part) continue;
       for (TKedge* edge : part->edges) {
@@ -429,9 +447,8 @@ void PatternGLRenderer::DrawPattern() {
         if (!h || !h->next) continue;
         const PMflap& flap = h->flap;
         const bool conflict = g_checkCollisionOnMove && part->overlap;
-        glDisable(GL_BLEND);
-        glDisable(GL_LINE_SMOOTH);
         if (conflict || !offsetFill) {
+          setBlending(!conflict && neighbourFill && h->face ? false : blending);
           if (conflict) {
             glDisable(GL_TEXTURE_2D);
             glColor3f(1, 0, 0);
@@ -453,8 +470,7 @@ void PatternGLRenderer::DrawPattern() {
           glDisable(GL_TEXTURE_2D);
         }
         // Outline.
-        glEnable(GL_BLEND);
-        glEnable(GL_LINE_SMOOTH);
+        setBlending(true);
         LineColor(flap.color);
         const Point2 end = h->next->pos2d;
         glBegin(GL_LINES);
