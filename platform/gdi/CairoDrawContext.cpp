@@ -4,8 +4,15 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace gdi {
@@ -153,6 +160,70 @@ void AddPolygon(cairo_t* cr, std::span<const PointD> pts) {
 
 double PenMargin(const Pen& pen) { return PenWidth(pen) / 2 + 2; }
 
+// Turned text on raster surfaces is drawn upright into an A8 mask first. The mask depends only
+// on the font (without its turn) and the text, and a view shows the same few thousand edge
+// labels frame after frame, so the masks are kept, with their text boxes, for the thread.
+struct SurfaceUnref {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct TextMask {
+  std::unique_ptr<cairo_surface_t, SurfaceUnref> surface;
+  detail::TextBox box;
+};
+// Plenty for every label of a large sheet at one size; when full, it starts again empty.
+constexpr std::size_t kMaxTextMasks = 16384;
+// Together the masks stay under about this many bytes.
+constexpr std::size_t kMaxTextMaskBytes = std::size_t(64) << 20;
+
+struct TextMaskCache {
+  std::unordered_map<std::wstring, TextMask> masks;
+  std::size_t bytes = 0;
+};
+
+TextMaskCache& Masks() {
+  thread_local TextMaskCache cache;
+  return cache;
+}
+
+// Upright and right-angled text on raster surfaces keeps its laid-out text instead: one
+// layout per font, text and quarter turn, each quarter turn with a Pango context of its own so
+// that drawing at another angle does not make the others lay their text out again.
+struct CachedLayout {
+  detail::PangoLayoutPtr layout;
+  detail::TextBox box;
+};
+constexpr std::size_t kMaxLayouts = 16384;
+
+struct LayoutCache {
+  std::unordered_map<std::wstring, CachedLayout> layouts;
+  // By the caller's scale and the quarter turn: a context set once to that matrix, so the
+  // layouts in it never need laying out again.
+  std::map<std::array<double, 5>, detail::PangoContextPtr> contexts;
+};
+
+LayoutCache& Layouts() {
+  thread_local LayoutCache cache;
+  return cache;
+}
+
+// The caller's scale is part of the key: text is measured in the context made for it. Numbers
+// go in as their bits, which is all a key needs.
+void AppendBits(std::wstring& key, std::uint64_t bits) {
+  key += wchar_t(std::uint32_t(bits));
+  key += wchar_t(std::uint32_t(bits >> 32));
+}
+
+std::wstring TextMaskKey(const double base[6], const FontSpec& font, std::wstring_view text) {
+  std::wstring key;
+  key.reserve(16 + font.faceName.size() + text.size());
+  for (int i = 0; i < 4; ++i) AppendBits(key, std::bit_cast<std::uint64_t>(base[i]));
+  AppendBits(key, std::uint64_t(std::uint32_t(font.height)) | (std::uint64_t(std::uint32_t(font.weight)) << 32));
+  key += wchar_t(font.faceName.size());
+  key += font.faceName;
+  key += text;
+  return key;
+}
+
 }  // namespace
 
 // One drawing call's Cairo state: the caller's matrix, the clip, then the viewport origin.
@@ -283,13 +354,53 @@ void CairoDrawContext::Rectangle(int left, int top, int right, int bottom) {
 void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
   if (text.empty()) return;
   const DrawState& st = State();
-  detail::PangoLayoutPtr layout = detail::MakeLayout(pango_.get(), st.font, text);
-  const detail::TextBox box = detail::MeasureLayout(layout.get());
+  const bool raster = cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
+  const bool turned = raster && st.font.escapement % 900 != 0;
+  std::wstring maskKey;
+  const TextMask* cached = nullptr;
+  if (turned) {
+    maskKey = TextMaskKey(base_, st.font, text);
+    auto found = Masks().masks.find(maskKey);
+    if (found != Masks().masks.end()) cached = &found->second;
+  }
+  detail::PangoLayoutPtr layout;
+  PangoLayout* kept = nullptr;  // a cached layout, owned by the cache
+  detail::TextBox box;
+  const bool keepLayout = raster && !turned;
+  if (cached) {
+    box = cached->box;
+  } else if (!keepLayout) {
+    layout = detail::MakeLayout(pango_.get(), st.font, text);
+    box = detail::MeasureLayout(layout.get());
+  }
   Scope scope(*this, true);
   if (!DeviceSafe(cr_, PointD{double(x), double(y)})) return;  // millions of pixels off the page
   cairo_translate(cr_, x, y);
   // Escapement is counter-clockwise on the page; y runs down, so Cairo turns the other way.
   cairo_rotate(cr_, -(st.font.escapement / 10.0) * std::numbers::pi / 180.0);
+  if (keepLayout) {
+    const int quarter = ((st.font.escapement / 900) % 4 + 4) % 4;
+    std::wstring key = TextMaskKey(base_, st.font, text);
+    key += wchar_t(quarter);
+    LayoutCache& cache = Layouts();
+    auto found = cache.layouts.find(key);
+    if (found == cache.layouts.end()) {
+      detail::PangoContextPtr& context = cache.contexts[{base_[0], base_[1], base_[2], base_[3], double(quarter)}];
+      if (!context) {
+        context.reset(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+        detail::ConfigureContext(context.get());
+        // Image surfaces all give the same font options, so the context stays right for them.
+        pango_cairo_update_context(cr_, context.get());
+      }
+      if (cache.layouts.size() >= kMaxLayouts) cache.layouts.clear();
+      CachedLayout entry;
+      entry.layout = detail::MakeLayout(context.get(), st.font, text);
+      entry.box = detail::MeasureLayout(entry.layout.get());
+      found = cache.layouts.emplace(std::move(key), std::move(entry)).first;
+    }
+    kept = found->second.layout.get();
+    box = found->second.box;
+  }
   const double dx = st.textAlign.h == HAlign::Center ? -box.width / 2 : 0.0;
   const double dy = st.textAlign.v == VAlign::Baseline ? -box.baseline : 0.0;
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
@@ -299,13 +410,12 @@ void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
     cairo_fill(cr_);
   }
   SetSourceGdi(cr_, st.textColor);
-  const bool raster = cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
-  if (raster && st.font.escapement % 900 != 0) {
+  if (turned) {
     // Edge labels come at every angle, and rasterising the glyphs anew for each angle is slow.
     // Draw the text upright into a mask (glyphs stay cached) and turn the mask instead,
     // sampling the nearest mask pixel so that the text stays unsmoothed.
     const int mw = int(std::ceil(box.width)) + 2, mh = int(std::ceil(box.height)) + 2;
-    if (mw > 2 && mh > 2 && std::int64_t(mw) * mh <= (std::int64_t(1) << 26)) {
+    if (!cached && mw > 2 && mh > 2 && std::int64_t(mw) * mh <= (std::int64_t(1) << 26)) {
       cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
       cairo_t* mc = cairo_create(mask);
       cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
@@ -314,18 +424,34 @@ void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
       pango_cairo_show_layout(mc, layout.get());
       cairo_destroy(mc);
       cairo_surface_flush(mask);
-      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+      TextMaskCache& cache = Masks();
+      const std::size_t bytes = std::size_t(cairo_image_surface_get_stride(mask)) * std::size_t(mh);
+      if (cache.masks.size() >= kMaxTextMasks || cache.bytes + bytes > kMaxTextMaskBytes) {
+        cache.masks.clear();
+        cache.bytes = 0;
+      }
+      TextMask& entry = cache.masks[std::move(maskKey)];
+      entry.surface.reset(mask);
+      entry.box = box;
+      cache.bytes += bytes;
+      cached = &entry;
+    }
+    if (cached) {
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(cached->surface.get());
       cairo_matrix_t m;
       cairo_matrix_init_translate(&m, 1 - dx, 1 - dy);
       cairo_pattern_set_matrix(pattern, &m);
       cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
       cairo_mask(cr_, pattern);
       cairo_pattern_destroy(pattern);
-      cairo_surface_destroy(mask);
       return;
     }
   }
   cairo_move_to(cr_, dx, dy);
+  if (kept) {
+    pango_cairo_show_layout(cr_, kept);
+    return;
+  }
   pango_cairo_update_layout(cr_, layout.get());
   pango_cairo_show_layout(cr_, layout.get());
 }

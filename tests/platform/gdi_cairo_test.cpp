@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/CairoDrawContext.h"
@@ -440,6 +442,50 @@ TEST(GdiCairoText, RotatedTextLandsOnTheSideItsEscapementSays) {
     const int ink = inkCount(c);
     if (escapement == 0) upright = ink;
     EXPECT_NEAR(ink, upright, upright / 5);
+  }
+}
+
+// Labels drawn again (a view repaints the same edge numbers every frame) reuse their laid-out
+// text and upright masks: the second drawing, from a new context, must match the first pixel
+// for pixel, and a label of another size or weight must not take the first one's place.
+TEST(GdiCairoText, TextDrawnAgainMatchesItsFirstDrawing) {
+  auto draw = [](const FontSpec& font, const wchar_t* text, BkMode mode) {
+    auto c = std::make_unique<Canvas>(160, 160);
+    c->dc.SetFont(font);
+    c->dc.SetBkMode(mode);
+    c->dc.SetBkColor(Rgb(255, 220, 220));
+    c->dc.SetTextAlign(TextAlign{HAlign::Center, VAlign::Baseline});
+    c->dc.TextOut(80, 80, text);
+    return c;
+  };
+  auto same = [](const Canvas& a, const Canvas& b) {
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 160; ++x)
+        if (a.bitmap.GetPixel(x, y) != b.bitmap.GetPixel(x, y)) return false;
+    return true;
+  };
+  auto inkArea = [](const Canvas& c) {
+    const Rect box = c.DarkBox();
+    return box.IsEmpty() ? 0 : (box.right - box.left) * (box.bottom - box.top);
+  };
+  int variant = 0;
+  for (int escapement : {0, 900, 1800, 2700, -900, 300, 1350}) {
+    for (BkMode mode : {BkMode::Transparent, BkMode::Opaque}) {
+      SCOPED_TRACE(testing::Message() << escapement << (mode == BkMode::Opaque ? " opaque" : ""));
+      // A text no other test draws, so the first drawing here lays it out afresh.
+      const std::wstring text = L"K" + std::to_wstring(700000 + variant++) + L"x";
+      const FontSpec font{L"Arial", -14, escapement, 400};
+      const auto first = draw(font, text.c_str(), mode);
+      const auto again = draw(font, text.c_str(), mode);
+      ASSERT_GT(inkArea(*first), 0);
+      EXPECT_TRUE(same(*first, *again));
+      FontSpec larger = font;
+      larger.height = -28;
+      EXPECT_GT(inkArea(*draw(larger, text.c_str(), mode)), inkArea(*first) * 2);
+      FontSpec bold = font;
+      bold.weight = 700;
+      EXPECT_FALSE(same(*draw(bold, text.c_str(), mode), *first));
+    }
   }
 }
 
