@@ -2,7 +2,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
+#include "app/CRenderSettingDialog.h"
 #include "app/CUnfoldAnimationDialog.h"
+#include "views/CModelviewerView.h"
 #include "app/ListPanels.h"
 #include "views/DisplayState.h"
 #include "views/UpdateHints.h"
@@ -23,6 +25,7 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
     struct Lists {
       CObjectListDialog* objects = nullptr;
       CPartsListDialog* parts = nullptr;
+      CRenderSettingDialog* render = nullptr;
     };
     auto lists = std::make_shared<Lists>();
     auto redraw = [&doc](int hint) { doc.UpdateAllViews(hint); };
@@ -41,8 +44,22 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
           break;
       }
     });
+    if (!h.syncRenderPanel)
+      h.syncRenderPanel = [lists](int faceMode, int lightingRadio, int separation) {
+        if (!lists->render) return;
+        RenderSettingsValues v = CurrentRenderSettings();
+        v.faceMode = faceMode, v.lighting = lightingRadio, v.separation = separation;
+        lists->render->SetValues(v);
+      };
     h.showWindow = [&frame, lists, redraw](ModelessWindow w) {
-      if (w == ModelessWindow::ObjectList) {
+      if (w == ModelessWindow::RenderSettings) {
+        if (!lists->render)
+          lists->render = new CRenderSettingDialog(&frame, redraw, [&frame](double p) {
+            if (CModelviewerView* v = frame.modelView()) v->SetPerspective(p);
+          });
+        lists->render->SetValues(CurrentRenderSettings());
+        lists->render->Show();
+      } else if (w == ModelessWindow::ObjectList) {
         if (!lists->objects) lists->objects = new CObjectListDialog(&frame, redraw);
         lists->objects->RefreshList();
         lists->objects->Show();
