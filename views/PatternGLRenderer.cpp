@@ -505,26 +505,50 @@ void PatternGLRenderer::DrawPattern() {
     }
     glEnd();
   };
+  // Faces go out as triangle fans in one batch per run of equal state: the software renderer
+  // ends its batch after a few dozen separate polygons, but joins triangles into one.
+  std::vector<const PMhalfedge*> corners;
+  auto fanFace = [&](const TKpart& part, const PMface& face) {
+    corners.clear();
+    for (const PMhalfedge* c : face.corners)
+      if (c) corners.push_back(c);
+    for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+      for (const PMhalfedge* c : {corners[0], corners[i], corners[i + 1]}) {
+        glTexCoord2d(c->u, c->v);
+        Vertex(part, c->pos2d, 10);
+      }
+  };
+  bool inBatch = false;
+  auto endBatch = [&] {
+    if (inBatch) glEnd();
+    inBatch = false;
+  };
   for (TKpart* part : sheet.parts) {
     if (!part) continue;
     const bool overlapped = g_checkCollisionOnMove && part->overlap;
     for (PMface* face : part->faces) {
       if (!face) continue;
       if (face->highlighted || overlapped) {
+        endBatch();
         glDisable(GL_TEXTURE_2D);
         CColorHolder::GLColor(kColorEditElement);
         boundMaterial = -2;
       } else if (g_faceDisplayMode != 0) {
+        endBatch();
         glDisable(GL_TEXTURE_2D);
         glColor3f(1, 1, 1);
         boundMaterial = -2;
       } else if (face->material != boundMaterial) {
+        endBatch();
         BindMaterialIndex(face->material);
         boundMaterial = face->material;
       }
-      drawFace(*part, *face);
+      if (!inBatch) glBegin(GL_TRIANGLES);
+      inBatch = true;
+      fanFace(*part, *face);
     }
   }
+  endBatch();
   glDisable(GL_TEXTURE_2D);
 
   // 4. Fold-line emphasis: unselected parts washed with the translucent default material.
