@@ -20,6 +20,7 @@
 #include "app/CSplashWnd.h"
 #include "app/DisplayCommandsWx.h"
 #include "app/InfoCommandsWx.h"
+#include "app/ListPanels.h"
 #include "app/EditCommandsWx.h"
 #include "app/ExportCommands.h"
 #include "app/OutputCommands.h"
@@ -364,7 +365,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     event.Skip();
     return;
   }
-  dispatcher_.Execute(id, CurrentRuleInputs(false));
+  dispatcher_.Execute(id, CurrentRuleInputs(IsPartsListShown()));
 }
 
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
@@ -378,7 +379,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     return;
   }
   // While a progress window is up every command is grey, its check mark kept.
-  CommandUiState s = dispatcher_.State(id, CurrentRuleInputs(false));
+  CommandUiState s = dispatcher_.State(id, CurrentRuleInputs(IsPartsListShown()));
   if (CProgressWnd::ModalCount() > 0) s.enabled = false;
   event.Enable(s.enabled);
   const CommandDef* def = FindCommand(id);

@@ -12,6 +12,8 @@
 #include "core/pattern/TKsheet.h"
 
 namespace {
+CPartsListDialog* g_partsList = nullptr;
+
 std::function<void(UiRefresh)>& Receiver() {
   static std::function<void(UiRefresh)> receiver;
   return receiver;
@@ -33,6 +35,8 @@ wxBoxSizer* Buttons(wxDialog* dlg, const wchar_t* closeText, std::function<void(
   return row;
 }
 }  // namespace
+
+bool IsPartsListShown() { return g_partsList && g_partsList->IsShown(); }
 
 void SetUiRefreshReceiver(std::function<void(UiRefresh)> receiver) { Receiver() = std::move(receiver); }
 
@@ -102,6 +106,11 @@ CPartsListDialog::CPartsListDialog(wxWindow* parent, std::function<void(int)> up
   });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
   RefreshList();
+  g_partsList = this;
+}
+
+CPartsListDialog::~CPartsListDialog() {
+  if (g_partsList == this) g_partsList = nullptr;
 }
 
 void CPartsListDialog::RefreshList() {

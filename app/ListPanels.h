@@ -16,6 +16,8 @@ class wxCheckBox;
 // Where the user-interface refreshes go (one receiver, the main frame's panels; none: dropped).
 void SetUiRefreshReceiver(std::function<void(UiRefresh)> receiver);
 void DispatchUiRefresh(UiRefresh what);
+// True while a parts list panel is shown (its menu item is checked then).
+bool IsPartsListShown();
 
 class CObjectListDialog : public wxDialog {
  public:
@@ -31,6 +33,7 @@ class CObjectListDialog : public wxDialog {
 class CPartsListDialog : public wxDialog {
  public:
   CPartsListDialog(wxWindow* parent, std::function<void(int hint)> updateAllViews);
+  ~CPartsListDialog() override;
   void RefreshList();
   void SyncSelection();
 

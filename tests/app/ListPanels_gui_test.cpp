@@ -64,6 +64,12 @@ TEST(ListPanels, ItemsCarryTheirElementsAndClicksReachTheDocument) {
   wxCommandEvent e(wxEVT_LISTBOX, objectList->GetId());
   objectList->HandleWindowEvent(e);
   EXPECT_FALSE(a->shown);
+  // The parts list's menu item is checked while the panel is shown.
+  EXPECT_FALSE(IsPartsListShown());
+  parts->Show();
+  EXPECT_TRUE(IsPartsListShown());
+  parts->Close();  // the close box hides it
+  EXPECT_FALSE(IsPartsListShown());
   parts->Destroy();
   objects->Destroy();
 }
