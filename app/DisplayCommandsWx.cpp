@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
+#include "app/CMaterialListDialog.h"
 #include "app/CRenderSettingDialog.h"
 #include "app/CUnfoldAnimationDialog.h"
 #include "views/CModelviewerView.h"
@@ -26,6 +27,7 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
       CObjectListDialog* objects = nullptr;
       CPartsListDialog* parts = nullptr;
       CRenderSettingDialog* render = nullptr;
+      CMaterialListDialog* materials = nullptr;
     };
     auto lists = std::make_shared<Lists>();
     auto redraw = [&doc](int hint) { doc.UpdateAllViews(hint); };
@@ -36,6 +38,9 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
           break;
         case UiRefresh::PartsList:
           if (lists->parts) lists->parts->RefreshList();
+          break;
+        case UiRefresh::MaterialList:
+          if (lists->materials) lists->materials->RefreshList();
           break;
         case UiRefresh::PartsListSelection:
           if (lists->parts && g_patternTool == 6) lists->parts->SyncSelection();
@@ -51,8 +56,21 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
         v.faceMode = faceMode, v.lighting = lightingRadio, v.separation = separation;
         lists->render->SetValues(v);
       };
-    h.showWindow = [&frame, lists, redraw](ModelessWindow w) {
-      if (w == ModelessWindow::RenderSettings) {
+    h.showWindow = [&frame, &doc, lists, redraw](ModelessWindow w) {
+      if (w == ModelessWindow::TextureSettings) {
+        if (!lists->materials) {
+          CMaterialListDialog::Links links;
+          links.updateAllViews = redraw;
+          links.rebuildTextures = [&frame] {
+            if (CModelviewerView* v = frame.modelView()) v->RebuildModelTextures();
+          };
+          links.setModified = [&doc] { doc.SetModifiedFlag(true); };
+          lists->materials = new CMaterialListDialog(&frame, links);
+        }
+        lists->materials->RefreshList();
+        lists->materials->Show();
+        lists->materials->SelectFirst();
+      } else if (w == ModelessWindow::RenderSettings) {
         if (!lists->render)
           lists->render = new CRenderSettingDialog(&frame, redraw, [&frame](double p) {
             if (CModelviewerView* v = frame.modelView()) v->SetPerspective(p);
