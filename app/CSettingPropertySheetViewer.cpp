@@ -1,7 +1,9 @@
 #include "app/CSettingPropertySheetViewer.h"
 
 #include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/panel.h>
 #include <wx/propdlg.h>
@@ -9,12 +11,79 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <vector>
+
 #include "core/Settings.h"
 #include "platform/StringTable.h"
+#include "views/CColorHolder.h"
+
+namespace {
+
+wxColour ToWx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF FromWx(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
+
+// The colour page: one button per colour-table entry; a choice is stored at once (a cancelled
+// sheet keeps it), and the colour dialog's custom colours are kept for the next choice.
+wxPanel* ColourPage(wxWindow* book) {
+  struct Entry {
+    const wchar_t* label;
+    int index;
+  };
+  static const Entry kEntries[] = {{L"山折りの辺", 1},
+                                   {L"谷折りの辺", 2},
+                                   {L"境界の辺", 3},
+                                   {L"切開指定した辺", 4},
+                                   {L"モデルウィンドウの背景(上)", 7},
+                                   {L"モデルウィンドウの背景(下)", 8},
+                                   {L"材質が設定されていない面", 0},
+                                   {L"展開図ウィンドウ編集要素", 9},
+                                   {L"辺の接続番号", 10}};
+  auto* page = new wxPanel(book);
+  auto* grid = new wxFlexGridSizer(2, 4, 8);
+  std::vector<std::pair<wxButton*, int>> buttons;
+  for (const Entry& e : kEntries) {
+    grid->Add(new wxStaticText(page, wxID_ANY, wxString(e.label)), 0, wxALIGN_CENTER_VERTICAL);
+    auto* b = new wxButton(page, wxID_ANY, wxString(), wxDefaultPosition, wxSize(48, 20));
+    b->SetBackgroundColour(ToWx(CColorHolder::GetColor(e.index)));
+    const int index = e.index;
+    b->Bind(wxEVT_BUTTON, [b, index, page](wxCommandEvent&) {
+      wxColourData data;
+      data.SetChooseFull(true);
+      data.SetColour(ToWx(CColorHolder::GetColor(index)));
+      for (int i = 0; i < kCustomColorCount; ++i) data.SetCustomColour(i, ToWx(iCustomColors[i]));
+      wxColourDialog dlg(page, &data);
+      if (dlg.ShowModal() != wxID_OK) return;
+      const wxColourData& out = dlg.GetColourData();
+      for (int i = 0; i < kCustomColorCount; ++i)
+        if (out.GetCustomColour(i).IsOk()) iCustomColors[i] = FromWx(out.GetCustomColour(i));
+      CColorHolder::SetColor(index, FromWx(out.GetColour()));
+      b->SetBackgroundColour(out.GetColour());
+      b->Refresh();
+    });
+    buttons.emplace_back(b, index);
+    grid->Add(b);
+  }
+  auto* box = new wxBoxSizer(wxVERTICAL);
+  box->Add(grid, 0, wxALL, 8);
+  auto* reset = new wxButton(page, wxID_ANY, wxString(L"初期設定に戻す"));
+  reset->Bind(wxEVT_BUTTON, [buttons](wxCommandEvent&) {
+    CColorHolder::ResetColors();
+    for (const auto& [b, index] : buttons) {
+      b->SetBackgroundColour(ToWx(CColorHolder::GetColor(index)));
+      b->Refresh();
+    }
+  });
+  box->Add(reset, 0, wxALL, 8);
+  page->SetSizer(box);
+  return page;
+}
+
+}  // namespace
 
 bool RunSettingsSheet(wxWindow* parent, SettingsSheetValues& v) {
   wxPropertySheetDialog sheet(parent, wxID_ANY, wxString(LoadResString(340)));
   sheet.CreateButtons(wxOK | wxCANCEL);
+  sheet.GetBookCtrl()->AddPage(ColourPage(sheet.GetBookCtrl()), wxString(L"表示色"), true);
   auto* page = new wxPanel(sheet.GetBookCtrl());
   auto* box = new wxBoxSizer(wxVERTICAL);
   auto check = [&](const wchar_t* label, bool value) {
@@ -48,7 +117,7 @@ bool RunSettingsSheet(wxWindow* parent, SettingsSheetValues& v) {
   box->Add(widthRow, 0, wxALL, 4);
   auto* faceCheck = check(L"対応する面の確認時に3Dモデルを回転させる", v.animateFaceCheck);
   page->SetSizer(box);
-  sheet.GetBookCtrl()->AddPage(page, wxString(L"一般設定"), true);
+  sheet.GetBookCtrl()->AddPage(page, wxString(L"一般設定"), false);
   sheet.LayoutDialog();
   if (sheet.ShowModal() != wxID_OK) return false;
   v.textureSmooth = smooth->GetValue();
