@@ -8,7 +8,7 @@
 #include "core/CPaper.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
-#include "core/pattern/ConnectedPieces.h"
+#include "core/pattern/ConnectedFaces.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"

@@ -1,4 +1,4 @@
-#include "core/pattern/ConnectedPieces.h"
+#include "core/pattern/ConnectedFaces.h"
 
 #include <algorithm>
 #include <unordered_map>
