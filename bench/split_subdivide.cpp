@@ -13,7 +13,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
-#include "core/pattern/ConnectedPieces.h"
+#include "core/pattern/ConnectedFaces.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"

@@ -12,7 +12,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
-#include "core/pattern/ConnectedPieces.h"
+#include "core/pattern/ConnectedFaces.h"
 #include "core/pattern/PartSplitJoin.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
