@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "core/ScaledSizeFields.h"
+
 class PMdoc;
 
 class SizeSetModel {
@@ -24,34 +26,29 @@ class SizeSetModel {
   static SizeSetModel ForDocument(const PMdoc& doc, double scaleMM);
 
   // Texts as the fields show them.
-  const std::wstring& Text(Field f) const { return text_[f]; }
+  const std::wstring& Text(Field f) const { return fields_.Text(f); }
   // "in" or "mm" for the four unit labels.
-  const wchar_t* UnitLabel() const { return inches_ ? L"in" : L"mm"; }
-  bool inches() const { return inches_; }
+  const wchar_t* UnitLabel() const { return fields_.inches() ? L"in" : L"mm"; }
+  bool inches() const { return fields_.inches(); }
   // Field length limits: 10 characters for a size, 16 for the scale.
   static int MaxLength(Field f) { return f == kScale ? 16 : 10; }
 
   // The user changed field `f` to `text`. The other fields are recomputed from it; the typed
   // text stays as it is. A size typed for an axis without extent changes nothing else.
   // Returns true when other fields changed.
-  bool Edit(Field f, const std::wstring& text);
+  bool Edit(Field f, const std::wstring& text) { return fields_.Edit(f, text); }
 
   // The check of OK: the largest of the three sizes, in millimetres, from 1 to 50000.
-  bool SizesAcceptable() const;
+  bool SizesAcceptable() const { return fields_.SizesAcceptable(); }
   // Message shown when they are not.
   static constexpr unsigned kMsgSizeRange = 197;
 
   // The scale the fields give, in millimetres per model unit.
-  double ResultScaleMM() const;
+  double ResultScaleMM() const { return fields_.ResultScaleMM(); }
 
   bool showFontSizeCheck = false;
   bool changeFontSize = false;
 
  private:
-  void WriteSizes(double scale, Field except);
-  std::wstring SizeText(double size) const;
-
-  double extent_[3];  // by Field: height (y), width (x), depth (z)
-  bool inches_;
-  std::wstring text_[4];
+  ScaledSizeFields fields_;  // height (y), width (x), depth (z), scale
 };

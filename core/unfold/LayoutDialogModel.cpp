@@ -11,14 +11,12 @@
 
 namespace {
 constexpr double kMMPerInch = 25.4;
-constexpr double kSmallestSizeMM = 1.0;
-constexpr double kLargestSizeMM = 50000.0;
 
 double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 }  // namespace
 
 LayoutDialogModel::LayoutDialogModel(double ex, double ey, double ez, bool inches)
-    : extent_{std::max(0.0, Finite(ex)), std::max(0.0, Finite(ey)), std::max(0.0, Finite(ez))}, inches_(inches) {}
+    : fields_(std::max(0.0, Finite(ex)), std::max(0.0, Finite(ey)), std::max(0.0, Finite(ez)), inches) {}
 
 LayoutDialogModel LayoutDialogModel::ForDocument(const PMdoc& doc) {
   double ex = 0, ey = 0, ez = 0;
@@ -37,62 +35,24 @@ LayoutDialogModel LayoutDialogModel::ForDocument(const PMdoc& doc) {
 }
 
 void LayoutDialogModel::Load(double scaleMM, double spacingMM, bool fitToPage, bool keep) {
-  text_[kSpacing] = inches_ ? FormatDialogNumber("%.2f", spacingMM / kMMPerInch)
-                            : FormatDialogInt(static_cast<int>(std::clamp(Finite(spacingMM), -2e9, 2e9)));
+  spacing_ = fields_.inches() ? FormatDialogNumber("%.2f", spacingMM / kMMPerInch)
+                               : FormatDialogInt(static_cast<int>(std::clamp(Finite(spacingMM), -2e9, 2e9)));
   layoutKind = fitToPage ? 0 : 1;
   keepInPages = keep;
-  const double shown = inches_ ? scaleMM / kMMPerInch : scaleMM;
-  text_[kScale] = FormatDialogNumber("%.6f", shown);
-  WriteSizes(shown, kScale);
-}
-
-std::wstring LayoutDialogModel::SizeText(double size) const {
-  return inches_ ? FormatDialogNumber("%.2f", size) : FormatDialogInt(RoundForDialog(size));
-}
-
-void LayoutDialogModel::WriteSizes(double scale, Field except) {
-  for (Field f : {kWidth, kHeight, kDepth})
-    if (f != except) text_[f] = SizeText(extent_[f] * scale);
+  fields_.LoadScaleMM(scaleMM);
 }
 
 bool LayoutDialogModel::Edit(Field f, const std::wstring& text) {
-  const std::wstring before[5] = {text_[0], text_[1], text_[2], text_[3], text_[4]};
-  text_[f] = text;
-  if (f == kSpacing) return false;
-  const double value = ParseDialogNumber(text);
-  if (f == kScale) {
-    WriteSizes(value, kScale);
-  } else {
-    // Without an extent on this axis no scale follows from the size: the rest stays.
-    if (!(extent_[f] > 0.0)) return false;
-    const double scale = value / extent_[f];
-    if (!std::isfinite(scale)) return false;
-    text_[kScale] = FormatDialogNumber("%.6f", scale);
-    WriteSizes(scale, f);
+  if (f == kSpacing) {
+    spacing_ = text;
+    return false;
   }
-  for (int i = 0; i < 5; ++i)
-    if (i != f && text_[i] != before[i]) return true;
-  return false;
-}
-
-bool LayoutDialogModel::SizesAcceptable() const {
-  double largest = 0.0;
-  for (Field f : {kWidth, kHeight, kDepth}) {
-    double mm = ParseDialogNumber(text_[f]);
-    if (inches_) mm *= kMMPerInch;
-    largest = std::max(largest, mm);
-  }
-  return largest >= kSmallestSizeMM && largest <= kLargestSizeMM;
-}
-
-double LayoutDialogModel::ResultScaleMM() const {
-  const double s = ParseDialogNumber(text_[kScale]);
-  return inches_ ? s * kMMPerInch : s;
+  return fields_.Edit(f, text);
 }
 
 double LayoutDialogModel::ResultSpacingMM() const {
-  const double s = ParseDialogNumber(text_[kSpacing]);
-  return inches_ ? s * kMMPerInch : s;
+  const double s = ParseDialogNumber(spacing_);
+  return fields_.inches() ? s * kMMPerInch : s;
 }
 
 void LayoutDialogModel::Store(PMdoc& doc) const {

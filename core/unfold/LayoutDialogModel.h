@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "core/ScaledSizeFields.h"
+
 class PMdoc;
 
 class LayoutDialogModel {
@@ -25,13 +27,13 @@ class LayoutDialogModel {
   static LayoutDialogModel ForDocument(const PMdoc& doc);
   void Load(double scaleMM, double spacingMM, bool fitToPage, bool keep);
 
-  const std::wstring& Text(Field f) const { return text_[f]; }
+  const std::wstring& Text(Field f) const { return f == kSpacing ? spacing_ : fields_.Text(f); }
   // Field length limits: 12 characters for the scale, 10 for the others.
   static int MaxLength(Field f) { return f == kScale ? 12 : 10; }
-  const wchar_t* UnitLabel() const { return inches_ ? L"in" : L"mm"; }
-  bool inches() const { return inches_; }
+  const wchar_t* UnitLabel() const { return fields_.inches() ? L"in" : L"mm"; }
+  bool inches() const { return fields_.inches(); }
   // Characters the gap field takes as typed: digits, and the decimal point in inches.
-  bool SpacingAccepts(wchar_t ch) const { return (ch >= L'0' && ch <= L'9') || (inches_ && ch == L'.'); }
+  bool SpacingAccepts(wchar_t ch) const { return (ch >= L'0' && ch <= L'9') || (fields_.inches() && ch == L'.'); }
 
   // The user changed field `f` to `text`; the linked fields are recomputed (the edited text
   // stays as typed). A size typed for an axis without extent changes nothing else. Returns
@@ -47,20 +49,16 @@ class LayoutDialogModel {
 
   // The check of OK, whatever the layout kind: the largest size, in millimetres, from 1 to
   // 50000 inclusive.
-  bool SizesAcceptable() const;
+  bool SizesAcceptable() const { return fields_.SizesAcceptable(); }
   static constexpr const wchar_t* kSizeRangeMessage = L"組み上がりサイズには 1～50000mm の値を指定してください";
 
-  double ResultScaleMM() const;
+  double ResultScaleMM() const { return fields_.ResultScaleMM(); }
   double ResultSpacingMM() const;
   // After OK: the layout options, the document's pattern scale, the default scale (with make
   // default) and the document's scale before unfolding (without fit to one page).
   void Store(PMdoc& doc) const;
 
  private:
-  std::wstring SizeText(double size) const;
-  void WriteSizes(double scale, Field except);
-
-  double extent_[3];  // by Field: x, y, z
-  bool inches_;
-  std::wstring text_[5];
+  ScaledSizeFields fields_;  // width (x), height (y), depth (z), scale
+  std::wstring spacing_;
 };
