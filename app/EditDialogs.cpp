@@ -105,3 +105,7 @@ bool AskTextInput(wxWindow* parent, const std::wstring& title,
   fields = result;
   return true;
 }
+
+bool AskImageSize(wxWindow* /*parent*/, bool /*inchMode*/, ImageSizeFields& /*fields*/) {
+  return false;  // the window follows
+}

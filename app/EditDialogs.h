@@ -24,3 +24,11 @@ bool AskJoinDistance(wxWindow* parent, double& distance);
 bool AskTextInput(wxWindow* parent, const std::wstring& title,
                   const std::vector<std::wstring>& fontNames, bool inchMode,
                   TextInputFields& fields);
+
+// The picture-size dialog over `fields`: the caller fills the picture's pixel sizes, the two
+// size texts (in the unit of `inchMode`) and the keep-ratio box; with the box ticked each typed
+// size sets the other from the picture's proportions. OK with a width or height of 0 or less
+// (or a text that is no number) is refused with a message and the dialog stays open. On OK the
+// fields hold the two texts and their values (placedWidth, placedHeight, in the unit shown).
+// False when cancelled.
+bool AskImageSize(wxWindow* parent, bool inchMode, ImageSizeFields& fields);
