@@ -91,6 +91,8 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
       Refresh(false);
   };
   host.editText = [this](TKstring* text, int x, int y) { EditText(text, x, y); };
+  // The edge-colour tool's pick reads the frame as last shown, overlays included.
+  host.readPixel = [this](int x, int y, COLORREF& colour) { return ReadSurfacePixel(frame().surface(), x, y, colour); };
   host.deleteSelectedItems = [this] {
     PMdoc* d = core_.Doc();
     if (!d || !d->sheet) return;
@@ -103,6 +105,7 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
   core_.SetHost(std::move(host));
   input_.SetOnCaptureLost([this] {
     core_.rubberBand = false;
+    core_.xKeyHeld = core_.yKeyHeld = false;
     core_.grabbedGuide = 0;
     Refresh(false);
   });
@@ -218,7 +221,7 @@ void CTenkaizuView::OnWheel(wxMouseEvent& e) {
 }
 
 void CTenkaizuView::OnSetCursor(wxSetCursorEvent& e) {
-  int edgeColourMode = -1;  // the edge-colour tool sets its mode once it exists
+  const int edgeColourMode = core_.edgeColourTool.mode;
   switch (core_.CursorAt(e.GetX(), e.GetY(), edgeColourMode)) {
     case PatternViewCore::Cursor::Text: e.SetCursor(ToolCursor(0)); break;
     case PatternViewCore::Cursor::EdgeColour0: e.SetCursor(ToolCursor(1)); break;
@@ -243,6 +246,8 @@ void CTenkaizuView::OnKey(wxKeyEvent& e, bool down) {
     case WXK_RIGHT: key = PatternViewCore::Key::Right; break;
     case WXK_DOWN: key = PatternViewCore::Key::Down; break;
     case WXK_DELETE: key = PatternViewCore::Key::Delete; break;
+    case 'X': key = PatternViewCore::Key::X; break;
+    case 'Y': key = PatternViewCore::Key::Y; break;
     default: return;
   }
   if (down)

@@ -255,10 +255,13 @@ void PatternViewCore::OnMouseMove(const MouseFlags& flags, int x, int y, bool ri
     }
   } else if (flags.left || flags.right || flags.middle) {
     if (!buttonPressed) return;
-    viewport.Pan(x, y, lastX, lastY);
-    UpdateProjection();
-    Invalidate();
-  } else {
+    // A left drag belongs to the tool when it has one; every other drag pans.
+    if (!(flags.left && !flags.right && !flags.middle && MoveTool(flags, x, y))) {
+      viewport.Pan(x, y, lastX, lastY);
+      UpdateProjection();
+      Invalidate();
+    }
+  } else if (!HoverTool(flags, x, y)) {
     HoverEdge(flags, x, y);
   }
   lastX = x;
@@ -298,10 +301,16 @@ void PatternViewCore::OnLButtonDown(const MouseFlags& flags, int x, int y) {
       break;
     case 2:
     case 7:
-      rubberBand = true;
-      rubberStartX = x;
-      rubberStartY = y;
-      Invalidate();
+      BeginRubberBand(x, y);
+      break;
+    case 3:
+      PressRotateTool(flags, x, y);
+      break;
+    case 4:
+      PressSeparateTool(flags, x, y);
+      break;
+    case 5:
+      PressTextTool(flags, x, y);
       break;
     default:
       break;
@@ -371,7 +380,7 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
   if (!doc || !doc->sheet) return;
   if (elementDrag) {
     if ((x != pressX || y != pressY) && (bSnapToGrid || g_showGuides) && doc->selection.size() == 1 &&
-        !resizeHandle) {
+        !resizeHandle && !RotatingElement()) {
       TKelement* only = doc->selection.front();
       if (only && only->type == TKelement::kText) SnapText(static_cast<TKstring*>(only), flags.alt);
       Invalidate();
@@ -382,6 +391,10 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
     doc->PushLayoutUndo(0);
     if (host_.setModified) host_.setModified();
     resizeHandle = 0;
+  }
+  if (g_patternTool == 1 && rotation.Active()) {
+    rotation.Clear();
+    Invalidate();
   }
   const long long dx = static_cast<long long>(x) - pressX, dy = static_cast<long long>(y) - pressY;
   if (dx * dx + dy * dy > 9) {
@@ -394,11 +407,23 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
         }
         break;
       case 2:
+        rubberBand = false;
+        DragFlapTool(flags, x, y);
+        Invalidate();
+        break;
       case 7:
         rubberBand = false;
+        DragEdgeColorTool(flags, x, y);
         Invalidate();
         break;
       case 3:
+        if (RotatingElement()) {
+          ReleaseRotateTool(flags, x, y);
+        } else {
+          ClearSelection(doc->selection, true);
+          UpdateAllViews(kHintRedraw);
+        }
+        break;
       case 4:
       case 5:
         if (!doc->selection.empty()) {
@@ -426,26 +451,70 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
       }
     }
   }
-  if (g_patternTool == 5) {
-    if (!doc->selection.empty()) {
-      ClearSelection(doc->selection, true);
-      UpdateAllViews(kHintRedraw);
-    }
-    TKelement* under = HitTestElement(x, y, 0);
-    if (host_.editText)
-      host_.editText(under && under->type == TKelement::kText ? static_cast<TKstring*>(under) : nullptr, x, y);
-    return;
+  switch (g_patternTool) {
+    case 1:
+    case 6:
+      SelectRelease(flags, x, y);
+      break;
+    case 2:
+      ClickFlapTool(flags, x, y);
+      break;
+    case 3:
+      ReleaseRotateTool(flags, x, y);
+      break;
+    case 4:
+      ClickSeparateTool(flags, x, y);
+      break;
+    case 5:
+      ClickTextTool(flags, x, y);
+      break;
+    case 7:
+      ClickEdgeColorTool(flags, x, y);
+      break;
+    case 8:
+      ClickMeasureTool(flags, x, y);
+      break;
+    default:
+      break;
   }
-  if (g_patternTool == 1 || g_patternTool == 6) SelectRelease(flags, x, y);
+}
+
+void PatternViewCore::ClickTextTool(const MouseFlags&, int x, int y) {
+  PMdoc* doc = Doc();
+  if (!doc->selection.empty()) {
+    ClearSelection(doc->selection, true);
+    UpdateAllViews(kHintRedraw);
+  }
+  TKelement* under = HitTestElement(x, y, 0);
+  if (host_.editText)
+    host_.editText(under && under->type == TKelement::kText ? static_cast<TKstring*>(under) : nullptr, x, y);
 }
 
 void PatternViewCore::OnLButtonDblClk(const MouseFlags& flags, int x, int y) {
-  if (g_patternTool == 1 || g_patternTool == 6) CheckFaceIn3D(flags, x, y);
+  switch (g_patternTool) {
+    case 1:
+    case 6:
+      CheckFaceIn3D(flags, x, y);
+      break;
+    case 3:
+      AlignPartToEdge(flags, x, y);
+      break;
+    case 5:
+      if (TKelement* text = HitTestElement(x, y, 2)) {
+        if (host_.editText) host_.editText(static_cast<TKstring*>(text), x, y);
+        ClearSelectionState(true);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 void PatternViewCore::OnKeyDown(Key key) {
   int dx = 0, dy = 0;
   switch (key) {
+    case Key::X: xKeyHeld = true; return;
+    case Key::Y: yKeyHeld = true; return;
     case Key::Left: dx = -1; break;
     case Key::Up: dy = -1; break;
     case Key::Right: dx = 1; break;
@@ -456,6 +525,8 @@ void PatternViewCore::OnKeyDown(Key key) {
 }
 
 void PatternViewCore::OnKeyUp(Key key) {
+  if (key == Key::X) xKeyHeld = false;
+  if (key == Key::Y) yKeyHeld = false;
   if (key == Key::Delete && g_patternTool == 1 && host_.deleteSelectedItems) host_.deleteSelectedItems();
 }
 

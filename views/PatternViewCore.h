@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
+#include "core/ColorTable.h"
 #include "core/GLProjector.h"
 #include "core/geometry/Point3.h"
 #include "views/PatternRotateTool.h"
@@ -44,6 +47,31 @@ bool ComputeFaceCheckTurn(const TKsheet& sheet, const Point3& centre, FaceCheckT
 // in outline order. The walks stop after the part's number of pattern edges and on missing links.
 std::vector<PMhalfedge*> CollectGlueRun(PMhalfedge* hovered);
 
+// What the edge-colour tool acts on: a pattern edge or a glue flap (exactly one of the two).
+struct ColourTarget {
+  TKedge* edge = nullptr;
+  PMflap* flap = nullptr;
+  explicit operator bool() const { return edge || flap; }
+  bool operator==(const ColourTarget&) const = default;
+};
+
+// The edge-colour tool's panel as the view reads it: the colour, the mode (0 paint the clicked
+// lines, 1 take the colour of the clicked line, 2 hide the clicked lines) and the four kinds of
+// line a click may reach.
+struct EdgeColourToolSettings {
+  COLORREF colour = RGB(255, 0, 0);
+  int mode = 0;
+  bool cutLines = true;       // "切り取り線": cut lines and flap outlines
+  bool mountainFolds = true;  // "山折り線"
+  bool valleyFolds = true;    // "谷折り線"
+  bool hiddenLines = false;   // "非表示線": lines the user hid
+  bool holdsPickedColour = false;  // the colour was picked from the window
+};
+
+// The colour of pixel (x, y) of a Cairo image surface (ARGB32 or RGB24); false outside it or for
+// another kind of surface.
+bool ReadSurfacePixel(cairo_surface_t* surface, int x, int y, COLORREF& colour);
+
 // Whether `text` (the first line of a text element) is a web address the view may open:
 // "http://" or "https://", any case.
 bool IsWebLink(const std::wstring& text);
@@ -72,6 +100,19 @@ class PatternViewCore {
     std::function<void()> deleteSelectedItems;
     // The text tool's click: edit the text under the point, or make one there (null).
     std::function<void(TKstring* text, int x, int y)> editText;
+    // Flap tool panel. applyFlapToEdge hands one clicked or dragged-over edge to the panel's
+    // page and tells whether anything changed; when empty the placement rule runs with the
+    // current choices (g_flapPlacementMode, g_unpairedFlapMode). flapShapePage: the panel shows
+    // its shape page; flapShapePick: that page's pick toggle is on, so a click loads the edge's
+    // flap into the page (loadFlapShapeFromEdge) instead of changing it.
+    std::function<bool(TKedge* edge)> applyFlapToEdge;
+    std::function<bool()> flapShapePage;
+    std::function<bool()> flapShapePick;
+    std::function<void(TKedge* edge)> loadFlapShapeFromEdge;
+    // Edge-colour tool panel: its swatch takes a colour the tool picked.
+    std::function<void(COLORREF colour)> setEdgeColourToolColour;
+    // The colour of window pixel (x, y) of the last frame; false when there is none.
+    std::function<bool(int x, int y, COLORREF& colour)> readPixel;
   };
 
   PatternViewCore();
@@ -106,7 +147,8 @@ class PatternViewCore {
   void OnLButtonUp(const MouseFlags& flags, int x, int y);
   void OnLButtonDblClk(const MouseFlags& flags, int x, int y);
   // Arrow keys move the selection; Delete in the select tool deletes it.
-  enum class Key { Left, Up, Right, Down, Delete, Other };
+  // X and Y held restrict a drag of the selection to one axis.
+  enum class Key { Left, Up, Right, Down, Delete, X, Y, Other };
   void OnKeyDown(Key key);
   void OnKeyUp(Key key);
 
@@ -132,6 +174,42 @@ class PatternViewCore {
   // The text element under the point whose first line is a web address, or null.
   TKstring* LinkTextAt(int x, int y);
 
+  // --- the editing tools (flags and window pixels in) -----------------------------------------
+  void BeginRubberBand(int x, int y);
+  void PressRotateTool(const MouseFlags& flags, int x, int y);
+  void PressSeparateTool(const MouseFlags& flags, int x, int y);
+  void PressTextTool(const MouseFlags& flags, int x, int y);
+  void ClickFlapTool(const MouseFlags& flags, int x, int y);
+  void ReleaseRotateTool(const MouseFlags& flags, int x, int y);
+  void ClickSeparateTool(const MouseFlags& flags, int x, int y);
+  void ClickTextTool(const MouseFlags& flags, int x, int y);
+  void ClickEdgeColorTool(const MouseFlags& flags, int x, int y);
+  void ClickMeasureTool(const MouseFlags& flags, int x, int y);
+  void ClickFacePartTool(const MouseFlags& flags, int x, int y);
+  void DragFlapTool(const MouseFlags& flags, int x, int y);
+  void DragEdgeColorTool(const MouseFlags& flags, int x, int y);
+  // Double click of the rotation tool: the part turns so the edge under the point lies on the
+  // nearest axis.
+  void AlignPartToEdge(const MouseFlags& flags, int x, int y);
+  void MoveSelectTool(const MouseFlags& flags, int x, int y);
+  void MoveRotateTool(const MouseFlags& flags, int x, int y);
+  void MoveSeparateTool(const MouseFlags& flags, int x, int y);
+  void MoveFlapTool(const MouseFlags& flags, int x, int y);
+  void MoveEdgeColorTool(const MouseFlags& flags, int x, int y);
+  void MoveMeasureTool(const MouseFlags& flags, int x, int y);
+  void DragGuide(const MouseFlags& flags, int x, int y);
+
+  // Tool helpers.
+  void RefreshFlaps();
+  ColourTarget HitTestColorTarget(int x, int y);
+  void CollectColorTargetsInRect(int x1, int y1, int x2, int y2, std::vector<ColourTarget>& out);
+  void CollectEdgesInRect(int x1, int y1, int x2, int y2, std::vector<TKedge*>& out);
+  void ApplyEdgeColor(const ColourTarget& target);
+  bool PointInElementBox(const TKelement* element, int x, int y);
+  // The rotation tool's element when it still belongs to the sheet; otherwise the rotation is
+  // forgotten and null returned.
+  TKelement* RotatingElement();
+
   // What the cursor should be over a point.
   enum class Cursor { Default, Text, SizeNESW, SizeWE, SizeNWSE, SizeNS, SizeAll, Hand, EdgeColour0, EdgeColour1, EdgeColour2 };
   Cursor CursorAt(int x, int y, int edgeColourMode);
@@ -152,10 +230,12 @@ class PatternViewCore {
   TKedge* toolEdge = nullptr;
   TKedge* toolHover = nullptr;
   bool cornerHover = true;
-  std::vector<TKedge*> edgeColourTargets;
+  std::vector<ColourTarget> edgeColourTargets;
   std::vector<TKedge*> flapToolEdges;
   std::vector<TKelement*> rubberPreview;
   RotationState rotation;  // the part rotation tool
+  EdgeColourToolSettings edgeColourTool;
+  bool xKeyHeld = false, yKeyHeld = false;
 
  private:
   void Invalidate();
@@ -167,6 +247,19 @@ class PatternViewCore {
   // Window distance from (x, y) to the projected segment; negative when it projects shorter
   // than one pixel.
   double ProjectedSegmentDistance(const Point2& a, const Point2& b, int x, int y);
+  // Whether the projected segment is at least one pixel long and touches the window rectangle.
+  bool ProjectedSegmentTouchesRect(const Point2& a, const Point2& b, const gdi::Rect& rect);
+  // Routes a move with the left button to the tool; false when the tool has no drag (the view
+  // pans instead).
+  bool MoveTool(const MouseFlags& flags, int x, int y);
+  // The hover of the tools that show their own; false for the others.
+  bool HoverTool(const MouseFlags& flags, int x, int y);
+  bool ColourTargetEligible(const TKedge* edge) const;
+  bool ApplyFlapToEdge(TKedge* edge);
+  bool FlapShapePage() const;
+  // A pattern edit that may have freed parts and pattern edges: no pick may survive it.
+  void ForgetPicks();
+  void AfterRotationStep();
 
   Host host_;
   PMdoc* doc_ = nullptr;
