@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/GLProjector.h"
+#include "core/geometry/Matrix4.h"
 #include "core/geometry/Point3.h"
 #include "views/ModelCamera.h"
 
@@ -90,7 +91,6 @@ class ModelViewCore {
   void DrawModelEdge(PMhalfedge* corner, int animation);
   void DrawEdgeLine(PMhalfedge* corner);
   void ApplyFaceMaterial(int materialIndex);
-  void MultPlacementMatrix(const PMface* face);
   void DrawMaterialHighlight();
   void DrawMoveGizmo(const Point3& point);
   void DrawAxisChangeGuide();
@@ -156,6 +156,13 @@ class ModelViewCore {
   void EndBatch();
   void SetLineWidth(float width);
   int batchMode_ = -1;
+  // While the fold animation draws, the pose of the face being drawn: its corners, normal and
+  // edges are moved on the CPU so every face goes into one batch (a matrix change per face
+  // flushes the batch, and thirty thousand small draws a frame cost a software renderer more
+  // than the drawing).
+  const Matrix4* pose_ = nullptr;
+  void PosedVertex(double x, double y, double z);
+  void PosedNormal(double x, double y, double z);
   float lineWidth_ = -1;
   const PMmaterial* lastMaterial_ = nullptr;  // applied by ApplyFaceMaterial in this pass
 

@@ -71,6 +71,27 @@ void ModelViewCore::BeginBatch(unsigned mode) {
   batchMode_ = static_cast<int>(mode);
 }
 
+void ModelViewCore::PosedVertex(double x, double y, double z) {
+  if (!pose_) {
+    glVertex3d(x, y, z);
+    return;
+  }
+  const double* m = pose_->m;
+  glVertex3d(m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+             m[8] * x + m[9] * y + m[10] * z + m[11]);
+}
+
+// Poses are rigid (rotations and translations), so the linear part turns normals as the
+// fixed-function pipeline's inverse transpose would.
+void ModelViewCore::PosedNormal(double x, double y, double z) {
+  if (!pose_) {
+    glNormal3d(x, y, z);
+    return;
+  }
+  const double* m = pose_->m;
+  glNormal3d(m[0] * x + m[1] * y + m[2] * z, m[4] * x + m[5] * y + m[6] * z, m[8] * x + m[9] * y + m[10] * z);
+}
+
 void ModelViewCore::EndBatch() {
   if (batchMode_ == -1) return;
   glEnd();
@@ -202,9 +223,9 @@ void ModelViewCore::DrawFace(const PMface* f, bool separated, bool texCoords, bo
     glBegin(GL_POLYGON);
   }
   if (reversed)
-    glNormal3d(-f->normal.x, -f->normal.y, -f->normal.z);
+    PosedNormal(-f->normal.x, -f->normal.y, -f->normal.z);
   else
-    glNormal3d(f->normal.x, f->normal.y, f->normal.z);
+    PosedNormal(f->normal.x, f->normal.y, f->normal.z);
   for (size_t k = 0; k < n; ++k) {
     const PMhalfedge* c = f->corners[reversed ? n - 1 - k : k];
     if (texCoords) glTexCoord2d(c->u, c->v);
@@ -212,9 +233,9 @@ void ModelViewCore::DrawFace(const PMface* f, bool separated, bool texCoords, bo
       glColor3f(static_cast<float>(c->shade[0] * shadeFactor), static_cast<float>(c->shade[1] * shadeFactor),
                 static_cast<float>(c->shade[2] * shadeFactor));
     if (separated)
-      glVertex3d(c->exploded.x, c->exploded.y, c->exploded.z);
+      PosedVertex(c->exploded.x, c->exploded.y, c->exploded.z);
     else
-      glVertex3d(c->vertex->x, c->vertex->y, c->vertex->z);
+      PosedVertex(c->vertex->x, c->vertex->y, c->vertex->z);
   }
   if (n != 3) glEnd();
 }
@@ -438,13 +459,6 @@ void ModelViewCore::RenderModel() {
   if (model->highlightedMaterial) DrawMaterialHighlight();
 }
 
-void ModelViewCore::MultPlacementMatrix(const PMface* face) {
-  GLdouble m[16];
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) m[c * 4 + r] = face->pose.m[r * 4 + c];
-  glMultMatrixd(m);
-}
-
 void ModelViewCore::RenderFoldAnimation() {
   PMdoc* doc = Doc();
   PMmodel* model = doc->model;
@@ -459,17 +473,18 @@ void ModelViewCore::RenderFoldAnimation() {
   glMatrixMode(GL_MODELVIEW);
   for (PMobject* o : model->objects) {
     if (!o->IsDisplayed()) continue;
-    if (mode == 1) doc->plainMaterial.Apply();
+    if (mode == 1) {
+      EndBatch();
+      doc->plainMaterial.Apply();
+    }
     for (PMface* f : o->faces) {
       if (!posed(f)) continue;
       if (mode == 0) ApplyFaceMaterial(f->material);
-      glPushMatrix();
-      MultPlacementMatrix(f);
+      pose_ = &f->pose;
       DrawFace(f, false, true, mode == 2, 1.0, false);
-      EndBatch();
-      glPopMatrix();
     }
   }
+  EndBatch();
   glDisable(GL_TEXTURE_2D);
   glColor3f(0.7f, 0.7f, 0.7f);
   model->greyMaterial.Apply();
@@ -478,13 +493,11 @@ void ModelViewCore::RenderFoldAnimation() {
     if (!o->IsDisplayed()) continue;
     for (PMface* f : o->faces) {
       if (!posed(f)) continue;
-      glPushMatrix();
-      MultPlacementMatrix(f);
+      pose_ = &f->pose;
       DrawFace(f, false, false, mode == 2, 0.7, true);
-      EndBatch();
-      glPopMatrix();
     }
   }
+  EndBatch();
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
   lineWidth_ = -1;
@@ -492,13 +505,12 @@ void ModelViewCore::RenderFoldAnimation() {
     if (!o->IsDisplayed()) continue;
     for (PMface* f : o->faces) {
       if (!posed(f)) continue;
-      glPushMatrix();
-      MultPlacementMatrix(f);
+      pose_ = &f->pose;
       for (PMhalfedge* c : f->corners) DrawModelEdge(c, 1);
-      EndBatch();
-      glPopMatrix();
     }
   }
+  EndBatch();
+  pose_ = nullptr;
   glLineWidth(1);
 }
 
@@ -550,8 +562,8 @@ void ModelViewCore::DrawEdgeLine(PMhalfedge* corner) {
     Vertex(corner->exploded);
     Vertex(next->exploded);
   } else if (!corner->twin || doc->animRunning || !corner->edge || corner->edge->halfA == corner) {
-    glVertex3d(corner->vertex->x, corner->vertex->y, corner->vertex->z);
-    glVertex3d(next->vertex->x, next->vertex->y, next->vertex->z);
+    PosedVertex(corner->vertex->x, corner->vertex->y, corner->vertex->z);
+    PosedVertex(next->vertex->x, next->vertex->y, next->vertex->z);
   }
 }
 

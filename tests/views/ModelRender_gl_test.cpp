@@ -454,6 +454,35 @@ TEST_F(ModelRenderTest, FoldAnimationAtTheEndShowsTheModel) {
   EXPECT_EQ(o->faces[0]->pose.m[15], 1.0);
 }
 
+// Mid-way and at the start the face is drawn where its pose puts it, lit from its posed normal.
+TEST_F(ModelRenderTest, FoldAnimationDrawsEachFaceWhereItsPosePutsIt) {
+  for (double pos : {0.0, 0.5}) {
+    SCOPED_TRACE(pos);
+    auto doc = tvtest::MakeDocument();
+    PMobject* o = tvtest::AddMeshObject(*doc->model, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 1, 2, 3}});
+    o->faces[0]->material = tvtest::AddMaterial(*doc->model, L"blue", 0.0f, 0.0f, 1.0f);
+    tvtest::FinishModel(*doc->model);
+    tvtest::LayOutObject(*doc, o, {0});
+    UpdateExplodedView(doc->model, 0);
+    doc->animRunning = true;
+    doc->animPos = pos;
+    Open(doc.get());
+    Draw();  // poses the faces
+    PMface* f = o->faces[0];
+    ASSERT_NE(f->pose.m[15], 0.0);
+    Point3 centre;
+    f->pose.TransformPoint(Point3(0.5, 0, 0.5), centre);
+    cairo_surface_t* s = Draw();
+    int x, y;
+    At(centre, x, y);
+    ASSERT_TRUE(x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) && y < cairo_image_surface_get_height(s))
+        << centre.x << " " << centre.y << " " << centre.z;
+    const Rgb pixel = PixelAt(s, x, y);
+    EXPECT_GT(pixel.b, 40) << "blue face expected at its posed centre";
+    EXPECT_LT(pixel.r, 60);
+  }
+}
+
 // The move gizmo (three arrows with GLU cones) and the orientation guide draw in their colours.
 TEST_F(ModelRenderTest, GizmoAndOrientationGuideDraw) {
   auto doc = tvtest::MakeDocument();
