@@ -359,8 +359,12 @@ void PatternViewCore::ClickSeparateTool(const MouseFlags&, int x, int y) {
     PMhalfedge* kept = chosen->halfedgeA;
     JoinPartsAtEdge(sheet, chosen, doc);
     ForgetPicks();
-    if (kept && kept->face && kept->face->part) UpdatePartFlapMerging(kept->face->part);
-    finish(true);
+    if (kept && kept->partner) {
+      if (kept->face && kept->face->part) UpdatePartFlapMerging(kept->face->part);
+      finish(true);
+    } else {
+      Invalidate();  // nothing could be joined there (the other side lies in no part)
+    }
   } else if (TKedge* e = HitTestPartEdge(x, y)) {
     PMhalfedge* a = e->halfedgeA;
     PMhalfedge* b = e->halfedgeB;
@@ -368,6 +372,10 @@ void PatternViewCore::ClickSeparateTool(const MouseFlags&, int x, int y) {
       // A fold inside a part: cut it, the two pieces moving apart by 2.5 % of the visible height.
       const double offset = viewport.clientHeight / viewport.zoom * 0.025;
       SplitPartAtEdge(sheet, e, std::isfinite(offset) && offset >= 0 ? offset : 0.0, doc);
+      if (a->partner == b) {
+        Ui().Refresh(UiRefresh::StatusText);
+        return;  // not a fold the sheet could cut: nothing changed, nothing to record
+      }
       ForgetPicks();
       TKpart* pa = a->face ? a->face->part : nullptr;
       TKpart* pb = b->face ? b->face->part : nullptr;

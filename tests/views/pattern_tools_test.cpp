@@ -339,6 +339,22 @@ TEST(SeparateToolInView, JoinGoesOntoTheSideNearerTheSecondClick) {
   }
 }
 
+TEST(SeparateToolInView, AJoinThatCannotBeMadeRecordsNothing) {
+  ScopedUiRecorder ui;
+  // The right square belongs to no part: its side glues to nothing on the sheet.
+  TwoSquares v({0, -1});
+  g_patternTool = 4;
+  TKedge* side = Side(v.doc->sheet->parts[0], 30, 20, 30, 30);
+  ASSERT_NE(side, nullptr);
+  const std::size_t undo = v.undo();
+  Click(v.core, At(30, 25));
+  ASSERT_EQ(v.core.toolEdge, side);
+  Click(v.core, At(31, 25));
+  EXPECT_EQ(v.core.toolEdge, nullptr);
+  EXPECT_EQ(side->halfedgeA->partner, nullptr);
+  EXPECT_EQ(v.undo(), undo);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Edge-colour tool
 
@@ -520,6 +536,33 @@ TEST(MeasureToolInView, TwoCornersGiveTheDistanceMessage) {
       EXPECT_TRUE(ui->messages().empty());
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text tool
+
+TEST(TextToolInView, DoubleClickEditsTheTextUnderThePoint) {
+  PatternViewDoc v;
+  auto* text = new TKstring();
+  text->lines = {L"label"};
+  text->x = 20;
+  text->y = 20;
+  text->width = 30;
+  text->height = 8;
+  v.doc->sheet->texts.push_back(text);
+  g_patternTool = 5;
+  std::vector<TKstring*> edited;
+  PatternViewCore::Host host;
+  host.editText = [&](TKstring* t, int, int) { edited.push_back(t); };
+  v.core.SetHost(host);
+  const Px on = At(30, 24), off = At(100, 100);
+  v.core.OnLButtonDown(Left(), on.x, on.y);
+  EXPECT_TRUE(text->selected) << "the press selects what lies under it";
+  v.core.OnLButtonDblClk(Left(), on.x, on.y);
+  EXPECT_EQ(edited, std::vector<TKstring*>{text});
+  EXPECT_TRUE(v.doc->selection.empty());
+  v.core.OnLButtonDblClk(Left(), off.x, off.y);
+  EXPECT_EQ(edited.size(), 1u) << "no text, nothing to edit";
 }
 
 // ---------------------------------------------------------------------------------------------
