@@ -117,6 +117,11 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
   Bind(wxEVT_SET_CURSOR, &CTenkaizuView::OnSetCursor, this);
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKey(e, true); });
   Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) { OnKey(e, false); });
+  // A letter released while another window had the focus never reaches this view.
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    core_.xKeyHeld = core_.yKeyHeld = false;
+    e.Skip();
+  });
 }
 
 CTenkaizuView::~CTenkaizuView() = default;
