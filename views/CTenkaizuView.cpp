@@ -152,7 +152,27 @@ void CTenkaizuView::RebuildImageTextures() {
 
 void CTenkaizuView::InitGL() { renderer_.InitGL(); }
 
-void CTenkaizuView::Render() { renderer_.Render(core_.viewport); }
+void CTenkaizuView::Render() {
+  renderer_.Render(core_.viewport);
+  // The rotation tool's arm, from the pivot to the point that follows the cursor, over the
+  // pattern (the renderer leaves the pattern's matrices loaded).
+  const RotationState& r = core_.rotation;
+  if (r.lineShown && core_.RotatingElement()) {
+    const COLORREF c = g_colorTable[kColorEditElement];
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LINE_STIPPLE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glLineWidth(2);
+    glColor3ub(GetRValue(c), GetGValue(c), GetBValue(c));
+    glBegin(GL_LINES);
+    glVertex3d(r.pivot.x, r.pivot.y, 10);
+    glVertex3d(r.drawn.x, r.drawn.y, 10);
+    glEnd();
+    glLineWidth(1);
+    glFlush();
+  }
+}
 
 void CTenkaizuView::DrawOverlays(cairo_t* cr) {
   gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
