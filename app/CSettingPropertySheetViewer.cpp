@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "app/OwnerDrawnButtons.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "views/CColorHolder.h"
@@ -22,34 +23,37 @@ namespace {
 wxColour ToWx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
 COLORREF FromWx(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
 
-// The colour page: one button per colour-table entry; a choice is stored at once (a cancelled
-// sheet keeps it), and the colour dialog's custom colours are kept for the next choice.
-wxPanel* ColourPage(wxWindow* book) {
+}  // namespace
+
+wxPanel* CreateColourPage(wxWindow* book) {
   struct Entry {
+    int id;
     const wchar_t* label;
     int index;
   };
-  static const Entry kEntries[] = {{L"山折りの辺", 1},
-                                   {L"谷折りの辺", 2},
-                                   {L"境界の辺", 3},
-                                   {L"切開指定した辺", 4},
-                                   {L"モデルウィンドウの背景(上)", 7},
-                                   {L"モデルウィンドウの背景(下)", 8},
-                                   {L"材質が設定されていない面", 0},
-                                   {L"展開図ウィンドウ編集要素", 9},
-                                   {L"辺の接続番号", 10}};
-  auto* page = new wxPanel(book);
+  static const Entry kEntries[] = {{1111, L"山折りの辺", 1},
+                                   {1113, L"谷折りの辺", 2},
+                                   {1115, L"境界の辺", 3},
+                                   {1116, L"切開指定した辺", 4},
+                                   {1123, L"モデルウィンドウの背景(上)", 7},
+                                   {1126, L"モデルウィンドウの背景(下)", 8},
+                                   {1109, L"材質が設定されていない面", 0},
+                                   {1119, L"展開図ウィンドウ編集要素", 9},
+                                   {1122, L"辺の接続番号", 10}};
+  auto* page = new wxPanel(book, 310);
   auto* grid = new wxFlexGridSizer(2, 4, 8);
-  std::vector<std::pair<wxButton*, int>> buttons;
+  std::vector<std::pair<CSimpleColorButton*, int>> buttons;
   for (const Entry& e : kEntries) {
     grid->Add(new wxStaticText(page, wxID_ANY, wxString(e.label)), 0, wxALIGN_CENTER_VERTICAL);
-    auto* b = new wxButton(page, wxID_ANY, wxString(), wxDefaultPosition, wxSize(48, 20));
-    b->SetBackgroundColour(ToWx(CColorHolder::GetColor(e.index)));
+    auto* b = new CSimpleColorButton(page, wxID_ANY, page->FromDIP(wxSize(48, 20)), wxString::Format("%d", e.id));
+    b->color = CColorHolder::GetColor(e.index);
     const int index = e.index;
+    // A choice is stored at once (a cancelled sheet keeps it), and the colour dialog's custom
+    // colours are kept for the next choice.
     b->Bind(wxEVT_BUTTON, [b, index, page](wxCommandEvent&) {
       wxColourData data;
       data.SetChooseFull(true);
-      data.SetColour(ToWx(CColorHolder::GetColor(index)));
+      data.SetColour(ToWx(b->color));
       for (int i = 0; i < kCustomColorCount; ++i) data.SetCustomColour(i, ToWx(iCustomColors[i]));
       wxColourDialog dlg(page, &data);
       if (dlg.ShowModal() != wxID_OK) return;
@@ -57,7 +61,7 @@ wxPanel* ColourPage(wxWindow* book) {
       for (int i = 0; i < kCustomColorCount; ++i)
         if (out.GetCustomColour(i).IsOk()) iCustomColors[i] = FromWx(out.GetCustomColour(i));
       CColorHolder::SetColor(index, FromWx(out.GetColour()));
-      b->SetBackgroundColour(out.GetColour());
+      b->color = FromWx(out.GetColour());
       b->Refresh();
     });
     buttons.emplace_back(b, index);
@@ -65,25 +69,22 @@ wxPanel* ColourPage(wxWindow* book) {
   }
   auto* box = new wxBoxSizer(wxVERTICAL);
   box->Add(grid, 0, wxALL, 8);
-  auto* reset = new wxButton(page, wxID_ANY, wxString(L"初期設定に戻す"));
-  reset->Bind(wxEVT_BUTTON, [buttons](wxCommandEvent&) {
+  auto* reset = new wxButton(page, wxID_ANY, wxString(L"初期設定に戻す"), wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "1089");
+  reset->Bind(wxEVT_BUTTON, [buttons, page](wxCommandEvent&) {
     CColorHolder::ResetColors();
-    for (const auto& [b, index] : buttons) {
-      b->SetBackgroundColour(ToWx(CColorHolder::GetColor(index)));
-      b->Refresh();
-    }
+    for (const auto& [b, index] : buttons) b->color = CColorHolder::GetColor(index);
+    page->Refresh();
   });
   box->Add(reset, 0, wxALL, 8);
   page->SetSizer(box);
   return page;
 }
 
-}  // namespace
-
 bool RunSettingsSheet(wxWindow* parent, SettingsSheetValues& v) {
   wxPropertySheetDialog sheet(parent, wxID_ANY, wxString(LoadResString(340)));
   sheet.CreateButtons(wxOK | wxCANCEL);
-  sheet.GetBookCtrl()->AddPage(ColourPage(sheet.GetBookCtrl()), wxString(L"表示色"), true);
+  sheet.GetBookCtrl()->AddPage(CreateColourPage(sheet.GetBookCtrl()), wxString(L"表示色"), true);
   auto* page = new wxPanel(sheet.GetBookCtrl());
   auto* box = new wxBoxSizer(wxVERTICAL);
   auto check = [&](const wchar_t* label, bool value) {

@@ -4,7 +4,12 @@
 
 #include "app/SettingsSheetLogic.h"
 
+class wxPanel;
 class wxWindow;
+
+// The colour page both settings sheets show: one swatch per display colour, each choice stored
+// in the colour table at once, and a button that returns them to their defaults.
+wxPanel* CreateColourPage(wxWindow* book);
 
 // Runs the sheet; true on OK (the values then hold what the user left).
 bool RunSettingsSheet(wxWindow* parent, SettingsSheetValues& values);

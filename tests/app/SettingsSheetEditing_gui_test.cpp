@@ -1,0 +1,200 @@
+// The editing program's settings sheet under a display: five pages in order, the controls show
+// the settings, OK refuses an integer out of range and otherwise carries a change through to
+// the settings store; the dash editor changes the document's pattern and the sample; the colour
+// page's swatches paint the colour table and go back to its defaults.
+#include <gtest/gtest.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "app/CConfigDotLineDialog.h"
+#include "app/CSettingPropertySheet.h"
+#include "app/CSettingPropertySheetViewer.h"
+#include "app/OwnerDrawnButtons.h"
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "platform/StringTable.h"
+#include "support/DocBuilder.h"
+#include "support/PatternBuilder.h"
+#include "support/UiRecorder.h"
+#include "views/CColorHolder.h"
+
+namespace {
+
+template <class T>
+T* Find(wxWindow* root, const char* name) {
+  wxWindow* w = wxWindow::FindWindowByName(name, root);
+  T* typed = dynamic_cast<T*>(w);
+  EXPECT_NE(typed, nullptr) << name;
+  return typed;
+}
+
+TEST(SettingsSheetEditingGui, PagesShowTheSettingsAndOkStoresAChange) {
+  ScopedUiRecorder ui;
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  const bool wheel = bZoomWheelInvert, next = g_softwareRenderingNextStart;
+  const int size = iEdgeIDfontSizePoint, undo = g_editingOnlyOptions.maxUndoCount;
+  bZoomWheelInvert = false;
+  g_softwareRenderingNextStart = bSoftwareRendering;
+
+  EditingSheetValues values = FillEditingSettingsSheet();
+  auto* sheet = new CSettingPropertySheet(nullptr, 340u, values, CSettingPropertySheet::kGeneralPage);
+  EXPECT_EQ(sheet->GetTitle(), wxString(LoadResString(340)));
+  wxBookCtrlBase* book = sheet->GetBookCtrl();
+  ASSERT_EQ(book->GetPageCount(), 5u);
+  const wchar_t* titles[] = {L"線のスタイル", L"表示色", L"ショートカットのカスタマイズ", L"その他", L"高度な設定"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(book->GetPageText(i), wxString(titles[i])) << i;
+  EXPECT_EQ(book->GetSelection(), CSettingPropertySheet::kGeneralPage);
+
+  // The controls show the fields.
+  EXPECT_TRUE(Find<wxRadioButton>(sheet, "1096")->GetValue());  // mountain folds dashed
+  EXPECT_TRUE(Find<wxRadioButton>(sheet, "1110")->GetValue());  // valley folds dashed
+  EXPECT_EQ(Find<wxTextCtrl>(sheet, "1052")->GetValue(), "175");
+  EXPECT_FALSE(Find<wxCheckBox>(sheet, "1032")->GetValue());
+  EXPECT_EQ(Find<wxComboBox>(sheet, "1236")->GetCount(), 27u);  // blank and A..Z
+  EXPECT_EQ(Find<wxTextCtrl>(sheet, "1165")->GetValue(), wxString::Format("%d", undo));
+  // Hiding flat folds off disables their angle; smoothing off disables the mipmap box.
+  auto* hide = Find<wxCheckBox>(sheet, "1049");
+  hide->SetValue(false);
+  wxCommandEvent click(wxEVT_CHECKBOX, hide->GetId());
+  click.SetEventObject(hide);
+  hide->HandleWindowEvent(click);
+  EXPECT_FALSE(Find<wxTextCtrl>(sheet, "1052")->IsEnabled());
+
+  // An angle out of range is refused with the range, and nothing is copied back.
+  Find<wxCheckBox>(sheet, "1032")->SetValue(true);
+  Find<wxComboBox>(sheet, "1137")->SetValue("60");
+  Find<wxComboBox>(sheet, "1241")->SetStringSelection("E");
+  Find<wxTextCtrl>(sheet, "1184")->ChangeValue("95");
+  EXPECT_FALSE(sheet->CommitFields());
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{L"45 から 90 までの整数を入力してください。"});
+  EXPECT_EQ(book->GetSelection(), CSettingPropertySheet::kAdvancedPage);
+  EXPECT_FALSE(values.zoomWheelInvert);
+
+  Find<wxTextCtrl>(sheet, "1184")->ChangeValue("50");
+  ASSERT_TRUE(sheet->CommitFields());
+  sheet->Destroy();
+  EXPECT_TRUE(values.zoomWheelInvert);
+  EXPECT_FALSE(values.hideFlatFolds);
+  EXPECT_EQ(values.shortcuts[3].key, L"E");
+  ApplyEditingSettingsSheet(values);
+  EXPECT_TRUE(bZoomWheelInvert);
+  EXPECT_EQ(iEdgeIDfontSizePoint, 50);
+  EXPECT_EQ(iMaxFlapBaseAngle, 50);
+  EXPECT_FALSE(doc->bCullEdge);
+  EXPECT_EQ(FillEditingSettingsSheet().shortcuts[3].key, L"E");
+
+  bZoomWheelInvert = wheel, g_softwareRenderingNextStart = next;
+  iEdgeIDfontSizePoint = size;
+  iMaxFlapBaseAngle = 45;
+  g_editingOnlyOptions = EditingOnlyOptions();
+}
+
+class CancelSheet : public wxExpectModalBase<CSettingPropertySheet, CancelSheet> {
+ protected:
+  int OnInvoked(CSettingPropertySheet* dlg) const override {
+    EXPECT_EQ(dlg->GetBookCtrl()->GetPageCount(), 5u);
+    dlg->GetBookCtrl()->ChangeSelection(CSettingPropertySheet::kGeneralPage);
+    wxCheckBox* wheel = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowByName("1032", dlg));
+    if (wheel) wheel->SetValue(!wheel->GetValue());
+    return wxID_CANCEL;
+  }
+};
+
+TEST(SettingsSheetEditingGui, CancelledSheetWritesNothing) {
+  ScopedUiRecorder ui;
+  const bool wheel = bZoomWheelInvert;
+  int hint = 0;
+  wxTEST_DIALOG(hint = RunEditingSettingsSheet(nullptr), CancelSheet());
+  EXPECT_EQ(hint, -1);
+  EXPECT_EQ(bZoomWheelInvert, wheel);
+}
+
+// Types the given texts into the dash editor and presses OK (or Cancel).
+class AnswerDashEditor : public wxExpectModalBase<CConfigDotLineDialog, AnswerDashEditor> {
+ public:
+  AnswerDashEditor(std::vector<std::wstring> texts, int result, std::vector<std::wstring> shown)
+      : texts_(std::move(texts)), result_(result), shown_(std::move(shown)) {}
+
+ protected:
+  int OnInvoked(CConfigDotLineDialog* dlg) const override {
+    EXPECT_EQ(dlg->GetTitle(), wxString(L"破線のカスタマイズ"));
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(dlg->field(i)->GetValue().ToStdWstring(), shown_[i]) << i;
+      dlg->field(i)->ChangeValue(wxString(texts_[i]));
+    }
+    return result_;
+  }
+
+ private:
+  std::vector<std::wstring> texts_;
+  int result_;
+  std::vector<std::wstring> shown_;
+};
+
+TEST(SettingsSheetEditingGui, DashEditorChangesTheDocumentAndTheSample) {
+  ScopedUiRecorder ui;
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  EditingSheetValues values = FillEditingSettingsSheet();
+  auto* sheet = new CSettingPropertySheet(nullptr, wxString(L"各種設定"), values);
+  auto* sample = Find<CDotLineViewButton>(sheet, "1112");
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->mode(), CDotLineViewButton::kPattern);
+  EXPECT_EQ(sample->pattern().count, 4);
+  auto* edit = Find<wxButton>(sheet, "1114");
+  ASSERT_NE(edit, nullptr);
+  auto press = [edit] {
+    wxCommandEvent e(wxEVT_BUTTON, edit->GetId());
+    e.SetEventObject(edit);
+    edit->HandleWindowEvent(e);
+  };
+  const std::vector<std::wstring> shown = {L"2.0", L"1.0", L"0.5", L"1.0", L"", L""};
+  // Cancel leaves the pattern alone.
+  wxTEST_DIALOG(press(), AnswerDashEditor({L"9", L"9", L"", L"", L"", L""}, wxID_CANCEL, shown));
+  EXPECT_DOUBLE_EQ(doc->valleyDash[0], 2.0);
+  wxTEST_DIALOG(press(), AnswerDashEditor({L"3", L"1.26", L"0", L"5", L"2", L"2"}, wxID_OK, shown));
+  const double expect[6] = {3, 1.3, -1, -1, -1, -1};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(doc->valleyDash[i], expect[i], 1e-9) << i;
+  EXPECT_EQ(sample->pattern().count, 2);
+  EXPECT_NEAR(sample->pattern().sum, 4.3, 1e-9);
+  EXPECT_DOUBLE_EQ(doc->mountainDash[0], 1.0);  // the other pattern is untouched
+  sheet->Destroy();
+}
+
+TEST(SettingsSheetEditingGui, ColourSwatchesShowTheTableAndReturnToItsDefaults) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "colours");
+  wxPanel* page = CreateColourPage(frame);
+  const struct {
+    const char* name;
+    int index;
+  } swatches[] = {{"1111", 1}, {"1113", 2}, {"1115", 3}, {"1116", 4}, {"1123", 7},
+                  {"1126", 8}, {"1109", 0}, {"1119", 9}, {"1122", 10}};
+  const COLORREF before = CColorHolder::GetColor(1);
+  CColorHolder::SetColor(1, RGB(1, 2, 3));
+  wxPanel* page2 = CreateColourPage(frame);
+  for (const auto& s : swatches) {
+    auto* b = Find<CSimpleColorButton>(page2, s.name);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->color, CColorHolder::GetColor(s.index)) << s.name;
+  }
+  auto* reset = Find<wxButton>(page2, "1089");
+  ASSERT_NE(reset, nullptr);
+  wxCommandEvent e(wxEVT_BUTTON, reset->GetId());
+  e.SetEventObject(reset);
+  reset->HandleWindowEvent(e);
+  EXPECT_EQ(CColorHolder::GetColor(1), CColorHolder::GetDefaultColor(1));
+  EXPECT_EQ(Find<CSimpleColorButton>(page2, "1111")->color, CColorHolder::GetDefaultColor(1));
+  (void)page;
+  CColorHolder::SetColor(1, before);
+  frame->Destroy();
+}
+
+}  // namespace
