@@ -4,6 +4,7 @@
 // right, and the saving of placement and settings when it closes.
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ class CMainFrame : public wxFrame {
   // Applies g_splitterRatio to the current client width.
   void ApplySplitterRatio();
 
+  // The model-replacement timer (id 101, 1000 ms): started by a model import, stopped when a
+  // document is opened. Its ticks are left to the default processing.
+  static constexpr int kReloadTimerId = 101;
+  void StartReloadTimer() { reloadTimer_.Start(1000); }
+  void StopReloadTimer() { reloadTimer_.Stop(); }
+  bool IsReloadTimerRunning() const { return reloadTimer_.IsRunning(); }
+
  protected:
   void DoGiveHelp(const wxString& text, bool show) override;
 
@@ -81,4 +89,5 @@ class CMainFrame : public wxFrame {
   CModelviewerView* modelView_ = nullptr;
   CTenkaizuView* patternView_ = nullptr;
   wxRect normalRect_;
+  wxTimer reloadTimer_{this, kReloadTimerId};
 };

@@ -66,6 +66,13 @@ class CModelviewerDoc {
   void OpenFile(const std::wstring& path);
   // Reads the document file at `path` and adds its model and pattern to the current document.
   void AddTvdFile(const std::wstring& path);
+  // Reads a foreign model file (the extensions of the import table) and, when its faces can
+  // take over the current pattern (or the current document has none), installs it in place of
+  // the current document with one undo entry. With `askReload` the user is asked whether the
+  // file is to be watched; the watch timer starts on Yes, or without asking when it is clear.
+  // Any failure is reported and leaves the current document, its selection and undo lists as
+  // they were.
+  void ImportModelFile(const std::wstring& path, bool askReload);
   // Starts the companion viewer on `path`; when that fails, lets the user choose the program
   // once. True when it started.
   bool LaunchViewer(const std::wstring& path);

@@ -20,6 +20,8 @@ class DocumentShell {
   // Hides the modeless tool dialogs, stops the frame's model-replacement timer and sets the
   // drawing-settings panel's face mode from g_faceDisplayMode.
   virtual void ResetTools() {}
+  // Starts (or restarts) the frame's model-replacement timer, 1000 ms.
+  virtual void StartReloadTimer() {}
   // Rewrites the status bar's texts.
   virtual void RefreshStatusBar() {}
   // The work information dialog, read only; nothing comes back.

@@ -7,6 +7,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
+#include "app/CUnfoldAnimationDialog.h"
 #include "app/CommandTable.h"
 #include "app/InfoDialogs.h"
 #include "platform/StringTable.h"
@@ -19,8 +20,20 @@ void WxDocumentShell::SetTitle(const std::wstring& title) {
 
 void WxDocumentShell::AddToRecentFileList(const std::wstring& path) { app_.AddToRecentFileList(path); }
 
+// The fold panel is hidden and its timer killed, not only the document's animation flag cleared.
+void WxDocumentShell::StopAnimation() { HideFoldAnimationPanel(); }
+
 void WxDocumentShell::RefreshStatusBar() {
   if (CMainFrame* frame = app_.mainFrame()) frame->OnSetMessageString(AFX_IDS_IDLEMESSAGE);
+}
+
+void WxDocumentShell::StartReloadTimer() {
+  if (CMainFrame* frame = app_.mainFrame()) frame->StartReloadTimer();
+}
+
+void WxDocumentShell::ResetTools() {
+  // An opened document ends the watch of an imported model file.
+  if (CMainFrame* frame = app_.mainFrame()) frame->StopReloadTimer();
 }
 
 void WxDocumentShell::ShowWorkInfo(const std::wstring& author, const std::wstring& comment) {
