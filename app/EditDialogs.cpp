@@ -106,6 +106,66 @@ bool AskTextInput(wxWindow* parent, const std::wstring& title,
   return true;
 }
 
-bool AskImageSize(wxWindow* /*parent*/, bool /*inchMode*/, ImageSizeFields& /*fields*/) {
-  return false;  // the window follows
+bool AskImageSize(wxWindow* parent, bool inchMode, ImageSizeFields& fields) {
+  wxDialog dialog;
+  if (!LoadDialogLayout(dialog, parent, "CImageSizeDialog")) return false;
+  auto* sourceWidth = XRCCTRL(dialog, "1026", wxTextCtrl);
+  auto* sourceHeight = XRCCTRL(dialog, "1030", wxTextCtrl);
+  auto* keepRatio = XRCCTRL(dialog, "1152", wxCheckBox);
+  auto* width = XRCCTRL(dialog, "1016", wxTextCtrl);
+  auto* height = XRCCTRL(dialog, "1021", wxTextCtrl);
+  auto* widthUnit = XRCCTRL(dialog, "id32959", wxStaticText);
+  auto* heightUnit = XRCCTRL(dialog, "id32961", wxStaticText);
+  if (!sourceWidth || !sourceHeight || !keepRatio || !width || !height || !widthUnit || !heightUnit)
+    return false;
+  ImageSizeFields f = fields;
+  sourceWidth->ChangeValue(FormatDialogInt(f.sourceWidth));
+  sourceHeight->ChangeValue(FormatDialogInt(f.sourceHeight));
+  keepRatio->SetValue(f.keepRatio);
+  width->SetMaxLength(kImageSizeTextMax);
+  height->SetMaxLength(kImageSizeTextMax);
+  width->ChangeValue(wxString(f.widthText));
+  height->ChangeValue(wxString(f.heightText));
+  const wxString unit(LengthUnitLabel(inchMode ? 1 : 0));
+  widthUnit->SetLabel(unit);
+  heightUnit->SetLabel(unit);
+
+  // One size typed: with the ratio kept the other follows (written without a change event, so
+  // the two fields do not chase each other).
+  auto read = [&] {
+    f.keepRatio = keepRatio->GetValue();
+    f.widthText = width->GetValue().ToStdWstring();
+    f.heightText = height->GetValue().ToStdWstring();
+  };
+  auto widthChanged = [&](wxCommandEvent&) {
+    read();
+    ImageSizeWidthChanged(f);
+    height->ChangeValue(wxString(f.heightText));
+  };
+  keepRatio->Bind(wxEVT_CHECKBOX, widthChanged);
+  width->Bind(wxEVT_TEXT, widthChanged);
+  height->Bind(wxEVT_TEXT, [&](wxCommandEvent&) {
+    read();
+    ImageSizeHeightChanged(f);
+    width->ChangeValue(wxString(f.widthText));
+  });
+  dialog.Bind(
+      wxEVT_BUTTON,
+      [&](wxCommandEvent& event) {
+        read();
+        // A picture of no size (or of a size that is no number) cannot be placed.
+        if (!ReadImageSize(f, &f.placedWidth, &f.placedHeight)) {
+          ShowMessage(std::wstring(L"横幅と縦幅には0より大きな値を指定してください"), MB_OK | MB_ICONWARNING);
+          return;
+        }
+        event.Skip();
+      },
+      wxID_OK);
+  dialog.Fit();
+  dialog.CentreOnParent();
+  if (dialog.ShowModal() != wxID_OK) return false;
+  read();
+  if (!ReadImageSize(f, &f.placedWidth, &f.placedHeight)) return false;
+  fields = f;
+  return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/PMdoc.h"
+#include "core/pattern/EdgeClassification.h"
 #include "platform/DialogNumber.h"
 #include "platform/StringTable.h"
 
@@ -26,4 +28,24 @@ std::wstring FlatFoldAngleText(int degrees) {
   const std::size_t at = format.find(L"%d");
   if (at == std::wstring::npos) return FormatDialogInt(degrees);
   return format.replace(at, 2, FormatDialogInt(degrees));
+}
+
+namespace {
+void Reclassify(PMdoc* doc) {
+  if (doc->sheet) ClassifyPatternEdges(doc->sheet, doc);
+}
+}  // namespace
+
+bool ApplyFlatFoldHiding(PMdoc* doc, bool hide) {
+  if (!doc) return false;
+  doc->bCullEdge = hide;
+  Reclassify(doc);
+  return true;
+}
+
+bool ApplyFlatFoldAngle(PMdoc* doc, int degrees) {
+  if (!doc) return false;
+  doc->iAngleEps = degrees < 0 ? 0 : (degrees > 180 ? 180 : degrees);
+  Reclassify(doc);
+  return true;
 }

@@ -26,3 +26,7 @@ int CollapsedSubdivisionHeight(int fullHeight);
 // usable (only while flat folds are hidden).
 std::wstring FlatFoldAngleText(int degrees);
 inline bool FlatFoldAngleEnabled(bool hideFlatFolds) { return hideFlatFolds; }
+// The document's flat-fold hiding switch and angle (degrees, held to the slider's 0..180), then
+// the pattern's line types again so the view shows the change. False without a document.
+bool ApplyFlatFoldHiding(PMdoc* doc, bool hide);
+bool ApplyFlatFoldAngle(PMdoc* doc, int degrees);
