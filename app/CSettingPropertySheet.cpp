@@ -290,9 +290,19 @@ bool CSettingPropertySheet::CheckFields(int onlyPage) {
     const std::wstring message = CheckIntField(f.field->GetValue().ToStdWstring(), f.low, f.high, value);
     if (message.empty()) continue;
     ShowMessage(message, MB_OK | MB_ICONWARNING);
-    if (GetBookCtrl()->GetSelection() != f.page) GetBookCtrl()->ChangeSelection(f.page);
-    f.field->SetFocus();
-    f.field->SelectAll();
+    // While a page change is being refused the book is in the middle of switching: the field
+    // is focused once that is over.
+    wxTextCtrl* field = f.field;
+    if (onlyPage < 0) {
+      if (GetBookCtrl()->GetSelection() != f.page) GetBookCtrl()->ChangeSelection(f.page);
+      field->SetFocus();
+      field->SelectAll();
+    } else {
+      CallAfter([field] {
+        field->SetFocus();
+        field->SelectAll();
+      });
+    }
     return false;
   }
   return true;

@@ -15,6 +15,8 @@ class OwnerDrawnButton : public wxControl {
   OwnerDrawnButton(wxWindow* parent, wxWindowID id, const wxSize& size, const wxString& name);
   // Sends wxEVT_BUTTON as a click does.
   void Click();
+  // Paints the face into `rect` of `dc`, as the button paints itself.
+  void PaintTo(wxDC& dc, const wxRect& rect) { DrawItem(dc, rect); }
   bool AcceptsFocus() const override { return IsEnabled(); }
 
  protected:

@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -195,6 +196,92 @@ TEST(SettingsSheetEditingGui, ColourSwatchesShowTheTableAndReturnToItsDefaults) 
   (void)page;
   CColorHolder::SetColor(1, before);
   frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The face of `button` painted on a white bitmap of its size.
+wxImage Painted(OwnerDrawnButton* button, int w, int h) {
+  wxBitmap bitmap(w, h, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    button->PaintTo(dc, wxRect(0, 0, w, h));
+  }
+  return bitmap.ConvertToImage();
+}
+
+bool PixelIs(const wxImage& image, int x, int y, int r, int g, int b) {
+  return image.GetRed(x, y) == r && image.GetGreen(x, y) == g && image.GetBlue(x, y) == b;
+}
+
+TEST(SettingsSheetEditingGui, ButtonsPaintTheirColoursAndDashes) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "buttons");
+  auto* swatch = new CSimpleColorButton(frame, wxID_ANY, wxSize(48, 20), "swatch");
+  swatch->color = RGB(200, 10, 20);
+  EXPECT_TRUE(PixelIs(Painted(swatch, 48, 20), 24, 10, 200, 10, 20));
+
+  auto* edge = new CEdgeColorButton(frame, wxID_ANY, wxSize(20, 20), "edge");
+  edge->SetColor(RGB(0, 0, 255));
+  wxImage plain = Painted(edge, 20, 20);
+  EXPECT_TRUE(PixelIs(plain, 1, 1, 0, 0, 255));
+  edge->SetSelected(true);
+  wxImage ring = Painted(edge, 20, 20);  // colour, black, white, colour from the border in
+  EXPECT_TRUE(PixelIs(ring, 0, 10, 0, 0, 255));
+  EXPECT_TRUE(PixelIs(ring, 1, 10, 0, 0, 0));
+  EXPECT_TRUE(PixelIs(ring, 2, 10, 255, 255, 255));
+  EXPECT_TRUE(PixelIs(ring, 10, 10, 0, 0, 255));
+
+  auto* sample = new CDotLineViewButton(frame, wxID_ANY, wxSize(90, 16), "sample");
+  sample->SetForegroundColour(*wxBLACK);
+  wxImage empty = Painted(sample, 90, 16);  // mode 3 draws nothing
+  EXPECT_TRUE(PixelIs(empty, 5, 8, 255, 255, 255));
+  const double pattern[6] = {2, 1, 0.5, 1, -1, -1};
+  sample->SetPattern(pattern);
+  wxImage dashed = Painted(sample, 90, 16);
+  // s = 90 / 11: the first dash covers 0..16.4, the first gap 16.4..24.5, the second dash
+  // 24.5..28.6, the second gap 28.6..36.8.
+  EXPECT_TRUE(PixelIs(dashed, 8, 8, 0, 0, 0));
+  EXPECT_TRUE(PixelIs(dashed, 20, 8, 255, 255, 255));
+  EXPECT_TRUE(PixelIs(dashed, 26, 8, 0, 0, 0));
+  EXPECT_TRUE(PixelIs(dashed, 32, 8, 255, 255, 255));
+  EXPECT_TRUE(PixelIs(dashed, 8, 2, 255, 255, 255));  // only the middle line
+  sample->SetMode(CDotLineViewButton::kSolid);
+  EXPECT_TRUE(PixelIs(Painted(sample, 90, 16), 20, 8, 0, 0, 0));
+  frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// What the book asks before the user leaves a page, answered as a tab click gets it.
+bool LeavingAllowed(wxBookCtrlBase* book, int from, int to) {
+  wxBookCtrlEvent e(wxEVT_BOOKCTRL_PAGE_CHANGING, book->GetId(), to, from);
+  e.SetEventObject(book);
+  book->HandleWindowEvent(e);
+  return e.IsAllowed();
+}
+
+TEST(SettingsSheetEditingGui, PageWithARefusedFieldIsNotLeft) {
+  ScopedUiRecorder ui;
+  EditingSheetValues values = FillEditingSettingsSheet();
+  auto* sheet = new CSettingPropertySheet(nullptr, wxString(L"各種設定"), values);
+  wxBookCtrlBase* book = sheet->GetBookCtrl();
+  ASSERT_EQ(book->GetSelection(), CSettingPropertySheet::kLineStylePage);
+  Find<wxTextCtrl>(sheet, "1052")->ChangeValue("abc");
+  EXPECT_FALSE(LeavingAllowed(book, CSettingPropertySheet::kLineStylePage, CSettingPropertySheet::kShortcutPage));
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(61712)});
+  // A bad field on another page does not hold this one.
+  Find<wxTextCtrl>(sheet, "1052")->ChangeValue("90");
+  Find<wxTextCtrl>(sheet, "1165")->ChangeValue("101");
+  EXPECT_TRUE(LeavingAllowed(book, CSettingPropertySheet::kLineStylePage, CSettingPropertySheet::kShortcutPage));
+  EXPECT_FALSE(LeavingAllowed(book, CSettingPropertySheet::kAdvancedPage, CSettingPropertySheet::kShortcutPage));
+  EXPECT_EQ(ui->messages().size(), 2u);
+  sheet->Destroy();
 }
 
 }  // namespace
