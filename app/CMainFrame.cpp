@@ -85,6 +85,7 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : do
   g_patternTool = 6;
   ConnectExportCommands(commands_);
   ConnectEditCommands(commands_, FrameEditHooks(*this, doc_));
+  ConnectPatternElementCommands(patternViewCommands_, FramePatternElementHooks(*this, doc_));
   ConnectOutputCommands(commands_, patternViewCommands_, FrameOutputHooks(*this, doc_));
   ConnectDisplayCommands(commands_, FrameDisplayHooks(*this, doc_));
   ConnectInfoCommands(commands_, FrameInfoHooks(*this, doc_));

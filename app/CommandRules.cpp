@@ -34,6 +34,7 @@ bool EnableRuleHolds(EnableRule rule, const RuleInputs& in) {
       return in.sheet ? in.layoutRedo >= 1 : (in.model && in.modelRedo >= 1);
     case EnableRule::MultipleSelected: return in.selected > 1;
     case EnableRule::GroupSelected: return in.groupSelected;
+    case EnableRule::AnySelected: return in.selected > 0;
   }
   return false;
 }

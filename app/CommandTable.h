@@ -45,6 +45,7 @@ enum class EnableRule : unsigned char {
   RedoAvailable,      // sheet with a layout redo entry, or model without sheet with a model redo entry
   MultipleSelected,   // more than one element selected
   GroupSelected,      // a group among the selected elements
+  AnySelected,        // at least one element selected
 };
 
 // What a command's check mark shows.

@@ -255,6 +255,16 @@ void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks) {
     else unfold();
   });
 
+  // --- automatic layout ------------------------------------------------------------------------------
+  frame.Connect(32827, [e] {
+    PMdoc* d = e->Doc();
+    if (!d || !d->sheet) return;
+    if (e->h.editLayoutOptions && !e->h.editLayoutOptions()) return;
+    if (!AutoLayoutPattern(*d, e->Mark())) return;
+    e->Hint(kHintPatternResized);
+    e->Status();
+  });
+
   // --- 3D tools ----------------------------------------------------------------------------------
   frame.Connect(32823, [e] {
     if (!e->ModelWithoutSheet()) return;

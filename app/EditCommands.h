@@ -48,7 +48,8 @@ struct EditCommandHooks {
   std::function<void()> showSubdivisionTool;
   std::function<void()> hideSubdivisionTool;
   std::function<void()> showShapeTool;
-  // The layout options before unfolding (false: cancelled). Empty: the current options stand.
+  // The layout options before unfolding and before the automatic layout (false: cancelled).
+  // Empty: the current options stand.
   std::function<bool()> editLayoutOptions;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/AxisWizardDialogs.h"
+#include "app/CLayoutDialog.h"
 #include "app/CModelviewerDoc.h"
 #include "app/EditDialogs.h"
 #include "app/InfoDialogs.h"
@@ -49,5 +50,25 @@ EditCommandHooks FrameEditHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   };
   h.runAxisStep = [&frame](int step) { return RunAxisWizardStep(&frame, step); };
   h.addTvd = [&doc](const std::wstring& path) { doc.AddTvdFile(path); };
+  h.editLayoutOptions = [] { return g_pmdoc && AskLayoutOptions(*g_pmdoc); };
+  return h;
+}
+
+PatternElementHooks FramePatternElementHooks(CMainFrame& frame, CModelviewerDoc& doc) {
+  PatternElementHooks h;
+  h.view = [&frame]() -> PatternViewCore* {
+    CTenkaizuView* v = frame.patternView();
+    return v ? &v->core() : nullptr;
+  };
+  h.invalidate = [&frame] {
+    if (CTenkaizuView* v = frame.patternView()) v->Refresh(false);
+  };
+  h.setModified = [&doc] { doc.SetModifiedFlag(); };
+  h.editText = [&frame](TKstring* text, int x, int y) {
+    if (CTenkaizuView* v = frame.patternView()) v->EditText(text, x, y);
+  };
+  h.askImageSize = [&frame](bool inchMode, ImageSizeFields& fields) {
+    return AskImageSize(&frame, inchMode, fields);
+  };
   return h;
 }

@@ -14,6 +14,7 @@
 #include "core/pattern/ExplodedView.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
+#include "core/unfold/PartLayout.h"
 
 namespace {
 
@@ -116,6 +117,9 @@ bool DiscardPattern(PMdoc& doc, const DiscardChoice& choice, const DocModifiedMa
   doc.sheet = nullptr;
   delete sheet;
   doc.PushModelUndo();
+  // The lists show every object again and no part.
+  RefreshObjectList();
+  RefreshPartsList(&doc);
   Mark(setModified);
   return true;
 }
@@ -132,5 +136,20 @@ void AdoptUnfoldedSheet(PMdoc& doc, TKsheet* sheet) {
   }
   doc.savedTexts.clear();
   sheet->UpdateBounds(true);
+  // The parts list sorts and numbers the new parts before the first layout entry is taken.
+  RefreshObjectList();
+  RefreshPartsList(&doc);
   doc.PushLayoutUndo(0);
+}
+
+bool AutoLayoutPattern(PMdoc& doc, const DocModifiedMark& setModified) {
+  TKsheet* sheet = doc.sheet;
+  if (!sheet) return false;
+  sheet->SetScale(g_layoutFitToPage ? 1.0 : doc.scaleBeforeUnfold, false, &doc);
+  PartLayout(sheet, &doc).ArrangeByMaterial(&doc);
+  // Fitting to a page chooses the scale itself: the assembled size follows what is printed.
+  if (sheet->scale > 0.0 && std::isfinite(sheet->scale)) doc.patternScale = sheet->scale;
+  doc.PushLayoutUndo(0);
+  Mark(setModified);
+  return true;
 }

@@ -43,3 +43,9 @@ bool DiscardPattern(PMdoc& doc, const DiscardChoice& choice, const DocModifiedMa
 // scale follows it, parts are named from their objects, the exploded view is recomputed, the
 // kept texts move onto it and the first layout undo entry is pushed.
 void AdoptUnfoldedSheet(PMdoc& doc, TKsheet* sheet);
+
+// The automatic layout with the options just confirmed: the sheet brought to scale 1 when
+// fitting to a page, else to the scale before unfolding (text sizes stay), the parts arranged
+// by material; the pattern scale follows the sheet. One layout undo entry. False without a
+// sheet.
+bool AutoLayoutPattern(PMdoc& doc, const DocModifiedMark& setModified);

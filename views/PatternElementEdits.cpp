@@ -14,6 +14,8 @@
 #include "core/pattern/TKsheet.h"
 #include "core/pattern/WholeTransforms.h"
 #include "platform/DialogNumber.h"
+#include "views/PatternViewCore.h"
+#include "views/SelectionRoots.h"
 
 namespace {
 
@@ -239,7 +241,7 @@ bool DeleteSelectedItems(PMdoc& doc, const ModifiedMark& setModified) {
   TKsheet* sheet = doc.sheet;
   if (!sheet || doc.selection.empty()) return false;
   std::vector<TKelement*> doomed;
-  for (TKelement* e : doc.selection)
+  for (TKelement* e : SelectedWithoutSelectedAncestor(doc.selection))
     if (e->type == TKelement::kText || e->type == TKelement::kImage) doomed.push_back(e);
   // The list is emptied before anything is freed, so it never names a deleted element.
   ClearSelection(doc.selection, true);
@@ -267,7 +269,9 @@ bool DeleteSheetElement(PMdoc& doc, TKelement* element, const ModifiedMark& setM
 
 bool MoveSelection(PMdoc& doc, int dx, int dy, bool checkOverlaps, const ModifiedMark& setModified) {
   if (doc.selection.empty()) return false;
-  for (TKelement* e : doc.selection) e->Move(kArrowStepMM * dx, kArrowStepMM * dy);
+  // A member whose group is selected too moves with the group only.
+  for (TKelement* e : SelectedWithoutSelectedAncestor(doc.selection))
+    e->Move(kArrowStepMM * dx, kArrowStepMM * dy);
   doc.PushLayoutUndo(0);
   if (checkOverlaps && doc.sheet) doc.sheet->MarkOverlaps(&doc);
   Mark(setModified);
@@ -278,7 +282,7 @@ bool RotateSelection90(PMdoc& doc, bool positive, bool checkOverlaps,
                        const ModifiedMark& setModified) {
   if (!doc.sheet || doc.selection.empty()) return false;
   Mark(setModified);
-  for (TKelement* e : doc.selection) {
+  for (TKelement* e : SelectedWithoutSelectedAncestor(doc.selection)) {
     if (e->type != TKelement::kPart && e->type != TKelement::kGroup) continue;
     const double cx = e->x + e->width / 2, cy = e->y + e->height / 2;
     e->Rotate(cx, cy, positive ? kHalfPi : -kHalfPi);
@@ -293,7 +297,37 @@ bool RotateSelection90(PMdoc& doc, bool positive, bool checkOverlaps,
 bool AlignSelection(PMdoc& doc, int mode, bool checkOverlaps, const ModifiedMark& setModified) {
   if (!doc.sheet || doc.selection.empty()) return false;
   Mark(setModified);
-  AlignSelectedParts(doc, mode);
+  // The common box and the moves are those of the selection's roots: a member whose group is
+  // selected too moves with the group only, not a second time on its own.
+  const std::vector<TKelement*> roots = SelectedWithoutSelectedAncestor(doc.selection);
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool first = true;
+  for (const TKelement* e : roots) {
+    if (first) {
+      left = e->x, top = e->y, right = e->x + e->width, bottom = e->y + e->height;
+      first = false;
+      continue;
+    }
+    left = std::min(left, e->x);
+    top = std::min(top, e->y);
+    right = std::max(right, e->x + e->width);
+    bottom = std::max(bottom, e->y + e->height);
+  }
+  if (!first && mode >= 0 && mode <= 5) {
+    for (TKelement* e : roots) {
+      double dx = 0, dy = 0;
+      switch (mode) {
+        case 0: dx = left - e->x; break;
+        case 1: dx = right - e->width - e->x; break;
+        case 2: dy = top - e->y; break;
+        case 3: dy = bottom - e->height - e->y; break;
+        case 4: dx = (left + right) / 2 - e->width / 2 - e->x; break;
+        case 5: dy = (top + bottom) / 2 - e->height / 2 - e->y; break;
+      }
+      e->Move(dx, dy);
+    }
+  }
+  doc.PushLayoutUndo(0);
   if (checkOverlaps) doc.sheet->MarkOverlaps(&doc);
   return true;
 }
@@ -357,5 +391,72 @@ bool ToggleFlapSide(PMdoc& doc, TKedge* edge, const ModifiedMark& setModified) {
   }
   doc.PushLayoutUndo(0);
   Mark(setModified);
+  return true;
+}
+
+bool RemoveThisSideFlap(PMdoc& doc, TKedge* edge) {
+  if (!edge || !edge->halfedgeA) return false;
+  edge->halfedgeA->flap.present = false;
+  if (doc.sheet) {
+    doc.sheet->UpdateBounds(true);
+    ClassifyPatternEdges(doc.sheet, &doc);
+  }
+  return true;
+}
+
+bool SetEdgeFlapWidth(PMdoc& doc, TKedge* edge, double widthMM) {
+  if (!edge || !edge->halfedgeA || !(widthMM > 0.0) || !std::isfinite(widthMM)) return false;
+  edge->halfedgeA->flap.width = widthMM;
+  if (doc.sheet) doc.sheet->UpdateBounds(true);
+  return true;
+}
+
+ImageSizeFields PictureSizeFields(const TKimage& picture, bool inchMode) {
+  ImageSizeFields f;
+  if (picture.texture && picture.texture->sourceImage) {
+    f.sourceWidth = picture.texture->sourceImage->width;
+    f.sourceHeight = picture.texture->sourceImage->height;
+  }
+  const double unit = inchMode ? 25.4 : 1.0;
+  f.placedWidth = picture.width / unit;
+  f.placedHeight = picture.height / unit;
+  f.widthText = FormatDialogNumber("%.2f", f.placedWidth);
+  f.heightText = FormatDialogNumber("%.2f", f.placedHeight);
+  f.keepRatio = false;
+  if (picture.height != 0.0 && f.sourceHeight > 0)
+    f.keepRatio = std::fabs(picture.width / picture.height -
+                            static_cast<double>(f.sourceWidth) / f.sourceHeight) < 0.01;
+  return f;
+}
+
+bool ApplyPictureSize(PMdoc& doc, TKimage* picture, const ImageSizeFields& fields, bool inchMode,
+                      const ModifiedMark& setModified) {
+  if (!doc.sheet || !picture) return false;
+  double w = 0, h = 0;
+  // A size of 0 or less (or no number) would leave a picture nobody can see or pick again.
+  if (!ReadImageSize(fields, &w, &h)) return false;
+  if (inchMode) w *= 25.4, h *= 25.4;
+  if (!std::isfinite(w) || !std::isfinite(h)) return false;
+  picture->width = w;
+  picture->height = h;
+  doc.PushLayoutUndo(0);
+  Mark(setModified);
+  return true;
+}
+
+void RefreshFlaps(PatternViewCore& view) {
+  PMdoc* doc = view.Doc();
+  if (doc && doc->sheet) {
+    doc->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(doc->sheet, doc);
+  }
+  view.RefreshAfterEdit();
+}
+
+bool SetToolEdgeFlapWidth(PatternViewCore& view, double widthMM) {
+  PMdoc* doc = view.Doc();
+  if (!doc || !doc->sheet || !view.toolEdge) return false;
+  if (!SetEdgeFlapWidth(*doc, view.toolEdge, widthMM)) return false;
+  view.RefreshAfterEdit();
   return true;
 }

@@ -12,6 +12,7 @@
 #include "views/ElementDialogLogic.h"
 
 class PMdoc;
+class PatternViewCore;
 class TKedge;
 class TKelement;
 class TKimage;
@@ -57,12 +58,22 @@ PicturePlacement PlacePictureFromFile(PMdoc& doc, const std::wstring& path, doub
                                       double centreY, const ModifiedMark& setModified,
                                       TKimage** placed = nullptr);
 
+// The picture-size dialog's fields for a placed picture: the texture's pixels, the size in mm
+// (inches in inch mode) as "%.2f", proportions kept when the size has the pixels' shape.
+ImageSizeFields PictureSizeFields(const TKimage& picture, bool inchMode);
+// Takes the dialog's size back (from inches in inch mode); the position stays. A width or height
+// of 0 or less is refused and nothing changes. True when resized (one undo entry pushed).
+bool ApplyPictureSize(PMdoc& doc, TKimage* picture, const ImageSizeFields& fields, bool inchMode,
+                      const ModifiedMark& setModified);
+
 // Stacking commands of the first selected picture.
 enum class PictureStackOp { kAbovePattern, kBelowPattern, kTop, kBottom, kUp, kDown };
 // True when the picture moved (one undo entry pushed).
 bool RestackSelectedPicture(PMdoc& doc, PictureStackOp op, const ModifiedMark& setModified);
 
 // --- the selection -----------------------------------------------------------------------------
+// Move, turn, align and delete act on the selection's roots: a member whose group is selected
+// too is acted on through its group only.
 // Deletes the selected texts and pictures (other elements stay), takes them out of their
 // groups and dissolves groups left with fewer than two members; clears the selection. True
 // when something was deleted (one undo entry pushed).
@@ -85,5 +96,17 @@ TKstring* DuplicateText(PMdoc& doc, TKelement* element, const ModifiedMark& setM
 bool SetBoundaryFlapMode(PMdoc& doc, TKedge* edge, int mode);
 // Flaps on this and the other side of a cut with a twin.
 bool SetFlapPair(PMdoc& doc, TKedge* edge, bool thisSide, bool otherSide);
+// This side's flap taken away (the boundary flap mode stays).
+bool RemoveThisSideFlap(PMdoc& doc, TKedge* edge);
+// This side's flap width in mm (above 0); the sheet is bounded afresh.
+bool SetEdgeFlapWidth(PMdoc& doc, TKedge* edge, double widthMM);
 // Toggles on which side the flap is (without a twin: flap on / off with mode 1 / 0).
 bool ToggleFlapSide(PMdoc& doc, TKedge* edge, const ModifiedMark& setModified);
+
+// --- endings in the view ------------------------------------------------------------------------
+// After a flap change: the sheet bounded afresh, the edges' line types recomputed, then the
+// view's common ending of an edit (page grid, undo entry, overlaps, modified, redraw).
+void RefreshFlaps(PatternViewCore& view);
+// The flap width of the view's tool edge (this side), in mm; nothing without a tool edge.
+// True when the width changed.
+bool SetToolEdgeFlapWidth(PatternViewCore& view, double widthMM);
