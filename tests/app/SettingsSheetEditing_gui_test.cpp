@@ -12,6 +12,8 @@
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/testing.h>
+#include <wx/propdlg.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/CConfigDotLineDialog.h"
@@ -282,6 +284,48 @@ TEST(SettingsSheetEditingGui, PageWithARefusedFieldIsNotLeft) {
   EXPECT_FALSE(LeavingAllowed(book, CSettingPropertySheet::kAdvancedPage, CSettingPropertySheet::kShortcutPage));
   EXPECT_EQ(ui->messages().size(), 2u);
   sheet->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// Changes the viewer sheet's general page as a user would and presses OK.
+class AnswerViewerSheet : public wxExpectModalBase<wxPropertySheetDialog, AnswerViewerSheet> {
+ protected:
+  int OnInvoked(wxPropertySheetDialog* dlg) const override {
+    EXPECT_EQ(dlg->GetBookCtrl()->GetPageText(1), wxString(L"一般設定"));
+    if (auto* wheel = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowByName("1032", dlg)))
+      wheel->SetValue(!wheel->GetValue());
+    else
+      ADD_FAILURE() << "1032";
+    if (auto* width = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("1208", dlg)))
+      width->ChangeValue("250");
+    else
+      ADD_FAILURE() << "1208";
+    if (auto* unit = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("id32959", dlg)))
+      EXPECT_EQ(unit->GetLabel(), "in");
+    else
+      ADD_FAILURE() << "id32959";
+    return wxID_OK;
+  }
+};
+
+TEST(SettingsSheetViewerGui, GeneralPageCarriesAChangeToTheSettings) {
+  ScopedUiRecorder ui;
+  const bool wheel = bZoomWheelInvert, next = g_softwareRenderingNextStart;
+  const int unit = iLengthUnitID, size = iEdgeIDfontSizePoint;
+  const double width = iVirtualFlapHeightMM;
+  iLengthUnitID = 1;
+  SettingsSheetValues values = FillSettingsSheet();
+  bool ok = false;
+  wxTEST_DIALOG(ok = RunSettingsSheet(nullptr, values), AnswerViewerSheet());
+  ASSERT_TRUE(ok);
+  ApplySettingsSheet(values);
+  EXPECT_EQ(bZoomWheelInvert, !wheel);
+  EXPECT_DOUBLE_EQ(iVirtualFlapHeightMM, 100.0);  // 250 in is held to 100 mm
+  bZoomWheelInvert = wheel, g_softwareRenderingNextStart = next;
+  iLengthUnitID = unit, iEdgeIDfontSizePoint = size, iVirtualFlapHeightMM = width;
 }
 
 }  // namespace
