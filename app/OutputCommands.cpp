@@ -1,30 +1,41 @@
 #include "app/OutputCommands.h"
 
-#include <wx/numdlg.h>
+#include <wx/dcscreen.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <filesystem>
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
+#include "app/CUnfoldAnimationDialog.h"
 #include "app/CommandDispatcher.h"
-#include "app/OutputDialogs.h"
+#include "app/DisplayCommands.h"
 #include "app/PatternClipboard.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/pattern/TKsheet.h"
+#include "output/CutterPagePainter.h"
 #include "output/ExporterDXF.h"
 #include "output/ExporterPDF.h"
 #include "output/PageList.h"
+#include "output/PatternRenderer.h"
+#include "output/dialogs/OutputDialogs.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
+#include "platform/codepage.h"
+#include "platform/gdi/CairoDrawContext.h"
+#include "platform/gdi/EmfDrawContext.h"
 #include "views/DisplayState.h"
 #include "views/PatternPrintout.h"
 #include "views/PrintPagePainter.h"
+#include "views/UpdateHints.h"
 
 int g_cutShrinkPercent = 100;
 
@@ -32,6 +43,12 @@ namespace {
 
 enum : unsigned {
   ID_COPY_PATTERN = 32799,
+  ID_EXPORT_BMP = 32824,
+  ID_CUT_PATTERN = 32882,
+  ID_CUT_HELP = 32884,
+  ID_EXPORT_PAGE_BMPS = 32893,
+  ID_EXPORT_DXF = 32895,
+  ID_EXPORT_EMF = 32900,
   ID_PRINT_SETTINGS = 32846,
   ID_CUT_MARK_SETTINGS = 32883,
   ID_SHRINK_FOR_CUT = 32886,
@@ -41,6 +58,7 @@ enum : unsigned {
   ID_PRINT_PREVIEW = 57609,
   IDS_WRONG_EXTENSION = 189,
   IDS_EXPORT_FAILED = 204,
+  IDS_FIRST_CUT = 250,
   IDS_PRINTER_FAILED = 254,
   IDS_FILE = 299,
   IDS_OVERWRITE = 343,
@@ -125,7 +143,140 @@ void RunPreview(PMdoc* doc, wxWindow* parent) {
   frame->Show(true);
 }
 
+// One page for the cutter, drawn on the printer's own Cairo context (its origin at the paper
+// corner, in printer dots).
+class CutterPrintout : public wxPrintout {
+ public:
+  CutterPrintout(PMdoc* doc, int page) : wxPrintout(wxS("Tavelund Pattern")), doc_(doc), page_(page) {}
+  void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override {
+    *minPage = *maxPage = *pageFrom = *pageTo = 1;
+  }
+  bool HasPage(int page) override { return page == 1; }
+  bool OnPrintPage(int) override {
+    wxDC* dc = GetDC();
+    if (!doc_ || !dc || !dc->GetImpl()) return false;
+    auto* cr = static_cast<cairo_t*>(dc->GetImpl()->GetCairoContext());
+    int ppiX = 0, ppiY = 0;
+    GetPPIPrinter(&ppiX, &ppiY);
+    if (!cr || ppiX <= 0 || ppiY <= 0) return false;
+    int w = 0, h = 0;
+    GetPageSizePixels(&w, &h);
+    gdi::CairoDrawContext context(cr, gdi::DeviceCaps{ppiX, ppiY, 0, 0});
+    PaintCutterPage(context, *doc_, page_, h);
+    return true;
+  }
+
+ private:
+  PMdoc* doc_;
+  int page_;
+};
+
+// The printer chosen for the last cut is offered again for the next one.
+wxPrintDialogData& CutterPrintDialogData() {
+  static wxPrintDialogData data;
+  return data;
+}
+
+void PrintPageToCutter(PMdoc* doc, int page, wxWindow* parent) {
+  if (!doc) return;
+  wxPrintDialogData& dialogData = CutterPrintDialogData();
+  CopyPaperToPrintData(*doc, dialogData.GetPrintData());
+  dialogData.SetMinPage(1);
+  dialogData.SetMaxPage(1);
+  dialogData.SetFromPage(1);
+  dialogData.SetToPage(1);
+  dialogData.EnablePageNumbers(false);
+  dialogData.EnableSelection(false);
+  wxPrinter printer(&dialogData);
+  CutterPrintout printout(doc, page);
+  if (printer.Print(parent, &printout, true))
+    dialogData = printer.GetPrintDialogData();
+  else if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
+    ShowMessage(IDS_PRINTER_FAILED);
+}
+
+bool AskCutPage(wxWindow* parent, int pageCount, int& index) {
+  CCutPageDialog dialog(parent, pageCount);
+  if (!dialog.DoModal()) return false;
+  index = dialog.pageIndex();
+  return true;
+}
+
+// A running fold animation would pose the faces while the pages are drawn: the panel is
+// hidden and the animation stopped first.
+void StopFoldAnimationOf(wxWindow& frame) {
+  PMdoc* doc = g_pmdoc;
+  if (!doc || !doc->animRunning) return;
+  for (wxWindow* child : frame.GetChildren()) {
+    if (auto* panel = dynamic_cast<CUnfoldAnimationDialog*>(child)) {
+      panel->Hide();
+      panel->StopAnimation();
+    }
+  }
+  if (doc->animRunning) StopFoldAnimation(doc);
+}
+
+bool AskShrinkPercent(wxWindow* parent, int& percent) {
+  CScaleForZENTADialog dialog(parent, percent);
+  if (!dialog.DoModal()) return false;
+  percent = dialog.percent();
+  return true;
+}
+
 }  // namespace
+
+void OnCutPattern(PMdoc* doc, const OutputCommandHooks& hooks) {
+  if (!doc || !doc->sheet) return;
+  if (bFirstCut) {
+    ShowMessage(IDS_FIRST_CUT, MB_OK | MB_ICONINFORMATION);
+    if (hooks.openCutHelp) hooks.openCutHelp();
+    bFirstCut = false;
+  }
+  g_printScale = 1;
+  g_printOriginX = g_printOriginY = 0;
+  BuildPrintPageList(doc);
+  int index = 0;
+  if (hooks.askCutPage) {
+    if (!hooks.askCutPage(g_printPageCount, index)) return;
+  } else if (!AskCutPage(hooks.parent ? hooks.parent() : nullptr, g_printPageCount, index)) {
+    return;
+  }
+  const int page = index + 1;
+  if (hooks.printCutPage)
+    hooks.printCutPage(doc, page);
+  else
+    PrintPageToCutter(doc, page, hooks.parent ? hooks.parent() : nullptr);
+}
+
+void OnExportDxf(PMdoc* doc) {
+  if (!doc || !doc->sheet) return;
+  const std::wstring path = ChooseSavePath(*doc, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
+  if (path.empty()) return;
+  if (!SameWithoutCase(CMyFilePath::GetExtension(path), L".dxf")) {
+    ShowMessage(IDS_WRONG_EXTENSION);
+    return;
+  }
+  WaitCursor wait;
+  ExporterDXF exporter(path, doc);
+  if (exporter.Write() != 0) ShowMessage(IDS_EXPORT_FAILED);
+}
+
+void OnExportEmf(PMdoc* doc, const gdi::EmfReference& reference) {
+  if (!doc || !doc->sheet) return;
+  const std::wstring path = ChooseSavePath(*doc, L"EMF ", L"(*.emf)|*.emf||", L"emf");
+  if (path.empty()) return;
+  if (!SameWithoutCase(CMyFilePath::GetExtension(path), L".emf")) {
+    ShowMessage(IDS_WRONG_EXTENSION);
+    return;
+  }
+  WaitCursor wait;
+  gdi::EmfDrawContext emf(std::filesystem::path(WideToUtf8(path)), reference);
+  PatternRenderer renderer(doc);
+  renderer.DrawVectorLines(emf, reference.logPixelsX / 25.4, reference.logPixelsY / 25.4);
+  renderer.Clear();
+  // A file that could not be written is said, not passed over.
+  if (!emf.Close()) ShowMessage(IDS_EXPORT_FAILED);
+}
 
 std::wstring CutterPagePath(const std::wstring& chosen, int page) {
   return CutterPageFileName(LowerExtension(chosen), page);
@@ -213,14 +364,40 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
     int percent = g_cutShrinkPercent;
     if (hooks.askShrinkPercent) {
       if (!hooks.askShrinkPercent(percent)) return;
-    } else {
-      const long v = wxGetNumberFromUser(wxString(), wxS("%"), wxString(), g_cutShrinkPercent, 50, 100, parent());
-      if (v < 0) return;
-      percent = static_cast<int>(v);
+    } else if (!AskShrinkPercent(parent(), percent)) {
+      return;
     }
     if (!ApplyCutShrink(*doc, percent)) return;
-    if (hooks.updateAllViews) hooks.updateAllViews(5);
+    if (hooks.updateAllViews) hooks.updateAllViews(kHintPatternResized);
+    if (hooks.statusRefresh) hooks.statusRefresh();
   });
+  frame.Connect(ID_CUT_PATTERN, [=, &frame] {
+    OutputCommandHooks h = hooks;
+    h.parent = parent;
+    if (!h.openCutHelp) h.openCutHelp = [&frame] {
+      if (frame.Handles(ID_CUT_HELP)) frame.Run(ID_CUT_HELP);
+    };
+    OnCutPattern(document(), h);
+  });
+  frame.Connect(ID_EXPORT_DXF, [document] { OnExportDxf(document()); });
+  frame.Connect(ID_EXPORT_EMF, [document] {
+    gdi::EmfReference reference;
+    const wxSize ppi = wxScreenDC().GetPPI();
+    if (ppi.x > 0 && ppi.y > 0) {
+      reference.logPixelsX = ppi.x;
+      reference.logPixelsY = ppi.y;
+    }
+    const wxSize screen = wxGetDisplaySize();
+    if (screen.x > 0 && screen.y > 0) {
+      reference.widthPx = screen.x;
+      reference.heightPx = screen.y;
+    }
+    OnExportEmf(document(), reference);
+  });
+  // The bitmap exports of the editing edition have no body here; where the bitmap export
+  // commands are connected (before or after these), theirs are kept.
+  for (unsigned id : {ID_EXPORT_BMP, ID_EXPORT_PAGE_BMPS})
+    if (!frame.Handles(id)) frame.Connect(id, [] {});
 }
 
 OutputCommandHooks FrameOutputHooks(CMainFrame& frame, CModelviewerDoc& doc) {
@@ -228,9 +405,16 @@ OutputCommandHooks FrameOutputHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   OutputCommandHooks hooks;
   hooks.parent = [&frame]() -> wxWindow* { return &frame; };
   hooks.updateAllViews = [&doc](int hint) { doc.UpdateAllViews(hint); };
+  hooks.statusRefresh = [&frame] { frame.OnSetMessageString(AFX_IDS_IDLEMESSAGE); };
+  hooks.stopAnimation = [&frame] { StopFoldAnimationOf(frame); };
   return hooks;
 }
 
 void ResetCutShrinkOnNewDocument(CModelviewerDoc& doc) {
   doc.AddReleaseHook([](PMdoc*, PMdoc*) { g_cutShrinkPercent = 100; });
+  // The sheet a percentage referred to is gone after these: a new or added document, an
+  // unfolding, an undo or a redo put another one in its place.
+  doc.AddHintListener([](int hint) {
+    if (hint == kHintNewDocument || hint == kHintUnfolded || hint == kHintUndoRedo) g_cutShrinkPercent = 100;
+  });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The main frame's commands that bring the pattern out of the program: print and print
-// preview, the PDF file, one cutter DXF file per page, the shrink for cutting and the copy of
-// the pattern to the clipboard.
+// preview, the PDF file, one cutter DXF file per page, the direct cut of one page through the
+// cutter's printer, the single DXF and EMF files, the shrink for cutting and the copy of the
+// pattern to the clipboard.
 
 #include <functional>
 #include <string>
@@ -11,6 +12,9 @@ class CModelviewerDoc;
 class CommandTarget;
 class PMdoc;
 class wxWindow;
+namespace gdi {
+struct EmfReference;
+}
 
 // The shrink percentage the pattern was last scaled to for cutting (100 = as unfolded). A new
 // sheet starts again at 100.
@@ -25,8 +29,18 @@ struct OutputCommandHooks {
   std::function<void()> stopAnimation;
   // Redraws the views with a hint; nothing when empty.
   std::function<void(int hint)> updateAllViews;
-  // Asks the shrink percentage (50..100); false on Cancel. A number dialog when empty.
+  // Asks the shrink percentage (50..100); false on Cancel. The shrink dialog when empty.
   std::function<bool(int& percent)> askShrinkPercent;
+  // Rewrites the status bar's assembled size after the shrink; nothing when empty.
+  std::function<void()> statusRefresh;
+  // Opens the cutting help page (first cut only); nothing when empty.
+  std::function<void()> openCutHelp;
+  // Asks which of `pageCount` pages to cut (zero-based index, line kinds through its
+  // button); false on Cancel. The cut-page dialog when empty.
+  std::function<bool(int pageCount, int& index)> askCutPage;
+  // Lets the user pick the cutter's printer and sends page `page` to it; the printer road
+  // when empty.
+  std::function<void(PMdoc* doc, int page)> printCutPage;
 };
 
 // Connects print and preview to the frame and the 2D view, and the PDF, cutter DXF, shrink
@@ -36,7 +50,8 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
 // The hooks of the main frame: its window as parent, its document's views; also starts the
 // shrink percentage again whenever the document is replaced.
 OutputCommandHooks FrameOutputHooks(CMainFrame& frame, CModelviewerDoc& doc);
-// Sets g_cutShrinkPercent back to 100 whenever `doc` installs another document.
+// Sets g_cutShrinkPercent back to 100 whenever the sheet is replaced: `doc` installs another
+// document, or tells the views of a new or added document, an unfolding, an undo or a redo.
 void ResetCutShrinkOnNewDocument(CModelviewerDoc& doc);
 
 // The handlers without windows of their own. Each returns at once without a document.
@@ -46,6 +61,15 @@ void OnExportPdf(PMdoc* doc);
 void OnExportCutterDxf(PMdoc* doc);
 // Folder + name of `chosen` + "_%03d" of `page` + its extension in lower case.
 std::wstring CutterPagePath(const std::wstring& chosen, int page);
+// The direct cut: on the first cut the help note (250) and page; print scale 1 at origin 0;
+// the page list; the page chosen; then that page to the cutter's printer.
+void OnCutPattern(PMdoc* doc, const OutputCommandHooks& hooks);
+// The whole pattern into one DXF file (no page window); 189 for another extension, 204 when
+// it cannot be written.
+void OnExportDxf(PMdoc* doc);
+// The pattern's vector lines into an EMF file at the reference device's pixels per mm; 189
+// for another extension, 204 when it cannot be written.
+void OnExportEmf(PMdoc* doc, const gdi::EmfReference& reference);
 // Scales the sheet from the current shrink percentage to `percent` and the paper's margins
 // with it about the page centre (never below 0). False when nothing was changed.
 bool ApplyCutShrink(PMdoc& doc, int percent);

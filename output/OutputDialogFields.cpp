@@ -141,3 +141,112 @@ std::wstring CheckPaperDialog(const CPaper& paper, bool custom, const std::wstri
   if (!result.HasPrintableArea()) return L"余白が大きすぎます";
   return {};
 }
+
+CutLineTypeFields CutLineTypeFields::FromGlobals() {
+  CutLineTypeFields f;
+  f.cut = bCutCutline_zenta ? 1 : 0;
+  f.mountain = bCutMountainLine_zenta ? 1 : 0;
+  f.valley = bCutValleyLine_zenta ? 1 : 0;
+  f.straight = bSolidCutForFoldline_zenta ? 1 : 0;
+  return f;
+}
+
+void CutLineTypeFields::StoreToGlobals() const {
+  bCutCutline_zenta = cut != 0;
+  bCutMountainLine_zenta = mountain != 0;
+  bCutValleyLine_zenta = valley != 0;
+  bSolidCutForFoldline_zenta = straight != 0;
+}
+
+std::wstring CutLineTypeFields::CheckOk() const {
+  if (cut || mountain || valley) return {};
+  return LoadResString(370);
+}
+
+namespace {
+// Paper ids in the order of the dialog's list; the custom paper last.
+constexpr int kPaperListIds[12] = {kPaperA4, kPaperA3, kPaperA2, kPaperA1, kPaperLetter, kPaperLegal,
+                                   kPaperB5, kPaperB4, kPaperB3, kPaperB2, kPaperB1, kPaperCustom};
+}  // namespace
+
+int PaperIdOfListIndex(int index) {
+  return index >= 0 && index < 12 ? kPaperListIds[index] : kPaperA4;
+}
+
+int ListIndexOfPaperId(int id) {
+  for (int i = 0; i < 12; ++i)
+    if (kPaperListIds[i] == id) return i;
+  return 0;
+}
+
+std::wstring PaperSizeText(double mm, bool inch) {
+  if (inch) return Format(L"%.2f", mm / 25.4);
+  return std::to_wstring(static_cast<long long>(std::trunc(mm)));
+}
+
+PaperDialogFields PaperDialogFields::From(const CPaper& paper, bool inch) {
+  PaperDialogFields f;
+  f.orientation = paper.landscape ? 1 : 0;
+  f.sideMarginText = std::to_wstring(paper.marginSide);
+  f.topMarginText = std::to_wstring(paper.marginTop);
+  f.customWidth = paper.customWidth;
+  f.customHeight = paper.customHeight;
+  f.lineMode = bLineAlpha ? 1 : 0;
+  f.darkness = static_cast<int>(dLineAlphaValue * 10 + 0.1);
+  f.pageNumbers = bPrintPageNumber ? 1 : 0;
+  f.alignmentMarks = bPrintTombo ? 1 : 0;
+  f.resolution = iResolutionID;
+  f.lineWidth = iLineWidthID;
+  f.ChoosePaper(ListIndexOfPaperId(paper.id), paper, inch);
+  return f;
+}
+
+void PaperDialogFields::ChoosePaper(int index, const CPaper& paper, bool inch) {
+  paperIndex = index >= 0 && index < 12 ? index : 0;
+  const int id = PaperIdOfListIndex(paperIndex);
+  double w = paper.customWidth, h = paper.customHeight;
+  if (id != kPaperCustom) {
+    w = kPaperSizes[id][0];
+    h = kPaperSizes[id][1];
+  }
+  widthText = PaperSizeText(w, inch);
+  heightText = PaperSizeText(h, inch);
+}
+
+std::wstring PaperDialogFields::CheckOk(const CPaper& paper, bool inch) {
+  CPaper result;
+  result.CopyFrom(paper);
+  result.id = PaperIdOfListIndex(paperIndex);
+  result.landscape = orientation;
+  const double side = ParseNumber(sideMarginText), top = ParseNumber(topMarginText);
+  // Margins are whole millimetres; a negative one would put the pages off the paper.
+  if (!(side >= 0) || !(top >= 0) || side > 5000 || top > 5000) return L"余白には0以上の値を指定してください";
+  result.marginSide = static_cast<int>(side);
+  result.marginTop = static_cast<int>(top);
+  const bool custom = SizeEditable();
+  const std::wstring message = CheckPaperDialog(result, custom, widthText, heightText, inch);
+  if (!message.empty()) return message;
+  if (custom) {
+    const double unit = inch ? 25.4 : 1.0;
+    customWidth = ParseNumber(widthText) * unit;
+    customHeight = ParseNumber(heightText) * unit;
+  }
+  return {};
+}
+
+void PaperDialogFields::StoreTo(CPaper& paper) const {
+  paper.id = PaperIdOfListIndex(paperIndex);
+  paper.landscape = orientation ? 1 : 0;
+  paper.marginSide = static_cast<int>(ParseNumber(sideMarginText));
+  paper.marginTop = static_cast<int>(ParseNumber(topMarginText));
+  if (SizeEditable()) {
+    paper.customWidth = customWidth;
+    paper.customHeight = customHeight;
+  }
+  bLineAlpha = lineMode != 0;
+  dLineAlphaValue = std::clamp(darkness, 0, 10) * 0.1;
+  bPrintPageNumber = pageNumbers != 0;
+  bPrintTombo = alignmentMarks != 0;
+  iResolutionID = std::clamp(resolution, 0, 3);
+  iLineWidthID = std::clamp(lineWidth, 0, 9);
+}

@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/CModelviewerDoc.h"
+#include "app/CommandDispatcher.h"
 #include "app/OutputCommands.h"
 #include "core/Settings.h"
+#include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKsheet.h"
 #include "output/PageList.h"
 #include "platform/StringTable.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
+#include "platform/gdi/EmfDrawContext.h"
+#include "views/PrintPagePainter.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
@@ -184,6 +189,193 @@ TEST(CutShrink, PercentStartsAgainWithEveryNewDocument) {
     EXPECT_EQ(g_cutShrinkPercent, 100);
   }  // deletes the installed document
   g_pmdoc = previous;
+}
+
+
+TEST(CutShrink, PercentStartsAgainWhenTheSheetIsReplaced) {
+  CModelviewerDoc hub;
+  ResetCutShrinkOnNewDocument(hub);
+  struct Case {
+    int hint;
+    bool reset;
+  };
+  // New or added document, unfolding, undo and redo replace the sheet; a redraw, a resize (the
+  // shrink itself) or a tool change do not.
+  const Case cases[] = {{1000, true}, {6, true}, {8, true}, {0, false}, {5, false}, {13, false}};
+  for (const Case& c : cases) {
+    g_cutShrinkPercent = 70;
+    hub.UpdateAllViews(c.hint);
+    EXPECT_EQ(g_cutShrinkPercent, c.reset ? 100 : 70) << c.hint;
+  }
+  g_cutShrinkPercent = 100;
+}
+
+TEST_F(OutputCommandsTest, ShrinkCommandAsksAppliesAndRefreshes) {
+  PagesWithContent(1, {0});
+  CommandTarget frame(CmdOwner::Frame), view(CmdOwner::View2D);
+  std::vector<int> hints;
+  int asked = -1, refreshed = 0;
+  OutputCommandHooks hooks;
+  hooks.document = [this] { return doc.get(); };
+  hooks.updateAllViews = [&](int hint) { hints.push_back(hint); };
+  hooks.statusRefresh = [&] { ++refreshed; };
+  int answer = 0;  // 0: cancel
+  hooks.askShrinkPercent = [&](int& percent) {
+    asked = percent;
+    if (!answer) return false;
+    percent = answer;
+    return true;
+  };
+  ConnectOutputCommands(frame, view, hooks);
+  frame.Run(32886);
+  EXPECT_EQ(asked, 100);
+  EXPECT_TRUE(hints.empty());
+  EXPECT_EQ(doc->paper.marginSide, 15);
+
+  answer = 80;
+  frame.Run(32886);
+  EXPECT_EQ(hints, std::vector<int>{5});
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(doc->paper.marginSide, 33);  // (210 - 180 x 0.8) / 2
+  EXPECT_EQ(doc->paper.marginTop, 41);   // 41.7 truncated
+  frame.Run(32886);
+  EXPECT_EQ(asked, 80);  // the dialog starts from the percentage the pattern has now
+}
+
+TEST_F(OutputCommandsTest, EditingEditionCommandsAreConnected) {
+  CommandTarget frame(CmdOwner::Frame), view(CmdOwner::View2D);
+  ConnectOutputCommands(frame, view, {});
+  for (unsigned id : {32824u, 32893u, 32882u, 32895u, 32900u}) EXPECT_TRUE(frame.Handles(id)) << id;
+  // The two bitmap exports of the editing edition do nothing.
+  frame.Run(32824);
+  frame.Run(32893);
+  EXPECT_TRUE(ui->messages().empty());
+  EXPECT_TRUE(ui->fileRequests().empty());
+  // A frame whose bitmap exports are connected already keeps them.
+  CommandTarget other(CmdOwner::Frame);
+  int ran = 0;
+  other.Connect(32824, [&ran] { ++ran; });
+  ConnectOutputCommands(other, view, {});
+  other.Run(32824);
+  EXPECT_EQ(ran, 1);
+}
+
+struct CutPatternTest : OutputCommandsTest {
+  int helpOpened = 0;
+  int askedCount = -1;
+  std::vector<int> printed;
+  int answer = -1;  // -1: cancel
+  OutputCommandHooks hooks;
+  CutPatternTest() {
+    hooks.openCutHelp = [this] { ++helpOpened; };
+    hooks.askCutPage = [this](int count, int& index) {
+      askedCount = count;
+      if (answer < 0) return false;
+      index = answer;
+      return true;
+    };
+    hooks.printCutPage = [this](PMdoc*, int page) { printed.push_back(page); };
+  }
+};
+
+TEST_F(CutPatternTest, FirstCutShowsTheNoteAndHelpOnce) {
+  PagesWithContent(3, {0, 1, 2});
+  bFirstCut = true;
+  OnCutPattern(doc.get(), hooks);
+  ASSERT_EQ(ui->messages().size(), 1u);
+  EXPECT_EQ(ui->texts()[0], LoadResString(250));
+  EXPECT_EQ(helpOpened, 1);
+  EXPECT_FALSE(bFirstCut);
+  EXPECT_EQ(askedCount, 3);
+  EXPECT_TRUE(printed.empty());  // cancelled in the page dialog
+
+  OnCutPattern(doc.get(), hooks);
+  EXPECT_EQ(ui->messages().size(), 1u);
+  EXPECT_EQ(helpOpened, 1);
+}
+
+TEST_F(CutPatternTest, ChosenPageGoesToThePrinterAtScaleOne) {
+  PagesWithContent(3, {0, 2});  // blank middle page left out of the list
+  bFirstCut = false;
+  g_printScale = 2.5;
+  g_printOriginX = g_printOriginY = 7;
+  answer = 1;
+  OnCutPattern(doc.get(), hooks);
+  EXPECT_EQ(askedCount, 2);
+  EXPECT_EQ(printed, std::vector<int>{2});
+  EXPECT_EQ(g_printScale, 1.0);
+  EXPECT_EQ(g_printOriginX, 0.0);
+  EXPECT_EQ(g_printOriginY, 0.0);
+  EXPECT_TRUE(ui->messages().empty());
+
+  // Without a pattern nothing happens.
+  delete doc->sheet;
+  doc->sheet = nullptr;
+  OnCutPattern(doc.get(), hooks);
+  EXPECT_EQ(printed.size(), 1u);
+}
+
+TEST_F(OutputCommandsTest, SingleDxfOfTheWholePattern) {
+  PagesWithContent(3, {0, 2});
+  ui->QueueFile(Path("Whole.DXF"));
+  OnExportDxf(doc.get());
+  ASSERT_EQ(ui->fileRequests().size(), 1u);
+  EXPECT_EQ(ui->fileRequests()[0].filter, L"DXF ファイル(*.dxf)|*.dxf||");
+  EXPECT_TRUE(ui->messages().empty());
+  const std::string dxf = Read(dir.path() / "Whole.DXF");
+  EXPECT_NE(dxf.find("AC1009"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.path() / "Whole_001.dxf"));
+  // Both squares, on pages 1 and 3, are in the one file: 8 cut lines at least.
+  std::size_t lines = 0;
+  for (std::size_t at = dxf.find("\nLINE"); at != std::string::npos; at = dxf.find("\nLINE", at + 1)) ++lines;
+  EXPECT_GE(lines, 8u);
+
+  ui->QueueFile(Path("Whole.svg"));
+  OnExportDxf(doc.get());
+  ASSERT_EQ(ui->texts().size(), 1u);
+  EXPECT_EQ(ui->texts()[0], LoadResString(189));
+  ui->QueueFile(Path("missing/Whole.dxf"));
+  OnExportDxf(doc.get());
+  ASSERT_EQ(ui->texts().size(), 2u);
+  EXPECT_EQ(ui->texts()[1], LoadResString(204));
+}
+
+TEST_F(OutputCommandsTest, EmfOfTheVectorLines) {
+  PagesWithContent(1, {0});
+  ClassifyPatternEdges(doc->sheet);
+  gdi::EmfReference screen;
+  ui->QueueFile(Path("lines.EMF"));
+  OnExportEmf(doc.get(), screen);
+  EXPECT_TRUE(ui->messages().empty());
+  ASSERT_EQ(ui->fileRequests().size(), 1u);
+  EXPECT_EQ(ui->fileRequests()[0].filter, L"EMF ファイル(*.emf)|*.emf||");
+  const std::string emf = Read(dir.path() / "lines.EMF");
+  ASSERT_GE(emf.size(), 108u);
+  EXPECT_EQ(emf[0], 1);                 // EMR_HEADER
+  EXPECT_EQ(emf.substr(40, 4), " EMF");  // its signature
+  // The square's sides became line records (EMR_LINETO or EMR_POLYLINE), and the records
+  // chain to the end record.
+  int lineRecords = 0;
+  std::uint32_t type = 0;
+  for (std::size_t at = 0; at + 8 <= emf.size();) {
+    std::uint32_t size = 0;
+    std::memcpy(&type, emf.data() + at, 4);
+    std::memcpy(&size, emf.data() + at + 4, 4);
+    if (type == 54 || type == 4) ++lineRecords;
+    if (size < 8) break;
+    at += size;
+  }
+  EXPECT_GE(lineRecords, 4);
+  EXPECT_EQ(type, 14u);  // EMR_EOF
+
+  ui->QueueFile(Path("lines.txt"));
+  OnExportEmf(doc.get(), screen);
+  ASSERT_EQ(ui->texts().size(), 1u);
+  EXPECT_EQ(ui->texts()[0], LoadResString(189));
+  ui->QueueFile(Path("missing/lines.emf"));
+  OnExportEmf(doc.get(), screen);
+  ASSERT_EQ(ui->texts().size(), 2u);
+  EXPECT_EQ(ui->texts()[1], LoadResString(204));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ struct SettingsGuard {
   ~SettingsGuard() {
     SetSettingsToDefaults();
     g_noPrintLines = false;
+    // The print settings' OK changes the margins new papers take: back to the start values,
+    // before the default paper is made again with them.
+    g_defaultMarginSideMM = g_defaultMarginTopMM = 15;
     g_defaultPaper = CPaper();
   }
 };
@@ -140,6 +143,149 @@ TEST(PaperDialog, CustomSizeAndMargins) {
   paper.marginSide = 15;
   paper.marginTop = 140;
   EXPECT_EQ(CheckPaperDialog(paper, false, L"", L"", false), L"");
+}
+
+
+TEST(CutLineTypeFields, StraightChoiceFollowsFoldsAndOkNeedsALineKind) {
+  SettingsGuard guard;
+  struct Case {
+    int cut, mountain, valley;
+    bool straightEnabled, ok;
+  };
+  const Case cases[] = {{0, 0, 0, false, false}, {1, 0, 0, false, true}, {0, 1, 0, true, true},
+                        {0, 0, 1, true, true},   {1, 1, 1, true, true}};
+  for (const Case& c : cases) {
+    CutLineTypeFields f;
+    f.cut = c.cut;
+    f.mountain = c.mountain;
+    f.valley = c.valley;
+    f.straight = 1;  // kept as set whether usable or not
+    EXPECT_EQ(f.StraightEnabled(), c.straightEnabled) << c.cut << c.mountain << c.valley;
+    EXPECT_EQ(f.CheckOk(), c.ok ? L"" : L"少なくともどちらか一方は選択してください。") << c.cut << c.mountain << c.valley;
+  }
+  // Through the settings and back.
+  bCutCutline_zenta = false;
+  bCutMountainLine_zenta = true;
+  bCutValleyLine_zenta = false;
+  bSolidCutForFoldline_zenta = true;
+  CutLineTypeFields f = CutLineTypeFields::FromGlobals();
+  EXPECT_EQ(f.cut, 0);
+  EXPECT_EQ(f.mountain, 1);
+  EXPECT_EQ(f.straight, 1);
+  f.cut = 2;  // any non-zero value is set
+  f.mountain = 0;
+  f.valley = 1;
+  f.straight = 0;
+  f.StoreToGlobals();
+  EXPECT_TRUE(bCutCutline_zenta);
+  EXPECT_FALSE(bCutMountainLine_zenta);
+  EXPECT_TRUE(bCutValleyLine_zenta);
+  EXPECT_FALSE(bSolidCutForFoldline_zenta);
+}
+
+TEST(PaperDialogFields, ListPositionsAndSizesShown) {
+  // The list order differs from the id order: Letter and legal come before the B sizes.
+  const int ids[12] = {kPaperA4, kPaperA3, kPaperA2, kPaperA1, kPaperLetter, kPaperLegal,
+                       kPaperB5, kPaperB4, kPaperB3, kPaperB2, kPaperB1, kPaperCustom};
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(PaperIdOfListIndex(i), ids[i]) << i;
+    EXPECT_EQ(ListIndexOfPaperId(ids[i]), i) << i;
+  }
+  EXPECT_EQ(PaperIdOfListIndex(-1), kPaperA4);
+  EXPECT_EQ(ListIndexOfPaperId(42), 0);
+
+  CPaper paper;
+  paper.customWidth = 123.7;
+  paper.customHeight = 456;
+  PaperDialogFields f;
+  f.ChoosePaper(4, paper, false);  // Letter, 215.9 x 279.4 mm shown as whole millimetres
+  EXPECT_EQ(f.widthText, L"215");
+  EXPECT_EQ(f.heightText, L"279");
+  EXPECT_FALSE(f.SizeEditable());
+  f.ChoosePaper(0, paper, true);  // A4 in inches
+  EXPECT_EQ(f.widthText, L"8.27");
+  EXPECT_EQ(f.heightText, L"11.69");
+  f.ChoosePaper(PaperDialogFields::kCustomIndex, paper, false);
+  EXPECT_EQ(f.widthText, L"123");
+  EXPECT_EQ(f.heightText, L"456");
+  EXPECT_TRUE(f.SizeEditable());
+}
+
+TEST(PaperDialogFields, FilledFromThePaperAndSettingsAndStoredBack) {
+  SettingsGuard guard;
+  bLineAlpha = true;
+  dLineAlphaValue = 0.7;
+  bPrintTombo = true;
+  iResolutionID = 2;
+  iLineWidthID = 4;
+  CPaper paper;
+  paper.id = kPaperB4;
+  paper.landscape = 1;
+  paper.marginSide = 12;
+  paper.marginTop = 8;
+  PaperDialogFields f = PaperDialogFields::From(paper, false);
+  EXPECT_EQ(f.paperIndex, 7);
+  EXPECT_EQ(f.orientation, 1);
+  EXPECT_EQ(f.widthText, L"257");  // the portrait size, whatever the orientation
+  EXPECT_EQ(f.sideMarginText, L"12");
+  EXPECT_EQ(f.topMarginText, L"8");
+  EXPECT_EQ(f.lineMode, 1);
+  EXPECT_EQ(f.darkness, 7);
+  EXPECT_EQ(f.alignmentMarks, 1);
+  EXPECT_EQ(f.resolution, 2);
+  EXPECT_EQ(f.lineWidth, 4);
+
+  // A custom paper of 300 x 400 mm, portrait, margins 20 and 25; lines as vectors.
+  f.paperIndex = PaperDialogFields::kCustomIndex;
+  f.widthText = L"300";
+  f.heightText = L"400";
+  f.orientation = 0;
+  f.sideMarginText = L"20";
+  f.topMarginText = L"25.9";
+  f.lineMode = 0;
+  f.alignmentMarks = 0;
+  f.resolution = 9;  // held to 0..3
+  ASSERT_EQ(f.CheckOk(paper, false), L"");
+  f.StoreTo(paper);
+  EXPECT_EQ(paper.id, kPaperCustom);
+  EXPECT_EQ(paper.landscape, 0);
+  EXPECT_DOUBLE_EQ(paper.customWidth, 300);
+  EXPECT_DOUBLE_EQ(paper.customHeight, 400);
+  EXPECT_EQ(paper.marginSide, 20);
+  EXPECT_EQ(paper.marginTop, 25);
+  EXPECT_FALSE(bLineAlpha);
+  EXPECT_FALSE(bPrintTombo);
+  EXPECT_EQ(iResolutionID, 3);
+}
+
+TEST(PaperDialogFields, OkRefusals) {
+  CPaper paper;  // A4
+  struct Case {
+    int index;
+    const wchar_t *width, *height, *side, *top;
+    bool inch;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, L"", L"", L"15", L"15", false, true},
+      {0, L"", L"", L"105", L"15", false, false},   // no printable width left
+      {0, L"", L"", L"15", L"149", false, false},   // nor height
+      {0, L"", L"", L"-1", L"15", false, false},    // off the paper
+      {0, L"", L"", L"x", L"15", false, true},      // not a number reads as 0
+      {11, L"1.9", L"10", L"0", L"0", true, false}, // 48.26 mm
+      {11, L"2", L"10", L"0", L"0", true, true},    // 50.8 mm
+      {11, L"60", L"5001", L"0", L"0", false, false},
+      {11, L"60", L"100", L"30", L"0", false, false},  // custom width 60 with 30 mm margins
+  };
+  for (const Case& c : cases) {
+    PaperDialogFields f;
+    f.paperIndex = c.index;
+    f.widthText = c.width;
+    f.heightText = c.height;
+    f.sideMarginText = c.side;
+    f.topMarginText = c.top;
+    EXPECT_EQ(f.CheckOk(paper, c.inch).empty(), c.ok) << c.index << " " << c.side << " " << c.width;
+  }
 }
 
 }  // namespace
