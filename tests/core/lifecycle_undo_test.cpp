@@ -72,6 +72,32 @@ TEST_F(LayoutUndo, UndoAndRedoMovePartsAndCornersBetweenStates) {
   EXPECT_TRUE(tvtest::CheckPattern(*doc->sheet));
 }
 
+// Flap edits and edge colours live on the model's corners; undo and redo bring them back.
+TEST_F(LayoutUndo, UndoAndRedoRestoreFlapsAndEdgeColours) {
+  PMhalfedge* c = Corner();
+  const double width0 = c->flap.width;
+  const bool present0 = c->flap.present;
+  doc->PushLayoutUndo(0);  // A
+  c->flap.width = width0 + 7.0;
+  c->flap.present = !present0;
+  c->flap.angleA = 0.25;
+  c->edgeColor[1] = 0.5f;
+  doc->PushLayoutUndo(0);  // B
+
+  doc->Undo();
+  EXPECT_DOUBLE_EQ(c->flap.width, width0);
+  EXPECT_EQ(c->flap.present, present0);
+  EXPECT_NE(c->flap.angleA, 0.25);
+  EXPECT_NE(c->edgeColor[1], 0.5f);
+  EXPECT_EQ(c->flap.owner, c);
+
+  doc->Redo();
+  EXPECT_DOUBLE_EQ(c->flap.width, width0 + 7.0);
+  EXPECT_EQ(c->flap.present, !present0);
+  EXPECT_DOUBLE_EQ(c->flap.angleA, 0.25);
+  EXPECT_EQ(c->edgeColor[1], 0.5f);
+}
+
 TEST_F(LayoutUndo, PushAfterUndoDropsTheRedoList) {
   doc->PushLayoutUndo(0);
   FoldedPart()->Move(1.0, 0.0);
