@@ -26,6 +26,7 @@
 #include "app/OutputCommands.h"
 #include "app/ResourceImages.h"
 #include "app/StatusText.h"
+#include "app/ToolPanels.h"
 #include "core/FontNames.h"
 #include "core/Settings.h"
 #include "platform/EglContext.h"
@@ -84,10 +85,16 @@ int WxAccelFlags(const AccelEntry& a) {
 CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : doc_(doc), dispatcher_(dispatcher) {
   g_patternTool = 6;
   ConnectExportCommands(commands_);
-  ConnectEditCommands(commands_, FrameEditHooks(*this, doc_));
+  // The tool panels are made when first shown; their commands and a new document show and hide them.
+  toolPanels_ = std::make_unique<ToolPanels>(this, FrameToolPanelLinks(*this, doc_));
+  toolPanels_->FollowDocument(doc_);
+  EditCommandHooks editHooks = FrameEditHooks(*this, doc_);
+  toolPanels_->AddEditHooks(editHooks);
+  ConnectEditCommands(commands_, std::move(editHooks));
   ConnectPatternElementCommands(patternViewCommands_, FramePatternElementHooks(*this, doc_));
   ConnectOutputCommands(commands_, patternViewCommands_, FrameOutputHooks(*this, doc_));
-  ConnectDisplayCommands(commands_, FrameDisplayHooks(*this, doc_));
+  ConnectDisplayCommands(commands_, FrameDisplayHooks(*this, doc_, toolPanels_->WindowHooks()));
+  toolPanels_->ConnectCommands(commands_);
   ConnectInfoCommands(commands_, FrameInfoHooks(*this, doc_));
 }
 
@@ -193,6 +200,7 @@ bool CMainFrame::OnCreateClient() {
       splitter_, [this] { return doc_.ShareContextFor2D(); },
       [this](EglContext* c) { doc_.RegisterGLContexts(nullptr, c); });
   doc_.AttachViews(modelView_, patternView_);
+  toolPanels_->ConnectPatternView(patternView_->core());
   patternView_->SetDocumentLinks([this](int hint) { doc_.UpdateAllViews(hint); },
                                  [this] { doc_.SetModifiedFlag(true); });
   modelView_->SetUpdateAllViews([this](int hint) { doc_.UpdateAllViews(hint); });

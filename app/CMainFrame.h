@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 class CModelviewerDoc;
 class CModelviewerView;
 class CTenkaizuView;
+class ToolPanels;
 class wxSplitterWindow;
 class wxSplitterEvent;
 
@@ -45,6 +47,8 @@ class CMainFrame : public wxFrame {
   CommandTarget& commands() { return commands_; }
   CModelviewerView* modelView() const { return modelView_; }
   CTenkaizuView* patternView() const { return patternView_; }
+  // The editing tools' panels (edge colour, subdivision, shape, flap), kept for the frame's life.
+  ToolPanels& toolPanels() { return *toolPanels_; }
   wxSplitterWindow* splitter() const { return splitter_; }
 
   // The window id that menu items, keys and buttons of `command` carry.
@@ -89,5 +93,6 @@ class CMainFrame : public wxFrame {
   CModelviewerView* modelView_ = nullptr;
   CTenkaizuView* patternView_ = nullptr;
   wxRect normalRect_;
+  std::unique_ptr<ToolPanels> toolPanels_;
   wxTimer reloadTimer_{this, kReloadTimerId};
 };

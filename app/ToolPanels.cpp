@@ -28,6 +28,7 @@
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "views/CTenkaizuView.h"
+#include "views/PatternViewCore.h"
 #include "views/DisplayState.h"
 #include "views/UpdateHints.h"
 
@@ -277,9 +278,31 @@ void CModelEditToolDialog::EndTool() {
 
 ToolPanels::ToolPanels(wxWindow* parent, ToolPanelLinks links) : parent_(parent), links_(std::move(links)) {}
 
+ToolPanels::~ToolPanels() {
+  if (doc_ && releaseHook_ >= 0) doc_->RemoveReleaseHook(releaseHook_);
+}
+
 CEdgeColorToolDialog& ToolPanels::edgeColour() {
-  if (!edgeColour_) edgeColour_ = new CEdgeColorToolDialog(parent_, links_);
+  if (!edgeColour_) {
+    ToolPanelLinks links = links_;
+    links.edgeColourToolChanged = [this] { PushEdgeColourSettings(); };
+    edgeColour_ = new CEdgeColorToolDialog(parent_, std::move(links));
+    PushEdgeColourSettings();
+  }
   return *edgeColour_;
+}
+
+void ToolPanels::PushEdgeColourSettings() {
+  // Called while the panel is being made too: only a finished panel is read.
+  if (!view_ || !edgeColour_) return;
+  EdgeColourToolSettings& s = view_->edgeColourTool;
+  const EdgeColourTargets t = edgeColour_->targets();
+  s.colour = edgeColour_->GetColor();
+  s.mode = edgeColour_->mode();
+  s.cutLines = t.cutLines;
+  s.mountainFolds = t.mountain;
+  s.valleyFolds = t.valley;
+  s.hiddenLines = t.hidden;
 }
 
 CEdgeSubdivDialog& ToolPanels::subdivision() {
@@ -334,6 +357,37 @@ void ToolPanels::AddEditHooks(EditCommandHooks& hooks) {
   hooks.hideSubdivisionTool = [this] { HideSubdivision(); };
   hooks.showShapeTool = [this] { ShowShape(); };
   hooks.hideShapeTool = [this] { HideShape(); };
+}
+
+FrameWindowHooks ToolPanels::WindowHooks() {
+  FrameWindowHooks w;
+  w.hideModelToolWindows = [this] {
+    HideSubdivision();
+    HideShape();
+  };
+  return w;
+}
+
+void ToolPanels::ConnectPatternView(PatternViewCore& view) {
+  view_ = &view;
+  PatternViewCore::Host& h = view.host();
+  h.applyFlapToEdge = [this](TKedge* edge) {
+    if (flap_) return flap_->ApplyToEdge(edge);
+    return ApplyFlapPlacement(edge, g_pmdoc ? g_pmdoc->sheet : nullptr, g_flapPlacementMode, g_unpairedFlapMode);
+  };
+  h.flapShapePage = [this] { return flap_ && flap_->page() == 1; };
+  h.flapShapePick = [this] { return flap_ && flap_->WantsPick(); };
+  h.loadFlapShapeFromEdge = [this](TKedge* edge) {
+    if (flap_) flap_->shapePage().LoadFromEdge(edge);
+  };
+  h.setEdgeColourToolColour = [this](COLORREF colour) { edgeColour().SetColor(colour); };
+  PushEdgeColourSettings();
+}
+
+void ToolPanels::FollowDocument(CModelviewerDoc& doc) {
+  if (doc_ && releaseHook_ >= 0) doc_->RemoveReleaseHook(releaseHook_);
+  doc_ = &doc;
+  releaseHook_ = doc.AddReleaseHook([this](PMdoc*, PMdoc*) { HideAll(); });
 }
 
 void ToolPanels::ConnectCommands(CommandTarget& frame) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/DisplayCommandsWx.h"
 #include "app/EditCommands.h"
 #include "core/ColorTable.h"
 
@@ -16,6 +17,7 @@ class CFlapToolDialog;
 class CMainFrame;
 class CModelviewerDoc;
 class CommandTarget;
+class PatternViewCore;
 class wxButton;
 class wxCheckBox;
 class wxSlider;
@@ -116,6 +118,7 @@ class CModelEditToolDialog : public wxDialog {
 class ToolPanels {
  public:
   ToolPanels(wxWindow* parent, ToolPanelLinks links);
+  ~ToolPanels();
   ToolPanels(const ToolPanels&) = delete;
   ToolPanels& operator=(const ToolPanels&) = delete;
 
@@ -139,12 +142,23 @@ class ToolPanels {
 
   // Fills the hooks of the edge-subdivision and shape-tool commands.
   void AddEditHooks(EditCommandHooks& hooks);
+  // The display commands' part: the 3D tool commands hide the subdivision and shape panels.
+  FrameWindowHooks WindowHooks();
   // The flap and edge-colour tool commands also show their panels.
   void ConnectCommands(CommandTarget& frame);
+  // The 2D view hands clicked edges to the flap panel and reads the edge-colour panel's
+  // settings (pushed to it whenever they change).
+  void ConnectPatternView(PatternViewCore& view);
+  // Every panel hides when a new document replaces the current one.
+  void FollowDocument(CModelviewerDoc& doc);
 
  private:
+  void PushEdgeColourSettings();
   wxWindow* parent_;
   ToolPanelLinks links_;
+  PatternViewCore* view_ = nullptr;
+  CModelviewerDoc* doc_ = nullptr;
+  int releaseHook_ = -1;
   CEdgeColorToolDialog* edgeColour_ = nullptr;
   CEdgeSubdivDialog* subdivision_ = nullptr;
   CModelEditToolDialog* shape_ = nullptr;

@@ -117,6 +117,8 @@ class PatternViewCore {
 
   PatternViewCore();
   void SetHost(Host host) { host_ = std::move(host); }
+  // The hooks as set, for the windows around the view that fill in their own (the tool panels).
+  Host& host() { return host_; }
   // The document shown; null means the installed one (g_pmdoc).
   void SetDocument(PMdoc* doc);
   PMdoc* Doc() const;

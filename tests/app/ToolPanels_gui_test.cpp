@@ -18,6 +18,8 @@
 #include <cstdlib>
 
 #include "app/CFlapToolDialog.h"
+#include "app/CModelviewerDoc.h"
+#include "app/CommandDispatcher.h"
 #include "app/EditDialogs.h"
 #include "app/ToolPanels.h"
 #include "core/PMdoc.h"
@@ -36,6 +38,7 @@
 #include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
 #include "views/DisplayState.h"
+#include "views/PatternViewCore.h"
 #include "views/UpdateHints.h"
 
 namespace {
@@ -488,3 +491,75 @@ TEST(ImageSizeDialog, KeepsTheRatioAndRefusesNoSize) {
 }
 
 }  // namespace
+
+// --- the frame's set -------------------------------------------------------------------------------
+
+TEST(ToolPanelSet, CommandsShowPanelsAndTheViewReachesThem) {
+  UnitGuard guard;
+  Strip s(true);
+  tvtest::InstalledDocument installed(s.doc.get());
+  CommandTarget frame(CmdOwner::Frame);
+  PatternViewCore view;
+  CModelviewerDoc hub;
+  {
+    ToolPanels panels(nullptr, {});
+    panels.ConnectCommands(frame);
+    panels.ConnectPatternView(view);
+    panels.FollowDocument(hub);
+    EditCommandHooks hooks;
+    panels.AddEditHooks(hooks);
+
+    // Before the flap panel exists the view's clicks follow the placement choices.
+    EXPECT_FALSE(view.host().flapShapePage());
+    g_flapPlacementMode = kFlapThisSide;
+    PMhalfedge* a = s.paired->halfedgeA;
+    a->flap.present = false;
+    EXPECT_TRUE(view.host().applyFlapToEdge(s.paired));
+    EXPECT_TRUE(a->flap.present);
+
+    frame.Run(32812);
+    ASSERT_NE(panels.flapIfMade(), nullptr);
+    EXPECT_TRUE(panels.flap().IsShown());
+    panels.flap().ShowPage(1);
+    EXPECT_TRUE(view.host().flapShapePage());
+    EXPECT_FALSE(view.host().flapShapePick());
+
+    // The edge-colour panel's settings reach the view as they change, and a colour the view
+    // picks reaches the swatch.
+    frame.Run(32879);
+    ASSERT_NE(panels.edgeColourIfMade(), nullptr);
+    EXPECT_TRUE(panels.edgeColour().IsShown());
+    auto* hideTarget = Find<wxToggleButton>(panels.edgeColour(), "1233");
+    hideTarget->SetValue(true);
+    Fire(hideTarget, wxEVT_TOGGLEBUTTON);
+    EXPECT_EQ(view.edgeColourTool.mode, kEdgeColourHide);
+    auto* hiddenLines = Find<wxCheckBox>(panels.edgeColour(), "1103");
+    hiddenLines->SetValue(true);
+    Fire(hiddenLines, wxEVT_CHECKBOX);
+    EXPECT_TRUE(view.edgeColourTool.hiddenLines);
+    view.host().setEdgeColourToolColour(RGB(1, 2, 3));
+    EXPECT_EQ(panels.edgeColour().GetColor(), RGB(1, 2, 3));
+    EXPECT_EQ(view.edgeColourTool.colour, RGB(1, 2, 3));
+
+    // The 3D tool commands' hooks show and hide the subdivision and shape panels.
+    hooks.showSubdivisionTool();
+    EXPECT_TRUE(panels.subdivision().IsShown());
+    panels.WindowHooks().hideModelToolWindows();
+    EXPECT_FALSE(panels.subdivision().IsShown());
+    hooks.showShapeTool();
+    EXPECT_TRUE(panels.shape().IsShown());
+
+    // A new document hides every panel. (The hub owns what it installs: the strip stays the
+    // test's.)
+    g_pmdoc = nullptr;
+    hub.InstallDocument(tvtest::MakeDocument().release());
+    EXPECT_FALSE(panels.flap().IsShown());
+    EXPECT_FALSE(panels.edgeColour().IsShown());
+    EXPECT_FALSE(panels.shape().IsShown());
+    for (wxDialog* d : std::initializer_list<wxDialog*>{&panels.flap(), &panels.edgeColour(),
+                                                       &panels.subdivision(), &panels.shape()})
+      d->Destroy();
+  }
+  // The set is gone: a later document change reaches nothing of it.
+  hub.InstallDocument(tvtest::MakeDocument().release());
+}
