@@ -202,8 +202,15 @@ bool AskCutPage(wxWindow* parent, int pageCount, int& index) {
   return true;
 }
 
-// A running fold animation would pose the faces while the pages are drawn: the panel is
-// hidden and the animation stopped first.
+bool AskShrinkPercent(wxWindow* parent, int& percent) {
+  CScaleForZENTADialog dialog(parent, percent);
+  if (!dialog.DoModal()) return false;
+  percent = dialog.percent();
+  return true;
+}
+
+}  // namespace
+
 void StopFoldAnimationOf(wxWindow& frame) {
   PMdoc* doc = g_pmdoc;
   if (!doc || !doc->animRunning) return;
@@ -215,15 +222,6 @@ void StopFoldAnimationOf(wxWindow& frame) {
   }
   if (doc->animRunning) StopFoldAnimation(doc);
 }
-
-bool AskShrinkPercent(wxWindow* parent, int& percent) {
-  CScaleForZENTADialog dialog(parent, percent);
-  if (!dialog.DoModal()) return false;
-  percent = dialog.percent();
-  return true;
-}
-
-}  // namespace
 
 void OnCutPattern(PMdoc* doc, const OutputCommandHooks& hooks) {
   if (!doc || !doc->sheet) return;

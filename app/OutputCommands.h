@@ -50,6 +50,9 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
 // The hooks of the main frame: its window as parent, its document's views; also starts the
 // shrink percentage again whenever the document is replaced.
 OutputCommandHooks FrameOutputHooks(CMainFrame& frame, CModelviewerDoc& doc);
+// Hides the fold animation panel among `frame`'s children and stops a running animation, so
+// that printing draws the pattern unfolded.
+void StopFoldAnimationOf(wxWindow& frame);
 // Sets g_cutShrinkPercent back to 100 whenever the sheet is replaced: `doc` installs another
 // document, or tells the views of a new or added document, an unfolding, an undo or a redo.
 void ResetCutShrinkOnNewDocument(CModelviewerDoc& doc);
