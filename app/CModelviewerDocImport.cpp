@@ -48,6 +48,7 @@ VertexPair EndsOf(const PMedge* e) {
 // on the rebuilt edges.
 class MirrorLinks {
  public:
+  MirrorLinks() = default;
   explicit MirrorLinks(const PMmodel& model) {
     for (const PMobject* o : model.objects)
       for (const PMedge* e : o->edges)
@@ -99,9 +100,11 @@ void CModelviewerDoc::ImportModelFile(const std::wstring& path, bool askReload) 
 
     // The current model's orientation and flips, the current document's settings and paper.
     if (current) {
-      const MirrorLinks links(*fresh->model);
+      // Only reversing the faces rebuilds the edges.
+      const bool flips = current->model && current->model->facesFlipped;
+      const MirrorLinks links = flips ? MirrorLinks(*fresh->model) : MirrorLinks();
       MatchCurrentDocument(*fresh, *current);
-      links.Restore(*fresh->model);
+      if (flips) links.Restore(*fresh->model);
     }
 
     // The new model takes over the current pattern where its faces match. A document without
