@@ -1,5 +1,6 @@
-# Dialog layouts: every res/*.xrc file is compiled into the application library with wxrc, so
-# the program carries its layouts and needs no file beside it. LoadDialogResources()
+# Dialog layouts: every res/*.xrc file is compiled with wxrc into the small library tv_xrc
+# (with its loader, app/XrcResources.*), which the output dialogs and the application both link,
+# so the program carries its layouts and needs no file beside it. LoadDialogResources()
 # (app/XrcResources.h) registers them once; a dialog then loads its layout by name.
 #
 # To add a dialog: put its layout in res/<ClassName>.xrc with the dialog's object named after
