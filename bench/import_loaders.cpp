@@ -148,6 +148,23 @@ void BM_AppendOnly320k(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendOnly320k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The reading half of the import road on the same file: the loader, the clean-up, the names and
+// the weld that joins the triangles' duplicated corners into one closed-up mesh.
+void BM_ReadModelFileSTL320k(benchmark::State& state) {
+  const std::filesystem::path path = FileFor("grid-road.stl", MakeStl(400));
+  const std::wstring wpath = Utf8ToWide(path.string());
+  for (auto _ : state) {
+    ModelReadResult read = ReadModelFile(wpath);
+    if (!read.doc) state.SkipWithError("the import failed");
+    state.PauseTiming();
+    read.doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["faces_per_s"] = benchmark::Counter(320000.0, benchmark::Counter::kIsIterationInvariantRate);
+  if (!std::getenv("TV_BENCH_IMPORT_DIR")) std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadModelFileSTL320k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ImportLWO200k(benchmark::State& state) { RunLoader(state, ImportLWO, FileFor("grid.lwo", MakeLwo(317))); }
 BENCHMARK(BM_ImportLWO200k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
