@@ -1,33 +1,35 @@
 #include "app/CUnfoldAnimationDialog.h"
 
 #include <wx/button.h>
-#include <wx/sizer.h>
 #include <wx/slider.h>
-#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
 
+#include "app/DisplayCommands.h"
+#include "app/ResourceImages.h"
+#include "app/XrcResources.h"
 #include "core/PMdoc.h"
 
+namespace {
+CUnfoldAnimationDialog* g_animationPanel = nullptr;
+constexpr int kPlayIcon = 349, kStopIcon = 352;
+}  // namespace
+
 CUnfoldAnimationDialog::CUnfoldAnimationDialog(wxWindow* parent, std::function<void()> redraw)
-    : wxDialog(parent, wxID_ANY, wxString(L"展開アニメーション"), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxCLOSE_BOX),
-      timer_(this),
-      redraw_(std::move(redraw)) {
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  position_ = new wxSlider(this, wxID_ANY, 0, 0, 100, wxDefaultPosition, wxSize(240, -1));
+    : timer_(this), redraw_(std::move(redraw)) {
+  LoadDialogLayout(*this, parent, "CUnfoldAnimationDialog");
+  position_ = XRCCTRL(*this, "1269", wxSlider);
+  speed_ = XRCCTRL(*this, "1242", wxSlider);
+  auto* play = XRCCTRL(*this, "1270", wxButton);
+  auto* stop = XRCCTRL(*this, "1271", wxButton);
+  auto* close = XRCCTRL(*this, "wxID_OK", wxButton);
+  wxCHECK_RET(position_ && speed_ && play && stop && close, "the fold animation panel's layout is incomplete");
+  position_->SetRange(0, 100);
   position_->SetPageSize(10);
-  top->Add(position_, 0, wxEXPAND | wxALL, 6);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  auto* play = new wxButton(this, wxID_ANY, wxString(L"▶"), wxDefaultPosition, wxSize(40, -1));
-  auto* stop = new wxButton(this, wxID_ANY, wxString(L"■"), wxDefaultPosition, wxSize(40, -1));
-  row->Add(play, 0, wxRIGHT, 4);
-  row->Add(stop, 0, wxRIGHT, 12);
-  row->Add(new wxStaticText(this, wxID_ANY, wxString(L"速度")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  speed_ = new wxSlider(this, wxID_ANY, 0, 0, 2, wxDefaultPosition, wxSize(80, -1));
-  row->Add(speed_, 0, wxALIGN_CENTER_VERTICAL);
-  top->Add(row, 0, wxLEFT | wxRIGHT, 6);
-  auto* close = new wxButton(this, wxID_OK, wxString(L"閉じる"));
-  top->Add(close, 0, wxALIGN_RIGHT | wxALL, 6);
-  SetSizerAndFit(top);
+  speed_->SetRange(0, 2);
+  play->SetBitmap(DialogIcon(kPlayIcon, 16));
+  stop->SetBitmap(DialogIcon(kStopIcon, 16));
+  Fit();
+  g_animationPanel = this;
 
   play->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     anim_.Play();
@@ -48,6 +50,21 @@ CUnfoldAnimationDialog::CUnfoldAnimationDialog(wxWindow* parent, std::function<v
   });
   speed_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { anim_.SetSpeedIndex(speed_->GetValue(), g_pmdoc); });
   Bind(wxEVT_TIMER, &CUnfoldAnimationDialog::OnTimer, this);
+}
+
+CUnfoldAnimationDialog::~CUnfoldAnimationDialog() {
+  if (g_animationPanel == this) g_animationPanel = nullptr;
+}
+
+CUnfoldAnimationDialog* CUnfoldAnimationDialog::Current() { return g_animationPanel; }
+
+void HideFoldAnimationPanel() {
+  if (CUnfoldAnimationDialog* panel = CUnfoldAnimationDialog::Current()) {
+    panel->Hide();
+    panel->StopAnimation();
+  } else {
+    StopFoldAnimation(g_pmdoc);
+  }
 }
 
 void CUnfoldAnimationDialog::StartAnimation() {
@@ -77,6 +94,7 @@ void CUnfoldAnimationDialog::OnClose() {
 }
 
 void CUnfoldAnimationDialog::WriteControls() {
+  if (!position_ || !speed_) return;
   position_->SetValue(anim_.position());
   speed_->SetValue(anim_.speedIndex());
 }

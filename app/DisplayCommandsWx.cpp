@@ -78,7 +78,8 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
         lists->render->SetValues(CurrentRenderSettings());
         lists->render->Show();
       } else if (w == ModelessWindow::ObjectList) {
-        if (!lists->objects) lists->objects = new CObjectListDialog(&frame, redraw);
+        if (!lists->objects)
+          lists->objects = new CObjectListDialog(&frame, redraw, [&doc] { doc.SetModifiedFlag(true); });
         lists->objects->RefreshList();
         lists->objects->Show();
       } else if (w == ModelessWindow::PartsList) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/PMdoc.h"
+#include "core/mesh/EdgeWelding.h"
 #include "core/mesh/ModelEdits.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
@@ -10,8 +11,14 @@
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
 #include "platform/StringTable.h"
+#include "platform/UiServices.h"
+#include "views/ElementDialogLogic.h"
 
 namespace {
+
+constexpr unsigned kMsgIrreversible = 367;
+// The toolkit's own message for a text field holding more characters than it takes.
+constexpr unsigned kMsgTextTooLong = 61716;
 
 bool& EditedFlag(PMdoc* doc, PMobject* o) { return doc->sheet ? o->shown : o->visible; }
 
@@ -145,4 +152,80 @@ bool DeleteObjectFromDocument(PMdoc* doc, PMobject* object, const std::function<
   DeleteObject(*doc->model, object);
   doc->PushLayoutUndo(0);
   return true;
+}
+
+bool g_skipIrreversibleDeletionQuestion = false;
+
+bool ConfirmIrreversibleDeletion() {
+  if (g_skipIrreversibleDeletionQuestion) return true;
+  bool checked = false;
+  const int answer = Ui().MessageBoxWithCheckBox(LoadResString(kMsgIrreversible), true, checked);
+  if (checked) g_skipIrreversibleDeletionQuestion = true;
+  return answer == IDOK;
+}
+
+RenameResult RenameObject(PMdoc* doc, PMobject* object, const std::wstring& name) {
+  if (!doc || !doc->model || !object) return RenameResult::Unchanged;
+  const auto& objects = doc->model->objects;
+  if (std::find(objects.begin(), objects.end(), object) == objects.end()) return RenameResult::Unchanged;
+  if (name == object->name) return RenameResult::Unchanged;
+  for (const PMobject* o : objects)
+    if (o != object && o->name == name) return RenameResult::Duplicate;
+  object->name = name;
+  return RenameResult::Renamed;
+}
+
+bool RenamePart(PMdoc* doc, TKpart* part, const std::wstring& name) {
+  if (!doc || !doc->sheet || !part) return false;
+  const auto& parts = doc->sheet->parts;
+  if (std::find(parts.begin(), parts.end(), part) == parts.end()) return false;
+  if (part->name == name) return false;
+  part->name = name;
+  return true;
+}
+
+bool ObjectNameFits(const std::wstring& name) { return name.size() <= kObjectNameMax; }
+
+std::wstring NameTooLongMessage() {
+  std::wstring text = LoadResString(kMsgTextTooLong);
+  if (const auto at = text.find(L"%1"); at != std::wstring::npos)
+    text.replace(at, 2, std::to_wstring(kObjectNameMax));
+  return text;
+}
+
+bool CanMergeObjects(const PMdoc* doc) {
+  return doc && doc->model && !doc->sheet && doc->model->objects.size() >= 2;
+}
+
+bool MergeDocumentObjects(PMdoc* doc) {
+  if (!CanMergeObjects(doc)) return false;
+  MergeObjects(*doc->model);
+  JoinIsolatedEdges(doc->model, false);
+  doc->PushModelUndo();
+  return true;
+}
+
+std::vector<ContextCommand> ObjectListContextMenu(const PMdoc* doc, const PMobject* context) {
+  bool listed = false;
+  if (doc && doc->model && context)
+    listed = std::find(doc->model->objects.begin(), doc->model->objects.end(), context) != doc->model->objects.end();
+  return {
+      {kCmdRename, L"名前の変更", listed},
+      {kCmdDeleteObject, L"削除", listed},
+      {kCmdMergeObjects, L"オブジェクトの結合", CanMergeObjects(doc)},
+  };
+}
+
+std::vector<ContextCommand> PartsListContextMenu(const PMdoc* doc, const TKpart* context) {
+  bool listed = false, anySelected = false;
+  if (doc && doc->sheet) {
+    for (const TKpart* p : doc->sheet->parts) {
+      listed = listed || p == context;
+      anySelected = anySelected || p->selected;
+    }
+  }
+  return {
+      {kCmdRename, L"名前の変更", listed},
+      {kCmdRenameSelectedParts, L"選択パーツの名前変更", anySelected},
+  };
 }

@@ -48,3 +48,45 @@ std::vector<ListItem<PMmaterial>> MaterialListItems(const PMdoc* doc);
 // fewer than two members are dissolved. With a pattern, `confirm` is asked first (false ends
 // the command). True when the object was deleted.
 bool DeleteObjectFromDocument(PMdoc* doc, PMobject* object, const std::function<bool()>& confirm);
+
+// The question before an object is deleted together with its parts: "この操作はやりなおせません"
+// with a "do not show again" box. A ticked box stops the question for the rest of the run,
+// whatever the answer. True for OK (and when the question is no longer shown).
+bool ConfirmIrreversibleDeletion();
+// Set once the user has ticked the box of that question; never saved.
+extern bool g_skipIrreversibleDeletionQuestion;
+
+// --- Renaming.
+constexpr unsigned kMsgDuplicateObjectName = 305;
+enum class RenameResult { Unchanged, Renamed, Duplicate };
+// A new name for an object of the document's model: Duplicate (nothing changes) when another
+// object already has that name, Unchanged when it is the object's own name.
+RenameResult RenameObject(PMdoc* doc, PMobject* object, const std::wstring& name);
+// A new name for a part of the document's sheet; false when nothing changed.
+bool RenamePart(PMdoc* doc, TKpart* part, const std::wstring& name);
+
+// The name field of the rename dialog: at most 32 characters. A longer text is refused with
+// the text of NameTooLongMessage() and the dialog stays open.
+bool ObjectNameFits(const std::wstring& name);
+std::wstring NameTooLongMessage();
+
+// --- Merging the objects into the first one (then welding their touching open edges). Only a
+// model of two or more objects and without a pattern: the pattern's parts point into the
+// objects that merging replaces. A model undo entry follows. False when nothing was done.
+bool CanMergeObjects(const PMdoc* doc);
+bool MergeDocumentObjects(PMdoc* doc);
+
+// --- The lists' context menus (a right click on an item makes it the context object or part).
+constexpr unsigned kCmdDeleteObject = 32973;
+constexpr unsigned kCmdRename = 32974;
+constexpr unsigned kCmdMergeObjects = 1135;
+constexpr unsigned kCmdRenameSelectedParts = 1197;
+struct ContextCommand {
+  unsigned command = 0;
+  std::wstring text;
+  bool enabled = false;
+};
+// Object list: rename and delete the context object, merge the objects.
+std::vector<ContextCommand> ObjectListContextMenu(const PMdoc* doc, const PMobject* context);
+// Parts list: rename the context part, rename the selected parts.
+std::vector<ContextCommand> PartsListContextMenu(const PMdoc* doc, const TKpart* context);

@@ -4,6 +4,7 @@
 #include <wx/font.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/CommandTable.h"
 #include "platform/StringTable.h"
@@ -20,6 +21,14 @@ std::span<const EmbeddedSvg> EmbeddedPictures() { return kPictures; }
 wxBitmapBundle ToolbarImage(int index, int size) {
   if (index < 0 || index >= kToolbarImages) return {};
   return wxBitmapBundle::FromSVG(kPictures[index].text, wxSize(size, size));
+}
+
+wxBitmapBundle DialogIcon(int id, int size) {
+  const std::string prefix = "icon" + std::to_string(id) + "_";
+  for (const EmbeddedSvg& p : EmbeddedPictures())
+    if (std::strncmp(p.name, prefix.c_str(), prefix.size()) == 0)
+      return wxBitmapBundle::FromSVG(p.text, wxSize(size, size));
+  return {};
 }
 
 wxBitmap SplashBitmap() {

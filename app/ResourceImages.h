@@ -1,6 +1,6 @@
 #pragma once
-// The program's own pictures: the tool-bar images and the splash picture, drawn as SVG in
-// res/icons/ and built into the program (res/Icons.inc).
+// The program's own pictures: the tool-bar images, the splash picture and the dialogs' icons,
+// drawn as SVG in res/icons/ and built into the program (res/Icons.inc).
 
 #include <wx/bitmap.h>
 #include <wx/bmpbndl.h>
@@ -17,3 +17,6 @@ std::span<const EmbeddedSvg> EmbeddedPictures();
 wxBitmapBundle ToolbarImage(int index, int size);
 // The splash picture, 520 x 316, with the application title on it.
 wxBitmap SplashBitmap();
+// A dialog's icon by its resource id (349 play, 352 stop) at size x size pixels; empty when
+// there is no such icon.
+wxBitmapBundle DialogIcon(int id, int size);

@@ -1,6 +1,7 @@
 // The object, parts and material lists without windows: which items they show and select,
-// what clicks and the buttons do to the document, the rename proposal, and deleting an object
-// whose parts are selected (grouped or not) without leaving a pointer to a deleted part.
+// what clicks and the buttons do to the document, the rename proposal, deleting an object
+// whose parts are selected (grouped or not) without leaving a pointer to a deleted part,
+// renaming objects and parts, the name length limit, merging objects and the context menus.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/StringTable.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
+#include "support/UiRecorder.h"
 
 namespace {
 
@@ -144,6 +146,133 @@ TEST_F(ListLogicTest, DeclinedDeletionChangesNothing) {
   std::unique_ptr<PMdoc> other = tvtest::MakeDocument();
   PMobject* stranger = tvtest::AddOpenStrip(*other->model, 1);
   EXPECT_FALSE(DeleteObjectFromDocument(doc.get(), stranger, nullptr));
+}
+
+TEST_F(ListLogicTest, RenamingAnObjectRefusesAnotherObjectsName) {
+  std::unique_ptr<PMdoc> other = tvtest::MakeDocument();
+  PMobject* stranger = tvtest::AddOpenStrip(*other->model, 1);
+  stranger->name = L"S";
+  struct Case {
+    PMobject* object;
+    std::wstring name;
+    RenameResult result;
+    std::wstring aAfter, bAfter;
+  };
+  const Case cases[] = {
+      {a, L"A", RenameResult::Unchanged, L"A", L"B"},
+      {a, L"B", RenameResult::Duplicate, L"A", L"B"},
+      {a, L"b", RenameResult::Renamed, L"b", L"B"},  // names compare exactly
+      {b, L"b", RenameResult::Duplicate, L"b", L"B"},
+      {b, L"", RenameResult::Renamed, L"b", L""},
+      {stranger, L"X", RenameResult::Unchanged, L"b", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RenameObject(doc.get(), c.object, c.name), c.result);
+    EXPECT_EQ(a->name, c.aAfter);
+    EXPECT_EQ(b->name, c.bAfter);
+  }
+  EXPECT_EQ(stranger->name, L"S");
+}
+
+TEST_F(ListLogicTest, RenamingAPartOnlyTouchesPartsOfTheSheet) {
+  Unfold();
+  TKpart* p = doc->sheet->parts[0];
+  const std::wstring before = p->name;
+  EXPECT_FALSE(RenamePart(doc.get(), p, before));
+  EXPECT_TRUE(RenamePart(doc.get(), p, L"翼#"));
+  EXPECT_EQ(p->name, L"翼#");
+  EXPECT_EQ(PartsListItems(doc.get())[0].text.find(L'#'), std::wstring::npos);  // numbered when shown
+  TKpart loose(nullptr, a);
+  EXPECT_FALSE(RenamePart(doc.get(), &loose, L"x"));
+  EXPECT_FALSE(RenamePart(nullptr, p, L"x"));
+}
+
+TEST(ListLogicNames, AtMost32CharactersAndTheMessageSaysSo) {
+  const struct {
+    std::wstring name;
+    bool fits;
+  } cases[] = {
+      {L"", true},
+      {std::wstring(32, L'a'), true},
+      {std::wstring(33, L'a'), false},
+      {std::wstring(32, L'あ'), true},  // characters, not bytes
+      {std::wstring(33, L'あ'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ObjectNameFits(c.name), c.fits) << c.name.size();
+  EXPECT_EQ(NameTooLongMessage(), L"32 文字以内で入力してください。");
+}
+
+TEST(ListLogicMerge, ObjectsMergeIntoTheFirstAndTouchingEdgesAreWelded) {
+  ScopedUiRecorder ui;
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  EXPECT_FALSE(CanMergeObjects(doc.get()));  // no object
+  PMobject* left = tvtest::AddMeshObject(*doc->model, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}, L"left");
+  EXPECT_FALSE(CanMergeObjects(doc.get()));  // one object
+  EXPECT_FALSE(MergeDocumentObjects(doc.get()));
+  tvtest::AddMeshObject(*doc->model, {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}}, {{0, 1, 2, 3}}, L"right");
+  ASSERT_TRUE(CanMergeObjects(doc.get()));
+  const size_t undo = doc->modelUndo.size();
+  ASSERT_TRUE(MergeDocumentObjects(doc.get()));
+  ASSERT_EQ(doc->model->objects.size(), 1u);
+  EXPECT_EQ(doc->model->objects[0], left);
+  EXPECT_EQ(left->name, L"left");
+  EXPECT_EQ(left->faces.size(), 2u);
+  // The two squares touch along x = 1: that edge is one edge now, with its vertices shared.
+  EXPECT_EQ(left->edges.size(), 7u);
+  EXPECT_EQ(left->vertices.size(), 6u);
+  EXPECT_EQ(doc->modelUndo.size(), undo + 1);
+  ASSERT_EQ(ui->messages().size(), 1u);  // the weld reports its count
+  EXPECT_NE(ui->messages()[0].text.find(L'1'), std::wstring::npos);
+}
+
+TEST_F(ListLogicTest, MergingIsRefusedWhileAPatternPointsIntoTheObjects) {
+  Unfold();
+  EXPECT_FALSE(CanMergeObjects(doc.get()));
+  EXPECT_FALSE(MergeDocumentObjects(doc.get()));
+  EXPECT_EQ(doc->model->objects.size(), 2u);
+  EXPECT_EQ(doc->sheet->parts.back()->sourceObject, b);
+}
+
+TEST(ListLogicDelete, TheIrreversibleQuestionStopsOnceItsBoxIsTicked) {
+  ScopedUiRecorder ui;
+  g_skipIrreversibleDeletionQuestion = false;
+  ui->QueueResult(IDCANCEL);  // declined, box clear: asked again next time
+  ui->QueueResult(IDCANCEL);  // declined with the box ticked: never asked again
+  ui->QueueChecked(false);
+  ui->QueueChecked(true);
+  EXPECT_FALSE(ConfirmIrreversibleDeletion());
+  EXPECT_FALSE(g_skipIrreversibleDeletionQuestion);
+  EXPECT_FALSE(ConfirmIrreversibleDeletion());
+  EXPECT_TRUE(g_skipIrreversibleDeletionQuestion);
+  EXPECT_TRUE(ConfirmIrreversibleDeletion());
+  ASSERT_EQ(ui->messages().size(), 2u);
+  EXPECT_EQ(ui->messages()[0].text, LoadResString(367));
+  EXPECT_TRUE(ui->messages()[0].withCheckBox);
+  EXPECT_EQ(ui->messages()[0].type & MB_TYPEMASK, unsigned(MB_OKCANCEL));
+  g_skipIrreversibleDeletionQuestion = false;
+}
+
+TEST_F(ListLogicTest, ContextMenusOfferWhatTheContextAllows) {
+  auto enabled = [](const std::vector<ContextCommand>& menu) {
+    std::vector<std::pair<unsigned, bool>> e;
+    for (const auto& c : menu) e.emplace_back(c.command, c.enabled);
+    return e;
+  };
+  using E = std::vector<std::pair<unsigned, bool>>;
+  EXPECT_EQ(enabled(ObjectListContextMenu(doc.get(), a)),
+            (E{{kCmdRename, true}, {kCmdDeleteObject, true}, {kCmdMergeObjects, true}}));
+  EXPECT_EQ(enabled(ObjectListContextMenu(doc.get(), nullptr)),
+            (E{{kCmdRename, false}, {kCmdDeleteObject, false}, {kCmdMergeObjects, true}}));
+  Unfold();
+  EXPECT_EQ(enabled(ObjectListContextMenu(doc.get(), a)),
+            (E{{kCmdRename, true}, {kCmdDeleteObject, true}, {kCmdMergeObjects, false}}));
+  TKpart* p = doc->sheet->parts[1];
+  EXPECT_EQ(enabled(PartsListContextMenu(doc.get(), p)), (E{{kCmdRename, true}, {kCmdRenameSelectedParts, false}}));
+  ApplyPartSelection(doc.get(), {p});
+  EXPECT_EQ(enabled(PartsListContextMenu(doc.get(), nullptr)), (E{{kCmdRename, false}, {kCmdRenameSelectedParts, true}}));
+  EXPECT_EQ(enabled(PartsListContextMenu(nullptr, p)), (E{{kCmdRename, false}, {kCmdRenameSelectedParts, false}}));
 }
 
 }  // namespace
