@@ -27,6 +27,15 @@ void WxDocumentShell::RefreshStatusBar() {
   if (CMainFrame* frame = app_.mainFrame()) frame->OnSetMessageString(AFX_IDS_IDLEMESSAGE);
 }
 
+void WxDocumentShell::StartReloadTimer() {
+  if (CMainFrame* frame = app_.mainFrame()) frame->StartReloadTimer();
+}
+
+void WxDocumentShell::ResetTools() {
+  // An opened document ends the watch of an imported model file.
+  if (CMainFrame* frame = app_.mainFrame()) frame->StopReloadTimer();
+}
+
 void WxDocumentShell::ShowWorkInfo(const std::wstring& author, const std::wstring& comment) {
   CPropertyDialog dialog(nullptr, author, comment);
   dialog.ShowModal();

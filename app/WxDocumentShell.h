@@ -14,6 +14,8 @@ class WxDocumentShell : public DocumentShell {
   void AddToRecentFileList(const std::wstring& path) override;
   void StopAnimation() override;
   void RefreshStatusBar() override;
+  void StartReloadTimer() override;
+  void ResetTools() override;
   void ShowWorkInfo(const std::wstring& author, const std::wstring& comment) override;
   bool RunSizeSetDialog(SizeSetModel& model) override;
   bool StartProgram(const std::wstring& program, const std::wstring& document) override;
