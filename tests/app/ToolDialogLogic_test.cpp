@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ToolDialogLogic.h"
+#include "core/PMdoc.h"
+#include "support/DocBuilder.h"
 
 namespace {
 
@@ -30,6 +32,19 @@ TEST(SubdivisionPanel, LimitsAndPattern) {
 TEST(EdgeColourPanel, AngleText) {
   EXPECT_EQ(FlatFoldAngleText(170), L"170度");
   EXPECT_FALSE(FlatFoldAngleEnabled(false));
+}
+
+TEST(EdgeColourPanel, FlatFoldAngleHeldToTheSliderRange) {
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();  // no pattern: nothing to reclassify
+  const std::pair<int, int> cases[] = {{-5, 0}, {0, 0}, {170, 170}, {180, 180}, {999, 180}};
+  for (auto [given, stored] : cases) {
+    EXPECT_TRUE(ApplyFlatFoldAngle(doc.get(), given));
+    EXPECT_EQ(doc->iAngleEps, stored) << given;
+  }
+  EXPECT_TRUE(ApplyFlatFoldHiding(doc.get(), false));
+  EXPECT_FALSE(doc->bCullEdge);
+  EXPECT_FALSE(ApplyFlatFoldAngle(nullptr, 10));
+  EXPECT_FALSE(ApplyFlatFoldHiding(nullptr, true));
 }
 
 }  // namespace
