@@ -14,6 +14,7 @@
 #include <climits>
 #include <vector>
 
+#include "app/BitmapExportCommands.h"
 #include "app/CModelviewerApp.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CProgressWnd.h"
@@ -93,6 +94,7 @@ CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : do
   ConnectEditCommands(commands_, std::move(editHooks));
   ConnectPatternElementCommands(patternViewCommands_, FramePatternElementHooks(*this, doc_));
   ConnectOutputCommands(commands_, patternViewCommands_, FrameOutputHooks(*this, doc_));
+  ConnectBitmapExportCommands(commands_, FrameBitmapExportHooks(*this, doc_));
   ConnectDisplayCommands(commands_, FrameDisplayHooks(*this, doc_, toolPanels_->WindowHooks()));
   toolPanels_->ConnectCommands(commands_);
   ConnectInfoCommands(commands_, FrameInfoHooks(*this, doc_));

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/BitmapExportCommands.h"
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CSplashWnd.h"
@@ -72,6 +73,9 @@ bool CModelviewerApp::OnInit() {
   // The user interface reaches the libraries' messages and progress windows from here on.
   ui_ = std::make_unique<WxUiServices>();
   InstallUiServices(ui_.get());
+
+  // The image formats the bitmap exports write.
+  RegisterImageSaveHandlers();
 
   // 5. The settings file holds the profile sections as well.
   wxConfigBase::Set(OpenSettingsFile().release());

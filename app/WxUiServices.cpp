@@ -8,6 +8,8 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -16,6 +18,7 @@
 #include "app/CMessageBoxWithCheckBox.h"
 #include "app/CProgressWnd.h"
 #include "app/CommandTable.h"
+#include "output/PatternBitmapFiles.h"
 #include "platform/StringTable.h"
 #include "views/GlViewWindow.h"
 
@@ -101,14 +104,25 @@ std::wstring WxWildcardFromFilter(const std::wstring& filter) {
 }
 
 std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
-  long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  long style = request.save ? (wxFD_SAVE | (request.overwritePrompt ? wxFD_OVERWRITE_PROMPT : 0))
+                            : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   wxString name = request.defaultName;
   if (request.save && !request.defaultExtension.empty() && !name.empty() && name.Find('.') == wxNOT_FOUND)
     name += wxS(".") + wxString(request.defaultExtension);
   wxFileDialog dlg(TopWindow(), wxString(request.title), wxString(request.initialFolder), name,
                    wxString(WxWildcardFromFilter(request.filter)), style);
-  if (dlg.ShowModal() != wxID_OK) return {};
-  return dlg.GetPath().ToStdWstring();
+  while (dlg.ShowModal() == wxID_OK) {
+    const std::wstring typed = dlg.GetPath().ToStdWstring();
+    if (!request.save || !request.addFilterExtension) return typed;
+    const std::wstring path = AddFilterExtension(typed, request.filter, dlg.GetFilterIndex());
+    // The dialog asked about the name as typed; the completed name is asked about here.
+    if (path == typed || !request.overwritePrompt || !wxFileExists(wxString(path))) return path;
+    const wxString question =
+        wxString::Format(_("File '%s' already exists, do you really want to overwrite it?"), wxString(path));
+    if (wxMessageBox(question, _("Confirm"), wxYES_NO | wxICON_WARNING, &dlg) == wxYES) return path;
+    dlg.SetFilename(wxFileName(wxString(path)).GetFullName());
+  }
+  return {};
 }
 
 int WxUiServices::ChooseOption(unsigned, const std::wstring& caption, const std::vector<std::wstring>& options,

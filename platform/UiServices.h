@@ -46,6 +46,8 @@ class IProgressWindow {
 
 struct FileChooserRequest {
   bool save = false;                 // save dialog (with overwrite prompt) or open dialog
+  bool overwritePrompt = true;       // save dialogs: ask before an existing file is replaced
+  bool addFilterExtension = false;   // save dialogs: a name typed without extension gets the chosen type's
   std::wstring title;
   std::wstring filter;               // "Text (*.x)|*.x||" form
   std::wstring defaultExtension;     // without the dot
