@@ -6,6 +6,7 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "app/BitmapExportCommands.h"
 #include "app/CommandDispatcher.h"
 #include "core/PMdoc.h"
+#include "core/Settings.h"
 #include "core/Undo.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/mesh/PMface.h"
@@ -413,6 +415,31 @@ TEST_F(BitmapExportTest, TextureBitmapWrittenThenModelReset) {
   EXPECT_EQ(hints, std::vector<int>{0});
   EXPECT_EQ(ui->refreshes(), std::vector<UiRefresh>{UiRefresh::MaterialList});
   EXPECT_EQ(ui->waitCursorDepth(), 0);
+}
+
+// With the overlap band painted the bitmap shows the widened box, and the texture coordinates
+// are measured in that same box, so the texture lies on the faces where they were drawn.
+TEST_F(BitmapExportTest, TextureCoordinatesMatchTheWidenedBox) {
+  SetSettingsToDefaults();
+  doc->overlapPaint = true;
+  iVirtualFlapHeightMM = 2.0;
+  ui->QueueResult(IDOK);
+  answerWidth = 240;
+  ui->QueueFile(Path("texture.bmp"));
+  OnExportTextureBmp(doc.get(), hooks);
+  SetSettingsToDefaults();
+  EXPECT_EQ(ImageSize(dir.path() / "texture.bmp"), std::make_pair(240, 140));  // 24 x 14 mm
+  double minU = 1, maxU = 0, minV = 1, maxV = 0;
+  for (PMobject* o : doc->model->objects)
+    for (PMface* f : o->faces)
+      for (PMhalfedge* c : f->corners) {
+        minU = std::min(minU, c->u), maxU = std::max(maxU, c->u);
+        minV = std::min(minV, c->v), maxV = std::max(maxV, c->v);
+      }
+  EXPECT_NEAR(minU, 2.0 / 24, 1e-9);
+  EXPECT_NEAR(maxU, 22.0 / 24, 1e-9);
+  EXPECT_NEAR(minV, 2.0 / 14, 1e-9);
+  EXPECT_NEAR(maxV, 12.0 / 14, 1e-9);
 }
 
 TEST_F(BitmapExportTest, CommandsConnectedAndQuietWithoutPattern) {
