@@ -111,9 +111,13 @@ void CModelviewerDoc::ImportModelFile(const std::wstring& path, bool askReload) 
     // a pattern has nothing to keep: the model comes in as it is, to be unfolded later.
     if (current && current->sheet && current->model) {
       WaitCursor wait;
+      // Whatever ends the unfolding, the current model keeps no link into the new one.
+      struct CurrentLinks {
+        PMmodel* model;
+        ~CurrentLinks() { ClearMatchLinks(model); }
+      } currentLinks{current->model};
       CUnfolder unfolder;
       const bool matched = unfolder.UnfoldReusingLayout(*fresh, *current);
-      ClearMatchLinks(current->model);
       ClearMatchLinks(fresh->model);
       if (!matched) throw ImportFailure{LoadResString(kMsgShapesDiffer)};
     }
