@@ -24,6 +24,7 @@
 #include "importers/ReadModelFile.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
+#include "views/DisplayState.h"
 #include "views/UpdateHints.h"
 
 namespace {
@@ -137,8 +138,12 @@ void CModelviewerDoc::ImportModelFile(const std::wstring& path, bool askReload) 
   fresh->sourceModelTime = CMyFilePath::GetModifiedTime(path);
   InstallDocument(fresh.release());
   PMdoc* installed = g_pmdoc;
-  // The fold animation belonged to the document that is gone.
-  if (animating && shell_) shell_->StopAnimation();
+  // The fold animation belonged to the document that is gone; the pattern view goes back to
+  // its selection tool.
+  if (animating) {
+    g_patternTool = 1;
+    if (shell_) shell_->StopAnimation();
+  }
   modified_ = true;
   RefreshObjectList();
   Ui().Refresh(UiRefresh::MaterialList);

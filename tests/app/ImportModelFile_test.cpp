@@ -37,6 +37,7 @@
 #include "support/MeshChecker.h"
 #include "support/PatternChecker.h"
 #include "support/UiRecorder.h"
+#include "views/DisplayState.h"
 #include "views/UpdateHints.h"
 
 namespace {
@@ -498,14 +499,19 @@ TEST(ImportModelFile, RunningFoldAnimationStopsWithTheDocumentItShowed) {
   Road road;
   road.CubeDesign();
   g_pmdoc->animRunning = true;
+  g_patternTool = 0;
   road.hub->ImportModelFile(road.Write("again.stl", StlBytes(Cube())), false);
   EXPECT_FALSE(g_pmdoc->animRunning);
   EXPECT_EQ(road.shell.animationStops, 1);
+  EXPECT_EQ(g_patternTool, 1);
   // A failed import leaves it running.
   g_pmdoc->animRunning = true;
+  g_patternTool = 0;
   road.hub->ImportModelFile(road.Write("far.stl", StlBytes(FarTetrahedron())), false);
   EXPECT_TRUE(g_pmdoc->animRunning);
   EXPECT_EQ(road.shell.animationStops, 1);
+  EXPECT_EQ(g_patternTool, 0);
+  g_patternTool = 1;
 }
 
 }  // namespace
