@@ -36,8 +36,6 @@
 namespace {
 
 enum : unsigned {
-  ID_EXPORT_BMP = 32824,
-  ID_EXPORT_PAGE_BMPS = 32893,
   ID_EXPORT_TEXTURE_BMP = 32896,
   IDS_SIZE_REFUSED = 199,
   IDS_FILE = 299,
@@ -309,8 +307,8 @@ void OnExportTextureBmp(PMdoc* doc, const BitmapExportHooks& hooks) {
 void ConnectBitmapExportCommands(CommandTarget& frame, BitmapExportHooks hooks) {
   auto document = [get = hooks.document]() -> PMdoc* { return get ? get() : g_pmdoc; };
   frame.Connect(ID_EXPORT_TEXTURE_BMP, [document, hooks] { OnExportTextureBmp(document(), hooks); });
-  frame.Connect(ID_EXPORT_BMP, [document, hooks] { ExportPatternBitmaps(document(), 0, hooks); });
-  frame.Connect(ID_EXPORT_PAGE_BMPS, [document, hooks] { ExportPatternBitmaps(document(), 1, hooks); });
+  // The whole-pattern and per-page bitmap commands (32824, 32893) have empty handlers in this
+  // edition (connected with the output commands); ExportPatternBitmaps is reached from code.
 }
 
 BitmapExportHooks FrameBitmapExportHooks(CMainFrame& frame, CModelviewerDoc& doc) {

@@ -445,23 +445,27 @@ TEST_F(BitmapExportTest, TextureCoordinatesMatchTheWidenedBox) {
 TEST_F(BitmapExportTest, CommandsConnectedAndQuietWithoutPattern) {
   CommandTarget frame(CmdOwner::Frame);
   ConnectBitmapExportCommands(frame, hooks);
-  for (unsigned id : {32896u, 32824u, 32893u}) EXPECT_TRUE(frame.Handles(id)) << id;
+  EXPECT_TRUE(frame.Handles(32896u));
+  // The whole-pattern and per-page bitmap commands stay empty; the exports are reached by kind.
+  EXPECT_FALSE(frame.Handles(32824u));
+  EXPECT_FALSE(frame.Handles(32893u));
 
   ui->QueueFile(Path("whole.bmp"));
   answerWidth = 100;
-  frame.Run(32824);
+  ExportPatternBitmaps(doc.get(), 0, hooks);
   EXPECT_EQ(ImageSize(dir.path() / "whole.bmp").first, 100);
 
   ui->QueueResult(IDOK);
   ui->QueueFile(Path("page.bmp"));
-  frame.Run(32893);
+  ExportPatternBitmaps(doc.get(), 1, hooks);
   EXPECT_EQ(ImageSize(dir.path() / "page_001.bmp").first, 100);
 
   ui->Clear();
   delete doc->sheet;
   doc->sheet = nullptr;
   doc->ClearLayoutUndo();
-  for (unsigned id : {32896u, 32824u, 32893u}) frame.Run(id);
+  frame.Run(32896u);
+  for (int kind : {0, 1, 2}) ExportPatternBitmaps(doc.get(), kind, hooks);
   EXPECT_TRUE(ui->messages().empty());
   EXPECT_TRUE(ui->fileRequests().empty());
   EXPECT_EQ(sizeQuestions, 2);
