@@ -8,12 +8,14 @@
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/DisplayCommands.h"
+#include "app/ResourceImages.h"
 #include "app/XrcResources.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -25,6 +27,10 @@ namespace {
 
 constexpr int kSelectTool = 1;
 constexpr unsigned kStrPickTip = 379;
+// Pictures: the pick toggle takes a flap's values like a dropper takes a colour; the swap button
+// exchanges the two side angles; each page's radio shows what its page changes.
+constexpr int kPickIcon = 162, kSwapIcon = 355, kSmallIconSize = 16;
+constexpr int kPlacementPicture = 319, kShapePicture = 316, kPagePictureSize = 24;
 
 template <class T>
 T* Control(wxWindow& parent, const char* name) {
@@ -38,6 +44,22 @@ void EnableNamed(wxWindow& parent, const char* name, bool on) {
 }
 
 TKsheet* CurrentSheet() { return g_pmdoc ? g_pmdoc->sheet : nullptr; }
+
+
+// Places the picture just after `beside` in its row; the picture's window is named by its id.
+void AddPictureBeside(wxWindow& beside, int picture, int size) {
+  const wxBitmapBundle bundle = DialogIcon(picture, size);
+  wxSizer* row = beside.GetContainingSizer();
+  if (!bundle.IsOk() || !row) return;
+  auto* shown = new wxStaticBitmap(beside.GetParent(), wxID_ANY, bundle, wxDefaultPosition, wxDefaultSize, 0,
+                                   wxString::Format("%d", picture));
+  for (size_t i = 0; i < row->GetItemCount(); ++i)
+    if (row->GetItem(i)->GetWindow() == &beside) {
+      row->Insert(i + 1, shown, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+      return;
+    }
+  shown->Destroy();
+}
 
 }  // namespace
 
@@ -88,6 +110,7 @@ CFlapEditShapeDialog::CFlapEditShapeDialog(wxWindow* parent, ToolPanelLinks link
     for (const std::wstring& a : FlapAngleChoices()) c->Append(wxString(a));
   width_->SetMaxLength(kFlapWidthTextMax);
   pick_->SetToolTip(wxString(LoadResString(kStrPickTip)));
+  pick_->SetBitmap(DialogIcon(kPickIcon, kSmallIconSize));
 
   labelledInch_ = InchMode();
   unit_->SetLabel(wxString(LengthUnitLabel(iLengthUnitID)));
@@ -100,7 +123,10 @@ CFlapEditShapeDialog::CFlapEditShapeDialog(wxWindow* parent, ToolPanelLinks link
   pick_->Bind(wxEVT_TOGGLEBUTTON, exchange);
   autoAngles_->Bind(wxEVT_RADIOBUTTON, exchange);
   givenAngles_->Bind(wxEVT_RADIOBUTTON, exchange);
-  Control<wxButton>(*this, "1277")->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+  auto* swap = Control<wxButton>(*this, "1277");
+  swap->SetToolTip(wxString(L"L ⇔ R"));
+  swap->SetBitmap(DialogIcon(kSwapIcon, kSmallIconSize));
+  swap->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     FlapShapeFields f = Read();
     SwapFlapAngles(f);
     Write(f);
@@ -194,6 +220,8 @@ CFlapToolDialog::CFlapToolDialog(wxWindow* parent, ToolPanelLinks links) {
   pageRadios_[1] = Control<wxRadioButton>(*this, "1145");
   pageRadios_[0]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ShowPage(0); });
   pageRadios_[1]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ShowPage(1); });
+  AddPictureBeside(*pageRadios_[0], kPlacementPicture, kPagePictureSize);
+  AddPictureBeside(*pageRadios_[1], kShapePicture, kPagePictureSize);
   // The panel is as large as its larger page, so switching pages does not resize it.
   place->GetSizer()->SetMinSize(wxSize(std::max(placementPage_->GetBestSize().x, shapePage_->GetBestSize().x),
                                        std::max(placementPage_->GetBestSize().y, shapePage_->GetBestSize().y)));

@@ -17,6 +17,7 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
 #include "app/DisplayCommands.h"
+#include "app/ResourceImages.h"
 #include "app/ToolDialogLogic.h"
 #include "app/XrcResources.h"
 #include "core/PMdoc.h"
@@ -52,6 +53,10 @@ void Hint(const ToolPanelLinks& links, int hint) {
   if (links.updateAllViews) links.updateAllViews(hint);
 }
 
+// The mode buttons show pictures: paint the edge, take its colour, hide it.
+constexpr int kModeIcons[3] = {168, 162, 164};
+constexpr int kModeIconSize = 16;
+
 }  // namespace
 
 EditCommandHooks ToolPanelEditHooks(const ToolPanelLinks& links) {
@@ -78,6 +83,7 @@ CEdgeColorToolDialog::CEdgeColorToolDialog(wxWindow* parent, ToolPanelLinks link
   for (int i = 0; i < 3; ++i) {
     modes_[i] = Control<wxToggleButton>(*this, modeNames[i]);
     modes_[i]->SetToolTip(wxString(LoadResString(tips[i])));
+    modes_[i]->SetBitmap(DialogIcon(kModeIcons[i], kModeIconSize));
     modes_[i]->Bind(wxEVT_TOGGLEBUTTON, [this, i](wxCommandEvent&) { SetMode(i); });
   }
   swatch_ = Control<wxButton>(*this, "1252");

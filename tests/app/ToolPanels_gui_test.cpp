@@ -7,20 +7,26 @@
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "app/CFlapToolDialog.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
 #include "app/EditDialogs.h"
+#include "app/ResourceImages.h"
 #include "app/ToolPanels.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -151,6 +157,67 @@ TEST(EdgeColourPanel, FlatFoldHidingAngleAndColour) {
   EXPECT_TRUE(Find<wxToggleButton>(*dlg, "1235")->GetValue());
   EXPECT_FALSE(take->GetValue());
   dlg->Destroy();
+}
+
+// Whether two bitmaps show the same pixels.
+bool SamePixels(const wxBitmap& a, const wxBitmap& b) {
+  if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return false;
+  const wxImage x = a.ConvertToImage(), y = b.ConvertToImage();
+  const size_t bytes = size_t(x.GetWidth()) * x.GetHeight() * 3;
+  if (std::memcmp(x.GetData(), y.GetData(), bytes) != 0) return false;
+  if (x.HasAlpha() != y.HasAlpha()) return false;
+  return !x.HasAlpha() || std::memcmp(x.GetAlpha(), y.GetAlpha(), bytes / 3) == 0;
+}
+
+// The mode, pick and swap buttons show their own picture in place of text and still explain
+// themselves in a tooltip.
+TEST(ToolPanelPictures, ButtonsShowTheirIconsAndKeepATooltip) {
+  auto* colour = new CEdgeColorToolDialog(nullptr, {});
+  auto* flap = new CFlapToolDialog(nullptr, {});
+  struct Case {
+    wxWindow* parent;
+    const char* name;
+    int icon;
+    const wchar_t* tip;
+  } cases[] = {
+      {colour, "1235", 168, L"クリックした辺に色を設定する"},
+      {colour, "1231", 162, L"クリックした辺の色を取り込む"},
+      {colour, "1233", 164, L"クリックした辺を非表示にする"},
+      {&flap->shapePage(), "1082", 162, L"のりしろのをクリックして情報を取得"},
+      {&flap->shapePage(), "1277", 355, L"L ⇔ R"},
+  };
+  for (const Case& c : cases) {
+    auto* button = Find<wxAnyButton>(*c.parent, c.name);
+    ASSERT_NE(button, nullptr) << c.name;
+    const wxBitmap shown = button->GetBitmap();
+    ASSERT_TRUE(shown.IsOk()) << c.name;
+    EXPECT_TRUE(SamePixels(shown, DialogIcon(c.icon, shown.GetWidth()).GetBitmap(shown.GetSize()))) << c.name;
+    EXPECT_TRUE(button->GetLabel().empty()) << c.name;
+    EXPECT_LT(button->GetBestSize().x, 80) << c.name;  // as narrow as its picture, not a text button
+    EXPECT_EQ(button->GetToolTipText(), wxString(c.tip)) << c.name;
+  }
+  // Three different pictures for the three modes.
+  const wxBitmap set = Find<wxAnyButton>(*colour, "1235")->GetBitmap();
+  EXPECT_FALSE(SamePixels(set, Find<wxAnyButton>(*colour, "1231")->GetBitmap()));
+  EXPECT_FALSE(SamePixels(set, Find<wxAnyButton>(*colour, "1233")->GetBitmap()));
+
+  // The flap panel's page radios each have their picture right after them in their row.
+  for (auto [radioName, picture] : {std::pair{"1143", 319}, std::pair{"1145", 316}}) {
+    auto* radio = Find<wxRadioButton>(*flap, radioName);
+    auto* bitmap = dynamic_cast<wxStaticBitmap*>(flap->FindWindow(wxString::Format("%d", picture)));
+    ASSERT_TRUE(radio && bitmap) << picture;
+    EXPECT_TRUE(SamePixels(bitmap->GetBitmap(), DialogIcon(picture, 24).GetBitmap(wxSize(24, 24)))) << picture;
+    wxSizer* row = radio->GetContainingSizer();
+    ASSERT_EQ(bitmap->GetContainingSizer(), row) << picture;
+    const wxSizerItemList& items = row->GetChildren();
+    auto at = std::find_if(items.begin(), items.end(), [radio](wxSizerItem* i) { return i->GetWindow() == radio; });
+    ASSERT_NE(at, items.end());
+    ++at;
+    ASSERT_NE(at, items.end());
+    EXPECT_EQ((*at)->GetWindow(), bitmap) << picture;
+  }
+  colour->Destroy();
+  flap->Destroy();
 }
 
 // --- edge subdivision ------------------------------------------------------------------------------
