@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/CMainFrame.h"
+#include "app/CMaterialListDialog.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CUnfoldAnimationDialog.h"
 #include "app/CommandDispatcher.h"
@@ -259,8 +260,9 @@ void OnExportDxf(PMdoc* doc) {
   if (exporter.Write() != 0) ShowMessage(IDS_EXPORT_FAILED);
 }
 
-void OnExportEmf(PMdoc* doc, const gdi::EmfReference& reference) {
+void OnExportEmf(PMdoc* doc, const gdi::EmfReference& reference, const std::function<void()>& hideTextureSettings) {
   if (!doc || !doc->sheet) return;
+  if (hideTextureSettings) hideTextureSettings();
   const std::wstring path = ChooseSavePath(*doc, L"EMF ", L"(*.emf)|*.emf||", L"emf");
   if (path.empty()) return;
   if (!SameWithoutCase(CMyFilePath::GetExtension(path), L".emf")) {
@@ -378,7 +380,7 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
     OnCutPattern(document(), h);
   });
   frame.Connect(ID_EXPORT_DXF, [document] { OnExportDxf(document()); });
-  frame.Connect(ID_EXPORT_EMF, [document] {
+  frame.Connect(ID_EXPORT_EMF, [document, hide = hooks.hideTextureSettings] {
     gdi::EmfReference reference;
     const wxSize ppi = wxScreenDC().GetPPI();
     if (ppi.x > 0 && ppi.y > 0) {
@@ -390,7 +392,8 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
       reference.widthPx = screen.x;
       reference.heightPx = screen.y;
     }
-    OnExportEmf(document(), reference);
+    reference.description = std::u16string(u"Tavelund Designer\0Tavelund Designer image\0\0", 43);
+    OnExportEmf(document(), reference, hide);
   });
   // The bitmap exports of the editing edition have no body here; where the bitmap export
   // commands are connected (before or after these), theirs are kept.
@@ -401,6 +404,10 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
 OutputCommandHooks FrameOutputHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   ResetCutShrinkOnNewDocument(doc);
   OutputCommandHooks hooks;
+  hooks.hideTextureSettings = [&frame] {
+    for (wxWindow* child : frame.GetChildren())
+      if (auto* materials = dynamic_cast<CMaterialListDialog*>(child)) materials->Hide();
+  };
   hooks.parent = [&frame]() -> wxWindow* { return &frame; };
   hooks.updateAllViews = [&doc](int hint) { doc.UpdateAllViews(hint); };
   hooks.statusRefresh = [&frame] { frame.OnSetMessageString(AFX_IDS_IDLEMESSAGE); };

@@ -41,6 +41,8 @@ struct OutputCommandHooks {
   // Lets the user pick the cutter's printer and sends page `page` to it; the printer road
   // when empty.
   std::function<void(PMdoc* doc, int page)> printCutPage;
+  // Hides the texture-settings panel (the EMF export); nothing when empty.
+  std::function<void()> hideTextureSettings;
 };
 
 // Connects print and preview to the frame and the 2D view, and the PDF, cutter DXF, shrink
@@ -72,7 +74,8 @@ void OnCutPattern(PMdoc* doc, const OutputCommandHooks& hooks);
 void OnExportDxf(PMdoc* doc);
 // The pattern's vector lines into an EMF file at the reference device's pixels per mm; 189
 // for another extension, 204 when it cannot be written.
-void OnExportEmf(PMdoc* doc, const gdi::EmfReference& reference);
+void OnExportEmf(PMdoc* doc, const gdi::EmfReference& reference,
+                 const std::function<void()>& hideTextureSettings = {});
 // Scales the sheet from the current shrink percentage to `percent` and the paper's margins
 // with it about the page centre (never below 0). False when nothing was changed.
 bool ApplyCutShrink(PMdoc& doc, int percent);

@@ -74,7 +74,10 @@ EmfDrawContext::EmfDrawContext(std::filesystem::path path, const EmfReference& r
   if (reference_.logPixelsY <= 0) reference_.logPixelsY = 96;
   if (reference_.widthPx <= 0) reference_.widthPx = 1920;
   if (reference_.heightPx <= 0) reference_.heightPx = 1080;
-  bytes_.resize(kHeaderSize, 0);  // filled by Close
+  // The description follows the header's fixed fields inside the header record, padded to
+  // whole words.
+  headerSize_ = kHeaderSize + std::uint32_t((reference_.description.size() * 2 + 3) / 4 * 4);
+  bytes_.resize(headerSize_, 0);  // filled by Close
   records_ = 1;
   handles_.assign(1, true);
 }
@@ -298,7 +301,7 @@ bool EmfDrawContext::Close() {
     at += 4;
   };
   put(EMR_HEADER);
-  put(kHeaderSize);
+  put(headerSize_);
   for (int v : {bounds.left, bounds.top, bounds.right, bounds.bottom}) put(std::uint32_t(v));
   for (int v : {frame.left, frame.top, frame.right, frame.bottom}) put(std::uint32_t(v));
   put(kEmfSignature);
@@ -306,8 +309,9 @@ bool EmfDrawContext::Close() {
   put(std::uint32_t(bytes_.size()));
   put(records_);
   put(maxHandles_ & 0xFFFFu);  // nHandles (16 bits) and a reserved 16-bit zero
-  put(0);  // description length
-  put(0);  // description offset
+  const std::u16string& description = reference_.description;
+  put(std::uint32_t(description.size()));  // description length in UTF-16 units
+  put(description.empty() ? 0 : kHeaderSize);  // description offset
   put(0);  // palette entries
   put(std::uint32_t(reference_.widthPx));
   put(std::uint32_t(reference_.heightPx));
@@ -319,6 +323,10 @@ bool EmfDrawContext::Close() {
   put(std::uint32_t(std::lround(reference_.widthPx * mmPerPxX * 1000)));
   put(std::uint32_t(std::lround(reference_.heightPx * mmPerPxY * 1000)));
 
+  for (std::size_t i = 0; i < description.size(); ++i) {
+    bytes_[kHeaderSize + 2 * i] = std::uint8_t(description[i] & 0xFF);
+    bytes_[kHeaderSize + 2 * i + 1] = std::uint8_t(description[i] >> 8);
+  }
   closeResult_ = WriteWhole(path_, bytes_);
   std::vector<std::uint8_t>().swap(bytes_);
   return closeResult_;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/DrawContext.h"
@@ -24,6 +25,9 @@ struct EmfReference {
   int logPixelsY = 96;
   int widthPx = 1920;
   int heightPx = 1080;
+  // The header's description: the program name and the picture's name, each ended by a NUL,
+  // and a second NUL at the end (empty: none).
+  std::u16string description;
 };
 
 // EMF record types this writer produces.
@@ -83,6 +87,7 @@ class EmfDrawContext : public DrawContext {
   EmfReference reference_;
   std::vector<std::uint8_t> bytes_;
   std::uint32_t records_ = 0;
+  std::uint32_t headerSize_ = 0;  // the header record with its description
   std::vector<bool> handles_;  // slot 0 is the metafile's own
   std::uint32_t maxHandles_ = 1;
   // What the metafile has selected now; handle 0 means a stock object.

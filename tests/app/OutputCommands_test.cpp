@@ -345,7 +345,9 @@ TEST_F(OutputCommandsTest, EmfOfTheVectorLines) {
   ClassifyPatternEdges(doc->sheet);
   gdi::EmfReference screen;
   ui->QueueFile(Path("lines.EMF"));
-  OnExportEmf(doc.get(), screen);
+  int texturePanelHidden = 0;
+  OnExportEmf(doc.get(), screen, [&texturePanelHidden] { ++texturePanelHidden; });
+  EXPECT_EQ(texturePanelHidden, 1);
   EXPECT_TRUE(ui->messages().empty());
   ASSERT_EQ(ui->fileRequests().size(), 1u);
   EXPECT_EQ(ui->fileRequests()[0].filter, L"EMF ファイル(*.emf)|*.emf||");

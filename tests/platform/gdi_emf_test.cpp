@@ -183,6 +183,27 @@ TEST_F(GdiEmf, EmptyPictureHasEmptyBounds) {
   EXPECT_EQ(f.U32(48), 128u);
 }
 
+// The description sits inside the header record, after its fixed fields, padded to a word.
+TEST_F(GdiEmf, DescriptionIsKeptInTheHeader) {
+  const auto path = dir_ / "described.emf";
+  EmfReference reference;
+  reference.description = std::u16string(u"Ab\0C\0\0", 6);
+  {
+    EmfDrawContext dc(path, reference);
+    dc.MoveTo(0, 0);
+    dc.LineTo(10, 10);
+  }
+  const EmfFile f = Parse(path);
+  ASSERT_GE(f.records.size(), 2u);
+  EXPECT_EQ(f.records.front().type, EMR_HEADER);
+  EXPECT_EQ(f.U32(4), 108u + 12u);  // six UTF-16 units
+  EXPECT_EQ(f.U32(60), 6u);         // description length
+  EXPECT_EQ(f.U32(64), 108u);       // description offset
+  const char16_t want[] = {u'A', u'b', 0, u'C', 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.U32(108 + 2 * i) & 0xFFFFu, std::uint32_t(want[i])) << i;
+  EXPECT_EQ(f.U32(48), std::uint32_t(f.bytes.size()));
+}
+
 TEST_F(GdiEmf, UnwritablePathFailsAndLeavesNothingBehind) {
   const auto path = dir_ / "missing-folder" / "x.emf";
   EmfDrawContext dc(path);
