@@ -299,34 +299,7 @@ bool AlignSelection(PMdoc& doc, int mode, bool checkOverlaps, const ModifiedMark
   Mark(setModified);
   // The common box and the moves are those of the selection's roots: a member whose group is
   // selected too moves with the group only, not a second time on its own.
-  const std::vector<TKelement*> roots = SelectedWithoutSelectedAncestor(doc.selection);
-  double left = 0, top = 0, right = 0, bottom = 0;
-  bool first = true;
-  for (const TKelement* e : roots) {
-    if (first) {
-      left = e->x, top = e->y, right = e->x + e->width, bottom = e->y + e->height;
-      first = false;
-      continue;
-    }
-    left = std::min(left, e->x);
-    top = std::min(top, e->y);
-    right = std::max(right, e->x + e->width);
-    bottom = std::max(bottom, e->y + e->height);
-  }
-  if (!first && mode >= 0 && mode <= 5) {
-    for (TKelement* e : roots) {
-      double dx = 0, dy = 0;
-      switch (mode) {
-        case 0: dx = left - e->x; break;
-        case 1: dx = right - e->width - e->x; break;
-        case 2: dy = top - e->y; break;
-        case 3: dy = bottom - e->height - e->y; break;
-        case 4: dx = (left + right) / 2 - e->width / 2 - e->x; break;
-        case 5: dy = (top + bottom) / 2 - e->height / 2 - e->y; break;
-      }
-      e->Move(dx, dy);
-    }
-  }
+  AlignElements(SelectedWithoutSelectedAncestor(doc.selection), mode);
   doc.PushLayoutUndo(0);
   if (checkOverlaps) doc.sheet->MarkOverlaps(&doc);
   return true;

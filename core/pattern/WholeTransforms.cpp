@@ -163,10 +163,10 @@ void MirrorModelAndPattern(PMdoc& doc) {
     for (TKpart* p : doc.sheet->parts) UpdatePartFlapMerging(p);
 }
 
-void AlignSelectedParts(PMdoc& doc, int mode) {
+void AlignElements(const std::vector<TKelement*>& elements, int mode) {
   double left = 0, top = 0, right = 0, bottom = 0;
   bool first = true;
-  for (const TKelement* e : doc.selection) {
+  for (const TKelement* e : elements) {
     if (!e) continue;
     if (first) {
       left = e->x;
@@ -181,21 +181,24 @@ void AlignSelectedParts(PMdoc& doc, int mode) {
     right = std::max(right, e->x + e->width);
     bottom = std::max(bottom, e->y + e->height);
   }
-  if (!first && mode >= 0 && mode <= 5) {
-    for (TKelement* e : doc.selection) {
-      if (!e) continue;
-      double dx = 0, dy = 0;
-      switch (mode) {
-        case 0: dx = left - e->x; break;
-        case 1: dx = right - e->width - e->x; break;
-        case 2: dy = top - e->y; break;
-        case 3: dy = bottom - e->height - e->y; break;
-        case 4: dx = (left + right) / 2 - e->width / 2 - e->x; break;
-        case 5: dy = (top + bottom) / 2 - e->height / 2 - e->y; break;
-      }
-      e->Move(dx, dy);
+  if (first || mode < 0 || mode > 5) return;
+  for (TKelement* e : elements) {
+    if (!e) continue;
+    double dx = 0, dy = 0;
+    switch (mode) {
+      case 0: dx = left - e->x; break;
+      case 1: dx = right - e->width - e->x; break;
+      case 2: dy = top - e->y; break;
+      case 3: dy = bottom - e->height - e->y; break;
+      case 4: dx = (left + right) / 2 - e->width / 2 - e->x; break;
+      case 5: dy = (top + bottom) / 2 - e->height / 2 - e->y; break;
     }
+    e->Move(dx, dy);
   }
+}
+
+void AlignSelectedParts(PMdoc& doc, int mode) {
+  AlignElements(std::vector<TKelement*>(doc.selection.begin(), doc.selection.end()), mode);
   doc.PushLayoutUndo(0);
 }
 

@@ -6,8 +6,10 @@
 // AlignSelectedParts. (Turning the model is in core/mesh/ModelRotation.h.)
 
 #include <string>
+#include <vector>
 
 class PMdoc;
+class TKelement;
 class TKsheet;
 
 // Toggles the sheet's flipped flag and mirrors every part inside its own box (corner x becomes
@@ -28,6 +30,8 @@ void MirrorModelAndPattern(PMdoc& doc);
 // the selection. Any other mode moves nothing. Then a layout undo entry, also for an empty
 // selection.
 void AlignSelectedParts(PMdoc& doc, int mode);
+// The moves of AlignSelectedParts for the given elements (no undo entry).
+void AlignElements(const std::vector<TKelement*>& elements, int mode);
 
 // Moves the objects and materials of `other`'s model, and when both have a sheet the parts,
 // texts, pictures, picture textures and groups of `other`'s sheet (brought to the target's
