@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "core/PMdoc.h"
+#include "core/PostLoad.h"
+#include "core/mesh/EdgeWelding.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "importers/Loader3DS.h"
@@ -164,6 +166,41 @@ void BM_ReadModelFileSTL320k(benchmark::State& state) {
   if (!std::getenv("TV_BENCH_IMPORT_DIR")) std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadModelFileSTL320k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of that road apart, on a model the loader has just read (not timed): the
+// clean-up with the names, then the weld alone on the cleaned model.
+void RoadStep(benchmark::State& state, bool weld) {
+  const std::filesystem::path path = FileFor(weld ? "grid-weld.stl" : "grid-clean.stl", MakeStl(400));
+  const std::wstring wpath = Utf8ToWide(path.string());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<PMdoc>();
+    doc->model = new PMmodel(doc.get());
+    if (ImportSTLBinary(wpath, doc.get()) != 0) state.SkipWithError("the loader failed");
+    if (weld) {
+      CleanUpModel(*doc, false);
+      MakeNamesUnique(*doc);
+    }
+    state.ResumeTiming();
+    if (weld) {
+      benchmark::DoNotOptimize(JoinIsolatedEdges(doc->model, false));
+    } else {
+      CleanUpModel(*doc, false);
+      MakeNamesUnique(*doc);
+    }
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["faces_per_s"] = benchmark::Counter(320000.0, benchmark::Counter::kIsIterationInvariantRate);
+  if (!std::getenv("TV_BENCH_IMPORT_DIR")) std::filesystem::remove(path);
+}
+
+void BM_CleanUpSTL320k(benchmark::State& state) { RoadStep(state, false); }
+BENCHMARK(BM_CleanUpSTL320k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WeldSTL320k(benchmark::State& state) { RoadStep(state, true); }
+BENCHMARK(BM_WeldSTL320k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportLWO200k(benchmark::State& state) { RunLoader(state, ImportLWO, FileFor("grid.lwo", MakeLwo(317))); }
 BENCHMARK(BM_ImportLWO200k)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -19,7 +19,7 @@ void HalfedgePairingMap::Reserve(std::size_t corners) {
 }
 
 void HalfedgePairingMap::Rehash(std::size_t capacity) {
-  std::vector<Cell> old;
+  std::vector<Cell, LargeArrayAllocator<Cell>> old;
   old.swap(cells_);
   cells_.assign(capacity, Cell());
   for (const Cell& c : old)

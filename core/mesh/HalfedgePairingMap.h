@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/mesh/RecordPool.h"
+
 class PMhalfedge;
 class PMvertex;
 
@@ -32,7 +34,7 @@ class HalfedgePairingMap {
   // The slot of (from, to), or null.
   Slot* Find(const PMvertex* from, const PMvertex* to);
 
-  std::vector<Entry> entries;
+  std::vector<Entry, LargeArrayAllocator<Entry>> entries;
 
  private:
   struct Cell {
@@ -44,6 +46,6 @@ class HalfedgePairingMap {
   void Grow();
   void Rehash(std::size_t capacity);
 
-  std::vector<Cell> cells_;
+  std::vector<Cell, LargeArrayAllocator<Cell>> cells_;
   std::size_t used_ = 0;
 };

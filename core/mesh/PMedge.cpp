@@ -1,5 +1,7 @@
 #include "core/mesh/PMedge.h"
 
+#include "core/mesh/RecordPool.h"
+
 #include <cmath>
 
 #include "core/mesh/PMface.h"
@@ -59,3 +61,11 @@ void PMedge::UpdateGeometry() {
   // e . c > 0 is the sense test; a zero-length edge has no direction and counts as mountain.
   mountain = length > 0.0 ? Dot(p2 - p1, c) > 0.0 : true;
 }
+
+namespace {
+constinit RecordPool g_edgePool(sizeof(PMedge));
+}  // namespace
+
+void* PMedge::operator new(std::size_t size) { return NewPooledRecord(g_edgePool, size); }
+
+void PMedge::operator delete(void* p, std::size_t size) noexcept { DeletePooledRecord(g_edgePool, p, size); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include "core/geometry/Point3.h"
 
 class PMhalfedge;
@@ -28,6 +29,10 @@ class PMedge {
   // A copy of `source` between the clones of its half-edges and vertices (which must exist);
   // links the new half-edges to it and to each other. Sets source->clone.
   explicit PMedge(PMedge* source);
+
+  // Kept in a RecordPool; every record is still released with delete.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   PMedge(const PMedge&) = delete;
   PMedge& operator=(const PMedge&) = delete;

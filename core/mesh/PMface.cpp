@@ -1,5 +1,7 @@
 #include "core/mesh/PMface.h"
 
+#include "core/mesh/RecordPool.h"
+
 #include <algorithm>
 #include <new>
 
@@ -92,3 +94,11 @@ double PMface::Area() const {
   }
   return total;
 }
+
+namespace {
+constinit RecordPool g_facePool(sizeof(PMface));
+}  // namespace
+
+void* PMface::operator new(std::size_t size) { return NewPooledRecord(g_facePool, size); }
+
+void PMface::operator delete(void* p, std::size_t size) noexcept { DeletePooledRecord(g_facePool, p, size); }

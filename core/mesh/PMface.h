@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "core/geometry/Matrix4.h"
@@ -31,6 +32,10 @@ class PMface {
   // vertices of the source's object must have been copied first.
   PMface(PMobject* newOwner, PMface* source);
   ~PMface();
+
+  // Kept in a RecordPool; every record is still released with delete.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   PMface(const PMface&) = delete;
   PMface& operator=(const PMface&) = delete;

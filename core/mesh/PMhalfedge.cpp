@@ -1,5 +1,7 @@
 #include "core/mesh/PMhalfedge.h"
 
+#include "core/mesh/RecordPool.h"
+
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
@@ -40,3 +42,11 @@ PMhalfedge::PMhalfedge(PMface* newFace, PMhalfedge* source)
   flap.owner = this;
   source->clone = this;
 }
+
+namespace {
+constinit RecordPool g_halfedgePool(sizeof(PMhalfedge));
+}  // namespace
+
+void* PMhalfedge::operator new(std::size_t size) { return NewPooledRecord(g_halfedgePool, size); }
+
+void PMhalfedge::operator delete(void* p, std::size_t size) noexcept { DeletePooledRecord(g_halfedgePool, p, size); }

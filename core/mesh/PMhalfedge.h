@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 // A face corner: the half of a mesh edge that belongs to one face, running from its own vertex
 // to the vertex of the next corner of the same face. Owned by its PMface.
 
@@ -41,6 +42,10 @@ class PMhalfedge {
   // shape data; the vertex is the clone of the source's vertex; links, pattern state and working
   // fields are cleared. Sets source->clone.
   PMhalfedge(PMface* newFace, PMhalfedge* source);
+
+  // Kept in a RecordPool; every record is still released with delete.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   PMhalfedge(const PMhalfedge&) = delete;
   PMhalfedge& operator=(const PMhalfedge&) = delete;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 class PMhalfedge;
@@ -19,6 +20,10 @@ class PMvertex {
   PMvertex(double px, double py, double pz) : x(px), y(py), z(pz) {}
   // Copies the position only and sets source->clone to the new vertex.
   explicit PMvertex(PMvertex* source);
+
+  // Kept in a RecordPool; every record is still released with delete.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   PMvertex(const PMvertex&) = delete;
   PMvertex& operator=(const PMvertex&) = delete;

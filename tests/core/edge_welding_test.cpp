@@ -204,6 +204,116 @@ TEST(EdgeWelding, TakesTheFirstPartnerAfterTheEdgeInListOrder) {
   }
 }
 
+// End points scattered round the grid cells' borders, each copy moved by up to 0.7 tolerances
+// per axis, so that some pairs lie just inside and some just outside the tolerance: the weld
+// gives exactly what the plain scan of the edge list gives, merging vertices by searching
+// every face.
+TEST(EdgeWelding, MatchesThePlainScanWithEndsNearTheTolerance) {
+  auto referenceWeld = [](PMmodel* model) {
+    model->UpdateBoundingBox();
+    const double tol = model->size * 1e-6;
+    auto at = [](const PMvertex* v) { return Point3(v->x, v->y, v->z); };
+    auto weldable = [&](const PMedge* e) {
+      return e->halfA && !e->halfB && e->v1 != e->v2 && !(Distance(at(e->v1), at(e->v2)) <= tol);
+    };
+    int count = 0;
+    for (PMobject* o : model->objects) {
+      std::vector<char> removed(o->edges.size(), 0);
+      std::vector<PMvertex*> gone;
+      auto merge = [&](PMvertex* from, PMvertex* to) {
+        if (from == to) return;
+        gone.push_back(from);
+        for (PMface* f : o->faces)
+          for (PMhalfedge* h : f->corners)
+            if (h->vertex == from) h->vertex = to;
+        for (PMedge* e : o->edges) {
+          if (e->v1 == from) e->v1 = to;
+          if (e->v2 == from) e->v2 = to;
+        }
+      };
+      for (std::size_t i = 0; i < o->edges.size(); ++i) {
+        PMedge* w = o->edges[i];
+        if (removed[i] || !weldable(w)) continue;
+        for (std::size_t j = i + 1; j < o->edges.size(); ++j) {
+          PMedge* a = o->edges[j];
+          if (removed[j] || !weldable(a)) continue;
+          if (!(Distance(at(w->v1), at(a->v2)) <= tol && Distance(at(w->v2), at(a->v1)) <= tol)) continue;
+          PMvertex* aEnd = a->v2;
+          PMvertex* aStart = a->v1;
+          merge(aEnd, w->v1);
+          merge(aStart, w->v2);
+          removed[j] = 1;
+          w->halfB = a->halfA;
+          w->halfB->edge = w;
+          w->halfA->twin = w->halfB;
+          w->halfB->twin = w->halfA;
+          ++count;
+          break;
+        }
+      }
+      std::vector<PMedge*> edges;
+      for (std::size_t i = 0; i < o->edges.size(); ++i)
+        if (!removed[i]) edges.push_back(o->edges[i]);
+        else delete o->edges[i];
+      o->edges = edges;
+      std::vector<PMvertex*> vertices;
+      for (PMvertex* v : o->vertices)
+        if (std::find(gone.begin(), gone.end(), v) == gone.end()) vertices.push_back(v);
+        else delete v;
+      o->vertices = vertices;
+    }
+    return count;
+  };
+  // Where each edge's corners and vertices sit, by position in the object's lists.
+  auto shape = [](const PMobject* o) {
+    std::vector<long> out;
+    auto cornerAt = [&](const PMhalfedge* h) -> long {
+      if (!h) return -1;
+      const long f = std::find(o->faces.begin(), o->faces.end(), h->face) - o->faces.begin();
+      const long c = std::find(h->face->corners.begin(), h->face->corners.end(), h) - h->face->corners.begin();
+      return f * 8 + c;
+    };
+    auto vertexAt = [&](const PMvertex* v) -> long { return std::find(o->vertices.begin(), o->vertices.end(), v) - o->vertices.begin(); };
+    for (const PMedge* e : o->edges) out.insert(out.end(), {cornerAt(e->halfA), cornerAt(e->halfB), vertexAt(e->v1), vertexAt(e->v2)});
+    for (const PMface* f : o->faces)
+      for (const PMhalfedge* h : f->corners) out.push_back(vertexAt(h->vertex));
+    return out;
+  };
+  std::mt19937 random(21);
+  for (int round = 0; round < 4; ++round) {
+    // The size of an n x n grid is n; its grid lines are borders of the welding cells.
+    const int n = 8;
+    const double tol = n * 1e-6;
+    std::uniform_real_distribution<double> jitter(-0.7 * tol, 0.7 * tol);
+    std::vector<Point3> vertices;
+    std::vector<std::vector<int>> faces;
+    auto corner = [&](double x, double y) {
+      vertices.push_back(Point3(x + jitter(random), y + jitter(random), jitter(random)));
+      return static_cast<int>(vertices.size() - 1);
+    };
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        faces.push_back({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+        faces.push_back({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+      }
+    vertices.push_back(Point3(0, 0, 0));  // fixes the box at exactly n x n
+    vertices.push_back(Point3(n, n, 0));
+    faces.push_back({static_cast<int>(vertices.size() - 2), static_cast<int>(vertices.size() - 1), 0});
+    ScopedUiRecorder ui;
+    auto a = tvtest::MakeDocument();
+    auto b = tvtest::MakeDocument();
+    PMobject* oa = tvtest::AddMeshObject(*a->model, vertices, faces);
+    PMobject* ob = tvtest::AddMeshObject(*b->model, vertices, faces);
+    tvtest::FinishModel(*a->model);
+    tvtest::FinishModel(*b->model);
+    const int expected = referenceWeld(b->model);
+    EXPECT_GT(expected, 0);
+    EXPECT_LT(expected, 3 * n * n - 2 * n);  // some ends are too far apart
+    EXPECT_EQ(JoinIsolatedEdges(a->model, false), expected) << "round " << round;
+    EXPECT_EQ(shape(oa), shape(ob)) << "round " << round;
+  }
+}
+
 // Pattern edges that named a welded-away edge name the surviving one; layout undo entries too.
 TEST(EdgeWelding, PatternEdgesFollowTheSurvivingEdge) {
   ScopedUiRecorder ui;
