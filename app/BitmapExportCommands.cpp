@@ -177,20 +177,7 @@ std::wstring BuildImageSaveFilter() {
 bool AskPageBitmapSize(PMdoc& doc, int& width, int& height, int maximum, const AskBitmapSizeHook& ask) {
   const double pw = doc.paper.GetWidth() - 2.0 * doc.paper.marginSide;
   const double ph = doc.paper.GetHeight() - 2.0 * doc.paper.marginTop;
-  const std::optional<BitmapSizeProposal> proposal = ProposeBitmapSize(pw, ph, maximum, 0, 0);
-  if (!proposal) return false;
-  BitmapSizeFields fields(*proposal, maximum, 0);
-  bool ok = false;
-  if (ask) {
-    ok = ask(fields) && fields.CheckOk().empty();
-  } else {
-    CBmpSizeDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, fields);
-    ok = dialog.DoModal();
-  }
-  if (!ok) return false;
-  width = fields.width;
-  height = fields.height;
-  return true;
+  return AskBitmapSizeOf(pw, ph, width, height, maximum, 0, 0, ask);
 }
 
 void ExportPageBMPs(PMdoc* doc, const BitmapExportHooks& hooks) {

@@ -85,6 +85,19 @@ std::wstring ChooseSavePath(const PMdoc& doc, const std::wstring& kind, const st
   return Ui().ChooseFile(request);
 }
 
+// The save path of an export that takes only files ending in ".<extension>": empty when the
+// dialog was cancelled, or after message 189 when another extension was typed.
+std::wstring ChooseExportPath(const PMdoc& doc, const std::wstring& kind, const std::wstring& pattern,
+                              const std::wstring& extension) {
+  const std::wstring path = ChooseSavePath(doc, kind, pattern, extension);
+  if (path.empty()) return path;
+  if (!SameWithoutCase(CMyFilePath::GetExtension(path), L"." + extension)) {
+    ShowMessage(IDS_WRONG_EXTENSION);
+    return {};
+  }
+  return path;
+}
+
 std::wstring Lower(std::wstring s) {
   for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
   return s;
@@ -249,12 +262,8 @@ void OnCutPattern(PMdoc* doc, const OutputCommandHooks& hooks) {
 
 void OnExportDxf(PMdoc* doc) {
   if (!doc || !doc->sheet) return;
-  const std::wstring path = ChooseSavePath(*doc, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
+  const std::wstring path = ChooseExportPath(*doc, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
   if (path.empty()) return;
-  if (!SameWithoutCase(CMyFilePath::GetExtension(path), L".dxf")) {
-    ShowMessage(IDS_WRONG_EXTENSION);
-    return;
-  }
   WaitCursor wait;
   ExporterDXF exporter(path, doc);
   if (exporter.Write() != 0) ShowMessage(IDS_EXPORT_FAILED);
@@ -263,12 +272,8 @@ void OnExportDxf(PMdoc* doc) {
 void OnExportEmf(PMdoc* doc, const gdi::EmfReference& reference, const std::function<void()>& hideTextureSettings) {
   if (!doc || !doc->sheet) return;
   if (hideTextureSettings) hideTextureSettings();
-  const std::wstring path = ChooseSavePath(*doc, L"EMF ", L"(*.emf)|*.emf||", L"emf");
+  const std::wstring path = ChooseExportPath(*doc, L"EMF ", L"(*.emf)|*.emf||", L"emf");
   if (path.empty()) return;
-  if (!SameWithoutCase(CMyFilePath::GetExtension(path), L".emf")) {
-    ShowMessage(IDS_WRONG_EXTENSION);
-    return;
-  }
   WaitCursor wait;
   gdi::EmfDrawContext emf(std::filesystem::path(WideToUtf8(path)), reference);
   PatternRenderer renderer(doc);
@@ -294,12 +299,8 @@ void OnExportPdf(PMdoc* doc) {
 
 void OnExportCutterDxf(PMdoc* doc) {
   if (!doc || !doc->sheet) return;
-  const std::wstring path = ChooseSavePath(*doc, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
+  const std::wstring path = ChooseExportPath(*doc, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
   if (path.empty()) return;
-  if (!SameWithoutCase(CMyFilePath::GetExtension(path), L".dxf")) {
-    ShowMessage(IDS_WRONG_EXTENSION);
-    return;
-  }
   BuildPrintPageList(doc);
   if (g_printPageCount <= 0) return;
   // The save dialog asked about the name typed, not about the page files made from it.

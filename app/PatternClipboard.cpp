@@ -72,7 +72,12 @@ bool CBmpSizeDialog::DoModal() {
 bool AskBitmapSize(PMdoc& doc, int& width, int& height, int maximum, int bx, int by, const AskBitmapSizeHook& ask) {
   const std::optional<SheetBox> box = PatternBitmapBox(doc);
   if (!box) return false;
-  const std::optional<BitmapSizeProposal> proposal = ProposeBitmapSize(box->width, box->height, maximum, bx, by);
+  return AskBitmapSizeOf(box->width, box->height, width, height, maximum, bx, by, ask);
+}
+
+bool AskBitmapSizeOf(double widthMm, double heightMm, int& width, int& height, int maximum, int bx, int by,
+                     const AskBitmapSizeHook& ask) {
+  const std::optional<BitmapSizeProposal> proposal = ProposeBitmapSize(widthMm, heightMm, maximum, bx, by);
   if (!proposal) return false;
   BitmapSizeFields fields(*proposal, maximum, bx);
   bool ok = false;

@@ -31,6 +31,9 @@ class CBmpSizeDialog : public wxDialog {
 // a pattern. `ask` replaces the dialog (tests); null shows it.
 using AskBitmapSizeHook = std::function<bool(BitmapSizeFields&)>;
 bool AskBitmapSize(PMdoc& doc, int& width, int& height, int maximum, int bx, int by, const AskBitmapSizeHook& ask);
+// The same question for an area of widthMm x heightMm millimetres.
+bool AskBitmapSizeOf(double widthMm, double heightMm, int& width, int& height, int maximum, int bx, int by,
+                     const AskBitmapSizeHook& ask);
 
 // The bitmap as a wxImage (RGB).
 wxImage ToImage(const gdi::Bitmap& bitmap);
