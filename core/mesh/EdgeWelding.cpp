@@ -312,8 +312,9 @@ int JoinIsolatedEdges(PMmodel* model, bool alwaysReport) {
     for (std::size_t i = 0; i < m; ++i)
       if (Weldable(edges[i], tol)) byEnd.Insert(edges[i]->v2, static_cast<std::uint32_t>(i));
 
-    // Replaces `gone` by `kept` in every corner and edge of the faces around `gone`; edges whose
-    // end moved are entered in the grid again at their new end.
+    // Replaces `gone` by `kept` in every corner and edge of the faces around `gone`. An edge
+    // whose end moved is entered in the grid again at its end, so that every edge that can weld
+    // is found at its present end (an end moving can also make a short edge long enough).
     auto mergeVertex = [&](PMvertex* gone, PMvertex* kept) {
       if (gone == kept) return;
       vertexRemoved[slotOf(gone)] = 1;
@@ -322,13 +323,11 @@ int JoinIsolatedEdges(PMmodel* model, bool alwaysReport) {
           if (h->vertex == gone) h->vertex = kept;
         for (PMhalfedge* h : f->corners) {
           PMedge* e = h->edge;
-          if (!e) continue;
+          if (!e || (e->v1 != gone && e->v2 != gone)) continue;
           if (e->v1 == gone) e->v1 = kept;
-          if (e->v2 == gone) {
-            e->v2 = kept;
-            std::uint32_t index;
-            if (indexOf.Find(e, index) && Weldable(e, tol)) byEnd.Insert(kept, index);
-          }
+          if (e->v2 == gone) e->v2 = kept;
+          std::uint32_t index;
+          if (Weldable(e, tol) && indexOf.Find(e, index)) byEnd.Insert(e->v2, index);
         }
       });
       // gone's faces now belong to kept. A vertex of its own is never met again (nothing

@@ -81,7 +81,7 @@ constexpr bool UseRecordPools() {
 #endif
 }
 
-// The class-specific allocation of a pooled record class: records of exactly the pool's size
+// The allocation functions of a pooled record class: records of exactly the pool's size
 // come from the pool, anything else (and everything under AddressSanitizer) from the heap.
 inline void* NewPooledRecord(RecordPool& pool, std::size_t size) {
   if (!UseRecordPools() || size != pool.recordSize()) return ::operator new(size);

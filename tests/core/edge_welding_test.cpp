@@ -204,12 +204,8 @@ TEST(EdgeWelding, TakesTheFirstPartnerAfterTheEdgeInListOrder) {
   }
 }
 
-// End points scattered round the grid cells' borders, each copy moved by up to 0.7 tolerances
-// per axis, so that some pairs lie just inside and some just outside the tolerance: the weld
-// gives exactly what the plain scan of the edge list gives, merging vertices by searching
-// every face.
-TEST(EdgeWelding, MatchesThePlainScanWithEndsNearTheTolerance) {
-  auto referenceWeld = [](PMmodel* model) {
+// The plain scan of every object's edge list, merging vertices by searching every face.
+int ReferenceWeld(PMmodel* model) {
     model->UpdateBoundingBox();
     const double tol = model->size * 1e-6;
     auto at = [](const PMvertex* v) { return Point3(v->x, v->y, v->z); };
@@ -263,9 +259,10 @@ TEST(EdgeWelding, MatchesThePlainScanWithEndsNearTheTolerance) {
       o->vertices = vertices;
     }
     return count;
-  };
-  // Where each edge's corners and vertices sit, by position in the object's lists.
-  auto shape = [](const PMobject* o) {
+  }
+
+// Where each edge's corners and vertices sit, by position in the object's lists.
+std::vector<long> Shape(const PMobject* o) {
     std::vector<long> out;
     auto cornerAt = [&](const PMhalfedge* h) -> long {
       if (!h) return -1;
@@ -278,7 +275,34 @@ TEST(EdgeWelding, MatchesThePlainScanWithEndsNearTheTolerance) {
     for (const PMface* f : o->faces)
       for (const PMhalfedge* h : f->corners) out.push_back(vertexAt(h->vertex));
     return out;
-  };
+  }
+
+// A short edge (ends within the tolerance) that a merge makes long enough is found by a later
+// edge's search like any other: the weld still gives what the plain scan gives.
+TEST(EdgeWelding, AnEdgeMadeLongEnoughByAMergeStillWelds) {
+  const double k = 0.5 - 0.9e-6, r = 0.5 + 0.5e-6;  // tolerance 1e-6: the box is 1 high
+  const std::vector<Point3> vertices = {
+      {0, 0, 0}, {k, 0, 0}, {0.1, 1, 0},          // w0: (0,0,0) -> k
+      {0.5, 0, 0}, {0, 0, 0}, {0.2, 1, 0.2},      // welds onto w0; its 0.5 end merges into k
+      {r, 0, 0}, {k, 0, 0}, {0.3, 1, 0.4},        // w: r -> k
+      {r, 0, 0}, {0.4, 1, 0.6}};                  // e: 0.5 -> r, short until 0.5 becomes k
+  const std::vector<std::vector<int>> faces = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {3, 9, 10}};
+  ScopedUiRecorder ui;
+  auto a = tvtest::MakeDocument();
+  auto b = tvtest::MakeDocument();
+  PMobject* oa = tvtest::AddMeshObject(*a->model, vertices, faces);
+  PMobject* ob = tvtest::AddMeshObject(*b->model, vertices, faces);
+  tvtest::FinishModel(*a->model);
+  tvtest::FinishModel(*b->model);
+  ASSERT_EQ(ReferenceWeld(b->model), 2);
+  EXPECT_EQ(JoinIsolatedEdges(a->model, false), 2);
+  EXPECT_EQ(Shape(oa), Shape(ob));
+}
+
+// End points scattered round the grid cells' borders, each copy moved by up to 0.7 tolerances
+// per axis, so that some pairs lie just inside and some just outside the tolerance: the weld
+// gives exactly what the plain scan of the edge list gives.
+TEST(EdgeWelding, MatchesThePlainScanWithEndsNearTheTolerance) {
   std::mt19937 random(21);
   for (int round = 0; round < 4; ++round) {
     // The size of an n x n grid is n; its grid lines are borders of the welding cells.
@@ -306,11 +330,11 @@ TEST(EdgeWelding, MatchesThePlainScanWithEndsNearTheTolerance) {
     PMobject* ob = tvtest::AddMeshObject(*b->model, vertices, faces);
     tvtest::FinishModel(*a->model);
     tvtest::FinishModel(*b->model);
-    const int expected = referenceWeld(b->model);
+    const int expected = ReferenceWeld(b->model);
     EXPECT_GT(expected, 0);
     EXPECT_LT(expected, 3 * n * n - 2 * n);  // some ends are too far apart
     EXPECT_EQ(JoinIsolatedEdges(a->model, false), expected) << "round " << round;
-    EXPECT_EQ(shape(oa), shape(ob)) << "round " << round;
+    EXPECT_EQ(Shape(oa), Shape(ob)) << "round " << round;
   }
 }
 
