@@ -1,5 +1,6 @@
 #include "importers/LoaderSTL.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -83,8 +84,11 @@ int LoadSTLBinary(const std::uint8_t* data, std::size_t size, PMmodel* model) {
   try {
     in.Skip(80);
     const std::uint32_t count = in.U32LE();
-    // Nothing is reserved from the stated count: a damaged count must not allocate; the
-    // records actually present bound the work.
+    // Room is made only for the records actually present: a damaged count must not allocate.
+    const std::size_t present = (size - std::min<std::size_t>(size, 84)) / 50;
+    const std::size_t expected = std::min<std::size_t>(count, present);
+    object->vertices.reserve(3 * expected);
+    object->faces.reserve(expected);
     for (std::uint32_t i = 0; i < count; ++i) {
       if (!progress.Update(i, count)) return kImportFailed;
       in.Skip(12);
