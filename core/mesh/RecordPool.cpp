@@ -113,7 +113,7 @@ void RecordPool::Free(void* p) noexcept {
 }
 
 namespace {
-constexpr std::size_t kLargeArrayBytes = std::size_t{1} << 20;
+constexpr std::size_t kLargeArrayBytes = std::size_t{8} << 20;
 }  // namespace
 
 void* AllocateLargeArray(std::size_t bytes) {
