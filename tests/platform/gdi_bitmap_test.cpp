@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
+
+#include <utility>
+
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/CairoDrawContext.h"
 
@@ -29,31 +33,66 @@ TEST(GdiBitmap, RefusesSizesCairoCannotHoldOrTooLargeToAllocate) {
   }
 }
 
+// Small bitmaps live in Cairo's buffer, page-sized ones (12 MB here) in a mapping of their own.
 TEST(GdiBitmap, NewBitmapIsBlackAndLockedWritesShowThroughCairo) {
-  auto bitmap = Bitmap::Create(7, 5);
-  ASSERT_TRUE(bitmap);
-  EXPECT_EQ(bitmap->GetPixel(3, 2), kBlack);
-  {
-    BitmapLock lock(*bitmap);
-    ASSERT_NE(lock.Data(), nullptr);
-    EXPECT_EQ(lock.Stride(), bitmap->Stride());
-    std::uint8_t* p = lock.Row(4) + 6 * 4;  // last pixel: blue, green, red
-    p[0] = 30;
-    p[1] = 20;
-    p[2] = 10;
-  }
-  EXPECT_EQ(bitmap->GetPixel(6, 4), Rgb(10, 20, 30));
-  EXPECT_EQ(bitmap->GetPixel(7, 4), kBlack) << "outside the bitmap";
+  for (const auto [w, h] : {std::pair{7, 5}, std::pair{2000, 1500}}) {
+    SCOPED_TRACE(w);
+    auto bitmap = Bitmap::Create(w, h);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetPixel(3, 2), kBlack);
+    EXPECT_EQ(bitmap->GetPixel(w - 1, h - 1), kBlack);
+    {
+      BitmapLock lock(*bitmap);
+      ASSERT_NE(lock.Data(), nullptr);
+      EXPECT_EQ(lock.Stride(), bitmap->Stride());
+      std::uint8_t* p = lock.Row(h - 1) + (w - 1) * 4;  // last pixel: blue, green, red
+      p[0] = 30;
+      p[1] = 20;
+      p[2] = 10;
+    }
+    EXPECT_EQ(bitmap->GetPixel(w - 1, h - 1), Rgb(10, 20, 30));
+    EXPECT_EQ(bitmap->GetPixel(w, h - 1), kBlack) << "outside the bitmap";
 
-  // A locked write must reach later Cairo drawing: copy the bitmap into another one.
-  auto target = Bitmap::Create(7, 5);
-  ASSERT_TRUE(target);
-  {
-    CairoDrawContext dc(*target);
-    dc.SetInterpolation(Interpolation::NearestNeighbor);
-    dc.DrawImage(*bitmap, RectD{0, 0, 7, 5});
+    // A locked write must reach later Cairo drawing: copy the bitmap into another one.
+    auto target = Bitmap::Create(w, h);
+    ASSERT_TRUE(target);
+    {
+      CairoDrawContext dc(*target);
+      dc.SetInterpolation(Interpolation::NearestNeighbor);
+      dc.DrawImage(*bitmap, RectD{0, 0, double(w), double(h)});
+    }
+    EXPECT_EQ(target->GetPixel(w - 1, h - 1), Rgb(10, 20, 30));
   }
-  EXPECT_EQ(target->GetPixel(6, 4), Rgb(10, 20, 30));
+}
+
+// A vector surface keeps drawn images until it ends: a bitmap freed before then is copied
+// first, so the document still ends with the picture in it.
+TEST(GdiBitmap, PageSizedBitmapFreedBeforeThePdfEndsIsKept) {
+  std::size_t written = 0;
+  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+      [](void* closure, const unsigned char*, unsigned int length) {
+        *static_cast<std::size_t*>(closure) += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &written, 200, 200);
+  cairo_t* cr = cairo_create(pdf);
+  {
+    auto bitmap = Bitmap::Create(2000, 1500);
+    ASSERT_TRUE(bitmap);
+    {
+      CairoDrawContext dc(*bitmap);
+      dc.Clear(MakeArgb(255, 200, 100, 50));
+    }
+    cairo_set_source_surface(cr, bitmap->Surface(), 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+  }
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(pdf);
+  EXPECT_EQ(cairo_surface_status(pdf), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(pdf);
+  EXPECT_GT(written, 1000u);
 }
 
 TEST(GdiBitmap, LockSeesWhatCairoDrewBeforeIt) {
