@@ -20,6 +20,7 @@
 #include "importers/LoaderLWO.h"
 #include "importers/LoaderSTL.h"
 #include "platform/StringTable.h"
+#include "platform/UiServices.h"
 
 namespace {
 
@@ -118,7 +119,11 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
     result.message = LoadResString(113);
     return result;
   }
-  CleanUpImportedModel(*doc, format->kind);
+  {
+    // Cleaning up and welding a large model takes seconds after the loader's progress ended.
+    WaitCursor wait;
+    CleanUpImportedModel(*doc, format->kind);
+  }
   if (doc->model->CountFaces(false) == 0) {
     // Nothing survived the clean-up: say the model could not be read rather than letting the
     // replacement fail later for shapes that "differ too much".

@@ -111,6 +111,9 @@ TEST_F(ReadModel, SuccessGivesACleanedUpModelWithThePath) {
   EXPECT_EQ(o->edges.size(), 5u);
   EXPECT_TRUE(tvtest::CheckModel(*r.doc->model));
   EXPECT_EQ(ui_->optionDialogs(), std::vector<unsigned>{338});
+  // The clean-up shows the wait cursor (this loader shows none of its own) and ends it.
+  EXPECT_EQ(ui_->waitCursorUses(), 1);
+  EXPECT_EQ(ui_->waitCursorDepth(), 0);
   // No mirror pairing for this kind: the edges keep no partner.
   for (const PMedge* e : o->edges) EXPECT_EQ(e->linked, nullptr);
 }
