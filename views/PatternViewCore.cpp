@@ -255,13 +255,14 @@ void PatternViewCore::OnMouseMove(const MouseFlags& flags, int x, int y, bool ri
     }
   } else if (flags.left || flags.right || flags.middle) {
     if (!buttonPressed) return;
-    // A left drag belongs to the tool when it has one; every other drag pans.
-    if (!(flags.left && !flags.right && !flags.middle && MoveTool(flags, x, y))) {
+    // With the moves routed, a left drag belongs to the tool when it has one; every other
+    // drag pans. The viewer pans on every drag.
+    if (!(routeMovesToTools && flags.left && !flags.right && !flags.middle && MoveTool(flags, x, y))) {
       viewport.Pan(x, y, lastX, lastY);
       UpdateProjection();
       Invalidate();
     }
-  } else if (!HoverTool(flags, x, y)) {
+  } else if (!(routeMovesToTools && HoverTool(flags, x, y))) {
     HoverEdge(flags, x, y);
   }
   lastX = x;

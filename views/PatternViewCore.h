@@ -236,6 +236,10 @@ class PatternViewCore {
   std::vector<TKedge*> flapToolEdges;
   std::vector<TKelement*> rubberPreview;
   RotationState rotation;  // the part rotation tool
+  // Whether mouse moves reach the tools' move and hover handlers and the guide drag (the
+  // editing program). The viewer leaves it off: every drag with any button pans, and a move
+  // without a button only shows the glue hover.
+  bool routeMovesToTools = false;
   EdgeColourToolSettings edgeColourTool;
   bool xKeyHeld = false, yKeyHeld = false;
 

@@ -20,7 +20,10 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-using viewtest::PatternViewDoc;
+// The editing program routes mouse moves to the tools; the viewer does not (tested below).
+struct PatternViewDoc : viewtest::PatternViewDoc {
+  PatternViewDoc() { core.routeMovesToTools = true; }
+};
 
 MouseFlags Left(bool shift = false, bool ctrl = false, bool alt = false) {
   MouseFlags f;
@@ -644,6 +647,29 @@ TEST(SelectToolDrag, GuideFollowsTheCursorAndOtherToolsPan) {
   const double panX = v.core.viewport.panX;
   Drag(v.core, At(100, 100), At(110, 100));
   EXPECT_NEAR(v.core.viewport.panX, panX + 10, 1e-9);
+}
+
+// The viewer pans on every drag, also in the select tool over a part and over a guide, and
+// the guide stays where it was.
+TEST(SelectToolDrag, ViewerPansOnEveryDrag) {
+  for (const bool overGuide : {false, true}) {
+    SCOPED_TRACE(overGuide);
+    viewtest::PatternViewDoc v;
+    ASSERT_FALSE(v.core.routeMovesToTools);
+    TKpart* part = v.AddSquare(20, 20, 10);
+    v.Classify();
+    g_showGuides = overGuide;
+    g_guidePos = Point2(50, 60);
+    const double x0 = part->x, panX = v.core.viewport.panX;
+    if (overGuide)
+      Drag(v.core, At(50, 60), At(70, 60));  // at the guides' crossing
+    else
+      Drag(v.core, At(25, 25), At(45, 25));  // over the part
+    EXPECT_NEAR(part->x, x0, 1e-9);
+    EXPECT_NEAR(g_guidePos.x, 50, 1e-9);
+    EXPECT_NEAR(v.core.viewport.panX, panX + 20, 1e-9);
+    g_showGuides = false;
+  }
 }
 
 }  // namespace
