@@ -30,7 +30,6 @@
 #include "core/pattern/TKsheet.h"
 #include "core/pattern/WholeTransforms.h"
 #include "docformat/OpenTvdFile.h"
-#include "importers/ReadModelFile.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "views/DisplayState.h"
@@ -143,11 +142,6 @@ void CModelviewerDoc::OnFileOpen() {
 }
 
 void CModelviewerDoc::OpenFile(const std::wstring& path) {
-  // A model file of another program (dropped, named on the command line, chosen) is imported.
-  if (!HasTvdExtension(path) && FindImportFormat(path)) {
-    ImportModelFile(path, true);
-    return;
-  }
   // 1. A missing file changes nothing.
   if (!CMyFilePath::FileExists(path)) {
     ShowMessage(kMsgNoFile, MB_OK);

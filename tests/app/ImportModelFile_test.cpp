@@ -476,23 +476,16 @@ TEST(ImportModelFile, WatchQuestionAndTimer) {
   }
 }
 
-TEST(ImportModelFile, ModelFilesReachTheImportThroughTheOpenRoad) {
+// The viewer opens only documents: a model file dropped or named is refused like any other
+// extension and the current document stays (the import is reached from code only).
+TEST(ImportModelFile, ModelFilesDoNotReachTheImportThroughTheOpenRoad) {
   Road road;
-  road.AnswerWatch(IDNO);
-  const std::wstring path = road.Write("Dropped.STL", StlBytes(Cube()));
-  road.hub->OpenFile(path);
-  EXPECT_FALSE(road.Shown(189));
-  ASSERT_NE(g_pmdoc->model, nullptr);
-  EXPECT_EQ(g_pmdoc->importedModelPath, path);
-  EXPECT_EQ(g_pmdoc->model->CountFaces(false), 12);
-  // The ask flag is set on this road.
-  EXPECT_EQ(road.WatchAnswer(), IDNO);
-  EXPECT_EQ(road.shell.timerStarts, 0);
-  // Any other extension still fails as before.
   PMdoc* current = g_pmdoc;
-  road.hub->OpenFile(road.Write("notes.txt", "x"));
+  road.hub->OpenFile(road.Write("Dropped.STL", StlBytes(Cube())));
   EXPECT_TRUE(road.Shown(189));
   EXPECT_EQ(g_pmdoc, current);
+  EXPECT_TRUE(g_pmdoc->importedModelPath.empty());
+  EXPECT_EQ(road.shell.timerStarts, 0);
 }
 
 TEST(ImportModelFile, RunningFoldAnimationStopsWithTheDocumentItShowed) {
