@@ -58,6 +58,9 @@ class PMdoc {
   void ClearModelUndo();
   void RestoreLayoutSnapshot(LayoutSnapshot* snapshot);
   void RestoreModelSnapshot(ModelSnapshot* snapshot);
+  // How many times a layout restore replaced the sheet's elements. A tool that keeps an
+  // element between events compares it: a freed element's address may be taken by its copy.
+  unsigned layoutRestores = 0;
 
   // Fields, in the order of the record.
   bool showAuthorInfo = false;     // the shell shows the author information after opening

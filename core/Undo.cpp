@@ -105,6 +105,7 @@ void PMdoc::Redo() {
 
 void PMdoc::RestoreLayoutSnapshot(LayoutSnapshot* snapshot) {
   if (!snapshot || !snapshot->sheet || !sheet) return;
+  ++layoutRestores;
   TKsheet& from = *snapshot->sheet;
   TKsheet& to = *sheet;
 

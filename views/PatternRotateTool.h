@@ -22,6 +22,7 @@ struct RotationState {
   Point2 boxCentre;               // centre of the turned element's box before the turn
   TKpart* cornerPart = nullptr;
   bool swallowRelease = false;
+  unsigned layoutRestores = 0;    // the document's count at the corner pick
 
   // Forgets the rotation. Whatever may free the pattern's elements (undo, redo, a new
   // document, deleting) calls this, so no turn continues on a freed element.

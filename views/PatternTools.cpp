@@ -222,7 +222,8 @@ TKelement* PatternViewCore::RotatingElement() {
   // Undo, redo and the edits clear the rotation through ClearSelectionState; this also holds
   // when something freed the element without telling the view.
   PMdoc* doc = Doc();
-  if (!doc || !doc->sheet || !ElementOnSheet(*doc->sheet, rotation.rotating)) {
+  if (!doc || !doc->sheet || doc->layoutRestores != rotation.layoutRestores ||
+      !ElementOnSheet(*doc->sheet, rotation.rotating)) {
     rotation.Clear();
     return nullptr;
   }
@@ -296,6 +297,7 @@ void PatternViewCore::ReleaseRotateTool(const MouseFlags&, int x, int y) {
   }
   if (TKedge* corner = HitTestPartCorner(x, y)) {
     BeginRotationAtCorner(rotation, corner);
+    rotation.layoutRestores = doc->layoutRestores;
     Invalidate();
     return;
   }
