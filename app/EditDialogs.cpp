@@ -9,11 +9,38 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include <functional>
+#include <string>
+
 #include "app/XrcResources.h"
 #include "platform/DialogNumber.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "views/ElementDialogLogic.h"
+
+namespace {
+
+// Shows `dialog` modally. Its OK button closes it only when `refusal` gives no message; a
+// refusal is shown and the dialog stays open with what was typed.
+bool RunCheckedDialog(wxDialog& dialog, const std::function<std::wstring()>& refusal) {
+  dialog.Bind(
+      wxEVT_BUTTON,
+      [&](wxCommandEvent& event) {
+        const std::wstring message = refusal();
+        if (!message.empty()) {
+          ShowMessage(message, MB_OK | MB_ICONWARNING);
+          return;
+        }
+        event.Skip();
+      },
+      wxID_OK);
+  dialog.Fit();
+  dialog.CentreOnParent();
+  return dialog.ShowModal() == wxID_OK;
+}
+
+}  // namespace
+
 
 bool AskDiscardPattern(wxWindow* parent, int textCount, DiscardChoice& choice) {
   wxDialog dialog;
@@ -39,20 +66,11 @@ bool AskJoinDistance(wxWindow* parent, double& distance) {
   if (!text) return false;
   text->SetValue(wxString(FormatDialogNumber("%.2f", distance)));
   double accepted = distance;
-  dialog.Bind(
-      wxEVT_BUTTON,
-      [&](wxCommandEvent& event) {
-        const DialogVerdict v = AcceptMergeDistance(text->GetValue().ToStdWstring(), &accepted);
-        if (!v.accepted) {
-          ShowMessage(LoadResString(v.messageId), MB_OK | MB_ICONWARNING);
-          return;  // stays open with the typed text
-        }
-        event.Skip();
-      },
-      wxID_OK);
-  dialog.Fit();
-  dialog.CentreOnParent();
-  if (dialog.ShowModal() != wxID_OK) return false;
+  const bool ok = RunCheckedDialog(dialog, [&]() -> std::wstring {
+    const DialogVerdict v = AcceptMergeDistance(text->GetValue().ToStdWstring(), &accepted);
+    return v.accepted ? std::wstring() : LoadResString(v.messageId);
+  });
+  if (!ok) return false;
   distance = accepted;
   return true;
 }
@@ -82,26 +100,17 @@ bool AskTextInput(wxWindow* parent, const std::wstring& title,
   unit->SetLabel(wxString(TextSpacingUnitLabel(inchMode ? 1 : 0)));
   colour->SetColour(wxColour(fields.color & 0xFF, (fields.color >> 8) & 0xFF, (fields.color >> 16) & 0xFF));
   TextInputFields result;
-  dialog.Bind(
-      wxEVT_BUTTON,
-      [&](wxCommandEvent& event) {
-        result.text = text->GetValue().ToStdWstring();
-        result.fontName = font->GetValue().ToStdWstring();
-        result.sizeText = size->GetValue().ToStdWstring();
-        result.lineSpacingText = spacing->GetValue().ToStdWstring();
-        const wxColour c = colour->GetColour();
-        result.color = RGB(c.Red(), c.Green(), c.Blue());
-        const DialogVerdict v = AcceptTextInput(result, fontNames);
-        if (!v.accepted) {
-          ShowMessage(LoadResString(v.messageId), MB_OK | MB_ICONWARNING);
-          return;
-        }
-        event.Skip();
-      },
-      wxID_OK);
-  dialog.Fit();
-  dialog.CentreOnParent();
-  if (dialog.ShowModal() != wxID_OK) return false;
+  const bool ok = RunCheckedDialog(dialog, [&]() -> std::wstring {
+    result.text = text->GetValue().ToStdWstring();
+    result.fontName = font->GetValue().ToStdWstring();
+    result.sizeText = size->GetValue().ToStdWstring();
+    result.lineSpacingText = spacing->GetValue().ToStdWstring();
+    const wxColour c = colour->GetColour();
+    result.color = RGB(c.Red(), c.Green(), c.Blue());
+    const DialogVerdict v = AcceptTextInput(result, fontNames);
+    return v.accepted ? std::wstring() : LoadResString(v.messageId);
+  });
+  if (!ok) return false;
   fields = result;
   return true;
 }
@@ -149,21 +158,13 @@ bool AskImageSize(wxWindow* parent, bool inchMode, ImageSizeFields& fields) {
     ImageSizeHeightChanged(f);
     width->ChangeValue(wxString(f.widthText));
   });
-  dialog.Bind(
-      wxEVT_BUTTON,
-      [&](wxCommandEvent& event) {
-        read();
-        // A picture of no size (or of a size that is no number) cannot be placed.
-        if (!ReadImageSize(f, &f.placedWidth, &f.placedHeight)) {
-          ShowMessage(std::wstring(L"横幅と縦幅には0より大きな値を指定してください"), MB_OK | MB_ICONWARNING);
-          return;
-        }
-        event.Skip();
-      },
-      wxID_OK);
-  dialog.Fit();
-  dialog.CentreOnParent();
-  if (dialog.ShowModal() != wxID_OK) return false;
+  const bool ok = RunCheckedDialog(dialog, [&]() -> std::wstring {
+    read();
+    // A picture of no size (or of a size that is no number) cannot be placed.
+    if (!ReadImageSize(f, &f.placedWidth, &f.placedHeight)) return L"横幅と縦幅には0より大きな値を指定してください";
+    return {};
+  });
+  if (!ok) return false;
   read();
   if (!ReadImageSize(f, &f.placedWidth, &f.placedHeight)) return false;
   fields = f;
