@@ -9,6 +9,7 @@
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/mesh/PMmodel.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "platform/gdi/CairoDrawContext.h"
@@ -178,6 +179,8 @@ void CTenkaizuView::DrawOverlays(cairo_t* cr) {
   gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
   overlays_.DrawOverlays(dc);
   overlays_.DrawGdiPlusOverlay(dc, core_.hoverRun, core_.hoveredHalfedge);
+  const PMdoc* doc = core_.Doc();
+  if (bFirstLaunch && (!doc || !doc->model || doc->model->objects.empty())) overlays_.DrawFirstLaunchHint(dc);
   if (cutTomboType != 0) overlays_.DrawCutAreaLabels(dc);
 }
 

@@ -75,14 +75,17 @@ void CTenkaizuView::EditText(TKstring* text, int x, int y) {
   if (!TextDialogHook()(title, inch, fields)) return;
   const Point2 at = core_.viewport.ScreenToPattern(x, y);
   TKstring* made = nullptr;
+  // A new text snaps where it is placed, before its undo entry records it.
+  auto snap = [this](TKstring* t) {
+    if (bSnapToGrid || g_showGuides) core_.SnapText(t, false);
+  };
   const TextEditResult result = ApplyTextDialog(
-      *doc, text, fields, inch, at.x, at.y, {}, [this] { if (setModified_) setModified_(); }, &made);
+      *doc, text, fields, inch, at.x, at.y, snap, [this] { if (setModified_) setModified_(); }, &made);
   if (result == TextEditResult::kNone) return;
   if (result == TextEditResult::kDeleted) {
     core_.ClearSelectionState(true);
   } else {
     TKstring* edited = text ? text : made;
-    if (made && (bSnapToGrid || g_showGuides)) core_.SnapText(made, false);
     style.CopyStyle(*edited);
     sLastTextFontColor = static_cast<COLORREF>(edited->color);
     sLastTextFontName = edited->font;

@@ -14,6 +14,7 @@
 #include "core/pattern/TKsheet.h"
 #include "core/pattern/WholeTransforms.h"
 #include "platform/DialogNumber.h"
+#include "platform/gdi/TextLayout.h"
 #include "views/PatternViewCore.h"
 #include "views/SelectionRoots.h"
 
@@ -69,13 +70,9 @@ bool RemoveAndDelete(TKsheet& sheet, TKelement* e) {
   return true;
 }
 
-void EstimateTextBox(TKstring* t) {
-  std::size_t widest = 0;
-  for (const auto& l : t->lines) widest = std::max(widest, l.size());
-  const double em = t->size * kMmPerPoint;
-  t->width = widest * em;
-  const double n = static_cast<double>(t->lines.size());
-  t->height = n * em + (n > 0 ? (n - 1) * t->lineGap : 0.0);
+template <int WidthMM>
+bool SetFixedFlapWidth(PatternViewCore& view) {
+  return SetToolEdgeFlapWidth(view, WidthMM);
 }
 
 }  // namespace
@@ -119,9 +116,25 @@ int LineGapForDialog(int lineGapMM, bool inchMode, bool round) {
   return static_cast<int>(round ? std::floor(pt + 0.5) : std::trunc(pt));
 }
 
+void MeasureTextBox(TKstring& text, const gdi::DeviceCaps& caps) {
+  const int dpiX = caps.logPixelsX > 0 ? caps.logPixelsX : 96;
+  const int dpiY = caps.logPixelsY > 0 ? caps.logPixelsY : 96;
+  const gdi::FontSpec font = gdi::PointFont(text.size * 10, text.font, dpiY);
+  int widest = 0;
+  double heights = 0;
+  for (const std::wstring& line : text.lines) {
+    const gdi::Size extent = gdi::MeasureText(font, line);
+    widest = std::max(widest, extent.cx);
+    heights += extent.cy;
+  }
+  const double n = static_cast<double>(text.lines.size());
+  text.width = widest / (dpiX / 25.4);
+  text.height = heights / (dpiY / 25.4) + (n > 0 ? (n - 1) * text.lineGap : 0.0);
+}
+
 TextEditResult ApplyTextDialog(PMdoc& doc, TKstring* text, const TextInputFields& fields,
                                bool inchMode, double atX, double atY,
-                               const std::function<void(TKstring*)>& measure,
+                               const std::function<void(TKstring*)>& placeNew,
                                const ModifiedMark& setModified, TKstring** created) {
   if (created) *created = nullptr;
   TKsheet* sheet = doc.sheet;
@@ -140,6 +153,7 @@ TextEditResult ApplyTextDialog(PMdoc& doc, TKstring* text, const TextInputFields
     sheet->texts.push_back(t);
     t->x = atX;
     t->y = atY;
+    if (placeNew) placeNew(t);
     if (created) *created = t;
   }
   t->lines = std::move(lines);
@@ -148,8 +162,7 @@ TextEditResult ApplyTextDialog(PMdoc& doc, TKstring* text, const TextInputFields
   t->font = fields.fontName;
   t->color = static_cast<int>(fields.color);
   t->lineGap = LineGapFromDialog(fields.lineSpacingText, inchMode);
-  if (measure) measure(t);
-  else EstimateTextBox(t);
+  MeasureTextBox(*t);
   doc.PushLayoutUndo(0);
   return text ? TextEditResult::kChanged : TextEditResult::kCreated;
 }
@@ -433,3 +446,9 @@ bool SetToolEdgeFlapWidth(PatternViewCore& view, double widthMM) {
   view.RefreshAfterEdit();
   return true;
 }
+
+const FixedFlapWidthHandler kFixedFlapWidthHandlers[10] = {
+    {1, &SetFixedFlapWidth<1>},   {2, &SetFixedFlapWidth<2>},   {3, &SetFixedFlapWidth<3>},
+    {5, &SetFixedFlapWidth<5>},   {7, &SetFixedFlapWidth<7>},   {10, &SetFixedFlapWidth<10>},
+    {15, &SetFixedFlapWidth<15>}, {20, &SetFixedFlapWidth<20>}, {30, &SetFixedFlapWidth<30>},
+    {50, &SetFixedFlapWidth<50>}};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/DrawContext.h"
 #include "views/ElementDialogLogic.h"
 
 class PMdoc;
@@ -32,15 +33,22 @@ int LineGapFromDialog(const std::wstring& text, bool inchMode);
 // truncated).
 int LineGapForDialog(int lineGapMM, bool inchMode, bool round);
 
+// The box of a text as its font draws it at its point size on a device of `caps` (the view's
+// screen): the widest line's width, and the lines' cell heights plus the gaps between them, in
+// mm. The text's position stays.
+void MeasureTextBox(TKstring& text, const gdi::DeviceCaps& caps = gdi::DeviceCaps{});
+
 enum class TextEditResult { kNone, kDeleted, kChanged, kCreated };
 // Applies an accepted text dialog to `text` (an existing element) or, when null, to a new text
-// placed with its top-left corner at `at` (sheet mm). An empty text deletes an existing element
-// (taking it out of its group and dissolving groups left too small) and makes no new one.
-// `measure` sets the new or changed element's box from its font (may be empty). Pushes one
-// layout undo entry when something changed. `created` receives the new element.
+// placed with its top-left corner at `at` (sheet mm); `placeNew` (may be empty) is called on
+// the new text right there, so that the view can snap it before anything is recorded. An empty
+// text deletes an existing element (taking it out of its group and dissolving groups left too
+// small) and makes no new one. The new or changed element's box is measured from its font
+// (MeasureTextBox on the view's screen). Pushes one layout undo entry when something changed.
+// `created` receives the new element.
 TextEditResult ApplyTextDialog(PMdoc& doc, TKstring* text, const TextInputFields& fields,
                                bool inchMode, double atX, double atY,
-                               const std::function<void(TKstring*)>& measure,
+                               const std::function<void(TKstring*)>& placeNew,
                                const ModifiedMark& setModified, TKstring** created = nullptr);
 
 // --- pictures ----------------------------------------------------------------------------------
@@ -110,3 +118,11 @@ void RefreshFlaps(PatternViewCore& view);
 // The flap width of the view's tool edge (this side), in mm; nothing without a tool edge.
 // True when the width changed.
 bool SetToolEdgeFlapWidth(PatternViewCore& view, double widthMM);
+
+// The view's handlers of fixed flap widths, 1 to 50 mm, each SetToolEdgeFlapWidth with its
+// width. No command id, key or menu reaches them.
+struct FixedFlapWidthHandler {
+  int widthMM;
+  bool (*handler)(PatternViewCore& view);
+};
+extern const FixedFlapWidthHandler kFixedFlapWidthHandlers[10];

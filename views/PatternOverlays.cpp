@@ -11,6 +11,7 @@
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "output/PatternLabels.h"
 #include "platform/StringTable.h"
@@ -122,8 +123,9 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
     if (doc->bDrawAngle && e > 3) {
       dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
       dc.SetTextColor(gdi::kBlack);
+      // Unlike edge numbers, fold-angle labels are drawn whether or not their edge is on screen.
       ForEachFoldAngleLabel(sheet, *doc, [&](TKpart& part, PMhalfedge& c) {
-        place(part, c, FoldAngleLabelText(*c.edge), screen);
+        place(part, c, FoldAngleLabelText(*c.edge), false);
       });
     }
   }
@@ -268,6 +270,108 @@ void PatternOverlays::DrawCutAreaLabels(gdi::DrawContext& dc) {
   const std::wstring text = iLengthUnitID == 1 ? Format(LoadResString(393), w / 25.4, h / 25.4)
                                                 : Format(LoadResString(394), w, h);
   dc.TextOut(20, 20, text);
+  dc.RestoreState();
+}
+
+void PatternOverlays::DrawFirstLaunchHint(gdi::DrawContext&) {}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing helpers kept with the overlays; no pass draws with them.
+
+namespace {
+
+// The flap's outer sides as an open figure in window pixels: base start, second outer corner,
+// first outer corner, base end.
+bool FlapOutline(const PatternViewport& viewport, const TKpart& part, const PMhalfedge& corner,
+                 gdi::PointD out[4]) {
+  if (!corner.next) return false;
+  auto at = [&](const Point2& p) { return viewport.PatternToScreenF(Point2(part.x + p.x, part.y + p.y)); };
+  out[0] = at(corner.pos2d);
+  out[1] = at(corner.flap.outer2);
+  out[2] = at(corner.flap.outer1);
+  out[3] = at(corner.next->pos2d);
+  return true;
+}
+
+// A filled triangle whose tip is `tip`, pointing along the unit direction (dx, dy).
+void ArrowHead(gdi::DrawContext& dc, const gdi::PointD& tip, double dx, double dy, double length,
+               double width, gdi::Argb color) {
+  const gdi::PointD base{tip.x - length * dx, tip.y - length * dy};
+  const double h = width / 2;
+  const gdi::PointD head[3] = {tip, {base.x - h * dy, base.y + h * dx}, {base.x + h * dy, base.y - h * dx}};
+  dc.FillPolygon(head, color);
+}
+
+}  // namespace
+
+void PatternOverlays::FillFlapGdiPlus(gdi::DrawContext& dc, const TKpart& part, const PMhalfedge& corner,
+                                      gdi::Argb brush) {
+  gdi::PointD quad[4];
+  if (FlapOutline(viewport_, part, corner, quad)) dc.FillPolygon(quad, brush);
+}
+
+void PatternOverlays::OutlineFlapGdiPlus(gdi::DrawContext& dc, const TKpart& part, const PMhalfedge& corner,
+                                         const gdi::StrokeStyle& pen) {
+  gdi::PointD sides[4];
+  if (!FlapOutline(viewport_, part, corner, sides)) return;
+  gdi::Path path;
+  path.AddLines(sides);
+  dc.StrokePath(path, pen);
+}
+
+void PatternOverlays::DrawCrossMarker(gdi::DrawContext& dc, const Point2& p) {
+  const gdi::Point c = viewport_.PatternToScreen(p);
+  constexpr int kRadius = 5, kArm = 8, kSteps = 32;
+  std::vector<gdi::Point> circle;
+  circle.reserve(kSteps + 1);
+  for (int i = 0; i <= kSteps; ++i) {
+    const double a = 2 * std::numbers::pi * i / kSteps;
+    circle.push_back(gdi::Point{c.x + static_cast<int>(std::lround(kRadius * std::cos(a))),
+                                c.y + static_cast<int>(std::lround(kRadius * std::sin(a)))});
+  }
+  dc.Polyline(circle);
+  dc.MoveTo(c.x - kArm, c.y);
+  dc.LineTo(c.x + kArm + 1, c.y);
+  dc.MoveTo(c.x, c.y - kArm);
+  dc.LineTo(c.x, c.y + kArm + 1);
+}
+
+void PatternOverlays::DrawDoubleArrow(gdi::DrawContext& dc, const Point2& p, const Point2& q) {
+  const gdi::PointD a = viewport_.PatternToScreenF(p), b = viewport_.PatternToScreenF(q);
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  if (!(length > 0) || !std::isfinite(length)) return;
+  const gdi::Argb color = EditArgb();
+  gdi::StrokeStyle style;
+  style.color = color;
+  style.width = 3;
+  dc.StrokeLine(a, b, style);
+  const double dx = (b.x - a.x) / length, dy = (b.y - a.y) / length;
+  ArrowHead(dc, b, dx, dy, 15, 10, color);
+  ArrowHead(dc, a, -dx, -dy, 15, 10, color);
+}
+
+void PatternOverlays::DrawPartCorners(gdi::DrawContext& dc, const TKpart* part, const TKedge* hovered) {
+  const PMdoc* doc = viewport_.Doc();
+  if (!doc || !doc->sheet) return;
+  constexpr int kHalf = 3;
+  auto marker = [&](const TKpart& owner, const TKedge& edge) {
+    if (!edge.halfedgeA) return;
+    const PMhalfedge& a = *edge.halfedgeA;
+    const gdi::Point c = viewport_.PatternToScreen(Point2(owner.x + a.pos2d.x, owner.y + a.pos2d.y));
+    dc.Rectangle(c.x - kHalf, c.y - kHalf, c.x + kHalf + 1, c.y + kHalf + 1);
+  };
+  dc.SaveState();
+  dc.SetPen(gdi::Pen::Solid(1, gdi::kBlack));
+  dc.SetBrush(gdi::Brush::Solid(gdi::kWhite));
+  for (const TKpart* p : doc->sheet->parts) {
+    if (!p || (part && p != part)) continue;
+    for (const TKedge* e : p->edges)
+      if (e) marker(*p, *e);
+  }
+  if (hovered && hovered->halfedgeA && hovered->halfedgeA->face && hovered->halfedgeA->face->part) {
+    dc.SetBrush(gdi::Brush::Solid(g_colorTable[kColorEditElement] & 0xFFFFFF));
+    marker(*hovered->halfedgeA->face->part, *hovered);
+  }
   dc.RestoreState();
 }
 

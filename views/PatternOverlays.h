@@ -16,6 +16,7 @@
 class PMdoc;
 class PMhalfedge;
 class PatternViewport;
+class TKedge;
 class TKpart;
 
 class PatternOverlays {
@@ -27,6 +28,8 @@ class PatternOverlays {
   void DrawGdiPlusOverlay(gdi::DrawContext& dc, const std::vector<PMhalfedge*>& hoverRun,
                           const PMhalfedge* hovered);
   void DrawCutAreaLabels(gdi::DrawContext& dc);
+  // The hint over an empty view on the very first start: draws nothing.
+  void DrawFirstLaunchHint(gdi::DrawContext& dc);
 
   // Text elements, edge numbers and fold-angle labels. With `screen` positions go through the
   // viewport; without it a sheet point p goes to (int((p.x + ox) s), int((p.y + oy) s)).
@@ -37,6 +40,21 @@ class PatternOverlays {
   void DrawHalfEdgeLine(gdi::DrawContext& dc, const PMhalfedge& corner);
   // A green arrow from P to Q (sheet mm) with its head past the middle, pointing at Q.
   void DrawGlueArrow(gdi::DrawContext& dc, const Point2& p, const Point2& q);
+
+  // Drawing helpers that no pass calls. A flap is the one on `corner`'s side of its edge, in
+  // `part`. The quad base start, second outer corner, first outer corner, base end, filled:
+  void FillFlapGdiPlus(gdi::DrawContext& dc, const TKpart& part, const PMhalfedge& corner, gdi::Argb brush);
+  // Its three outer sides:
+  void OutlineFlapGdiPlus(gdi::DrawContext& dc, const TKpart& part, const PMhalfedge& corner,
+                          const gdi::StrokeStyle& pen);
+  // A circle of radius 5 pixels and a cross with 8-pixel arms at a sheet point, with the pen.
+  void DrawCrossMarker(gdi::DrawContext& dc, const Point2& p);
+  // A line 3 pixels wide between two sheet points with a filled head at each end (15 pixels long,
+  // 10 wide), in the edit-element colour.
+  void DrawDoubleArrow(gdi::DrawContext& dc, const Point2& p, const Point2& q);
+  // A square marker at the first corner of every pattern edge of `part` (of every part when
+  // null), and the first corner of `hovered` filled with the edit-element colour.
+  void DrawPartCorners(gdi::DrawContext& dc, const TKpart* part, const TKedge* hovered);
 
   // How often the page list was rebuilt for the page numbers (tests).
   int pageListBuilds() const { return pageListBuilds_; }

@@ -11,6 +11,7 @@
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "views/PatternElementEdits.h"
+#include "views/PatternViewFixture.h"
 
 namespace {
 
@@ -60,6 +61,16 @@ struct SheetDoc {
   }
 };
 
+// The text dialog's fields as the user confirmed them.
+TextInputFields Fields(const wchar_t* text, const wchar_t* size, const wchar_t* face, const wchar_t* gap) {
+  TextInputFields f;
+  f.text = text;
+  f.sizeText = size;
+  f.fontName = face;
+  f.lineSpacingText = gap;
+  return f;
+}
+
 TEST(TextDialogValues, LinesAndLineGaps) {
   struct Split {
     const wchar_t* text;
@@ -91,11 +102,7 @@ TEST(TextDialogValues, LinesAndLineGaps) {
 
 TEST(EditText, CreateChangeAndEmptyTextDeletesIt) {
   SheetDoc s;
-  TextInputFields f;
-  f.text = L"one\r\ntwo";
-  f.sizeText = L"12";
-  f.fontName = L"Sans";
-  f.lineSpacingText = L"0.5";
+  TextInputFields f = Fields(L"one\r\ntwo", L"12", L"Sans", L"0.5");
   f.color = 0x0000FF;
   TKstring* made = nullptr;
   const std::size_t undoBefore = s.doc->layoutUndo.size();
@@ -126,6 +133,73 @@ TEST(EditText, CreateChangeAndEmptyTextDeletesIt) {
   EXPECT_TRUE(s.doc->selection.empty());
   s.doc->Undo();  // the snapshots must not name the deleted text
   s.doc->Redo();
+}
+
+TEST(EditText, BoxMeasuredWithTheFontAtItsPointSize) {
+  // Arial 10 pt draws "ABC abc" about 51 pixels wide and 15 high a line on the view's 96-dpi
+  // screen: 13.5 x 7.9 mm for two lines without a gap, about half the width of one em a letter.
+  TKstring t;
+  t.font = L"Arial";
+  t.size = 10;
+  t.lineGap = 0;
+  t.lines = {L"ABC abc", L"xyz"};
+  MeasureTextBox(t);
+  EXPECT_NEAR(t.width, 13.49, 1.0);
+  EXPECT_NEAR(t.height, 7.94, 0.8);
+  const double width10 = t.width, height10 = t.height;
+  // The gap adds between lines only; the box follows the point size.
+  t.lineGap = 3;
+  MeasureTextBox(t);
+  EXPECT_NEAR(t.height, height10 + 3, 1e-9);
+  t.lineGap = 0;
+  t.size = 20;
+  MeasureTextBox(t);
+  EXPECT_NEAR(t.width / width10, 2, 0.15);
+  EXPECT_NEAR(t.height / height10, 2, 0.15);
+  // Full-width Japanese in a Japanese face: about one em (13 pixels at 10 pt) a character.
+  t.font = L"ＭＳ ゴシック";
+  t.size = 10;
+  t.lines = {L"あいう"};
+  MeasureTextBox(t);
+  EXPECT_NEAR(t.width, 39 * 25.4 / 96, 0.6);
+  // A finer device keeps the size in millimetres.
+  TKstring fine;
+  fine.CopyStyle(t);
+  fine.lines = t.lines;
+  MeasureTextBox(fine, gdi::DeviceCaps{600, 600, 0, 0});
+  EXPECT_NEAR(fine.width, t.width, 0.3);
+  EXPECT_NEAR(fine.height, t.height, 0.3);
+
+  // The dialog measures the box of a new text the same way.
+  SheetDoc s;
+  const TextInputFields f = Fields(L"ABC abc\r\nxyz", L"10", L"Arial", L"0");
+  TKstring* made = nullptr;
+  ApplyTextDialog(*s.doc, nullptr, f, false, 0, 0, {}, s.mark, &made);
+  ASSERT_NE(made, nullptr);
+  EXPECT_DOUBLE_EQ(made->width, width10);
+  EXPECT_DOUBLE_EQ(made->height, height10);
+}
+
+TEST(EditText, NewTextIsPlacedBeforeItsUndoEntry) {
+  SheetDoc s;
+  const TextInputFields f = Fields(L"snap", L"10", L"Arial", L"2");
+  // The view snaps a new text to its 5 mm grid where it is placed.
+  auto snap = [](TKstring* t) { t->Move(std::floor(t->x / 5) * 5 - t->x, std::floor(t->y / 5) * 5 - t->y); };
+  TKstring* made = nullptr;
+  ASSERT_EQ(ApplyTextDialog(*s.doc, nullptr, f, false, 33, 47, snap, s.mark, &made), TextEditResult::kCreated);
+  EXPECT_DOUBLE_EQ(made->x, 30);
+  EXPECT_DOUBLE_EQ(made->y, 45);
+  // Undo and redo bring back the snapped text.
+  s.doc->Undo();
+  EXPECT_TRUE(s.doc->sheet->texts.empty());
+  s.doc->Redo();
+  ASSERT_EQ(s.doc->sheet->texts.size(), 1u);
+  EXPECT_DOUBLE_EQ(s.doc->sheet->texts[0]->x, 30);
+  EXPECT_DOUBLE_EQ(s.doc->sheet->texts[0]->y, 45);
+  // An edited text is not placed again.
+  int placed = 0;
+  ApplyTextDialog(*s.doc, s.doc->sheet->texts[0], f, false, 0, 0, [&](TKstring*) { ++placed; }, s.mark);
+  EXPECT_EQ(placed, 0);
 }
 
 TEST(PicturePlacement, SeventyTwoDotsPerInchWithinThePrintableWidth) {
@@ -272,6 +346,25 @@ TEST(FlapCommands, PickedEdgeSides) {
   EXPECT_EQ(open->boundaryFlapMode, 1);
   EXPECT_TRUE(open->halfedgeA->flap.present);
   EXPECT_FALSE(ToggleFlapSide(*s.doc, nullptr, s.mark));
+}
+
+TEST(FlapWidthHandlers, TenFixedWidthsOnTheToolEdge) {
+  viewtest::PatternViewDoc v;
+  TKpart* part = v.AddSquare(20, 20, 30);
+  v.Classify();
+  std::vector<int> widths;
+  for (const FixedFlapWidthHandler& h : kFixedFlapWidthHandlers) widths.push_back(h.widthMM);
+  EXPECT_EQ(widths, (std::vector<int>{1, 2, 3, 5, 7, 10, 15, 20, 30, 50}));
+  // Without a tool edge nothing changes.
+  EXPECT_FALSE(kFixedFlapWidthHandlers[0].handler(v.core));
+  TKedge* edge = part->edges[0];
+  v.core.toolEdge = edge;
+  const std::size_t undo = v.doc->layoutUndo.size();
+  for (const FixedFlapWidthHandler& h : kFixedFlapWidthHandlers) {
+    EXPECT_TRUE(h.handler(v.core)) << h.widthMM;
+    EXPECT_DOUBLE_EQ(edge->halfedgeA->flap.width, h.widthMM);
+  }
+  EXPECT_EQ(v.doc->layoutUndo.size(), undo + 10);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(PatternOverlays, CutEdgeLabelledOncePerPartAndFoldOnce) {
   }
 }
 
-TEST(PatternOverlays, LabelsOfEdgesOffScreenAreSkipped) {
+TEST(PatternOverlays, EdgeNumbersOffScreenAreSkippedFoldAnglesAreNot) {
   LabelledSheet f;
   f.doc->bDrawNumber = f.doc->bDrawAngle = true;
   f.core.viewport.zoom = 4.0;
@@ -114,7 +114,7 @@ TEST(PatternOverlays, LabelsOfEdgesOffScreenAreSkipped) {
   f.overlays.DrawOverlays(f.dc);
   const auto texts = f.dc.Texts();
   EXPECT_EQ(f.Count(texts, L"7") + f.Count(texts, L"8"), 0);
-  EXPECT_EQ(f.Count(texts, L"m180") + f.Count(texts, L"v180"), 0);
+  EXPECT_EQ(f.Count(texts, L"m180") + f.Count(texts, L"v180"), 1);
 }
 
 TEST(PatternOverlays, OpenGLEdgeLabelsLeaveOnlyTheTexts) {
@@ -210,6 +210,91 @@ TEST(PatternOverlays, SelectionBoxesAndHoverMarks) {
   EXPECT_NEAR(head.at(0).x, 166 + 20 + 7.5, 1e-9);  // tip past the middle, towards Q
   EXPECT_NEAR(head.at(1).x, 166 + 20 - 7.5, 1e-9);
   EXPECT_NEAR(std::fabs(head.at(1).y - head.at(2).y), 10, 1e-9);
+}
+
+TEST(PatternOverlays, UncalledDrawingHelpers) {
+  PatternViewDoc f;
+  TKpart* a = f.AddSquare(0, 0, 10);
+  TKpart* b = f.AddSquare(40, 0, 10);
+  f.Classify();
+  PMhalfedge& corner = *a->edges[0]->halfedgeA;
+  corner.flap.present = true;
+  corner.flap.width = 5;
+  corner.flap.ComputeOutline();
+  PatternOverlays overlays(f.core.viewport);
+  gdi::RecordingDrawContext dc;
+  const auto screen = [&](const TKpart& p, const Point2& q) {
+    return f.core.viewport.PatternToScreenF(Point2(p.x + q.x, p.y + q.y));
+  };
+  const std::vector<gdi::PointD> flap = {screen(*a, corner.pos2d), screen(*a, corner.flap.outer2),
+                                         screen(*a, corner.flap.outer1), screen(*a, corner.next->pos2d)};
+
+  // The flap's quad filled with the brush given, its three outer sides stroked with the pen given.
+  overlays.FillFlapGdiPlus(dc, *a, corner, 0x80112233);
+  gdi::StrokeStyle pen;
+  pen.width = 2;
+  overlays.OutlineFlapGdiPlus(dc, *a, corner, pen);
+  const auto fills = dc.CallsOf(gdi::CallKind::FillPath);
+  const auto strokes = dc.CallsOf(gdi::CallKind::StrokePath);
+  ASSERT_EQ(fills.size(), 1u);
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_EQ(fills[0]->color, 0x80112233u);
+  EXPECT_EQ(fills[0]->path.Figures().at(0).points, flap);
+  EXPECT_EQ(strokes[0]->path.Figures().at(0).points, flap);
+  EXPECT_FALSE(strokes[0]->path.Figures().at(0).closed);
+  EXPECT_EQ(strokes[0]->stroke.width, 2);
+
+  // The double arrow: a 3-pixel line in the edit colour and a head 15 x 10 pixels at each end.
+  dc.ClearCalls();
+  overlays.DrawDoubleArrow(dc, Point2(0, 0), Point2(40, 0));
+  const auto line = dc.CallsOf(gdi::CallKind::StrokePath);
+  const auto heads = dc.CallsOf(gdi::CallKind::FillPath);
+  ASSERT_EQ(line.size(), 1u);
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(line[0]->stroke.width, 3);
+  EXPECT_EQ(line[0]->stroke.color, gdi::ArgbFromGdi(g_colorTable[kColorEditElement] & 0xFFFFFF));
+  const auto& toQ = heads[0]->path.Figures().at(0).points;
+  const auto& toP = heads[1]->path.Figures().at(0).points;
+  EXPECT_EQ(toQ.at(0), (gdi::PointD{206, 123}));
+  EXPECT_EQ(toP.at(0), (gdi::PointD{166, 123}));
+  EXPECT_NEAR(toQ.at(1).x, 206 - 15, 1e-9);
+  EXPECT_NEAR(toP.at(1).x, 166 + 15, 1e-9);
+  EXPECT_NEAR(std::fabs(toQ.at(1).y - toQ.at(2).y), 10, 1e-9);
+
+  // The cross marker: a circle of radius 5 and arms of 8 pixels about the point, with the pen.
+  dc.ClearCalls();
+  overlays.DrawCrossMarker(dc, Point2(10, 20));
+  const gdi::Point c{176, 143};
+  const auto circle = dc.CallsOf(gdi::CallKind::Polyline);
+  ASSERT_EQ(circle.size(), 1u);
+  for (const gdi::Point& p : circle[0]->points) EXPECT_NEAR(std::hypot(p.x - c.x, p.y - c.y), 5, 0.75);
+  const auto lines = dc.Lines();
+  std::vector<gdi::RecordedLine> arms(lines.end() - 2, lines.end());
+  EXPECT_EQ(arms[0].from, (gdi::Point{c.x - 8, c.y}));
+  EXPECT_EQ(arms[0].to, (gdi::Point{c.x + 9, c.y}));  // LineTo leaves out its last pixel
+  EXPECT_EQ(arms[1].from, (gdi::Point{c.x, c.y - 8}));
+
+  // Part corners: one marker per pattern edge of one part or of all, the hovered corner in the
+  // edit colour.
+  auto markers = [&](const TKpart* part, const TKedge* hovered) {
+    dc.ClearCalls();
+    overlays.DrawPartCorners(dc, part, hovered);
+    return dc.CallsOf(gdi::CallKind::Rectangle);
+  };
+  EXPECT_EQ(markers(nullptr, nullptr).size(), a->edges.size() + b->edges.size());
+  EXPECT_EQ(markers(b, nullptr).size(), b->edges.size());
+  const auto hover = markers(b, a->edges[1]);
+  ASSERT_EQ(hover.size(), b->edges.size() + 1);
+  EXPECT_EQ(hover.back()->state.brush.color, g_colorTable[kColorEditElement] & 0xFFFFFFu);
+  EXPECT_EQ(hover.front()->state.brush.color, gdi::kWhite);
+  const gdi::Point h = f.core.viewport.PatternToScreen(
+      Point2(a->x + a->edges[1]->halfedgeA->pos2d.x, a->y + a->edges[1]->halfedgeA->pos2d.y));
+  EXPECT_EQ(hover.back()->points.at(0), (gdi::Point{h.x - 3, h.y - 3}));
+
+  // The first-start hint draws nothing.
+  dc.ClearCalls();
+  overlays.DrawFirstLaunchHint(dc);
+  EXPECT_TRUE(dc.Calls().empty());
 }
 
 TEST(PatternPrintMarks, PageNumberLineAndAlignmentCrosses) {
