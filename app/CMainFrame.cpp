@@ -85,7 +85,7 @@ int WxAccelFlags(const AccelEntry& a) {
 
 CMainFrame::CMainFrame(CModelviewerDoc& doc, CommandDispatcher& dispatcher) : doc_(doc), dispatcher_(dispatcher) {
   g_patternTool = 6;
-  ConnectExportCommands(commands_);
+  ConnectExportCommands(commands_, FrameExportHooks(*this));
   // The tool panels are made when first shown; their commands and a new document show and hide them.
   toolPanels_ = std::make_unique<ToolPanels>(this, FrameToolPanelLinks(*this, doc_));
   toolPanels_->FollowDocument(doc_);

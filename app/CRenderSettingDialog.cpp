@@ -66,6 +66,13 @@ void CRenderSettingDialog::SetValues(const RenderSettingsValues& v) {
   separation_->Enable(g_pmdoc && g_pmdoc->sheet);
 }
 
+void CRenderSettingDialog::EnableSeparation(bool enable) {
+  separation_->Enable(enable);
+  Refresh();
+}
+
+bool CRenderSettingDialog::separationEnabled() const { return separation_->IsEnabled(); }
+
 RenderSettingsValues CRenderSettingDialog::Read() const {
   RenderSettingsValues v;
   v.faceMode = face_->GetSelection();

@@ -18,6 +18,9 @@ class CRenderSettingDialog : public wxDialog {
                        std::function<void(double)> setPerspective);
   // Shows `v` in the controls (and the separation slider's enable state).
   void SetValues(const RenderSettingsValues& v);
+  // The separation slider on (a pattern was made) or off (it was discarded); repainted.
+  void EnableSeparation(bool enable);
+  bool separationEnabled() const;
 
  private:
   RenderSettingsValues Read() const;

@@ -4,6 +4,7 @@
 
 #include "app/AxisWizardLogic.h"
 #include "app/CommandDispatcher.h"
+#include "app/DisplayCommands.h"
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
 #include "core/mesh/EdgeSubdivision.h"
@@ -37,6 +38,9 @@ struct Edit {
   }
   void Status() const {
     if (h.statusRefresh) h.statusRefresh();
+  }
+  void SeparationSlider(bool enable) const {
+    if (h.enableSeparationSlider) h.enableSeparationSlider(enable);
   }
   DocModifiedMark Mark() const { return [this] { Modified(); }; }
   // The model, only while the document has no pattern (the model commands would leave the
@@ -215,11 +219,13 @@ void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks) {
     DiscardChoice choice;
     if (!e->h.askDiscard(SheetTextCount(*d), choice)) return;
     if (e->h.stopAnimation) e->h.stopAnimation();
+    SetPatternTool(0);
     // The view reads every selected element when it updates: forget them before the sheet goes.
     if (e->h.clearPatternSelectionState) e->h.clearPatternSelectionState();
     DiscardPattern(*d, choice, e->Mark());
-    g_emphasizeFoldLines = false;
     e->Status();
+    e->SeparationSlider(false);
+    g_emphasizeFoldLines = false;
     e->Hint(kHintRedraw);
   };
   frame.Connect(32782, discard);
@@ -233,6 +239,7 @@ void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks) {
     e->Hint(kHintRedraw);
     g_modelTool = 0;
     g_patternTool = 1;
+    if (e->h.hideSubdivisionTool) e->h.hideSubdivisionTool();
     if (e->h.hideShapeTool) e->h.hideShapeTool();
     m->UpdateBoundingBox();
     m->UpdateFlapAngles();
@@ -245,6 +252,7 @@ void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks) {
     if (!sheet) return;  // cancelled: the unfolder has told the user
     AdoptUnfoldedSheet(*d, sheet);
     e->Status();
+    e->SeparationSlider(true);
     e->Hint(kHintUnfolded);
   };
   frame.Connect(32781, unfold);
@@ -320,13 +328,13 @@ bool ApplyEdgeSubdivision(PMdoc& doc, int splitPercent, const EditCommandHooks& 
   if (doc.sheet || !doc.model) return false;
   g_subdivSplitLimitPercent = splitPercent < 1 ? 1 : (splitPercent > 25 ? 25 : splitPercent);
   const bool done = SubdivideMarkedEdges(doc.model);
+  // The tool ends the same way whether or not an edge was marked: the views leave tool 3.
   g_modelTool = 0;
   if (hooks.statusRefresh) hooks.statusRefresh();
-  if (!done) return false;
   doc.PushModelUndo();
   if (hooks.setModified) hooks.setModified();
   if (hooks.updateAllViews) hooks.updateAllViews(kHintRedraw);
-  return true;
+  return done;
 }
 
 void EndEdgeSubdivTool(const EditCommandHooks& hooks) {

@@ -42,7 +42,7 @@ struct EditCommandHooks {
   std::function<void()> stopAnimation;
   // The wizard's dialog of step 0..3, returning its end code.
   std::function<int(int step)> runAxisStep;
-  // The shape-tool window is hidden (the edge-subdivision window too, before unfolding).
+  // The shape-tool window is hidden.
   std::function<void()> hideShapeTool;
   // The edge-subdivision and shape tool windows shown and hidden.
   std::function<void()> showSubdivisionTool;
@@ -51,13 +51,18 @@ struct EditCommandHooks {
   // The layout options before unfolding and before the automatic layout (false: cancelled).
   // Empty: the current options stand.
   std::function<bool()> editLayoutOptions;
+  // The drawing-settings window's separation slider, usable only while there is a pattern:
+  // enabled after unfolding, disabled after discarding, and the window repainted.
+  std::function<void(bool enable)> enableSeparationSlider;
 };
 
 // Connects every editing command to the frame's map.
 void ConnectEditCommands(CommandTarget& frame, EditCommandHooks hooks = {});
 
 // What the tool panels call. The subdivision runs only while the document has no pattern
-// (false then, nothing changed): the pattern's parts refer to the faces it replaces.
+// (false then, nothing changed): the pattern's parts refer to the faces it replaces. Otherwise
+// the tool ends with a model undo entry, the document marked modified and a redraw, also when
+// no edge was marked (false then).
 bool ApplyEdgeSubdivision(PMdoc& doc, int splitPercent, const EditCommandHooks& hooks);
 void EndEdgeSubdivTool(const EditCommandHooks& hooks);
 void EndShapeTool(const EditCommandHooks& hooks);

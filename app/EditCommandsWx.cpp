@@ -1,17 +1,26 @@
 #include "app/EditCommandsWx.h"
 
-#include <wx/filedlg.h>
-
 #include "app/CMainFrame.h"
 #include "app/AxisWizardDialogs.h"
 #include "app/CLayoutDialog.h"
 #include "app/CModelviewerDoc.h"
+#include "app/CRenderSettingDialog.h"
 #include "app/EditDialogs.h"
 #include "app/InfoDialogs.h"
+#include "app/OutputCommands.h"
 #include "app/SizeSetModel.h"
+#include "core/CMyFilePath.h"
 #include "core/FontNames.h"
 #include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "platform/StringTable.h"
+#include "platform/UiServices.h"
+#include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
+
+namespace {
+constexpr unsigned kTvdFilter = 118;  // "タベルンデザイナー ファイル (*.tvd)|*.tvd||"
+}  // namespace
 
 EditCommandHooks FrameEditHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   EditCommandHooks h;
@@ -38,12 +47,25 @@ EditCommandHooks FrameEditHooks(CMainFrame& frame, CModelviewerDoc& doc) {
     scaleFonts = model.changeFontSize;
     return true;
   };
-  h.askTvdToAdd = [&frame]() -> std::wstring {
-    wxFileDialog ask(&frame, wxEmptyString, wxEmptyString, wxEmptyString,
-                     wxString(L"タベルンデザイナー ファイル (*.tvd)|*.tvd"),
-                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (ask.ShowModal() != wxID_OK) return {};
-    return ask.GetPath().ToStdWstring();
+  h.askTvdToAdd = []() -> std::wstring {
+    FileChooserRequest request;
+    request.filter = LoadResString(kTvdFilter);
+    // The folder of the last opened document, while it still exists.
+    if (!sLastDataOpenedDir.empty() && CMyFilePath::FileExists(sLastDataOpenedDir))
+      request.initialFolder = sLastDataOpenedDir;
+    return Ui().ChooseFile(request);
+  };
+  h.stopAnimation = [&frame] { StopFoldAnimationOf(frame); };
+  h.resetModelView = [&frame] {
+    CModelviewerView* v = frame.modelView();
+    if (!v) return;
+    v->ClearPicks();
+    v->ResetView();
+    v->UpdateProjection();
+  };
+  h.enableSeparationSlider = [&frame](bool enable) {
+    for (wxWindow* child : frame.GetChildren())
+      if (auto* render = dynamic_cast<CRenderSettingDialog*>(child)) render->EnableSeparation(enable);
   };
   h.pasteImage = [&frame] {
     if (CTenkaizuView* v = frame.patternView()) v->PasteImageFromFile();

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/CExportEPSDialog.h"
+#include "app/CMainFrame.h"
 #include "app/CommandDispatcher.h"
+#include "app/OutputCommands.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "output/ExportEPSOptions.h"
@@ -92,4 +94,10 @@ void ConnectExportCommands(CommandTarget& frame, ExportCommandHooks hooks) {
   frame.Connect(ID_EXPORT_SVG, [document] { OnExportSvg(document()); });
   frame.Connect(ID_EXPORT_OBJ,
                 [document, hide = hooks.hideTextureSettings] { OnExportObj(document(), hide); });
+}
+
+ExportCommandHooks FrameExportHooks(CMainFrame& frame) {
+  ExportCommandHooks hooks;
+  hooks.hideTextureSettings = [&frame] { HideTextureSettingsOf(frame); };
+  return hooks;
 }

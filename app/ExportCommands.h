@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class CMainFrame;
 class CommandTarget;
 class PMdoc;
 struct ExportEPSOptions;
@@ -21,6 +22,8 @@ struct ExportCommandHooks {
 
 // Connects the EPS (32894), SVG (32957) and OBJ (32913) commands to the frame's map.
 void ConnectExportCommands(CommandTarget& frame, ExportCommandHooks hooks = {});
+// The hooks of the main frame: the OBJ export hides the frame's texture-settings window.
+ExportCommandHooks FrameExportHooks(CMainFrame& frame);
 
 // The handlers. Each returns at once when the document has no pattern sheet.
 void OnExportEps(PMdoc* doc, const std::function<bool(ExportEPSOptions&)>& askOptions);

@@ -237,6 +237,11 @@ void StopFoldAnimationOf(wxWindow& frame) {
   if (doc->animRunning) StopFoldAnimation(doc);
 }
 
+void HideTextureSettingsOf(wxWindow& frame) {
+  for (wxWindow* child : frame.GetChildren())
+    if (auto* materials = dynamic_cast<CMaterialListDialog*>(child)) materials->Hide();
+}
+
 void OnCutPattern(PMdoc* doc, const OutputCommandHooks& hooks) {
   if (!doc || !doc->sheet) return;
   if (bFirstCut) {
@@ -405,10 +410,7 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
 OutputCommandHooks FrameOutputHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   ResetCutShrinkOnNewDocument(doc);
   OutputCommandHooks hooks;
-  hooks.hideTextureSettings = [&frame] {
-    for (wxWindow* child : frame.GetChildren())
-      if (auto* materials = dynamic_cast<CMaterialListDialog*>(child)) materials->Hide();
-  };
+  hooks.hideTextureSettings = [&frame] { HideTextureSettingsOf(frame); };
   hooks.parent = [&frame]() -> wxWindow* { return &frame; };
   hooks.updateAllViews = [&doc](int hint) { doc.UpdateAllViews(hint); };
   hooks.statusRefresh = [&frame] { frame.OnSetMessageString(AFX_IDS_IDLEMESSAGE); };

@@ -55,6 +55,8 @@ OutputCommandHooks FrameOutputHooks(CMainFrame& frame, CModelviewerDoc& doc);
 // Hides the fold animation panel among `frame`'s children and stops a running animation, so
 // that printing draws the pattern unfolded.
 void StopFoldAnimationOf(wxWindow& frame);
+// Hides the texture-settings window among the children of `frame` (when it was made).
+void HideTextureSettingsOf(wxWindow& frame);
 // Sets g_cutShrinkPercent back to 100 whenever the sheet is replaced: `doc` installs another
 // document, or tells the views of a new or added document, an unfolding, an undo or a redo.
 void ResetCutShrinkOnNewDocument(CModelviewerDoc& doc);
