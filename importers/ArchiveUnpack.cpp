@@ -148,6 +148,11 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return entries == 0 ? UnpackResult::NotReadable : UnpackResult::Damaged;
     if (++entries > limits.maxEntries) return UnpackResult::TooManyEntries;
+    // The stored size is weighed before anything of the entry is made or read past (passing over
+    // an entry of a solid 7z archive unpacks it all the same).
+    const bool sized = archive_entry_size_is_set(e) != 0;
+    const std::uint64_t declared = sized && archive_entry_size(e) > 0 ? static_cast<std::uint64_t>(archive_entry_size(e)) : 0;
+    if (declared > cap - total) return UnpackResult::TooLarge;
     if (archive_entry_filetype(e) != AE_IFREG || archive_entry_hardlink(e) != nullptr) continue;
     std::string name;
     // A name that converts neither from code page 932 nor from UTF-8 cannot be given a file.
@@ -155,10 +160,6 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
     std::vector<std::string> parts = SanitizedNameParts(name);
     if (parts.empty()) continue;
     if (flatten) parts.erase(parts.begin(), parts.end() - 1);
-    // The stored size is weighed before any folder or file of the entry is made.
-    const bool sized = archive_entry_size_is_set(e) != 0;
-    const std::uint64_t declared = sized && archive_entry_size(e) > 0 ? static_cast<std::uint64_t>(archive_entry_size(e)) : 0;
-    if (declared > cap - total) return UnpackResult::TooLarge;
 
     Fd dir(::dup(root.get()));
     bool ok = dir.get() >= 0;

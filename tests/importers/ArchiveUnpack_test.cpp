@@ -124,6 +124,7 @@ TEST(ArchiveUnpack, SizesAreWeighedBeforeAndWhileWriting) {
   const auto zip = archive("run.zip", "zip", {{"run.mqo", run}});
   const auto sevenZip = archive("run.7z", "7zip", {{"run.mqo", run}});
   const auto twoEntries = archive("two.zip", "zip", {{"small.mqo", "abc"}, {"run.mqo", run}});
+  const auto sameName = archive("same.7z", "7zip", {{"run.mqo", "abc"}, {"run.mqo", run}});
   UnpackLimits small;
   small.maxBytes = 1000;
   UnpackLimits exact;
@@ -140,6 +141,7 @@ TEST(ArchiveUnpack, SizesAreWeighedBeforeAndWhileWriting) {
       {"zip entry above the cap", zip, small, UnpackResult::TooLarge, 0},
       {"7z entry above the cap", sevenZip, small, UnpackResult::TooLarge, 0},
       {"second entry above what the first left", twoEntries, small, UnpackResult::TooLarge, 3},
+      {"an entry passed over, above the cap", sameName, small, UnpackResult::TooLarge, 3},
       {"an entry as large as the cap", zip, exact, UnpackResult::Ok, run.size()},
       {"declares 3 GiB", rewritten(zip, 0xC0000000u), {}, UnpackResult::TooLarge, 0},
       {"declares 2 GiB", rewritten(zip, 0x80000000u), {}, UnpackResult::TooLarge, 0},
