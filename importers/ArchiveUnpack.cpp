@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <memory>
 
 #include "importers/StringSeparator.h"
@@ -106,6 +108,17 @@ std::vector<std::string> SanitizedNameParts(const std::string& storedName) {
   return parts;
 }
 
+std::uint64_t UnpackByteCap(const std::filesystem::path& folder, const UnpackLimits& limits) {
+  struct statvfs fs;
+  if (::statvfs(folder.c_str(), &fs) != 0) return limits.maxBytes;
+  const std::uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+  const std::uint64_t blocks = fs.f_bavail;
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t available = unit != 0 && blocks > most / unit ? most : blocks * unit;
+  const std::uint64_t room = available > limits.keepFree ? available - limits.keepFree : 0;
+  return room < limits.maxBytes ? room : limits.maxBytes;
+}
+
 UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesystem::path& folder, bool flatten,
                            std::vector<std::string>* written, const UnpackLimits& limits) {
   const std::string path = WideToUtf8(archivePath);
@@ -125,6 +138,7 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
   archive_read_set_format_option(a.get(), "zip", "hdrcharset", "CP932");
   if (archive_read_open_fd(a.get(), in.get(), 64 * 1024) != ARCHIVE_OK) return UnpackResult::NotReadable;
 
+  const std::uint64_t cap = UnpackByteCap(folder, limits);
   std::size_t entries = 0;
   std::uint64_t total = 0;
   std::vector<char> buffer(64 * 1024);
@@ -134,6 +148,11 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return entries == 0 ? UnpackResult::NotReadable : UnpackResult::Damaged;
     if (++entries > limits.maxEntries) return UnpackResult::TooManyEntries;
+    // The stored size is weighed before anything of the entry is made or read past (passing over
+    // an entry of a solid 7z archive unpacks it all the same).
+    const bool sized = archive_entry_size_is_set(e) != 0;
+    const std::uint64_t declared = sized && archive_entry_size(e) > 0 ? static_cast<std::uint64_t>(archive_entry_size(e)) : 0;
+    if (declared > cap - total) return UnpackResult::TooLarge;
     if (archive_entry_filetype(e) != AE_IFREG || archive_entry_hardlink(e) != nullptr) continue;
     std::string name;
     // A name that converts neither from code page 932 nor from UTF-8 cannot be given a file.
@@ -154,12 +173,15 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
       if (errno == EEXIST || errno == ELOOP || errno == EISDIR) continue;  // the first of equal names stays
       return UnpackResult::WriteFailed;
     }
+    std::uint64_t entryBytes = 0;
     for (;;) {
       const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
       if (n == 0) break;
       if (n < 0) return UnpackResult::Damaged;
+      entryBytes += static_cast<std::uint64_t>(n);
       total += static_cast<std::uint64_t>(n);
-      if (total > limits.maxBytes) return UnpackResult::TooLarge;
+      if (sized && entryBytes > declared) return UnpackResult::Damaged;  // more than it said it holds
+      if (total > cap) return UnpackResult::TooLarge;
       if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) return UnpackResult::WriteFailed;
     }
     if (written) {

@@ -4,7 +4,10 @@
 // '/' and '\', empty, "." and ".." parts and drive or root prefixes are dropped, so nothing
 // lands outside the folder; every file is created anew (an existing name, the first of two
 // equal names, is kept) and never through a link. Zip names without the UTF-8 flag are read in
-// code page 932. The number of entries and the bytes written are capped.
+// code page 932. The number of entries and the bytes written are capped, the bytes also by the
+// free space of the folder's file system: an entry whose stored size does not fit under the cap
+// is refused before anything of it is written, and an entry that gives more bytes than its
+// stored size is refused as damaged when it does.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,14 +17,21 @@
 struct UnpackLimits {
   std::size_t maxEntries = 10000;
   std::uint64_t maxBytes = std::uint64_t{1} << 30;
+  // What the unpacking leaves free on the folder's file system.
+  std::uint64_t keepFree = std::uint64_t{64} << 20;
 };
+
+// The bytes an unpacking into `folder` may write in all: `maxBytes`, or the free space of the
+// folder's file system less `keepFree` when that is less (0 when there is no more room; `maxBytes`
+// when the free space cannot be read).
+std::uint64_t UnpackByteCap(const std::filesystem::path& folder, const UnpackLimits& limits);
 
 enum class UnpackResult {
   Ok,
   NotReadable,  // no regular file at the path, or not an archive the reader knows
   Damaged,      // the archive ends or breaks in the middle
   TooManyEntries,
-  TooLarge,
+  TooLarge,     // more bytes than the cap, stored or given
   WriteFailed,  // the folder could not be written
 };
 

@@ -206,12 +206,16 @@ void LoaderDAE::CheckAuthoringTool(const XMLElement* root) {
 }
 
 void LoaderDAE::ReadLibraries(const XMLElement* root) {
-  std::map<std::string, std::wstring> images;
+  struct Image {
+    std::wstring path;
+    bool url = false;
+  };
+  std::map<std::string, Image> images;
   if (const XMLElement* lib = root->FirstChildElement("library_images")) {
     for (const XMLElement* i = lib->FirstChildElement("image"); i; i = i->NextSiblingElement("image")) {
       const XMLElement* from = i->FirstChildElement("init_from");
       if (!from) continue;
-      images[std::string(XmlAttribute(i, "id"))] = CMyFilePath::MakeAbsolute(path_, Text(XmlText(from)));
+      images[std::string(XmlAttribute(i, "id"))] = {CMyFilePath::MakeAbsolute(path_, Text(XmlText(from))), IsUrl(XmlText(from))};
     }
   }
   const XMLElement* materials = root->FirstChildElement("library_materials");
@@ -260,9 +264,22 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
     }
     if (Path(shading, {"diffuse", "texture"})) {
       auto image = images.find(nameBytes[m] + "-image");
-      if (image != images.end() && !image->second.empty()) {
-        if (confineTo_.empty() || PathIsInside(image->second, confineTo_)) {
-          m->LoadTextureFile(CMyFilePath::ToNativePath(image->second));
+      if (image != images.end() && !image->second.path.empty()) {
+        // A missing file leaves the material without image; a link that is refused is counted.
+        const std::wstring native = CMyFilePath::ToNativePath(image->second.path);
+        if (image->second.url || (!confineTo_.empty() && !PathIsInside(native, confineTo_))) {
+          ++refusedImages_;
+        } else {
+          switch (ExamineLinkedFile(native)) {
+            case LinkedFile::Regular:
+              m->LoadTextureFile(native);
+              break;
+            case LinkedFile::Other:
+              ++refusedImages_;
+              break;
+            case LinkedFile::Missing:
+              break;
+          }
         }
       }
     }

@@ -40,6 +40,9 @@ class LoaderDAE {
   // 0 success, 1 failure.
   int Load();
   int LoadBytes(const char* data, std::size_t size);
+  // Texture links the run did not follow though they name something: a URL, a file outside
+  // `confineTo`, or something other than a regular file (a missing file is not counted).
+  int RefusedImages() const { return refusedImages_; }
 
   struct Node;
 
@@ -64,6 +67,7 @@ class LoaderDAE {
   std::vector<const Node*> path_stack_;
   std::int64_t instancedFaces_ = 0;
   std::int64_t visits_ = 0;
+  int refusedImages_ = 0;
 };
 
 int ImportDAE(std::wstring path, PMdoc* doc);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <string_view>
@@ -105,7 +106,9 @@ struct PolyfaceVertex {
 class DxfReader {
  public:
   DxfReader(PMmodel* model, const char* data, std::size_t size, ImportProgress* progress)
-      : model_(model), in_(data, size), progress_(progress) {}
+      : model_(model), in_(data, size), progress_(progress),
+        // Lines end at LF (with any CRs before it), or at a lone CR in a file without any LF.
+        crLines_(size > 0 && std::memchr(data, '\n', size) == nullptr && std::memchr(data, '\r', size) != nullptr) {}
 
   int Run() {
     defaultObject_ = NewObject(L"");
@@ -136,12 +139,15 @@ class DxfReader {
       return true;
     }
     std::string_view c, v;
-    if (!in_.NextLine(c) || !in_.NextLine(v)) return false;
+    if (!Line(c) || !Line(v)) return false;
     code = Trim(c);
     value = v;
     while (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+    // An entity's name may be padded with blanks ("3DFACE "), as its group code may be.
+    if (code == "0") value = Trim(value);
     return true;
   }
+  bool Line(std::string_view& line) { return crLines_ ? in_.NextCrLine(line) : in_.NextLine(line); }
   void PutBack(std::string_view code, std::string_view value) {
     pending_ = true;
     pendingCode_ = code;
@@ -283,6 +289,7 @@ class DxfReader {
   PMmodel* model_;
   TextCursor in_;
   ImportProgress* progress_;
+  bool crLines_;
   bool pending_ = false;
   std::string_view pendingCode_, pendingValue_;
   PMobject* defaultObject_ = nullptr;

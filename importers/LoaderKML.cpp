@@ -4,7 +4,6 @@
 
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
-#include "core/material/RegularFile.h"
 #include "importers/ArchiveUnpack.h"
 #include "importers/LoaderDAE.h"
 #include "importers/LoaderMQOZ.h"
@@ -18,8 +17,18 @@
 
 using tinyxml2::XMLElement;
 
+namespace {
+
+// Shown after a model was read whose texture links were refused (a URL, a file outside the
+// unpacked archive, something other than a regular file).
+constexpr unsigned kStringImageLinksRefused = 405;
+
+}  // namespace
+
 int LoaderKML::Load() {
-  tinyxml2::XMLDocument doc;
+  // Entities are resolved here, not by the parser, so that a link naming an entity the file
+  // cannot define (tinyxml2 reads no document type) is seen and refused.
+  tinyxml2::XMLDocument doc(false);
   if (!LoadXmlFile(path_, doc)) return kImportFailed;
   const XMLElement* root = doc.RootElement();
   if (!root || std::strcmp(root->Name(), "kml") != 0) return kImportFailed;
@@ -44,11 +53,24 @@ int LoaderKML::Load() {
   href = href ? href->FirstChildElement("Link") : nullptr;
   href = href ? href->FirstChildElement("href") : nullptr;
   if (!href) return kImportFailed;
-  const std::wstring model = CMyFilePath::MakeAbsolute(path_, Utf8OrAnsiToWide(XmlText(href)));
-  if (!confineTo_.empty() && !PathIsInside(model, confineTo_)) return kImportReported;
-  if (!RegularFile::IsRegularFile(CMyFilePath::ToNativePath(model))) return kImportReported;
-  LoaderDAE dae(CMyFilePath::ToNativePath(model), model_, confineTo_);
-  return dae.Load();
+  // A refused link ends with status 1, for which the import road shows its message; only a
+  // file that is not there ends silently.
+  std::string link;
+  if (!ResolvedXmlText(href, link) || IsUrl(link)) return kImportFailed;
+  const std::wstring model = CMyFilePath::ToNativePath(CMyFilePath::MakeAbsolute(path_, Utf8OrAnsiToWide(link)));
+  if (!confineTo_.empty() && !PathIsInside(model, confineTo_)) return kImportFailed;
+  switch (ExamineLinkedFile(model)) {
+    case LinkedFile::Missing:
+      return kImportReported;
+    case LinkedFile::Other:
+      return kImportFailed;
+    case LinkedFile::Regular:
+      break;
+  }
+  LoaderDAE dae(model, model_, confineTo_);
+  const int status = dae.Load();
+  if (status == kImportOk && dae.RefusedImages() > 0) ShowMessage(LoadResString(kStringImageLinksRefused), MB_OK);
+  return status;
 }
 
 int LoaderKMZ::Load() {

@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "importers/ModelFileBuffer.h"
 #include "importers/MeshAppend.h"
 #include "importers/ModelLoader.h"
+#include "importers/OutlineCrossing.h"
 #include "importers/StringSeparator.h"
 #include "importers/TexturePath.h"
 #include "platform/codepage.h"
@@ -275,7 +277,8 @@ void LoaderMQO::ReadFaceChunk() {
 void LoaderMQO::ReadFaceLine(int n) {
   AsciiFileString& t = *tokens_;
   const long long k = CAtoll(t.Token(0));
-  if (!t.TokenIs(1, "V") || static_cast<long long>(n) < k + 4) throw static_cast<int>(kMalformed);
+  // The count is compared as n - 4 >= k: k + 4 would overflow for a count near the 64-bit limit.
+  if (!t.TokenIs(1, "V") || k > static_cast<long long>(n) - 4) throw static_cast<int>(kMalformed);
   if (k < 0) return;  // a negative corner count names no face
   const int ki = static_cast<int>(k);
   if (!t.TokenIs(2, "(") || !t.TokenIs(ki + 3, ")")) return;
@@ -314,46 +317,46 @@ void LoaderMQO::ReadFaceLine(int n) {
 }
 
 void LoaderMQO::Tessellate(PMface* face) {
-  if (!tess_) {
-    tess_ = gluNewTess();
-    if (!tess_) throw static_cast<int>(kMalformed);
-    gluTessCallback(tess_, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessEdgeFlag));
-    gluTessCallback(tess_, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessVertex));
-    gluTessCallback(tess_, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessError));
-  }
-  TessPolygon poly;
-  poly.object = object_;
-  poly.source = face;
-  std::vector<GLdouble> coords;
-  coords.reserve(face->corners.size() * 3);
-  for (const PMhalfedge* c : face->corners) {
-    coords.push_back(c->vertex->x);
-    coords.push_back(c->vertex->y);
-    coords.push_back(c->vertex->z);
-  }
-  gluTessBeginPolygon(tess_, &poly);
-  gluTessBeginContour(tess_);
-  for (std::size_t i = 0; i < face->corners.size(); ++i) gluTessVertex(tess_, &coords[3 * i], face->corners[i]);
-  gluTessEndContour(tess_);
-  gluTessEndPolygon(tess_);
-  bool complete = !poly.failed && !poly.made.empty();
-  for (const PMface* f : poly.made) complete = complete && f->corners.size() == 3;
-  if (!complete) {
-    // A polygon the tessellator cannot split (crossing edges, nothing of positive area) keeps
-    // its own shape; the clean-up decides what to do with it.
-    for (PMface* f : poly.made) delete f;
-    auto* kept = new PMface(object_);
-    kept->material = face->material;
-    for (PMhalfedge* c : face->corners) {
-      auto* copy = new PMhalfedge(c->vertex, kept);
-      copy->u = c->u;
-      copy->v = c->v;
-      kept->corners.push_back(copy);
+  std::vector<std::array<double, 3>> outline;
+  outline.reserve(face->corners.size());
+  for (const PMhalfedge* c : face->corners) outline.push_back({c->vertex->x, c->vertex->y, c->vertex->z});
+  // A crossing outline is kept as it is without asking the tessellator, which would compute
+  // every crossing before it gave up on it.
+  if (!OutlineCrossesItself(outline)) {
+    if (!tess_) {
+      tess_ = gluNewTess();
+      if (!tess_) throw static_cast<int>(kMalformed);
+      gluTessCallback(tess_, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessEdgeFlag));
+      gluTessCallback(tess_, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessVertex));
+      gluTessCallback(tess_, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessError));
     }
-    object_->faces.push_back(kept);
-    return;
+    TessPolygon poly;
+    poly.object = object_;
+    poly.source = face;
+    gluTessBeginPolygon(tess_, &poly);
+    gluTessBeginContour(tess_);
+    for (std::size_t i = 0; i < face->corners.size(); ++i) gluTessVertex(tess_, outline[i].data(), face->corners[i]);
+    gluTessEndContour(tess_);
+    gluTessEndPolygon(tess_);
+    bool complete = !poly.failed && !poly.made.empty();
+    for (const PMface* f : poly.made) complete = complete && f->corners.size() == 3;
+    if (complete) {
+      object_->faces.insert(object_->faces.end(), poly.made.begin(), poly.made.end());
+      return;
+    }
+    for (PMface* f : poly.made) delete f;
   }
-  object_->faces.insert(object_->faces.end(), poly.made.begin(), poly.made.end());
+  // A polygon that cannot be split (crossing edges, nothing of positive area) keeps its own
+  // shape; the clean-up decides what to do with it.
+  auto* kept = new PMface(object_);
+  kept->material = face->material;
+  for (PMhalfedge* c : face->corners) {
+    auto* copy = new PMhalfedge(c->vertex, kept);
+    copy->u = c->u;
+    copy->v = c->v;
+    kept->corners.push_back(copy);
+  }
+  object_->faces.push_back(kept);
 }
 
 void LoaderMQO::SkipChunk(int n) {

@@ -161,7 +161,7 @@ struct ObjReader {
         for (double& c : uv) {
           std::string_view n;
           if (!in.NextWord(n)) return 1;
-          c = CAtof(n);
+          c = FiniteOrZero(CAtof(n));  // as for positions: what is not a finite number reads as 0
         }
         uvs.emplace_back(uv[0], 1.0 - uv[1]);
       } else if (word == "g" || word == "o") {

@@ -161,8 +161,11 @@ int FileStringSeparator::ReadLine() {
   if (lineBuffer_.empty()) lineBuffer_.resize(4096);
   std::size_t n = 0;
   bool any = false;
+  // Before each byte there is room for the longest sequence a lead byte can start (six bytes
+  // for 0xFC to 0xFF) and the terminator.
+  constexpr std::size_t kRoom = 6 + 1;
   auto ensure = [&]() {
-    if (n + 4 >= lineBuffer_.size()) {
+    if (n + kRoom > lineBuffer_.size()) {
       if (lineBuffer_.size() >= kMaxLineBytes) return false;
       lineBuffer_.resize(lineBuffer_.size() * 2);
     }

@@ -42,6 +42,17 @@ class TextCursor {
     return true;
   }
 
+  // A whole line of a text whose lines end with CR alone (no LF anywhere), without its CR; false
+  // at the end of the text.
+  bool NextCrLine(std::string_view& line) {
+    if (p_ >= end_) return false;
+    const char* start = p_;
+    while (p_ < end_ && *p_ != '\r') ++p_;
+    line = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    if (p_ < end_) ++p_;
+    return true;
+  }
+
   void SkipLine() {
     while (p_ < end_ && *p_ != '\n') ++p_;
     if (p_ < end_) ++p_;

@@ -1,5 +1,9 @@
 #include "importers/XmlFile.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -38,4 +42,126 @@ bool PathIsInside(const std::wstring& path, const std::wstring& folder) {
     ++pi;
   }
   return pi != p.end();
+}
+
+namespace {
+
+bool IsNameStart(unsigned char c) { return c == '_' || c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; }
+bool IsNameChar(unsigned char c) { return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The character of a reference "#123" or "#x7B" (without '&' and ';'); 0 when it is none.
+unsigned long CharacterReference(std::string_view body) {
+  if (body.size() < 2 || body[0] != '#') return 0;
+  const bool hex = body[1] == 'x';
+  std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 8) return 0;
+  unsigned long cp = 0;
+  for (char c : digits) {
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (hex && c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (hex && c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      return 0;
+    }
+    cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return cp;
+}
+
+}  // namespace
+
+bool ResolvedXmlText(const tinyxml2::XMLElement* e, std::string& text) {
+  text.clear();
+  const tinyxml2::XMLNode* first = e ? e->FirstChild() : nullptr;
+  const tinyxml2::XMLText* node = first ? first->ToText() : nullptr;
+  if (!node || !node->Value()) return true;
+  const std::string_view raw(node->Value());
+  if (node->CData()) {
+    text.assign(raw);
+    return true;
+  }
+  static const struct {
+    std::string_view name;
+    char c;
+  } kPredefined[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+  for (std::size_t i = 0; i < raw.size();) {
+    if (raw[i] != '&') {
+      text.push_back(raw[i++]);
+      continue;
+    }
+    // "&name;" or "&#...;": a reference; anything else is a plain '&'.
+    std::size_t end = i + 1;
+    if (end < raw.size() && raw[end] == '#') {
+      ++end;
+      while (end < raw.size() && std::isalnum(static_cast<unsigned char>(raw[end]))) ++end;
+    } else if (end < raw.size() && IsNameStart(static_cast<unsigned char>(raw[end]))) {
+      while (end < raw.size() && IsNameChar(static_cast<unsigned char>(raw[end]))) ++end;
+    }
+    if (end == i + 1 || end >= raw.size() || raw[end] != ';') {
+      text.push_back(raw[i++]);
+      continue;
+    }
+    const std::string_view body = raw.substr(i + 1, end - i - 1);
+    bool known = false;
+    for (const auto& p : kPredefined) {
+      if (body == p.name) {
+        text.push_back(p.c);
+        known = true;
+      }
+    }
+    if (!known) {
+      const unsigned long cp = CharacterReference(body);
+      if (cp == 0) return false;
+      AppendUtf8(text, cp);
+    }
+    i = end + 1;
+  }
+  return true;
+}
+
+LinkedFile ExamineLinkedFile(const std::wstring& path) {
+  struct stat st {};
+  if (::stat(WideToUtf8(CMyFilePath::ToNativePath(path)).c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? LinkedFile::Missing : LinkedFile::Other;
+  }
+  return S_ISREG(st.st_mode) ? LinkedFile::Regular : LinkedFile::Other;
+}
+
+bool IsUrl(std::string_view link) {
+  // A scheme is a letter followed by letters, digits, '+', '-' or '.', then "://"; one letter
+  // alone is a drive.
+  while (!link.empty() && (link.front() == ' ' || link.front() == '\t' || link.front() == '\n' || link.front() == '\r')) {
+    link.remove_prefix(1);
+  }
+  const std::size_t colon = link.find("://");
+  if (colon == std::string_view::npos || colon < 2) return false;
+  if (!std::isalpha(static_cast<unsigned char>(link[0]))) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(link[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
 }

@@ -13,7 +13,8 @@
 // XML files larger than this are refused before they are read.
 constexpr std::uint64_t kMaxXmlFileBytes = std::uint64_t{256} << 20;
 
-// False when the file cannot be read or is not well-formed XML.
+// False when the file cannot be read or is not well-formed XML. Entities are processed as the
+// document was made (tinyxml2's default processes them).
 bool LoadXmlFile(const std::wstring& path, tinyxml2::XMLDocument& doc);
 bool ParseXml(const char* data, std::size_t size, tinyxml2::XMLDocument& doc);
 
@@ -23,3 +24,18 @@ std::string_view XmlAttribute(const tinyxml2::XMLElement* e, const char* name);
 
 // True when `path` (after MakeAbsolute and without following links) lies inside `folder`.
 bool PathIsInside(const std::wstring& path, const std::wstring& folder);
+
+// The text of an element of a document parsed without entity processing, with its character
+// references and the five predefined entities replaced (a CDATA section is taken as it stands).
+// False when it refers to any other entity: tinyxml2 reads no document type, so such a
+// reference stays unresolved. An '&' that starts no reference stays an '&'.
+bool ResolvedXmlText(const tinyxml2::XMLElement* e, std::string& text);
+
+// What a file link of a model names, as the file system sees it (links followed): a regular
+// file, nothing (no such file or folder), or something else (a folder, a device, a FIFO, a file
+// that cannot be looked at).
+enum class LinkedFile { Regular, Missing, Other };
+LinkedFile ExamineLinkedFile(const std::wstring& path);
+
+// A link that is a URL ("scheme://...", blanks before it skipped), not a file name.
+bool IsUrl(std::string_view link);

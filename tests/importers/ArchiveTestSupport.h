@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 #include <locale.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +68,24 @@ inline bool WriteArchive(const std::filesystem::path& path, const std::string& f
     freelocale(utf8);
   }
   return ok;
+}
+
+// Rewrites the uncompressed size every record of a one-entry zip states (local header, data
+// descriptor, central directory) to `size`: an entry that declares what it does not hold.
+inline std::string WithDeclaredZipSize(std::string zip, std::uint32_t size) {
+  auto put = [&](std::size_t at) {
+    for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  };
+  auto patch = [&](const char* signature, std::size_t offset, bool onlyIfSet) {
+    const std::size_t at = zip.find(signature, 0, 4);
+    if (at == std::string::npos || at + offset + 4 > zip.size()) return;
+    if (onlyIfSet && zip.compare(at + offset, 4, std::string(4, '\0')) == 0) return;
+    put(at + offset);
+  };
+  patch("PK\x03\x04", 22, true);
+  patch("PK\x07\x08", 12, false);
+  patch("PK\x01\x02", 24, false);
+  return zip;
 }
 
 }  // namespace tvtest

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include "ArchiveTestSupport.h"
 #include "importers/ArchiveUnpack.h"
+#include "importers/LoaderKML.h"
 #include "importers/LoaderMQOZ.h"
 #include "importers/TextImportSupport.h"
+#include "support/UiRecorder.h"
 
 namespace {
 
@@ -90,6 +94,160 @@ TEST(ArchiveUnpack, LimitsAndBadInput) {
   const std::string whole = ReadAll(zip);
   tvtest::WriteFile(work.path() / "cut.zip", whole.substr(0, 40));
   EXPECT_NE(UnpackArchive(tvtest::W(work.path() / "cut.zip"), out3.path(), true), UnpackResult::Ok);
+}
+
+// Bytes of the regular files under a folder, and their number.
+std::pair<std::uint64_t, int> FilesUnder(const std::filesystem::path& folder) {
+  std::uint64_t bytes = 0;
+  int files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    bytes += e.file_size();
+    ++files;
+  }
+  return {bytes, files};
+}
+
+TEST(ArchiveUnpack, SizesAreWeighedBeforeAndWhileWriting) {
+  TempFolder work("unpacktest");
+  const std::string run(64 * 1024, 'A');
+  auto archive = [&](const std::string& name, const std::string& format, const std::vector<tvtest::ArchiveItem>& items) {
+    const auto p = work.path() / name;
+    EXPECT_TRUE(tvtest::WriteArchive(p, format, items));
+    return p;
+  };
+  auto rewritten = [&](const std::filesystem::path& zip, std::uint32_t declared) {
+    const auto p = zip.parent_path() / ("declared_" + std::to_string(declared) + ".zip");
+    tvtest::WriteFile(p, tvtest::WithDeclaredZipSize(ReadAll(zip), declared));
+    return p;
+  };
+  const auto zip = archive("run.zip", "zip", {{"run.mqo", run}});
+  const auto sevenZip = archive("run.7z", "7zip", {{"run.mqo", run}});
+  const auto twoEntries = archive("two.zip", "zip", {{"small.mqo", "abc"}, {"run.mqo", run}});
+  const auto sameName = archive("same.7z", "7zip", {{"run.mqo", "abc"}, {"run.mqo", run}});
+  UnpackLimits small;
+  small.maxBytes = 1000;
+  UnpackLimits exact;
+  exact.maxBytes = run.size();
+  UnpackLimits noRoom;
+  noRoom.keepFree = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    const char* why;
+    std::filesystem::path archive;
+    UnpackLimits limits;
+    UnpackResult result;
+    std::uint64_t mostBytes;
+  } cases[] = {
+      {"zip entry above the cap", zip, small, UnpackResult::TooLarge, 0},
+      {"7z entry above the cap", sevenZip, small, UnpackResult::TooLarge, 0},
+      {"second entry above what the first left", twoEntries, small, UnpackResult::TooLarge, 3},
+      {"an entry passed over, above the cap", sameName, small, UnpackResult::TooLarge, 3},
+      {"an entry as large as the cap", zip, exact, UnpackResult::Ok, run.size()},
+      {"declares 3 GiB", rewritten(zip, 0xC0000000u), {}, UnpackResult::TooLarge, 0},
+      {"declares 2 GiB", rewritten(zip, 0x80000000u), {}, UnpackResult::TooLarge, 0},
+      {"declares less than it holds", rewritten(zip, 100), {}, UnpackResult::Damaged, 100},
+      {"no free space", zip, noRoom, UnpackResult::TooLarge, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempFolder out("unpacked", work.path());
+    EXPECT_EQ(UnpackArchive(tvtest::W(c.archive), out.path(), true, nullptr, c.limits), c.result);
+    const auto [bytes, files] = FilesUnder(out.path());
+    EXPECT_LE(bytes, c.mostBytes);
+    if (c.mostBytes == 0) {
+      EXPECT_EQ(files, 0);  // refused before a file of the entry was made
+    }
+  }
+}
+
+TEST(ArchiveUnpack, TheCapFollowsTheFreeSpace) {
+  TempFolder work("unpacktest");
+  UnpackLimits limits;
+  limits.maxBytes = 1000;
+  limits.keepFree = 0;
+  EXPECT_EQ(UnpackByteCap(work.path(), limits), 1000u);  // some free space is always there
+  limits.keepFree = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(UnpackByteCap(work.path(), limits), 0u);
+  // Without a byte limit, the free space (less what is kept free) is the cap.
+  limits.maxBytes = std::numeric_limits<std::uint64_t>::max();
+  limits.keepFree = 0;
+  const std::uint64_t all = UnpackByteCap(work.path(), limits);
+  limits.keepFree = all / 2;
+  const std::uint64_t half = UnpackByteCap(work.path(), limits);
+  EXPECT_LT(half, all);
+  EXPECT_NEAR(static_cast<double>(half), static_cast<double>(all / 2), 512.0 * 1024 * 1024);  // the disk is shared
+  EXPECT_EQ(UnpackByteCap(work.path() / "missing", limits), limits.maxBytes);  // unknown free space
+}
+
+// TMPDIR pointed at a folder of its own for the time of a test, so that what the loaders leave
+// in the temporary folder can be seen.
+class ScopedTmpDir {
+ public:
+  ScopedTmpDir() {
+    if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+    had_ = std::getenv("TMPDIR") != nullptr;
+    setenv("TMPDIR", folder_.path().c_str(), 1);
+  }
+  ~ScopedTmpDir() {
+    if (had_) {
+      setenv("TMPDIR", previous_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  bool Empty() const { return std::filesystem::is_empty(folder_.path()); }
+
+ private:
+  TempFolder folder_{"tmpdir"};
+  std::string previous_;
+  bool had_ = false;
+};
+
+TEST(ArchiveUnpack, RefusedArchivesLeaveNoWorkingFolder) {
+  ScopedUiRecorder ui;
+  TempFolder work("unpacktest");
+  const std::string mqo =
+      "Metasequoia Document\nFormat Text Ver 1.0\nObject \"a\" {\n vertex 3 {\n  0 0 0\n  1 0 0\n  1 1 0\n }\n"
+      " face 1 {\n  3 V(0 1 2)\n }\n}\n" + std::string(64 * 1024, ' ') + "\n";
+  const std::string kml = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><Model><Link><href>m.dae</href></Link></Model></Placemark></kml>" +
+                          std::string(64 * 1024, ' ');
+  const auto one = [&](const std::string& name, const std::string& entry, const std::string& data) {
+    const auto p = work.path() / name;
+    EXPECT_TRUE(tvtest::WriteArchive(p, "zip", {{entry, data}}));
+    return ReadAll(p);
+  };
+  const std::string mqoZip = one("m.zip", "m.mqo", mqo);
+  const std::string kmlZip = one("k.zip", "doc.kml", kml);
+  const std::string outside = one("o.zip", "doc.kml", "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><Model><Link><href>"
+                                                     "../../../etc/passwd</href></Link></Model></Placemark></kml>");
+  const struct {
+    const char* why;
+    bool kmz;
+    std::string bytes;
+    int status;
+    const wchar_t* message;  // null: the import road's message (status 1)
+  } cases[] = {
+      {"model declares 3 GiB", false, tvtest::WithDeclaredZipSize(mqoZip, 0xC0000000u), 3, L"Error: Failed to unzip"},
+      {"model declares less than it holds", false, tvtest::WithDeclaredZipSize(mqoZip, 10), 3, L"Error: Failed to unzip"},
+      {"not an archive", false, "junk", 3, L"Error: Failed to unzip"},
+      {"no model inside", false, kmlZip, 3, L"Error: Can not find MQO file in the MQOZ."},
+      {"the model does not read", false, one("bad.zip", "m.mqo", "Metasequoia Document\nFormat Text Ver 9\n"), 1, nullptr},
+      {"doc.kml declares 3 GiB", true, tvtest::WithDeclaredZipSize(kmlZip, 0xC0000000u), 3, L"Error: Failed to unzip"},
+      {"doc.kml declares less than it holds", true, tvtest::WithDeclaredZipSize(kmlZip, 10), 3, L"Error: Failed to unzip"},
+      {"no doc.kml", true, mqoZip, 3, L"Error: Can not find doc.kml"},
+      {"a link out of the archive", true, outside, 1, nullptr},
+      {"a link to nothing", true, kmlZip, 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto path = tvtest::WriteFile(work.path() / (c.kmz ? "a.kmz" : "a.mqoz"), c.bytes);
+    ScopedTmpDir tmp;
+    ui->Clear();
+    auto doc = tvtest::NewImportDoc();
+    EXPECT_EQ(c.kmz ? ImportKMZ(tvtest::W(path), doc.get()) : ImportMQOZ(tvtest::W(path), doc.get()), c.status);
+    EXPECT_EQ(ui->texts(), c.message ? std::vector<std::wstring>{c.message} : std::vector<std::wstring>{});
+    EXPECT_TRUE(tmp.Empty());
+  }
 }
 
 TEST(ArchiveUnpack, SevenZipArchivesAreRead) {

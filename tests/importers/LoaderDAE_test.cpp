@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "ArchiveTestSupport.h"
 #include "importers/LoaderDAE.h"
 #include "importers/LoaderKML.h"
 #include "importers/TextImportSupport.h"
+#include "platform/StringTable.h"
 #include "support/UiRecorder.h"
 
 namespace {
@@ -255,13 +257,17 @@ TEST_F(LoaderKMLTest, ArchivesKeepTheirTreeAndLinksStayInside) {
   EXPECT_EQ(ImportKMZ(tvtest::W(kmz), doc.get()), 0);
   EXPECT_EQ(model().objects.size(), 1u);
 
+  // A link out of the unpacked folder is refused with status 1, for which the import road shows
+  // its message, whether or not something is there.
   const struct {
     std::vector<tvtest::ArchiveItem> items;
     int status;
     const wchar_t* message;
   } cases[] = {
-      {{{"doc.kml", Kml(ogc, Placemark("../../../../../../../../.." + (folder.path() / "outside.dae").string()))}}, 3, nullptr},
-      {{{"doc.kml", Kml(ogc, Placemark((folder.path() / "outside.dae").string()))}}, 3, nullptr},
+      {{{"doc.kml", Kml(ogc, Placemark("../../../../../../../../.." + (folder.path() / "outside.dae").string()))}}, 1, nullptr},
+      {{{"doc.kml", Kml(ogc, Placemark((folder.path() / "outside.dae").string()))}}, 1, nullptr},
+      {{{"doc.kml", Kml(ogc, Placemark((folder.path() / "nothing.dae").string()))}}, 1, nullptr},
+      {{{"doc.kml", Kml(ogc, Placemark("m.dae"))}}, 3, nullptr},  // missing inside the archive: silent
       {{{"sub/doc.kml", Kml(ogc, Placemark("m.dae"))}}, 3, L"Error: Can not find doc.kml"},
   };
   for (const auto& c : cases) {
@@ -281,6 +287,97 @@ TEST_F(LoaderKMLTest, ArchivesKeepTheirTreeAndLinksStayInside) {
   ui->Clear();
   EXPECT_EQ(ImportKMZ(tvtest::W(folder.path() / "junk.kmz"), doc.get()), 3);
   EXPECT_EQ(ui->texts(), std::vector<std::wstring>{L"Error: Failed to unzip"});
+}
+
+// Every link the loader refuses ends with status 1 (the import road's message); only a file that
+// is not there ends silently with status 3.
+TEST_F(LoaderKMLTest, RefusedLinksAreNeverSilent) {
+  tvtest::WriteFile(folder.path() / "models" / "m.dae", ModelText());
+  tvtest::WriteFile(folder.path() / "models" / "a&b.dae", ModelText());
+  const auto fifo = folder.path() / "pipe.dae";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string ogc = "http://www.opengis.net/kml/2.2";
+  const struct {
+    const char* why;
+    std::string text;
+    int status;
+  } cases[] = {
+      {"a file", Kml(ogc, Placemark("models/m.dae")), 0},
+      {"character references", Kml(ogc, Placemark("models/&#109;&#x2E;dae")), 0},
+      {"a predefined entity", Kml(ogc, Placemark("models/a&amp;b.dae")), 0},
+      {"a CDATA section", Kml(ogc, Placemark("<![CDATA[models/a&b.dae]]>")), 0},
+      {"a URL", Kml(ogc, Placemark("http://example.com/models/m.dae")), 1},
+      {"a URL after blanks", Kml(ogc, Placemark("  https://example.com/m.dae")), 1},
+      {"an unresolved entity", Kml(ogc, Placemark("&model;")), 1},
+      {"an entity of a document type", "<?xml version=\"1.0\"?><!DOCTYPE kml [<!ENTITY m \"models/m.dae\">]>" + Kml(ogc, Placemark("&m;")), 1},
+      {"a bad character reference", Kml(ogc, Placemark("models/&#xD800;.dae")), 1},
+      {"a folder", Kml(ogc, Placemark("models")), 1},
+      {"a FIFO", Kml(ogc, Placemark("pipe.dae")), 1},
+      {"a device", Kml(ogc, Placemark("/dev/zero")), 1},
+      {"nothing there", Kml(ogc, Placemark("models/none.dae")), 3},
+      {"nothing there, a plain '&'", Kml(ogc, Placemark("models/a & b.dae")), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ui->Clear();
+    EXPECT_EQ(LoadKml(c.text), c.status);
+    EXPECT_TRUE(ui->messages().empty());  // the loader's own: none
+    EXPECT_EQ(model().objects.size(), c.status == 0 ? 1u : 0u);
+  }
+}
+
+// Texture links of the linked model: one message after the model is read when any of them was
+// refused; a missing image stays silent.
+TEST_F(LoaderKMLTest, RefusedTextureLinksShowOneMessage) {
+  tvtest::WriteFile(folder.path() / "outside.tga", tvtest::TinyTga());
+  const auto fifo = folder.path() / "pipe.tga";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto model = [&](const std::string& image) {
+    Dae d;
+    d.images = "<image id=\"m-image\"><init_from>" + image + "</init_from></image>";
+    d.materials = "<material id=\"mid\" name=\"m\"><instance_effect url=\"#e\"/></material>";
+    d.effects = "<effect id=\"e\"><profile_COMMON><technique><lambert><diffuse><texture texture=\"s\"/></diffuse></lambert>"
+                "</technique></profile_COMMON></effect>";
+    d.geometries = Geometry("g", kSquare, Triangles("g", "m", 1, "0 0 1 1 2 2"));
+    d.scene = NodeXml("n", Instance("g"));
+    return d.Text();
+  };
+  const std::string ogc = "http://www.opengis.net/kml/2.2";
+  const std::wstring refused = LoadResString(405);
+  ASSERT_FALSE(refused.empty());
+  const struct {
+    const char* why;
+    bool kmz;
+    std::string image;
+    bool loaded;
+    bool message;
+  } cases[] = {
+      {"inside the archive", true, "tex/t.tga", true, false},
+      {"missing inside the archive", true, "tex/none.tga", false, false},
+      {"out of the archive", true, "../../../../../../../.." + (folder.path() / "outside.tga").string(), false, true},
+      {"absolute, out of the archive", true, (folder.path() / "outside.tga").string(), false, true},
+      {"a URL", true, "http://example.com/t.tga", false, true},
+      {"beside a plain KML", false, "outside.tga", true, false},
+      {"a FIFO beside a plain KML", false, "pipe.tga", false, true},
+      {"a URL in a plain KML", false, "https://example.com/t.tga", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ui->Clear();
+    const std::string kml = Kml(ogc, Placemark("m.dae"));
+    doc = tvtest::NewImportDoc();
+    if (c.kmz) {
+      const auto kmz = folder.path() / "t.kmz";
+      ASSERT_TRUE(tvtest::WriteArchive(kmz, "zip", {{"doc.kml", kml}, {"m.dae", model(c.image)}, {"tex/t.tga", tvtest::TinyTga()}}));
+      ASSERT_EQ(ImportKMZ(tvtest::W(kmz), doc.get()), 0);
+    } else {
+      tvtest::WriteFile(folder.path() / "m.dae", model(c.image));
+      ASSERT_EQ(ImportKML(tvtest::W(tvtest::WriteFile(folder.path() / "doc.kml", kml)), doc.get()), 0);
+    }
+    ASSERT_EQ(this->model().materials.size(), 1u);
+    EXPECT_EQ(this->model().materials[0]->HasSourceImage(), c.loaded);
+    EXPECT_EQ(ui->texts(), c.message ? std::vector<std::wstring>{refused} : std::vector<std::wstring>{});
+  }
 }
 
 }  // namespace

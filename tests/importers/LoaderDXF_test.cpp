@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "importers/LoaderDXF.h"
@@ -156,6 +157,50 @@ TEST_F(LoaderDXFTest, CodesWithBlanksNamesWithCarriageReturnsAndCancel) {
   EXPECT_EQ(Load(Entities(many)), 2);
   auto d = tvtest::NewImportDoc();
   EXPECT_EQ(ImportDXF(tvtest::W(folder.path() / "missing.dxf"), d.get()), 1);
+}
+
+TEST_F(LoaderDXFTest, LineEndsAndPaddedEntityNames) {
+  auto endings = [](std::string text, const std::string& end) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      if (text[i] == '\n') {
+        out += end;
+      } else {
+        out.push_back(text[i]);
+      }
+    }
+    return out;
+  };
+  const std::string faces = Entities(Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, "A") + Face({{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}}, "B layer") +
+                                     Polyface("P", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{1, 2, 3}}));
+  std::string padded = faces;
+  for (const char* name : {"3DFACE", "VERTEX", "SEQEND", "POLYLINE"}) {
+    for (std::size_t at = padded.find(std::string("\n") + name); at != std::string::npos; at = padded.find(std::string("\n") + name, at + 2)) {
+      padded.insert(at + 1 + std::strlen(name), " \t ");
+      padded.insert(at + 1, " ");
+    }
+  }
+  const struct {
+    const char* why;
+    std::string text;
+  } cases[] = {
+      {"LF", endings(faces, "\n")},
+      {"CR LF", endings(faces, "\r\n")},
+      {"CR CR LF", endings(faces, "\r\r\n")},
+      {"CR", endings(faces, "\r")},
+      {"padded names", padded},
+      {"padded names, CR", endings(padded, "\r")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_EQ(Load(c.text), 0);
+    ASSERT_TRUE(Object(L"A") && Object(L"B layer") && Object(L"P"));
+    EXPECT_EQ(Corners(Object(L"A")->faces.at(0)), "(0,0,0)(1,0,0)(1,1,0)");
+    EXPECT_EQ(Object(L"B layer")->faces.at(0)->corners.size(), 4u);
+    EXPECT_EQ(Corners(Object(L"P")->faces.at(0)), "(0,0,0)(1,0,0)(1,1,0)");
+    EXPECT_EQ(tvtest::FaceCount(model()), 3);
+  }
 }
 
 // The grid finds exactly the vertex a search of the whole list finds: the first match for

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <GL/glu.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "ArchiveTestSupport.h"
 #include "importers/LoaderMQO.h"
@@ -157,6 +161,90 @@ TEST_F(LoaderMQOTest, LongPolygonsAreTessellated) {
   ASSERT_EQ(Load(bow), 0);
   ASSERT_EQ(model().objects[0]->faces.size(), 1u);
   EXPECT_EQ(model().objects[0]->faces[0]->corners.size(), 5u);
+}
+
+// One object of n corners on a circle and one face visiting them `step` apart.
+std::string Circle(int n, int step) {
+  std::ostringstream s;
+  s << kHeader << "Object \"c\" {\n vertex " << n << " {\n";
+  for (int i = 0; i < n; ++i) s << "  " << std::cos(2 * M_PI * i / n) << ' ' << std::sin(2 * M_PI * i / n) << " 0\n";
+  s << " }\n face 1 {\n  " << n << " V(";
+  for (int i = 0; i < n; ++i) s << (i ? " " : "") << (static_cast<long long>(i) * step) % n;
+  s << ")\n }\n}\n";
+  return s.str();
+}
+
+struct Triangles {
+  std::vector<int> current;
+  std::vector<std::vector<int>> made;
+};
+void CollectEdgeFlag(GLboolean, void*) {}
+void CollectVertex(void* vertex, void* data) {
+  auto* t = static_cast<Triangles*>(data);
+  t->current.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(vertex)));
+  if (t->current.size() == 3) {
+    t->made.push_back(t->current);
+    t->current.clear();
+  }
+}
+
+TEST_F(LoaderMQOTest, LongPolygonsSplitAsTheTessellatorSplitsThemOrStayWhole) {
+  // A convex polygon of 400 corners: the triangles the tessellator itself gives for its corners,
+  // in the face's order (the file's order reversed).
+  ASSERT_EQ(Load(Circle(400, 1)), 0);
+  const PMobject* o = model().objects.at(0);
+  std::vector<std::array<double, 3>> at;
+  for (const PMvertex* v : o->vertices) at.push_back({v->x, v->y, v->z});
+  GLUtesselator* tess = gluNewTess();
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&CollectEdgeFlag));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&CollectVertex));
+  Triangles expected;
+  gluTessBeginPolygon(tess, &expected);
+  gluTessBeginContour(tess);
+  for (int i = 399; i >= 0; --i) gluTessVertex(tess, at[static_cast<std::size_t>(i)].data(), reinterpret_cast<void*>(static_cast<std::intptr_t>(i)));
+  gluTessEndContour(tess);
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+  std::vector<std::vector<int>> got;
+  for (const PMface* f : o->faces) {
+    std::vector<int> t;
+    for (const PMhalfedge* c : f->corners) t.push_back(static_cast<int>(std::find(o->vertices.begin(), o->vertices.end(), c->vertex) - o->vertices.begin()));
+    got.push_back(t);
+  }
+  EXPECT_EQ(expected.made.size(), 398u);
+  EXPECT_EQ(got, expected.made);
+
+  // 20,000 corners visited 9,999 apart: a star whose edges cross each other about 10^8 times. It
+  // stays one face, and fast: the tessellator would take hours and gigabytes finding that out.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Load(Circle(20000, 9999)), 0);
+  ASSERT_EQ(model().objects.at(0)->faces.size(), 1u);
+  EXPECT_EQ(model().objects[0]->faces[0]->corners.size(), 20000u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));  // a hang guard, not a speed goal
+}
+
+TEST_F(LoaderMQOTest, CornerCountsNearTheIntegerLimits) {
+  // The count is weighed against the tokens of the line without overflowing.
+  const struct {
+    const char* count;
+    int status;
+    std::size_t faces;
+  } cases[] = {
+      {"9223372036854775807", 1, 0},
+      {"9223372036854775806", 1, 0},
+      {"99999999999999999999999", 1, 0},  // saturates at the largest count
+      {"2147483648", 1, 0},
+      {"4294967299", 1, 0},
+      {"-9223372036854775808", 0, 0},     // no face
+      {"-99999999999999999999999", 0, 0},
+      {"3", 0, 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Load(Square(std::string("\t\t") + c.count + " V(0 1 2)\r\n")), c.status) << c.count;
+    if (c.status == 0) {
+      EXPECT_EQ(model().objects.at(0)->faces.size(), c.faces) << c.count;
+    }
+  }
 }
 
 std::string FloatBytes(std::initializer_list<float> values) {

@@ -49,6 +49,8 @@ TEST_F(LoaderOBJTest, FacesCornersAndTextureCoordinates) {
       {"vertex over two lines", "v 1 2\n3\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", 0, 1, "(1,2,3)(1,0,0)(1,1,0)", ""},
       {"crlf", "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nf 1 2 3\r\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", ""},
       {"not finite", "v nan inf -1e999\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", 0, 1, "(0,0,0)(1,0,0)(1,1,0)", ""},
+      {"texture coordinates not finite", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt nan inf\nvt -1e999 0.25\nvt 0.5 -nan\nf 1/1 2/2 3/3\n", 0, 1,
+       "(0,0,0)(1,0,0)(1,1,0)", "(0,1)(0,0.75)(0.5,1)"},
       {"v at end", "v 1 2", 1, 0, "", ""},
       {"vt at end", "vt 1", 1, 0, "", ""},
   };

@@ -148,6 +148,35 @@ TEST(FileStringSeparator, AcceptsEveryLineEndAndKeepsCharactersWhole) {
   EXPECT_EQ(r.ReadLine(), -1);
 }
 
+// A lead byte near the end of the line buffer (4096 bytes at first) still finds room for its
+// whole sequence and the terminator, whatever length it announces.
+TEST(FileStringSeparator, WholeSequencesNearTheBufferEnd) {
+  const struct {
+    int encoding;
+    unsigned char lead;
+    int length;
+  } leads[] = {
+      {StringSeparator::kEncodingUtf8, 0xC3, 2}, {StringSeparator::kEncodingUtf8, 0xE3, 3},
+      {StringSeparator::kEncodingUtf8, 0xF0, 4}, {StringSeparator::kEncodingUtf8, 0xF8, 5},
+      {StringSeparator::kEncodingUtf8, 0xFC, 6}, {StringSeparator::kEncodingUtf8, 0xFF, 6},
+      {StringSeparator::kEncodingAnsi, 0x83, 2},
+  };
+  for (const auto& l : leads) {
+    for (std::size_t before = 4080; before <= 4100; ++before) {
+      SCOPED_TRACE(::testing::Message() << std::hex << int(l.lead) << std::dec << " after " << before);
+      const std::string word = std::string(1, static_cast<char>(l.lead)) + std::string(static_cast<std::size_t>(l.length - 1), '\x80');
+      const std::string line = std::string(before, 'a') + word;
+      MemStream in(line + "\nnext\n");
+      MacFileString r(in.file.get());
+      r.SetEncoding(l.encoding);
+      ASSERT_EQ(r.ReadLine(), 1);
+      EXPECT_EQ(r.Token(0), line);
+      ASSERT_EQ(r.ReadLine(), 1);
+      EXPECT_EQ(r.Token(0), "next");
+    }
+  }
+}
+
 TEST(StringSeparator, SettersAndConversions) {
   StringSeparator s;
   s.SetCharClass('-', StringSeparator::kOwnToken);

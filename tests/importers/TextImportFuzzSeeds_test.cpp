@@ -99,6 +99,22 @@ std::string DxfSeed() {
          "  0\nVERTEX\n  8\nB\n 70\n128\n 71\n1\n 72\n2\n 73\n-3\n  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n";
 }
 
+// Polygons of five and more corners, convex, concave and crossing (kept whole).
+std::string MqoPolygonSeed() {
+  std::string s = "Metasequoia Document\nFormat Text Ver 1.0\nObject \"p\" {\n\tvertex 8 {\n";
+  for (const char* v : {"0 0 0", "4 0 0", "4 4 0", "0 4 0", "2 1 0", "3 2 0", "2 3 0", "1 2 0"}) s += std::string("\t\t") + v + "\n";
+  return s + "\t}\n\tface 4 {\n\t\t5 V(0 1 2 3 4)\n\t\t8 V(0 4 1 5 2 6 3 7)\n\t\t6 V(0 2 1 3 5 7)\n"
+             "\t\t5 V(4 6 5 7 4)\n\t}\n}\n";
+}
+
+// Lines ended by CR alone, entity names padded with blanks.
+std::string DxfCrSeed() {
+  return "  0\rSECTION\r  2\rENTITIES\r  0\r3DFACE \r  8\rA\r 10\r0\r 20\r0\r 30\r0\r 11\r1\r 21\r0\r 31\r0\r 12\r1\r 22\r1\r"
+         " 32\r0\r  0\r POLYLINE\r  8\rB\r 70\r64\r  0\rVERTEX \t\r  8\rB\r 10\r0\r 20\r0\r 30\r0\r 70\r192\r  0\rVERTEX\r  8\rB\r"
+         " 10\r1\r 20\r0\r 30\r0\r 70\r192\r  0\rVERTEX\r  8\rB\r 10\r1\r 20\r1\r 30\r0\r 70\r192\r  0\rVERTEX\r 70\r128\r"
+         " 71\r1\r 72\r2\r 73\r3\r  0\rSEQEND \r  0\rENDSEC\r  0\rEOF\r";
+}
+
 class TextImportFuzzSeeds : public ::testing::Test {
  protected:
   ScopedUiRecorder ui_;
@@ -116,11 +132,15 @@ TEST_F(TextImportFuzzSeeds, Mtl) {
          1, 1, {'\0', '\n', '-', ' ', '9'});
 }
 
-TEST_F(TextImportFuzzSeeds, Mqo) { Replay("import_mqo", {{"mqo", MqoSeed()}}, MqoFuzzOne, 2, 2, {'\0', '\n', '}', '"', '['}); }
+TEST_F(TextImportFuzzSeeds, Mqo) {
+  Replay("import_mqo", {{"mqo", MqoSeed()}, {"mqo_polygons", MqoPolygonSeed()}}, MqoFuzzOne, 2, 2, {'\0', '\n', '}', '"', '['});
+}
 
 TEST_F(TextImportFuzzSeeds, Dae) { Replay("import_dae", {{"dae", DaeSeed()}}, DaeFuzzOne, 1, 3, {'\0', '<', '"', '#', '-', '9'}); }
 
-TEST_F(TextImportFuzzSeeds, Dxf) { Replay("import_dxf", {{"dxf", DxfSeed()}}, DxfFuzzOne, 2, 1, {'\0', '\n', '0', '8', '-', ' '}); }
+TEST_F(TextImportFuzzSeeds, Dxf) {
+  Replay("import_dxf", {{"dxf", DxfSeed()}, {"dxf_cr", DxfCrSeed()}}, DxfFuzzOne, 2, 1, {'\0', '\n', '\r', '0', '8', '-', ' '});
+}
 
 TEST_F(TextImportFuzzSeeds, Archives) {
   TempFolder work("fuzzseed");
