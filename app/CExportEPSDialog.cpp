@@ -4,7 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 
 CExportEPSDialog::CExportEPSDialog(wxWindow* parent, ExportEPSOptions& options) : options_(options) {
   loaded_ = LoadDialogLayout(*this, parent, "CExportEPSDialog");

@@ -16,7 +16,7 @@
 
 #include "app/DisplayCommands.h"
 #include "app/ResourceImages.h"
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"

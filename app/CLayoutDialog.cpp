@@ -8,7 +8,7 @@
 #include <wx/valtext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "core/PMdoc.h"
 #include "core/mesh/PMmodel.h"
 #include "platform/UiServices.h"

@@ -6,7 +6,7 @@
 
 #include "app/DisplayCommands.h"
 #include "app/ResourceImages.h"
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "core/PMdoc.h"
 
 namespace {

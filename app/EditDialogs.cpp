@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "platform/DialogNumber.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"

@@ -10,7 +10,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/SizeSetModel.h"
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "platform/DialogNumber.h"
 #include "platform/UiServices.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/ListLogic.h"
 #include "app/NameDialogs.h"
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/mesh/PMobject.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "app/ListLogic.h"
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "platform/UiServices.h"
 #include "views/ElementDialogLogic.h"
 

@@ -216,6 +216,34 @@ bool AskCutPage(wxWindow* parent, int pageCount, int& index) {
   return true;
 }
 
+// The PDF export's progress window: the pages drawn, then the file saved. Its Cancel stops
+// the export.
+class PdfExportProgress {
+ public:
+  PdfExportProgress() : window_(Ui().CreateProgress(Title(), false)) {
+    if (window_) window_->BeginModal(Title(), true);
+  }
+  bool Update(int done, int total) {
+    if (!window_) return true;
+    if (total != total_) {
+      total_ = total;
+      window_->SetRange(0, total, 1);
+    }
+    window_->SetPos(done);
+    window_->PumpMessages(true);
+    return !window_->IsCancelled();
+  }
+
+ private:
+  // The command's own name, "PDFファイルへの出力".
+  static std::wstring Title() {
+    const std::wstring text = LoadResString(ID_EXPORT_PDF);
+    return text.substr(0, text.find(L'\n'));
+  }
+  std::unique_ptr<IProgressWindow> window_;
+  int total_ = -1;
+};
+
 bool AskShrinkPercent(wxWindow* parent, int& percent) {
   CScaleForZENTADialog dialog(parent, percent);
   if (!dialog.DoModal()) return false;
@@ -297,9 +325,15 @@ void OnExportPdf(PMdoc* doc) {
   std::wstring path = ChooseSavePath(*doc, L"PDF ", L"(*.pdf)|*.pdf||", L"pdf");
   if (path.empty()) return;
   if (!SameWithoutCase(CMyFilePath::GetExtension(path), L".pdf")) path += L".pdf";
-  WaitCursor wait;
   ExporterPDF exporter(path, doc);
-  if (exporter.Write() != 0) ShowMessage(IDS_EXPORT_FAILED);
+  bool failed = false;
+  {
+    PdfExportProgress progress;
+    exporter.SetProgress([&progress](int done, int total) { return progress.Update(done, total); });
+    failed = exporter.Write() != 0;
+  }
+  // A cancel is the user's own choice: no message, and an older file stays as it was.
+  if (failed && !exporter.Cancelled()) ShowMessage(IDS_EXPORT_FAILED);
 }
 
 void OnExportCutterDxf(PMdoc* doc) {

@@ -62,7 +62,9 @@ void HideTextureSettingsOf(wxWindow& frame);
 void ResetCutShrinkOnNewDocument(CModelviewerDoc& doc);
 
 // The handlers without windows of their own. Each returns at once without a document.
-// PDF: appends ".pdf" to a path with another extension; a failed export says so (204).
+// PDF: appends ".pdf" to a path with another extension; a failed export says so (204), a
+// pattern without pages too. A progress window shows the export; its Cancel stops it without
+// a message and leaves an older file as it was.
 void OnExportPdf(PMdoc* doc);
 // One DXF file per listed page, named by CutterPagePath; stops at the first failure (204).
 void OnExportCutterDxf(PMdoc* doc);

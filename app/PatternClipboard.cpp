@@ -12,7 +12,7 @@
 
 #include <cairo.h>
 
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "core/PMdoc.h"
 #include "output/PatternBitmap.h"
 #include "platform/UiServices.h"

@@ -19,7 +19,7 @@
 #include "app/DisplayCommands.h"
 #include "app/ResourceImages.h"
 #include "app/ToolDialogLogic.h"
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/mesh/EdgeSwap.h"

@@ -1,7 +1,10 @@
 # Dialog layouts: every res/*.xrc file is compiled with wxrc into the small library tv_xrc
-# (with its loader, app/XrcResources.*), which the output dialogs and the application both link,
-# so the program carries its layouts and needs no file beside it. LoadDialogResources()
-# (app/XrcResources.h) registers them once; a dialog then loads its layout by name.
+# (with its loader, res/xrc/XrcResources.*), which the output dialogs and the application both
+# link, so the program carries its layouts and needs no file beside it. LoadDialogResources()
+# (res/xrc/XrcResources.h) registers them once; a dialog then loads its layout by name.
+#
+# Pictures a dialog shows (res/bitmaps/*.png) are named in a layout as top-level wxBitmap
+# objects; wxrc builds them in too, and LoadImageStrip() loads one by its name.
 #
 # To add a dialog: put its layout in res/<ClassName>.xrc with the dialog's object named after
 # the class and every control named by its numeric id, e.g. name="1020", then
@@ -11,6 +14,7 @@
 
 function(tv_add_xrc_resources target)
   file(GLOB xrc_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*.xrc)
+  file(GLOB xrc_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/bitmaps/*.png)
   if(NOT xrc_files)
     return()
   endif()
@@ -23,7 +27,7 @@ function(tv_add_xrc_resources target)
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND ${wxWidgets_wxrc_EXECUTABLE} --cpp-code --function=InitXrcResources --output=${out} ${xrc_files}
-    DEPENDS ${xrc_files}
+    DEPENDS ${xrc_files} ${xrc_pictures}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/res
     COMMENT "Compiling the dialog layouts (res/*.xrc)"
     VERBATIM)

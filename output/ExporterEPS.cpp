@@ -27,8 +27,9 @@ bool UsableBox(const TKsheet& s) {
          std::isfinite(s.height) && s.width >= 0 && s.height >= 0 && s.x < 1e300 && s.y < 1e300;
 }
 
-long long TruncPoints(double mm) {
-  const double v = std::trunc(mm / kMmPerPoint);
+// The whole points that hold a length: rounded up, so the box reaches past the last line.
+long long CeilPoints(double mm) {
+  const double v = std::ceil(mm / kMmPerPoint);
   if (!(v >= 0)) return 0;
   return v > 1e15 ? 1000000000000000LL : static_cast<long long>(v);
 }
@@ -56,8 +57,11 @@ int ExporterEPS::Write() {
   heightPt_ = h / kMmPerPoint;
 
   // The standard header: with it, programs that place or convert the file honour its box.
-  out_ << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 " << TruncPoints(w) << " " << TruncPoints(h)
-       << "\n";
+  // The whole-point box is rounded outwards, so a program that crops to it keeps the outline
+  // at the sheet's right and top edges (a box cut at the whole point below would cut it off);
+  // the exact box follows for the programs that read it.
+  out_ << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 " << CeilPoints(w) << " " << CeilPoints(h)
+       << "\n%%HiResBoundingBox: 0 0 " << w / kMmPerPoint << " " << heightPt_ << "\n";
   if (!empty) {
     PMdoc* saved = doc_;
     doc_ = doc;

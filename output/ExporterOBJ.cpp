@@ -63,6 +63,8 @@ ExporterOBJ::ExporterOBJ(const std::wstring& path, PMdoc* doc)
 ExporterOBJ::~ExporterOBJ() = default;
 
 int ExporterOBJ::AddTexCoord(const Point2& p) {
+  // Such a coordinate has no cell and equals nothing; it would also be written as "nan".
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
   const std::int64_t cx = CellOf(p.x), cy = CellOf(p.y);
   // The lowest index among the matches, as a scan from the start would find.
   int best = -1;

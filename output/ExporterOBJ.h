@@ -24,7 +24,8 @@ class ExporterOBJ {
   int Write();
 
   // The 1-based number of the first stored coordinate closer than 1e-5 to `p`; otherwise `p`
-  // is appended and its new number returned.
+  // is appended and its new number returned. A coordinate that is not finite is refused: 0,
+  // and nothing is stored.
   int AddTexCoord(const Point2& p);
   const std::vector<Point2>& TexCoords() const { return texCoords_; }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/ColorTable.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -149,10 +151,15 @@ double ShiftJisTextWidth(const std::string& bytes, double size) {
 }  // namespace
 
 void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) {
+  auto* exporter = static_cast<ExporterPDF*>(userData);
+  // A cancel stops the library through an error of ours: nothing went wrong.
+  if (exporter && exporter->cancelled_) {
+    exporter->failed_ = true;
+    return;
+  }
   std::printf("ERROR: error_no=%04X, detail_no=%u\n", static_cast<unsigned>(errorNo),
               static_cast<unsigned>(detailNo));
-  if (!userData) return;
-  auto* exporter = static_cast<ExporterPDF*>(userData);
+  if (!exporter) return;
   exporter->failed_ = true;
   if (exporter->error_.empty()) {
     char text[96];
@@ -166,6 +173,99 @@ ExporterPDF::ExporterPDF(const std::wstring& targetPath, PMdoc* doc)
     : sheet(doc ? doc->sheet : nullptr), document(doc), path(targetPath) {}
 
 ExporterPDF::~ExporterPDF() = default;
+
+// The pixels of a page image while the library holds the image: deflated in memory from the
+// moment the image is made until the library writes it. The library keeps an image's pixels in
+// its stream, uncompressed, until the whole file is saved (it compresses them only while
+// writing), which for a thousand A4 pages is gigabytes. So the stream is emptied as soon as the
+// image is made; just before the library writes the image the pixels are inflated back into
+// it, and right after it they are dropped again. The file is the same as with the library's
+// own holding: the same pixels, compressed by the library as it writes them.
+struct PdfHeldImage {
+  std::vector<unsigned char> deflated;
+  std::size_t rawSize = 0;
+  ExporterPDF* exporter = nullptr;
+
+  static HPDF_STATUS BeforeWrite(HPDF_Dict image) {
+    auto* held = static_cast<PdfHeldImage*>(image->attr);
+    if (!held) return HPDF_OK;
+    if (held->exporter && !held->exporter->ReportImageSaved())
+      return HPDF_SetError(image->error, HPDF_INVALID_OPERATION, 0);
+    HPDF_MemStream_FreeData(image->stream);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return HPDF_SetError(image->error, HPDF_ZLIB_ERROR, 0);
+    z.next_in = held->deflated.data();
+    z.avail_in = static_cast<uInt>(held->deflated.size());
+    unsigned char chunk[1 << 16];
+    std::size_t total = 0;
+    int result = Z_OK;
+    while (result == Z_OK) {
+      z.next_out = chunk;
+      z.avail_out = sizeof chunk;
+      result = inflate(&z, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END) break;
+      const std::size_t n = sizeof chunk - z.avail_out;
+      total += n;
+      if (n > 0 && HPDF_Stream_Write(image->stream, chunk, static_cast<HPDF_UINT>(n)) != HPDF_OK) {
+        inflateEnd(&z);
+        return HPDF_Error_GetCode(image->error) ? HPDF_Error_GetCode(image->error)
+                                                : HPDF_SetError(image->error, HPDF_FAILD_TO_ALLOC_MEM, 0);
+      }
+    }
+    inflateEnd(&z);
+    if (result != Z_STREAM_END || total != held->rawSize)
+      return HPDF_SetError(image->error, HPDF_ZLIB_ERROR, 0);
+    return HPDF_OK;
+  }
+  static HPDF_STATUS AfterWrite(HPDF_Dict image) {
+    HPDF_MemStream_FreeData(image->stream);
+    return HPDF_OK;
+  }
+  static void Free(HPDF_Dict image) {
+    delete static_cast<PdfHeldImage*>(image->attr);
+    image->attr = nullptr;
+  }
+};
+
+bool ExporterPDF::HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size_t size) {
+  // Only an image whose hooks the library leaves unused (as it does for raw images) is taken.
+  if (!image->stream || image->attr || image->before_write_fn || image->after_write_fn || image->free_fn)
+    return true;
+  const uLong bound = compressBound(static_cast<uLong>(size));
+  if (deflateBuffer_.size() < bound) deflateBuffer_.resize(bound);
+  uLongf length = static_cast<uLongf>(deflateBuffer_.size());
+  // Held only until the file is saved: the fastest level, the library compresses for the file.
+  if (compress2(deflateBuffer_.data(), &length, pixels, static_cast<uLong>(size), Z_BEST_SPEED) != Z_OK) {
+    failed_ = true;
+    if (error_.empty()) error_ = "a page image could not be compressed";
+    return false;
+  }
+  auto held = std::make_unique<PdfHeldImage>();
+  held->deflated.assign(deflateBuffer_.begin(), deflateBuffer_.begin() + std::ptrdiff_t(length));
+  held->rawSize = size;
+  held->exporter = this;
+  image->attr = held.release();
+  image->free_fn = &PdfHeldImage::Free;
+  image->before_write_fn = &PdfHeldImage::BeforeWrite;
+  image->after_write_fn = &PdfHeldImage::AfterWrite;
+  HPDF_MemStream_FreeData(image->stream);
+  ++imagesHeld_;
+  return true;
+}
+
+bool ExporterPDF::ReportProgress(int done) {
+  if (cancelled_) return false;
+  if (!progress_ || done == lastReported_) return true;
+  lastReported_ = done;
+  if (!progress_(done, 2 * pages_)) cancelled_ = true;
+  return !cancelled_;
+}
+
+bool ExporterPDF::ReportImageSaved() {
+  ++imagesSaved_;
+  const long long share = imagesHeld_ > 0 ? static_cast<long long>(imagesSaved_) * pages_ / imagesHeld_ : pages_;
+  return ReportProgress(pages_ + static_cast<int>(std::min<long long>(share, pages_)));
+}
 
 bool ExporterPDF::Ok(HPDF_STATUS status) {
   if (status != HPDF_OK) failed_ = true;
@@ -230,7 +330,10 @@ bool ExporterPDF::WriteInfo() {
 
 int ExporterPDF::Write() {
   failed_ = false;
+  cancelled_ = false;
   error_.clear();
+  pages_ = imagesHeld_ = imagesSaved_ = 0;
+  lastReported_ = -1;
   auto fail = [this](const char* reason) {
     if (error_.empty()) error_ = reason;
     return 1;
@@ -255,14 +358,16 @@ int ExporterPDF::Write() {
   WritePages();
   renderer.Clear();
   renderer_ = nullptr;
+  if (cancelled_) return fail("the export was cancelled");
   if (failed_) return fail("a page could not be drawn");
+  if (pages_ < 1) return fail("the pattern has no page to export");
   if (!WriteInfo()) return fail("the document information could not be written");
 
   AtomicFileWriter file{std::filesystem::path(WideToUtf8(path))};
   if (!file.ok()) return fail("no file can be created in the target folder");
   if (!Ok(HPDF_SaveToFile(pdf, file.tempPath().c_str()))) {
     file.Abandon();
-    return fail("the file could not be saved");
+    return fail(cancelled_ ? "the export was cancelled" : "the file could not be saved");
   }
   return file.Commit() ? 0 : fail("the saved file could not replace the target");
 }
@@ -272,7 +377,10 @@ void ExporterPDF::WritePages() {
   const CPaper& paper = document->paper;
   const double W = paper.GetWidth(), H = paper.GetHeight();
   const int count = g_printPageCount;
-  for (int i = 1; i <= count && !failed_; ++i) {
+  pages_ = std::max(count, 0);
+  if (pages_ == 0) return;  // Write refuses an empty list
+  ReportProgress(0);
+  for (int i = 1; i <= count && !failed_ && !cancelled_; ++i) {
     page = HPDF_AddPage(pdf);
     if (!page) {
       failed_ = true;
@@ -294,6 +402,7 @@ void ExporterPDF::WritePages() {
     if (!sheet->texts.empty() && !failed_) DrawTexts();
     if (document->bDrawNumber && !failed_) DrawEdgeIds();
     if (document->bDrawAngle && !failed_) DrawFoldAngles();
+    if (!failed_) ReportProgress(i);
   }
 }
 
@@ -348,6 +457,7 @@ void ExporterPDF::DrawPageBitmap() {
         failed_ = true;
         break;
       }
+      if (!HoldImage(image, rgb.data(), std::size_t(tw) * th * 3)) break;
       Ok(HPDF_Page_DrawImage(page, image, HPDF_REAL((side + ox / s) * kPointsPerMm),
                              HPDF_REAL((H - top - oy / s - th / s) * kPointsPerMm),
                              HPDF_REAL(tw / s * kPointsPerMm), HPDF_REAL(th / s * kPointsPerMm)));

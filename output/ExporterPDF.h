@@ -8,15 +8,23 @@
 // Written through libharu. Every library call is checked: the first error ends the export,
 // Write returns 1 and nothing is left at the target (an older file there stays as it was). The
 // file is saved into a temporary file beside the target and renamed over it only after the
-// whole document was saved.
+// whole document was saved. A pattern whose page list is empty is refused, not written as a
+// file without pages.
+//
+// The library keeps every page until the file is saved. The page images, by far the largest
+// part, are kept deflated meanwhile and inflated one at a time while the file is written, so a
+// pattern over a thousand pages needs a few hundred megabytes, not gigabytes.
 
 #include <hpdf.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class PMdoc;
 class PatternRenderer;
 class TKsheet;
+struct PdfHeldImage;
 
 // libharu's error callback: prints the error and marks the exporter given as user data failed.
 void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData);
@@ -34,6 +42,14 @@ class ExporterPDF {
   int Write();
   // Why the last Write returned 1, in words for a log or a terminal; empty after a success.
   const std::string& Error() const { return error_; }
+
+  // Told how far Write has come: `done` of `total` steps, the pages drawn and then the page
+  // images saved. Returning false cancels the export: Write then returns 1, Cancelled() is
+  // true and an older file at the target stays as it was. Without one nothing is told.
+  using Progress = std::function<bool(int done, int total)>;
+  void SetProgress(Progress progress) { progress_ = std::move(progress); }
+  // True when the last Write ended because the progress told it to stop.
+  bool Cancelled() const { return cancelled_; }
 
   // The steps of Write, on the PDF document and page it holds while it runs.
   void WritePages();
@@ -62,8 +78,16 @@ class ExporterPDF {
 
  private:
   friend void PdfErrorHandler(HPDF_STATUS, HPDF_STATUS, void*);
+  friend struct PdfHeldImage;
   // Records a failed status; true when the call succeeded and nothing has failed before.
   bool Ok(HPDF_STATUS status);
+  // Keeps the pixels of `image` (`size` bytes at `pixels`) deflated until the file is saved.
+  bool HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size_t size);
+  // Tells the progress that `done` of twice the page count steps are behind; false when the
+  // export is to stop.
+  bool ReportProgress(int done);
+  // One more held image was written out; its share of the saving half of the progress.
+  bool ReportImageSaved();
   bool SetupFonts();
   bool WriteInfo();
   // The label of one corner's edge along it, centred on its midpoint; `text` in ASCII.
@@ -75,6 +99,13 @@ class ExporterPDF {
   // are prepared once; null outside Write (DrawPageBitmap then makes its own).
   PatternRenderer* renderer_ = nullptr;
   bool failed_ = false;
+  bool cancelled_ = false;
   std::string error_;
+  Progress progress_;
+  int pages_ = 0;          // pages of this Write
+  int imagesHeld_ = 0;     // page images held deflated
+  int imagesSaved_ = 0;    // of them, written into the file so far
+  int lastReported_ = -1;  // the last step told to the progress
+  std::vector<unsigned char> deflateBuffer_;
   unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
 };

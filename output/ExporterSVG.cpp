@@ -97,13 +97,13 @@ void ExporterSVG::WriteDashArray(const double pattern[6]) {
   out_ << "\"\n";
 }
 
-void ExporterSVG::WriteLabel(TKpart& part, PMhalfedge& corner, const char* idPrefix, int number,
+bool ExporterSVG::WriteLabel(TKpart& part, PMhalfedge& corner, const char* idPrefix, int number,
                              const std::string& text) {
   Point2 a, b;
-  if (!EdgeLabelEnds(part, corner, sheet_->flipped, doc_->bEdgeIdReverse, a, b)) return;
+  if (!EdgeLabelEnds(part, corner, sheet_->flipped, doc_->bEdgeIdReverse, a, b)) return false;
   double unused = 0;
   // Edges of no length (or not finite) have no direction: no label, and no NaN in the file.
-  if (!EdgeLabelAngle(a, b, unused)) return;
+  if (!EdgeLabelAngle(a, b, unused)) return false;
   a.x -= boxX_;
   a.y -= boxY_;
   b.x -= boxX_;
@@ -117,14 +117,16 @@ void ExporterSVG::WriteLabel(TKpart& part, PMhalfedge& corner, const char* idPre
        << "transform=\"rotate(" << theta + 180 << ", " << mx << ", " << my << ")\"\n"
        << "id=\"" << idPrefix << number << "\"\n"
        << ">" << text << "</text>\n";
+  return true;
 }
 
 void ExporterSVG::WriteEdgeIdLayer() {
   out_ << "<g inkscape:groupmode=\"layer\" id=\"EdgeID\" inkscape:label=\"EdgeID\" font-size=\""
        << doc_->iEdgeNumberFontSize * 0.24 << "\">\n";
+  // Labels are numbered as they are written, so a label left out leaves no gap.
   int k = 0;
   ForEachEdgeNumberLabel(*sheet_, [&](TKpart& part, PMhalfedge& c) {
-    WriteLabel(part, c, "text", ++k, std::to_string(c.edge->number));
+    if (WriteLabel(part, c, "text", k + 1, std::to_string(c.edge->number))) ++k;
   });
   out_ << "</g>\n";
 }
@@ -136,7 +138,7 @@ void ExporterSVG::WriteFoldAngleLayer() {
   // Ids of their own: an id is unique in the whole file, across layers.
   ForEachFoldAngleLabel(*sheet_, *doc_, [&](TKpart& part, PMhalfedge& c) {
     const std::wstring text = FoldAngleLabelText(*c.edge);
-    WriteLabel(part, c, "angle", ++k, std::string(text.begin(), text.end()));
+    if (WriteLabel(part, c, "angle", k + 1, std::string(text.begin(), text.end()))) ++k;
   });
   out_ << "</g>\n";
 }

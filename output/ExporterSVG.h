@@ -33,8 +33,9 @@ class ExporterSVG {
   const std::string& Contents() const { return out_.str(); }
 
  private:
-  // One text element along the corner's edge; false when the edge has no direction.
-  void WriteLabel(TKpart& part, PMhalfedge& corner, const char* idPrefix, int number,
+  // One text element along the corner's edge, its id `idPrefix` + `number`; false (nothing
+  // written) when the edge has no direction.
+  bool WriteLabel(TKpart& part, PMhalfedge& corner, const char* idPrefix, int number,
                   const std::string& text);
 
   TKsheet* sheet_ = nullptr;  // not owned

@@ -1,5 +1,6 @@
 #include "output/dialogs/OutputDialogs.h"
 
+#include <wx/bmpcbox.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -11,8 +12,10 @@
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
-#include "app/XrcResources.h"
+#include "res/xrc/XrcResources.h"
 #include "core/CPaper.h"
 #include "platform/UiServices.h"
 
@@ -76,12 +79,19 @@ bool CConfigCutTombo::DoModal() {
   // Ids above the toolkit's range are named with a letter in front.
   for (const char* unit : {"u32959", "u32961", "u32963", "u32965", "u32966"})
     XRCCTRL(*this, unit, wxStaticText)->SetLabel(inch_ ? wxS("in") : wxS("mm"));
-  XRCCTRL(*this, "1274", wxChoice)->SetSelection(fields_.type >= 0 && fields_.type <= 2 ? fields_.type : wxNOT_FOUND);
+  // The mark types with their pictures: cells 0, 1 and 2 of the strip, magenta see-through.
+  auto* types = XRCCTRL(*this, "1274", wxBitmapComboBox);
+  const std::vector<wxBitmap> pictures = LoadImageStrip("bitmap369", 18, wxColour(255, 0, 255));
+  types->Clear();
+  const wxString names[] = {wxS("Off"), wxS("Type 1"), wxS("Type 2")};
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    types->Append(names[i], i < pictures.size() ? pictures[i] : wxNullBitmap);
+  types->SetSelection(fields_.type >= 0 && fields_.type <= 2 ? fields_.type : wxNOT_FOUND);
   Fit();
   CentreOnParent();
   if (ShowModal() != wxID_OK) return false;
   for (const Field& f : fields) *f.text = XRCCTRL(*this, f.name, wxTextCtrl)->GetValue().ToStdWstring();
-  fields_.type = XRCCTRL(*this, "1274", wxChoice)->GetSelection();
+  fields_.type = types->GetSelection();
   return true;
 }
 

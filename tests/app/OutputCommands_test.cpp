@@ -155,6 +155,46 @@ TEST_F(OutputCommandsTest, PdfAppendsItsExtensionAndReportsFailure) {
   EXPECT_EQ(ui->texts()[1], LoadResString(204));
 }
 
+TEST_F(OutputCommandsTest, PdfShowsItsProgressAndACancelKeepsTheOldFileWithoutAMessage) {
+  PagesWithContent(2, {0, 1});
+  iResolutionID = 3;
+  { std::ofstream(dir.path() / "out.pdf") << "old"; }
+  ui->CancelProgressAfter(2);  // while the pages are drawn
+  ui->QueueFile(Path("out.pdf"));
+  OnExportPdf(doc.get());
+  EXPECT_TRUE(ui->messages().empty());
+  EXPECT_EQ(Read(dir.path() / "out.pdf"), "old");
+  ASSERT_EQ(ui->progresses().size(), 1u);
+  const UiRecorder::Progress& cancelled = *ui->progresses()[0];
+  EXPECT_EQ(cancelled.title, L"PDFファイルへの出力");
+  EXPECT_TRUE(cancelled.modal);
+  EXPECT_FALSE(cancelled.cancelDisabled);
+  EXPECT_TRUE(cancelled.destroyed);
+
+  // Left alone it runs to its end: two pages drawn, then their images saved.
+  ui->CancelProgressAfter(-1);
+  ui->QueueFile(Path("out.pdf"));
+  OnExportPdf(doc.get());
+  EXPECT_TRUE(ui->messages().empty());
+  EXPECT_EQ(Read(dir.path() / "out.pdf").rfind("%PDF", 0), 0u);
+  ASSERT_EQ(ui->progresses().size(), 2u);
+  const UiRecorder::Progress& done = *ui->progresses()[1];
+  EXPECT_EQ(done.upper, 4);
+  EXPECT_EQ(done.positions, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(done.destroyed);
+}
+
+TEST_F(OutputCommandsTest, PdfOfAPatternWithoutPagesSaysTheExportFailed) {
+  PagesWithContent(1, {0});
+  doc->sheet->parts[0]->x -= 500;  // off the page grid
+  doc->sheet->UpdateBounds(true);
+  bNoPrintBrankPage = true;
+  ui->QueueFile(Path("none.pdf"));
+  OnExportPdf(doc.get());
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(204)});
+  EXPECT_FALSE(fs::exists(dir.path() / "none.pdf"));
+}
+
 TEST_F(OutputCommandsTest, ShrinkScalesAboutThePageCentreAndKeepsMarginsPositive) {
   PagesWithContent(1, {0});
   ASSERT_TRUE(ApplyCutShrink(*doc, 50));

@@ -1,14 +1,19 @@
 // The print settings and cutter-mark dialogs under a display.
 #include <gtest/gtest.h>
+#include <wx/bmpcbox.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "core/CPaper.h"
 #include "core/Settings.h"
@@ -53,9 +58,59 @@ class AnswerCutMarks : public wxExpectModalBase<CConfigCutTombo, AnswerCutMarks>
   int OnInvoked(CConfigCutTombo* dlg) const override {
     EXPECT_EQ(XRCCTRL(*dlg, "1177", wxTextCtrl)->GetValue(), wxS("0.787"));
     EXPECT_EQ(XRCCTRL(*dlg, "u32966", wxStaticText)->GetLabel(), wxS("in"));
-    EXPECT_EQ(XRCCTRL(*dlg, "1274", wxChoice)->GetSelection(), 2);
+    auto* types = XRCCTRL(*dlg, "1274", wxBitmapComboBox);
+    EXPECT_EQ(types->GetSelection(), 2);
+    ExpectTypePictures(*types);
+    ExpectPositionGroup(*dlg);
     XRCCTRL(*dlg, "1169", wxTextCtrl)->ChangeValue(wxS("9"));
     return wxID_OK;
+  }
+
+ private:
+  // Each type with its own 18 x 20 picture whose magenta surround is see-through.
+  static void ExpectTypePictures(wxBitmapComboBox& types) {
+    ASSERT_EQ(types.GetCount(), 3u);
+    const wxString names[] = {wxS("Off"), wxS("Type 1"), wxS("Type 2")};
+    std::vector<wxImage> pictures;
+    for (unsigned i = 0; i < 3; ++i) {
+      EXPECT_EQ(types.GetString(i), names[i]);
+      const wxBitmap bitmap = types.GetItemBitmap(i);
+      ASSERT_TRUE(bitmap.IsOk()) << i;
+      EXPECT_EQ(bitmap.GetSize(), wxSize(18, 20)) << i;
+      const wxImage image = bitmap.ConvertToImage();
+      EXPECT_TRUE(image.IsTransparent(0, 0)) << i << ": the corner outside the page";
+      EXPECT_FALSE(image.IsTransparent(9, 10)) << i << ": the page";
+      int magenta = 0;
+      for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+          if (!image.IsTransparent(x, y) && image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 &&
+              image.GetBlue(x, y) == 255)
+            ++magenta;
+      EXPECT_EQ(magenta, 0) << i << ": magenta pixels shown";
+      pictures.push_back(image);
+    }
+    auto same = [](const wxImage& a, const wxImage& b) {
+      return std::equal(a.GetData(), a.GetData() + 18 * 20 * 3, b.GetData());
+    };
+    EXPECT_FALSE(same(pictures[0], pictures[1]));
+    EXPECT_FALSE(same(pictures[1], pictures[2]));
+  }
+  // The group box "トンボの位置" holds the four distances, not the mark size.
+  static void ExpectPositionGroup(CConfigCutTombo& dlg) {
+    wxStaticBox* group = nullptr;
+    for (wxWindow* child : dlg.GetChildren())
+      if (auto* box = dynamic_cast<wxStaticBox*>(child); box && box->GetLabel() == wxS("トンボの位置")) group = box;
+    ASSERT_NE(group, nullptr);
+    // In the dialog's coordinates: the fields may be the box's children or the dialog's.
+    auto inDialog = [&dlg](wxWindow* w) {
+      wxRect r = w->GetRect();
+      for (wxWindow* p = w->GetParent(); p && p != &dlg; p = p->GetParent()) r.Offset(p->GetPosition());
+      return r;
+    };
+    const wxRect area = inDialog(group);
+    for (const char* distance : {"1175", "1167", "1172", "1169"})
+      EXPECT_TRUE(area.Contains(inDialog(XRCCTRL(dlg, distance, wxTextCtrl)))) << distance;
+    EXPECT_FALSE(area.Intersects(inDialog(XRCCTRL(dlg, "1177", wxTextCtrl))));
   }
 };
 

@@ -49,16 +49,23 @@ TEST_F(EpsTest, HeaderBoxAndLineEndsAreThoseOfAStandardEpsFile) {
   EXPECT_TRUE(crlf);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "%!PS-Adobe-3.0 EPSF-3.0");
-  EXPECT_EQ(lines[1], "%%BoundingBox: 0 0 283 141");  // 100 x 50 mm
+  // 100 x 50 mm is 283.46 x 141.73 points: the whole-point box rounded outwards, then the
+  // exact one.
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "%%BoundingBox: 0 0 284 142");
+  EXPECT_EQ(lines[2], "%%HiResBoundingBox: 0 0 283.464567 141.732283");
   EXPECT_EQ(text.find("initmatrix"), std::string::npos);
 }
 
 TEST_F(EpsTest, GhostscriptDrawsFillsLinesAndFlapsAtTheirPlaces) {
   const exporttest::Grey g = exporttest::RenderPostScript(Export("a.eps"), 144, true);
-  // The page is the bounding box: 283 x 141 points.
-  EXPECT_EQ(g.width, 566);
-  EXPECT_EQ(g.height, 282);
+  // The page is the exact box, 283.46 x 141.73 points: the whole sheet, the outlines at its
+  // right and top ends included.
+  EXPECT_EQ(g.width, 567);
+  EXPECT_EQ(g.height, 283);
   EXPECT_LT(g.DarkestNear(Px(10) + 1, Py(45), 1), 100);   // left outline
+  EXPECT_LT(g.DarkestNear(Px(110), Py(45), 1), 100);      // right outline, at the box's right end
+  EXPECT_LT(g.DarkestNear(Px(30), Py(20) + 1, 1), 100);   // top outline, at the box's top end
   EXPECT_LT(g.DarkestNear(Px(50), Py(45), 2), 100);       // shared side of the left part
   EXPECT_LT(g.DarkestNear(Px(58), Py(45), 2), 100);       // the flap's outer side
   EXPECT_LT(g.DarkestNear(Px(70), Py(45), 2), 100);       // the right part's left side
@@ -186,7 +193,7 @@ TEST_F(EpsTest, EmptySheetsAndEdgesOfNoLengthWriteNoInfiniteNumbers) {
   const fs::path p = dir.path() / "empty.eps";
   ASSERT_EQ(ExportEPS(Utf8ToWide(p.string()), &empty), 0);
   text = exporttest::ReadFile(p);
-  EXPECT_EQ(text, "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 0 0\r\n\r\n");
+  EXPECT_EQ(text, "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 0 0\r\n%%HiResBoundingBox: 0 0 0.000000 0.000000\r\n\r\n");
 }
 
 TEST_F(EpsTest, EdgeNumberZeroAndLongNumbersAreShiftedByTheirDigitCount) {

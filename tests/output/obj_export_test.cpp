@@ -157,6 +157,19 @@ TEST(ObjTexCoords, GridLookupGivesTheSameNumbersAsAScanFromTheStart) {
   EXPECT_GT(scanned.size(), 100u);
 }
 
+TEST(ObjTexCoords, CoordinatesThatAreNotFiniteAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  ExporterOBJ exporter(L"unused", nullptr);
+  ASSERT_EQ(exporter.AddTexCoord({0.5, 0.5}), 1);
+  for (const Point2& p : {Point2(nan, 0), Point2(0.5, nan), Point2(inf, 0.5), Point2(0.5, -inf)})
+    EXPECT_EQ(exporter.AddTexCoord(p), 0) << p.x << " " << p.y;
+  EXPECT_EQ(exporter.TexCoords().size(), 1u);
+  // Huge finite coordinates are kept, each on its own.
+  EXPECT_EQ(exporter.AddTexCoord({1e300, -1e300}), 2);
+  EXPECT_EQ(exporter.AddTexCoord({1e300, -1e300}), 2);
+  EXPECT_EQ(exporter.AddTexCoord({0.5, 0.5}), 1);
+}
+
 TEST_F(ObjTest, FailuresLeaveTheOlderFile) {
   PMobject* strip = tvtest::AddOpenStrip(*doc.model, 1);
   tvtest::LayOutObject(doc, strip, {0});

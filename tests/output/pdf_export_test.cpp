@@ -17,10 +17,12 @@
 #include "output/ExporterPDF.h"
 #include "output/OutputOptions.h"
 #include "output/PageList.h"
+#include "output/PatternRenderer.h"
 #include "pdf_readback.h"
 #include "platform/AtomicFile.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
+#include "platform/gdi/Bitmap.h"
 
 using outtest::OutputDoc;
 namespace fs = std::filesystem;
@@ -531,6 +533,94 @@ TEST(PdfExport, NoSheetIsRefused) {
   f.doc->sheet = nullptr;
   EXPECT_EQ(f.Export(), 1);
   EXPECT_FALSE(fs::exists(f.out));
+}
+
+TEST(PdfExport, EmptyPageListIsRefusedNotWrittenWithoutPages) {
+  PdfDoc f;
+  bNoPrintBrankPage = true;  // a sheet with nothing on it lists no page
+  f.Prepare();
+  { std::ofstream(f.out) << "old"; }
+  EXPECT_EQ(f.Export(), 1);
+  EXPECT_EQ(g_printPageCount, 0);
+  EXPECT_NE(f.error.find("no page"), std::string::npos) << f.error;
+  EXPECT_EQ(pdftest::ReadFile(f.out), "old");
+}
+
+// The page images are held compressed until the file is saved; what is saved are the
+// renderer's pixels, byte for byte.
+TEST(PdfExport, PageImagesHoldTheRenderedPixels) {
+  PdfDoc f;
+  iResolutionID = 3;  // one tile of 255 x 378 pixels on an A4 page with 15 mm margins
+  const int m = tvtest::AddTexturedMaterial(*f.doc->model, L"texture", 64);
+  TKpart* part = f.AddSquare(10, 10, 120, m);
+  for (PMface* face : part->faces)
+    for (PMhalfedge* h : face->corners) {
+      h->u = h->pos2d.x / 40;
+      h->v = h->pos2d.y / 40;
+    }
+  f.Prepare();
+  ASSERT_EQ(f.Export(), 0);
+
+  const int pw = 2040 / 8, ph = 3027 / 8;
+  auto bitmap = gdi::Bitmap::Create(512, 512);
+  ASSERT_TRUE(bitmap);
+  PatternRenderer renderer(f.doc.get());
+  renderer.RenderToBitmap(*bitmap, pw / 180.0, 0, 0, false, bLineAlpha);
+  renderer.Clear();
+  std::string want;
+  {
+    gdi::BitmapLock lock(*bitmap);
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x) {
+        const std::uint8_t* px = lock.Row(y) + 4 * x;
+        want += {char(px[2]), char(px[1]), char(px[0])};
+      }
+  }
+  ASSERT_NE(want.find_first_not_of(want[0]), std::string::npos) << "a tile of one colour shows nothing";
+  int images = 0;
+  for (const std::string& stream : pdftest::InflatedStreams(pdftest::ReadFile(f.out))) {
+    if (stream.size() != want.size()) continue;
+    ++images;
+    EXPECT_TRUE(stream == want) << "the saved image differs from the rendered tile";
+  }
+  EXPECT_EQ(images, 1);
+}
+
+// Progress counts the pages drawn, then the page images saved; a cancel at any step, the
+// last image saved included, ends the export with the older file in place.
+TEST(PdfExport, ProgressAndCancelKeepingTheOldFile) {
+  PdfDoc f;
+  iResolutionID = 3;
+  f.AddSquare(10, 10, 20);
+  f.AddSquare(190, 10, 20);
+  f.AddSquare(370, 10, 20);
+  f.Prepare();
+  std::vector<std::pair<int, int>> steps;
+  {
+    ExporterPDF exporter(Utf8ToWide(f.out.string()), f.doc.get());
+    exporter.SetProgress([&](int done, int total) {
+      steps.emplace_back(done, total);
+      return true;
+    });
+    ASSERT_EQ(exporter.Write(), 0);
+    EXPECT_FALSE(exporter.Cancelled());
+  }
+  const std::vector<std::pair<int, int>> want = {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}};
+  EXPECT_EQ(steps, want);
+  EXPECT_EQ(pdftest::Info(f.out)["Pages"], "3");
+
+  for (int stopAt : {0, 2, 4, 6}) {
+    { std::ofstream(f.out) << "old"; }
+    ExporterPDF exporter(Utf8ToWide(f.out.string()), f.doc.get());
+    exporter.SetProgress([stopAt](int done, int) { return done != stopAt; });
+    EXPECT_EQ(exporter.Write(), 1) << stopAt;
+    EXPECT_TRUE(exporter.Cancelled()) << stopAt;
+    EXPECT_EQ(exporter.Error(), "the export was cancelled") << stopAt;
+    EXPECT_EQ(pdftest::ReadFile(f.out), "old") << stopAt;
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(f.folder.path())) left.push_back(e.path());
+    EXPECT_EQ(left, std::vector<fs::path>{f.out}) << stopAt << ": no temporary file left";
+  }
 }
 
 }  // namespace

@@ -104,6 +104,11 @@ TEST_F(SvgTest, ElementIdsAreUniqueAcrossLayersAndNoAngleIsNaN) {
   EXPECT_GE(count, 7);  // svg, 3 layers, 2 paths, 2 numbers, 1 fold angle
   EXPECT_EQ(Count(text, ">1</text>"), 2);
   EXPECT_EQ(Count(text, ">9</text>"), 0);  // no direction, no label
+  // Labels are numbered as they are written: the one left out (between the two others in the
+  // order of the parts' corners) leaves no gap.
+  EXPECT_EQ(Count(text, "id=\"text1\""), 1);
+  EXPECT_EQ(Count(text, "id=\"text2\""), 1);
+  EXPECT_EQ(Count(text, "id=\"text3\""), 0);
   EXPECT_EQ(Count(text, ">m180</text>") + Count(text, ">v180</text>"), 1);  // the flap side of the cut
   for (const char* bad : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(text.find(bad), std::string::npos) << bad;
   EXPECT_TRUE(exporttest::Run({"xmllint", "--noout", p.string()}).ok);
