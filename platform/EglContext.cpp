@@ -179,8 +179,8 @@ struct SavedVariable {
   }
 };
 
-SavedVariable g_libglSoftware{"LIBGL_ALWAYS_SOFTWARE"};
-SavedVariable g_galliumDriver{"GALLIUM_DRIVER"};
+SavedVariable g_libglSoftware{"LIBGL_ALWAYS_SOFTWARE", false, false, {}};
+SavedVariable g_galliumDriver{"GALLIUM_DRIVER", false, false, {}};
 
 }  // namespace
 

@@ -127,9 +127,10 @@ TEST(OpenDocument, EveryGenerationOpensWithItsSteps) {
     EXPECT_EQ(sLastDataOpenedDir, Utf8ToWide(road.folder.path().string()) + L"/");
     EXPECT_FALSE(road.hub->modified());
     EXPECT_GT(g_pmdoc->patternScale, 0.0);
-    if (g_pmdoc->sheet)
+    if (g_pmdoc->sheet) {
       for (TKpart* p : g_pmdoc->sheet->parts)
         for (TKedge* e : p->edges) EXPECT_EQ(e->edge, e->halfedgeA->edge);
+    }
   }
 }
 

@@ -159,7 +159,9 @@ TEST(CollapseEdge, RefusesWhatWouldBreakTheSurface) {
     PMobject* o = doc->model->objects[0];
     const Counts before = CountsOf(o);
     EXPECT_FALSE(CollapseEdge(e)) << c.name;
-    if (c.splitRefusedToo) EXPECT_FALSE(SplitEdgeAtMidpoint(e)) << c.name;
+    if (c.splitRefusedToo) {
+      EXPECT_FALSE(SplitEdgeAtMidpoint(e)) << c.name;
+    }
     const Counts after = CountsOf(o);
     EXPECT_EQ(after.faces, before.faces) << c.name;
     EXPECT_EQ(after.vertices, before.vertices) << c.name;
@@ -199,7 +201,9 @@ TEST_P(Split, AddsAMidpointAndSplitsTheFacesOnBothSides) {
   EXPECT_EQ(EdgeBetween(o, m, c.q)->designation, 2);
   for (const PMface* f : o->faces)
     for (const PMhalfedge* h : f->corners)
-      if (At(h->vertex, m)) EXPECT_EQ(f->corners.size(), 3u);
+      if (At(h->vertex, m)) {
+        EXPECT_EQ(f->corners.size(), 3u);
+      }
   EXPECT_TRUE(CheckMesh(*o));
 }
 
@@ -262,7 +266,9 @@ TEST(CollapseEdge, MirrorLinksStayValidForTheNextUndoPush) {
   for (const PMobject* o : doc->model->objects) live.insert(o->edges.begin(), o->edges.end());
   for (const PMobject* o : doc->model->objects)
     for (const PMedge* e : o->edges)
-      if (e->linked) EXPECT_TRUE(live.count(e->linked));
+      if (e->linked) {
+        EXPECT_TRUE(live.count(e->linked));
+      }
   EXPECT_TRUE(CheckModel(*doc->model));
 }
 
@@ -326,7 +332,9 @@ TEST(EdgeChains, MarkRunsAlongTheStraightLineThroughBothEnds) {
       designated += x->designation == 1;
       marked += x->subdivMark;
       EXPECT_FALSE(x->processed);
-      if (x->designation == 1 || x->subdivMark) EXPECT_TRUE(x->v1->y == 2 && x->v2->y == 2);
+      if (x->designation == 1 || x->subdivMark) {
+        EXPECT_TRUE(x->v1->y == 2 && x->v2->y == 2);
+      }
     }
     EXPECT_EQ(designated, tool == 1 ? 4 : 1) << tool;
     EXPECT_EQ(marked, tool == 3 ? 4 : 1) << tool;

@@ -332,7 +332,9 @@ TEST(SubdivideMarkedEdges, FaceCountsOfAQuadStripWithOneTwoAndThreeMarkedEdges) 
     EXPECT_EQ(strip->faces.size(), c.faces) << c.marked;
     EXPECT_TRUE(CheckMesh(*strip)) << c.marked;
     for (const PMedge* e : strip->edges)
-      if (e->subdivMark) EXPECT_EQ(e->designation, 1);
+      if (e->subdivMark) {
+        EXPECT_EQ(e->designation, 1);
+      }
   }
 }
 

@@ -42,7 +42,9 @@ TEST_F(ReadModel, ExtensionsPickTheirLoaderAndKindIgnoringCase) {
     const ImportFormat* f = FindImportFormat(Utf8ToWide(c.name));
     ASSERT_NE(f, nullptr) << c.name;
     EXPECT_EQ(f->kind, c.kind) << c.name;
-    if (c.loader) EXPECT_EQ(f->loader, c.loader) << c.name;
+    if (c.loader) {
+      EXPECT_EQ(f->loader, c.loader) << c.name;
+    }
   }
   EXPECT_EQ(FindImportFormat(L"a.tvd"), nullptr);
   EXPECT_EQ(FindImportFormat(L"stl"), nullptr);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "ExportPatterns.h"
 #include "export_readers.h"
@@ -34,6 +36,22 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The values of every attribute `name="..."` in the text; with `word` set, only where the name
+// starts a word (" id", not "rid").
+std::vector<std::string> AttributeValues(const std::string& text, const std::string& name, bool word) {
+  std::vector<std::string> out;
+  const std::string key = name + "=\"";
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    if (word && at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))
+      continue;
+    const std::size_t begin = at + key.size();
+    const std::size_t end = text.find('"', begin);
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(begin, end - begin));
+  }
+  return out;
+}
+
 TEST_F(SvgTest, HeaderSizeAndLayersInMillimetres) {
   pattern.doc->bDrawNumber = true;
   pattern.doc->bDrawAngle = true;
@@ -55,10 +73,9 @@ TEST_F(SvgTest, HeaderSizeAndLayersInMillimetres) {
   EXPECT_EQ(Count(text, "font-size=\"1.200000\""), 2);
   // Both outlines are closed paths (the left one runs round its flap); the right one has the
   // four corners measured from the box corner.
-  const std::regex d("d=\"([^\"]*)\"");
   std::vector<std::string> closed;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), d); it != std::sregex_iterator(); ++it)
-    if ((*it)[1].str().ends_with("z")) closed.push_back((*it)[1]);
+  for (const std::string& d : AttributeValues(text, "d", false))
+    if (d.ends_with("z")) closed.push_back(d);
   ASSERT_EQ(closed.size(), 2u);
   if (closed[0].find("100.000000") == std::string::npos) std::swap(closed[0], closed[1]);
   for (const char* corner : {"60.000000 0.000000 ", "100.000000 0.000000 ", "100.000000 50.000000 ",
@@ -97,10 +114,11 @@ TEST_F(SvgTest, ElementIdsAreUniqueAcrossLayersAndNoAngleIsNaN) {
   const fs::path p = Export("ids.svg");
   const std::string text = exporttest::ReadFile(p);
   std::set<std::string> ids;
-  const std::regex id("\\bid=\"([^\"]*)\"");
   int count = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it, ++count)
-    EXPECT_TRUE(ids.insert((*it)[1]).second) << "repeated id " << (*it)[1];
+  for (const std::string& id : AttributeValues(text, "id", true)) {
+    EXPECT_TRUE(ids.insert(id).second) << "repeated id " << id;
+    ++count;
+  }
   EXPECT_GE(count, 7);  // svg, 3 layers, 2 paths, 2 numbers, 1 fold angle
   EXPECT_EQ(Count(text, ">1</text>"), 2);
   EXPECT_EQ(Count(text, ">9</text>"), 0);  // no direction, no label

@@ -35,7 +35,7 @@ TEST(GdiBitmap, RefusesSizesCairoCannotHoldOrTooLargeToAllocate) {
 
 // Small bitmaps live in Cairo's buffer, page-sized ones (12 MB here) in a mapping of their own.
 TEST(GdiBitmap, NewBitmapIsBlackAndLockedWritesShowThroughCairo) {
-  for (const auto [w, h] : {std::pair{7, 5}, std::pair{2000, 1500}}) {
+  for (const auto& [w, h] : {std::pair{7, 5}, std::pair{2000, 1500}}) {
     SCOPED_TRACE(w);
     auto bitmap = Bitmap::Create(w, h);
     ASSERT_TRUE(bitmap);

@@ -74,7 +74,7 @@ class GdiEmf : public ::testing::Test {
 TEST_F(GdiEmf, LinesWithPensMakeAValidMetafile) {
   const auto path = dir_ / "lines.emf";
   {
-    EmfDrawContext dc(path, EmfReference{96, 96, 1920, 1080});
+    EmfDrawContext dc(path, EmfReference{96, 96, 1920, 1080, {}});
     EXPECT_EQ(dc.Caps().logPixelsY, 96);
     const Pen previous = dc.SetPen(Pen::Solid(3, Rgb(10, 20, 30)));
     dc.MoveTo(10, 20);

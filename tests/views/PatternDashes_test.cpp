@@ -38,7 +38,9 @@ TEST(PatternDashes, PatternPairsAndRestarts) {
       EXPECT_NEAR(out[i].x1, c.starts[i], 1e-9) << c.what << " " << i;
       EXPECT_EQ(out[i].y1, 5) << c.what;
     }
-    if (!out.empty()) EXPECT_NEAR(out.back().x2, c.lastEnd, 1e-9) << c.what;
+    if (!out.empty()) {
+      EXPECT_NEAR(out.back().x2, c.lastEnd, 1e-9) << c.what;
+    }
   }
 }
 
