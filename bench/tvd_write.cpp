@@ -18,6 +18,7 @@
 #include "core/mesh/PMvertex.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CSaverWorkInfoV4.h"
+#include "docformat/ReadBackCheck.h"
 #include "platform/codepage.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
@@ -66,6 +67,18 @@ void BM_EncodeDocument(benchmark::State& state) {
   state.counters["faces"] = d.faces;
 }
 
+// The check alone: the bytes read into a scratch document and compared with the document.
+void BM_CheckReadsBack(benchmark::State& state) {
+  BenchDocument& d = Document();
+  CSaverWorkInfoV4 saver(L"", d.doc.get());
+  std::string bytes;
+  if (!saver.Encode(bytes)) state.SkipWithError("not encoded");
+  for (auto _ : state) {
+    const std::string difference = tvd::CheckReadsBack(bytes, *d.doc);
+    if (!difference.empty()) state.SkipWithError(difference.c_str());
+  }
+}
+
 void BM_SaveDocumentCheckedByReading(benchmark::State& state) {
   BenchDocument& d = Document();
   for (auto _ : state) {
@@ -78,4 +91,5 @@ void BM_SaveDocumentCheckedByReading(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EncodeDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CheckReadsBack)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveDocumentCheckedByReading)->Unit(benchmark::kMillisecond)->MinTime(2.0);

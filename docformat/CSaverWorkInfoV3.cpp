@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -33,25 +33,34 @@ namespace {
 // records keep their places.
 std::vector<TKedge*> PatternEdgesInReadingOrder(const TKpart* part) {
   std::vector<TKedge*> order(part->edges);
-  using Key = std::tuple<const PMface*, const PMvertex*, const PMface*, const PMvertex*>;
-  std::map<Key, std::vector<std::size_t>> places;
+  // The corners a record names: face and vertex of A, and of B for a fold (as numbers, so that
+  // they sort).
+  using Key = std::tuple<std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t>;
+  auto number = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  std::vector<std::pair<Key, std::size_t>> keys;
+  keys.reserve(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     const PMhalfedge* a = order[i]->halfedgeA;
     const PMhalfedge* b = order[i]->halfedgeB;
-    if (!a) continue;
-    places[Key(a->face, a->vertex, b ? b->face : nullptr, b ? b->vertex : nullptr)].push_back(i);
+    if (a) keys.emplace_back(Key(number(a->face), number(a->vertex), number(b ? b->face : nullptr), number(b ? b->vertex : nullptr)), i);
   }
-  for (const auto& [key, at] : places) {
-    if (at.size() < 2) continue;
-    const std::vector<PMhalfedge*>& ring = std::get<0>(key)->corners;
-    auto ringPlace = [&ring](const TKedge* e) {
-      return std::find(ring.begin(), ring.end(), e->halfedgeA) - ring.begin();
-    };
-    std::vector<TKedge*> group;
-    for (std::size_t i : at) group.push_back(order[i]);
-    std::stable_sort(group.begin(), group.end(),
-                     [&](const TKedge* x, const TKedge* y) { return ringPlace(x) < ringPlace(y); });
-    for (std::size_t k = 0; k < at.size(); ++k) order[at[k]] = group[k];
+  std::sort(keys.begin(), keys.end());
+  std::vector<TKedge*> group;
+  std::size_t first = 0;
+  while (first < keys.size()) {
+    std::size_t last = first + 1;
+    while (last < keys.size() && keys[last].first == keys[first].first) ++last;
+    if (last - first >= 2) {
+      // The places of the group's records in the list, ascending (the sort keeps them so).
+      const std::vector<PMhalfedge*>& ring = order[keys[first].second]->halfedgeA->face->corners;
+      auto ringPlace = [&ring](const TKedge* e) { return std::find(ring.begin(), ring.end(), e->halfedgeA) - ring.begin(); };
+      group.clear();
+      for (std::size_t k = first; k < last; ++k) group.push_back(order[keys[k].second]);
+      std::stable_sort(group.begin(), group.end(),
+                       [&](const TKedge* x, const TKedge* y) { return ringPlace(x) < ringPlace(y); });
+      for (std::size_t k = first; k < last; ++k) order[keys[k].second] = group[k - first];
+    }
+    first = last;
   }
   return order;
 }

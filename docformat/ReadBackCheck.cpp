@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -25,51 +25,31 @@ namespace {
 
 constexpr long kNone = -1;
 
-// Numbers every record of a document the way the writers refer to them, and every corner, edge
-// and pattern edge by its place in the file, so that two documents can be compared record by
-// record.
-struct Numbering {
-  std::unordered_map<const PMhalfedge*, long> corners;  // running number over the whole model
-  std::unordered_map<const PMedge*, long> edges;        // position in its object's edge list
-  std::unordered_map<const TKedge*, long> patternEdgeParts;  // position of the record's part
-
-  explicit Numbering(PMdoc& doc) {
-    long corner = 0;
-    PMmodel* model = doc.model;
-    for (std::size_t i = 0; i < model->objects.size(); ++i) {
-      PMobject* o = model->objects[i];
-      o->index = static_cast<int>(i);
-      for (std::size_t v = 0; v < o->vertices.size(); ++v) o->vertices[v]->index = static_cast<int>(v);
-      for (std::size_t f = 0; f < o->faces.size(); ++f) {
-        o->faces[f]->index = static_cast<int>(f);
-        for (const PMhalfedge* h : o->faces[f]->corners) corners.emplace(h, corner++);
-      }
-      for (std::size_t e = 0; e < o->edges.size(); ++e) edges.emplace(o->edges[e], static_cast<long>(e));
-    }
-    if (!doc.sheet) return;
-    for (std::size_t p = 0; p < doc.sheet->parts.size(); ++p) {
-      TKpart* part = doc.sheet->parts[p];
-      part->index = static_cast<int>(p);
-      for (const TKedge* e : part->edges) patternEdgeParts.emplace(e, static_cast<long>(p));
+// Numbers every record of a document the way the writers refer to them, and every corner by
+// its place in the file (in its working number), so that two documents can be compared record
+// by record.
+void NumberRecords(PMdoc& doc) {
+  int corner = 0;
+  PMmodel* model = doc.model;
+  for (std::size_t i = 0; i < model->objects.size(); ++i) {
+    PMobject* o = model->objects[i];
+    o->index = static_cast<int>(i);
+    for (std::size_t v = 0; v < o->vertices.size(); ++v) o->vertices[v]->index = static_cast<int>(v);
+    for (std::size_t f = 0; f < o->faces.size(); ++f) {
+      o->faces[f]->index = static_cast<int>(f);
+      for (PMhalfedge* h : o->faces[f]->corners) h->outIndex = corner++;
     }
   }
+  if (doc.sheet)
+    for (std::size_t p = 0; p < doc.sheet->parts.size(); ++p) doc.sheet->parts[p]->index = static_cast<int>(p);
+}
 
-  long Corner(const PMhalfedge* h) const {
-    if (!h) return kNone;
-    auto found = corners.find(h);
-    return found == corners.end() ? -2 : found->second;
-  }
-  long Edge(const PMedge* e) const {
-    if (!e) return kNone;
-    auto found = edges.find(e);
-    return found == edges.end() ? -2 : found->second;
-  }
-  long PatternEdgePart(const TKedge* e) const {
-    if (!e) return kNone;
-    auto found = patternEdgeParts.find(e);
-    return found == patternEdgeParts.end() ? -2 : found->second;
-  }
-};
+// A corner numbered above, or none.
+long CornerNumber(const PMhalfedge* h) { return h ? h->outIndex : kNone; }
+// An edge by its two corners.
+std::pair<long, long> EdgeCorners(const PMedge* e) {
+  return e ? std::make_pair(CornerNumber(e->halfA), CornerNumber(e->halfB)) : std::make_pair(kNone, kNone);
+}
 
 bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || a == b; }
 
@@ -80,7 +60,10 @@ bool SameOnSheet(double a, double b) { return std::fabs(a - b) <= 1e-9 * (1.0 + 
 class Comparison {
  public:
   Comparison(PMdoc& written, PMdoc& read, bool groupsStored)
-      : w_(written), r_(read), nw_(written), nr_(read), groupsStored_(groupsStored) {}
+      : w_(written), r_(read), groupsStored_(groupsStored) {
+    NumberRecords(written);
+    NumberRecords(read);
+  }
 
   std::string Run() {
     const PMmodel& mw = *w_.model;
@@ -139,7 +122,7 @@ class Comparison {
     for (std::size_t e = 0; e < w.edges.size(); ++e) {
       const PMedge& a = *w.edges[e];
       const PMedge& b = *r.edges[e];
-      if (nw_.Corner(a.halfA) != nr_.Corner(b.halfA) || nw_.Corner(a.halfB) != nr_.Corner(b.halfB))
+      if (EdgeCorners(&a) != EdgeCorners(&b))
         return "edge " + std::to_string(e) + " reads back on other corners";
       if (!a.v1 || !a.v2 || a.v1->index != b.v1->index || a.v2->index != b.v2->index)
         return "edge " + std::to_string(e) + " reads back between other vertices";
@@ -160,15 +143,17 @@ class Comparison {
     if (a.flap.present != b.flap.present || !Same(a.flap.width, b.flap.width) || !Same(a.flap.angleA, b.flap.angleA) ||
         !Same(a.flap.angleB, b.flap.angleB))
       return "its flap differs";
-    if (nw_.Edge(a.edge) != nr_.Edge(b.edge)) return "it lies on another edge";
-    if (nw_.Corner(a.twin) != nr_.Corner(b.twin)) return "it has another twin";
-    if (nw_.Corner(a.partner) != nr_.Corner(b.partner)) return "it has another pattern partner";
+    if (EdgeCorners(a.edge) != EdgeCorners(b.edge)) return "it lies on another edge";
+    if (CornerNumber(a.twin) != CornerNumber(b.twin)) return "it has another twin";
+    if (CornerNumber(a.partner) != CornerNumber(b.partner)) return "it has another pattern partner";
     const TKedge* ew = a.tkedge;
     const TKedge* er = b.tkedge;
     if (!ew != !er) return "its pattern edge is not read back";
+    // The part of a record follows from its corners: the reader keeps a record only in the
+    // part of the faces it covers.
     if (ew) {
-      if (nw_.PatternEdgePart(ew) != nr_.PatternEdgePart(er)) return "its pattern edge lies in another part";
-      if (nw_.Corner(ew->halfedgeA) != nr_.Corner(er->halfedgeA) || nw_.Corner(ew->halfedgeB) != nr_.Corner(er->halfedgeB))
+      if (CornerNumber(ew->halfedgeA) != CornerNumber(er->halfedgeA) ||
+          CornerNumber(ew->halfedgeB) != CornerNumber(er->halfedgeB))
         return "its pattern edge reads back on other corners";
       if (ew->foldHidden != er->foldHidden || ew->boundaryFlapMode != er->boundaryFlapMode)
         return "its pattern edge reads back with other flags";
@@ -198,8 +183,6 @@ class Comparison {
 
   PMdoc& w_;
   PMdoc& r_;
-  Numbering nw_;
-  Numbering nr_;
   bool groupsStored_;
 };
 

@@ -13,7 +13,7 @@ namespace tvd {
 // Reads `bytes` (a whole binary document of sub-version 4, 5 or 6) into a scratch document,
 // with the settings read and dropped and no process-wide option changed, and compares it with
 // `written` by ReadBackDifference. Empty when it reads back; else what went wrong. Sets the
-// index fields of `written` as the writers do.
+// index fields of `written` as the writers do, and the working numbers of its corners.
 std::string CheckReadsBack(const std::string& bytes, PMdoc& written);
 
 // The first difference between `written` and `read` in what a binary document stores of the
@@ -25,7 +25,7 @@ std::string CheckReadsBack(const std::string& bytes, PMdoc& written);
 // that cover each corner with their two flags; the numbers of parts, texts, pictures, groups
 // and materials. Empty when there is none. Names, colours and images are not compared (the
 // older sub-versions store names in a code page). Sets the index fields of objects, vertices,
-// faces and parts in both documents. Without `groupsStored` (sub-versions 4 and 5) the groups
+// faces and parts, and the working numbers of corners, in both documents. Without `groupsStored` (sub-versions 4 and 5) the groups
 // are not counted.
 std::string ReadBackDifference(PMdoc& written, PMdoc& read, bool groupsStored = true);
 
