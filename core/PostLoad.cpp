@@ -204,6 +204,33 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
   }
 }
 
+namespace {
+bool CoordinateInRange(double c) { return std::fabs(c) <= kMaxImportedCoordinate; }  // false for NaN
+
+double TextureCoordinateInRange(double t) {
+  if (!std::isfinite(t)) return 0.0;
+  if (std::fabs(t) <= kMaxImportedCoordinate) return t;
+  return t - std::floor(t);
+}
+}  // namespace
+
+bool BringImportedNumbersIntoRange(PMdoc& doc) {
+  if (!doc.model) return true;
+  for (const PMobject* o : doc.model->objects)
+    for (const PMface* f : o->faces)
+      for (const PMhalfedge* h : f->corners) {
+        const PMvertex* v = h->vertex;
+        if (v && !(CoordinateInRange(v->x) && CoordinateInRange(v->y) && CoordinateInRange(v->z))) return false;
+      }
+  for (PMobject* o : doc.model->objects)
+    for (PMface* f : o->faces)
+      for (PMhalfedge* h : f->corners) {
+        h->u = TextureCoordinateInRange(h->u);
+        h->v = TextureCoordinateInRange(h->v);
+      }
+  return true;
+}
+
 void NamePartsFromObjects(PMdoc& doc) {
   if (!doc.sheet) return;
   // Only objects of this model count: a part whose source object is missing (or not in the

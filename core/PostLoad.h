@@ -19,6 +19,18 @@ void MakeNamesUnique(PMdoc& doc);
 // the user switched it off through its check box).
 void CleanUpModel(PMdoc& doc, bool warnManyFaces);
 
+// The largest magnitude of a vertex coordinate in an imported model: a thousandth of what
+// documents hold (readers refuse numbers beyond 1e15), so that the plane constants, boxes and
+// unfolded pattern computed from the model stay within what a document can hold.
+inline constexpr double kMaxImportedCoordinate = 1e12;
+
+// The numbers of a freshly imported model, before its clean-up: texture coordinates that are
+// not finite become 0, and those beyond kMaxImportedCoordinate are wrapped into 0..1 (textures
+// repeat, so the face shows the same). Returns false, changing nothing else, when a vertex that
+// a face uses has a coordinate that is not finite or beyond kMaxImportedCoordinate: such a model
+// cannot be cleaned up, unfolded or stored.
+bool BringImportedNumbersIntoRange(PMdoc& doc);
+
 // Names every part after its source object: "name" when the object has one part, "name-1",
 // "name-2", ... in sheet order when it has several. Parts without a source object in the model
 // keep their names.

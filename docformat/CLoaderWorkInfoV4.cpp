@@ -96,12 +96,15 @@ int CLoaderWorkInfoV4::LoadFromMemory(const std::uint8_t* data, std::size_t size
   m_key = 0;
   m_codePage = 0;
   m_elements.clear();
+  m_failure.clear();
   int result;
   try {
     result = Read();
-  } catch (const FormatError&) {
+  } catch (const FormatError& e) {
+    m_failure = e.what();
     result = kFailed;
   } catch (const std::bad_alloc&) {
+    m_failure = "out of memory";
     result = kFailed;
   }
   if (result != kRead) DiscardContent();
@@ -323,15 +326,17 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
     PMvertex* v1 = vertexAt(m_in->Int());
     PMvertex* v2 = vertexAt(m_in->Int());
     // Half-edge A runs from vertex 1 to vertex 2 in face A; half-edge B, when there is one,
-    // runs back from vertex 2 to vertex 1 in face B.
-    PMhalfedge* a = tvd::CornerWithVertex(faceAt(faceA), v1);
-    if (!a || a->next->vertex != v2) throw FormatError("an edge's half-edge A is not in its face");
+    // runs back from vertex 2 to vertex 1 in face B. Where a face visits a vertex more than
+    // once, the corners on it are told apart by the edge's other vertex and taken in ring
+    // order. Files that visit each vertex once per face (every file earlier readers could
+    // read) name exactly one corner either way.
+    PMhalfedge* a = tvd::FreeCornerRunning(faceAt(faceA), v1, v2);
+    if (!a) throw FormatError("an edge's half-edge A is not in its face");
     PMhalfedge* b = nullptr;
     if (faceB != -1) {
-      b = tvd::CornerWithVertex(faceAt(faceB), v2);
-      if (!b || b->next->vertex != v1 || b == a) throw FormatError("an edge's half-edge B is not in its face");
+      b = tvd::FreeCornerRunning(faceAt(faceB), v2, v1, a);
+      if (!b) throw FormatError("an edge's half-edge B is not in its face");
     }
-    if (a->edge || (b && b->edge)) throw FormatError("a corner belongs to two edges");
     auto* edge = new PMedge(a, b, v1, v2);
     object->edges.push_back(edge);
     a->edge = edge;
@@ -447,15 +452,15 @@ void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
   part->height = m_in->FiniteDouble();
   if (!OlderLayout() || m_subVersion == 5) part->name = ReadString();
 
-  auto corner = [&](std::int32_t faceIndex, std::int32_t vertexIndex) -> PMhalfedge* {
-    if (faceIndex < 0 || static_cast<std::size_t>(faceIndex) >= object->faces.size() || vertexIndex < 0 ||
-        static_cast<std::size_t>(vertexIndex) >= object->vertices.size())
+  auto faceAt = [&](std::int32_t faceIndex) -> PMface* {
+    if (faceIndex < 0 || static_cast<std::size_t>(faceIndex) >= object->faces.size())
       throw FormatError("a pattern edge's corner is out of range");
-    PMhalfedge* h = tvd::CornerWithVertex(object->faces[static_cast<std::size_t>(faceIndex)],
-                                     object->vertices[static_cast<std::size_t>(vertexIndex)]);
-    if (!h) throw FormatError("a pattern edge's corner is not in its face");
-    if (h->tkedge) throw FormatError("a corner belongs to two pattern edges");
-    return h;
+    return object->faces[static_cast<std::size_t>(faceIndex)];
+  };
+  auto vertexAt = [&](std::int32_t vertexIndex) -> PMvertex* {
+    if (vertexIndex < 0 || static_cast<std::size_t>(vertexIndex) >= object->vertices.size())
+      throw FormatError("a pattern edge's corner is out of range");
+    return object->vertices[static_cast<std::size_t>(vertexIndex)];
   };
 
   const std::size_t edgeCount = m_in->Count(tvd::kMinPatternEdgeBytes);
@@ -467,16 +472,27 @@ void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
     e->boundaryFlapMode = m_in->Int();
     if (e->boundaryFlapMode < 0 || e->boundaryFlapMode > 3) throw FormatError("a boundary flap mode is unknown");
     if (!m_in->Bool()) throw FormatError("a pattern edge has no half-edge A");
-    const std::int32_t faceA = m_in->Int();
-    const std::int32_t vertexA = m_in->Int();
-    e->halfedgeA = corner(faceA, vertexA);
-    e->edge = e->halfedgeA->edge;
-    e->halfedgeA->tkedge = e;
+    PMface* faceA = faceAt(m_in->Int());
+    PMvertex* vertexA = vertexAt(m_in->Int());
+    PMface* faceB = nullptr;
+    PMvertex* vertexB = nullptr;
     if (m_in->Bool()) {
-      const std::int32_t faceB = m_in->Int();
-      const std::int32_t vertexB = m_in->Int();
-      e->halfedgeB = corner(faceB, vertexB);
-      e->halfedgeB->tkedge = e;
+      faceB = faceAt(m_in->Int());
+      vertexB = vertexAt(m_in->Int());
+    }
+    // A record names its corners by face and vertex only. A face that visits a vertex more
+    // than once has several corners there: the one taken is the first in ring order that is
+    // still free and fits the record (a fold's corner has its partner on the record's other
+    // corner, an outline corner has none). Where a face visits each vertex once, that is the
+    // only corner on the vertex, as it always was.
+    PMhalfedge* a = tvd::FreeCornerForPatternEdge(faceA, vertexA, faceB, vertexB);
+    if (!a) throw FormatError("a pattern edge's corner is not in its face");
+    e->halfedgeA = a;
+    e->edge = a->edge;
+    a->tkedge = e;
+    if (faceB) {
+      e->halfedgeB = a->partner;
+      a->partner->tkedge = e;
     }
   }
 }

@@ -62,6 +62,8 @@ class CLoaderWorkInfoV4 {
   int minorVersion() const { return m_minorVersion; }
   int writerVersion() const { return m_writerVersion; }
   const std::wstring& productText() const { return m_productText; }
+  // Why the last load gave result 1 for a malformed file (empty otherwise).
+  const std::string& failure() const { return m_failure; }
 
  private:
   struct Settings;
@@ -93,6 +95,7 @@ class CLoaderWorkInfoV4 {
   int m_key = 0;
   int m_codePage = 0;
   std::wstring m_productText;
+  std::string m_failure;
   std::vector<TKelement*> m_elements;  // every sheet element in file order; not owned
   std::vector<std::uint8_t> m_file;    // the whole file
   std::unique_ptr<tvd::ByteReader> m_in;

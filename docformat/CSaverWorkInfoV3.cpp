@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -15,22 +19,88 @@
 #include "core/mesh/PMvertex.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
+#include "docformat/ReadBackCheck.h"
 #include "platform/AtomicFile.h"
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
 
+namespace {
+
+// A pattern-edge record names its corners by face and vertex only. A face that visits a vertex
+// more than once has several corners there, and the readers give such records, in file order,
+// the fitting corners in ring order. Records that name the same corners are therefore stored
+// in the ring order of their first corner, each keeping its own flags; the part's other
+// records keep their places.
+std::vector<TKedge*> PatternEdgesInReadingOrder(const TKpart* part) {
+  std::vector<TKedge*> order(part->edges);
+  // The corners a record names: face and vertex of A, and of B for a fold (as numbers, so that
+  // they sort).
+  using Key = std::tuple<std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t>;
+  auto number = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  std::vector<std::pair<Key, std::size_t>> keys;
+  keys.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const PMhalfedge* a = order[i]->halfedgeA;
+    const PMhalfedge* b = order[i]->halfedgeB;
+    if (a) keys.emplace_back(Key(number(a->face), number(a->vertex), number(b ? b->face : nullptr), number(b ? b->vertex : nullptr)), i);
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<TKedge*> group;
+  std::size_t first = 0;
+  while (first < keys.size()) {
+    std::size_t last = first + 1;
+    while (last < keys.size() && keys[last].first == keys[first].first) ++last;
+    if (last - first >= 2) {
+      // The places of the group's records in the list, ascending (the sort keeps them so).
+      const std::vector<PMhalfedge*>& ring = order[keys[first].second]->halfedgeA->face->corners;
+      auto ringPlace = [&ring](const TKedge* e) { return std::find(ring.begin(), ring.end(), e->halfedgeA) - ring.begin(); };
+      group.clear();
+      for (std::size_t k = first; k < last; ++k) group.push_back(order[keys[k].second]);
+      std::stable_sort(group.begin(), group.end(),
+                       [&](const TKedge* x, const TKedge* y) { return ringPlace(x) < ringPlace(y); });
+      for (std::size_t k = first; k < last; ++k) order[keys[k].second] = group[k - first];
+    }
+    first = last;
+  }
+  return order;
+}
+
+}  // namespace
+
 CSaverWorkInfoV3::CSaverWorkInfoV3(const std::wstring& path, PMdoc* doc, int subVersion)
     : m_subVersion(subVersion), m_path(path), m_doc(doc) {}
 
-int SaveWorkInfoV3(const std::wstring& path, PMdoc* doc, int subVersion) {
+int SaveWorkInfoV3(const std::wstring& path, PMdoc* doc, int subVersion, std::string* error) {
   CSaverWorkInfoV3 saver(path, doc, subVersion);
-  return saver.Save();
+  const int result = saver.Save();
+  if (error) *error = saver.error();
+  return result;
 }
 
 int CSaverWorkInfoV3::Save() {
+  m_error.clear();
   std::string bytes;
-  if (!Encode(bytes)) return kFailed;
-  return WriteFileAtomically(std::filesystem::path(WideToUtf8(m_path)), bytes) ? kWritten : kFailed;
+  if (!Encode(bytes)) {
+    m_error = "there is no document to write, or not in this sub-version";
+    return kFailed;
+  }
+  return Store(bytes);
+}
+
+int CSaverWorkInfoV3::Store(const std::string& bytes) {
+  // A document that does not read back as it is would be lost at the next opening, or opened
+  // as something else: it is not written, and the file keeps what it held.
+  const std::string difference = tvd::CheckReadsBack(bytes, *m_doc);
+  if (!difference.empty()) {
+    m_error = "the document would not read back as it is: " + difference;
+    return kFailed;
+  }
+  std::string error;
+  if (!WriteFileAtomically(std::filesystem::path(WideToUtf8(m_path)), bytes, &error)) {
+    m_error = error.empty() ? std::string("the file could not be written") : error;
+    return kFailed;
+  }
+  return kWritten;
 }
 
 void CSaverWorkInfoV3::FixCodePage() {
@@ -125,8 +195,15 @@ void CSaverWorkInfoV3::WriteFace(PMface* face) {
   WriteDouble(face->normal.y);
   WriteDouble(face->normal.z);
   WriteDouble(face->planeD);
-  WriteInt(static_cast<int>(face->corners.size()));
-  for (PMhalfedge* h : face->corners) WriteCorner(h);
+  // Readers link the ring again, and linking turns a ring of four or more corners by one when
+  // its first diagonal is the longer. The ring is stored so that this gives back the order it
+  // has: as it is when linking keeps it, else from its last corner, which the turn brings back
+  // to the front. (Every ring that linking made reads back so.)
+  const std::size_t n = face->corners.size();
+  std::size_t start = 0;
+  if (face->TurnsWhenLinkedFrom(0) && face->TurnsWhenLinkedFrom(n - 1)) start = n - 1;
+  WriteInt(static_cast<int>(n));
+  for (std::size_t i = 0; i < n; ++i) WriteCorner(face->corners[(start + i) % n]);
 }
 
 void CSaverWorkInfoV3::WriteCorner(PMhalfedge* corner) {
@@ -184,7 +261,7 @@ void CSaverWorkInfoV3::WritePart(TKpart* part) {
   WriteDouble(part->height);
   if (m_subVersion >= 5) WriteString(part->name);
   WriteInt(static_cast<int>(part->edges.size()));
-  for (TKedge* e : part->edges) {
+  for (TKedge* e : PatternEdgesInReadingOrder(part)) {
     WriteBool(e->foldHidden);
     WriteInt(e->boundaryFlapMode);
     for (PMhalfedge* h : {e->halfedgeA, e->halfedgeB}) {

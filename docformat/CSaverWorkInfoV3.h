@@ -6,6 +6,10 @@
 //
 // Writing sets the index fields of objects, vertices, faces and parts (the records refer to
 // each other by them); nothing else of the document changes.
+//
+// Save reads the bytes back before it stores them and writes nothing that does not read back
+// as the document it came from (tvd::CheckReadsBack): a number beyond what the readers accept,
+// or a corner the readers would find elsewhere, fails the save with the reason in error().
 
 #include <cstdint>
 #include <map>
@@ -36,10 +40,13 @@ class CSaverWorkInfoV3 {
   CSaverWorkInfoV3(const CSaverWorkInfoV3&) = delete;
   CSaverWorkInfoV3& operator=(const CSaverWorkInfoV3&) = delete;
 
-  // 0 written; 1 the file could not be written (the old file, if any, is untouched).
+  // 0 written; 1 not written: the document would not read back as it is, or the file could
+  // not be written. The old file, if any, is untouched; error() says why.
   int Save();
   // The bytes Save would write. False for a sub-version this writer does not write.
   bool Encode(std::string& bytes);
+  // Why the last Save failed; empty after a successful one.
+  const std::string& error() const { return m_error; }
 
   void NumberElements();
 
@@ -67,6 +74,8 @@ class CSaverWorkInfoV3 {
   void WriteSheetContent();
   void WriteSettings();
   void FixCodePage();
+  // Checks `bytes` by reading them back and writes them whole to the path.
+  int Store(const std::string& bytes);
 
   int m_subVersion;
   int m_key = 0;
@@ -77,7 +86,9 @@ class CSaverWorkInfoV3 {
   // Sub-version 6: the number of every element written, and the last number given.
   std::map<const TKelement*, int> m_elementNumbers;
   int m_counter = 0;
+  std::string m_error;
 };
 
-// Writes `doc` to `path` as sub-version 4 or 5: 0 written, 1 not written.
-int SaveWorkInfoV3(const std::wstring& path, PMdoc* doc, int subVersion);
+// Writes `doc` to `path` as sub-version 4 or 5: 0 written, 1 not written (then `error`, when
+// given, says why).
+int SaveWorkInfoV3(const std::wstring& path, PMdoc* doc, int subVersion, std::string* error = nullptr);

@@ -6,21 +6,26 @@
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/Flaps.h"
 #include "core/pattern/TKsheet.h"
-#include "platform/AtomicFile.h"
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
 
 CSaverWorkInfoV4::CSaverWorkInfoV4(const std::wstring& path, PMdoc* doc) : CSaverWorkInfoV3(path, doc, 6) {}
 
-int SaveWorkInfoV4(const std::wstring& path, PMdoc* doc) {
+int SaveWorkInfoV4(const std::wstring& path, PMdoc* doc, std::string* error) {
   CSaverWorkInfoV4 saver(path, doc);
-  return saver.Save();
+  const int result = saver.Save();
+  if (error) *error = saver.error();
+  return result;
 }
 
 int CSaverWorkInfoV4::Save() {
+  m_error.clear();
   std::string bytes;
-  if (!Encode(bytes)) return kFailed;
-  return WriteFileAtomically(std::filesystem::path(WideToUtf8(m_path)), bytes) ? kWritten : kFailed;
+  if (!Encode(bytes)) {
+    m_error = "there is no document to write";
+    return kFailed;
+  }
+  return Store(bytes);
 }
 
 bool CSaverWorkInfoV4::Encode(std::string& bytes) {

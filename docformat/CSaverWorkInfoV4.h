@@ -16,5 +16,6 @@ class CSaverWorkInfoV4 : public CSaverWorkInfoV3 {
   void WriteGroup(TKgroup* group);
 };
 
-// Writes `doc` to `path` as sub-version 6: 0 written, 1 not written.
-int SaveWorkInfoV4(const std::wstring& path, PMdoc* doc);
+// Writes `doc` to `path` as sub-version 6: 0 written, 1 not written (then `error`, when given,
+// says why).
+int SaveWorkInfoV4(const std::wstring& path, PMdoc* doc, std::string* error = nullptr);

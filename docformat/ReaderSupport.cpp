@@ -16,6 +16,25 @@ PMhalfedge* CornerWithVertex(PMface* face, PMvertex* vertex) {
   return nullptr;
 }
 
+PMhalfedge* FreeCornerRunning(PMface* face, PMvertex* from, PMvertex* to, const PMhalfedge* taken) {
+  for (PMhalfedge* h : face->corners)
+    if (h->vertex == from && h->next && h->next->vertex == to && !h->edge && h != taken) return h;
+  return nullptr;
+}
+
+PMhalfedge* FreeCornerForPatternEdge(PMface* face, PMvertex* vertex, PMface* foldFace, PMvertex* foldVertex) {
+  for (PMhalfedge* h : face->corners) {
+    if (h->vertex != vertex || h->tkedge) continue;
+    const PMhalfedge* p = h->partner;
+    if (!foldFace) {
+      if (!p) return h;
+    } else if (p && p->face == foldFace && p->vertex == foldVertex && !p->tkedge) {
+      return h;
+    }
+  }
+  return nullptr;
+}
+
 void DiscardDocumentContent(PMdoc& doc) {
   delete doc.sheet;
   doc.sheet = nullptr;

@@ -57,7 +57,8 @@ const ImportFormat* FindImportFormat(const std::wstring& path) {
   return nullptr;
 }
 
-void CleanUpImportedModel(PMdoc& doc, int kind) {
+bool CleanUpImportedModel(PMdoc& doc, int kind) {
+  if (!BringImportedNumbersIntoRange(doc)) return false;
   CleanUpModel(doc, false);
   switch (kind) {
     case kImportKind6KS:
@@ -83,6 +84,7 @@ void CleanUpImportedModel(PMdoc& doc, int kind) {
   // The kinds whose clean-up did not weld get their open edges welded here, on the model just
   // read (never on the document it is about to replace).
   if (kind != kImportKindKML) JoinIsolatedEdges(doc.model, false);
+  return true;
 }
 
 ModelReadResult ReadModelFile(const std::wstring& path) {
@@ -122,7 +124,10 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
   {
     // Cleaning up and welding a large model takes seconds after the loader's progress ended.
     WaitCursor wait;
-    CleanUpImportedModel(*doc, format->kind);
+    if (!CleanUpImportedModel(*doc, format->kind)) {
+      result.message = kMsgModelOutOfRange;
+      return result;
+    }
   }
   if (doc->model->CountFaces(false) == 0) {
     // Nothing survived the clean-up: say the model could not be read rather than letting the

@@ -43,6 +43,12 @@ struct ModelReadResult {
 // path as its imported model path. Nothing outside the new document changes.
 ModelReadResult ReadModelFile(const std::wstring& path);
 
+// The refusal of a model whose coordinates no document could hold.
+inline constexpr wchar_t kMsgModelOutOfRange[] =
+    L"座標の値が大きすぎるか数値でない頂点があるため、モデルデータを読み込めませんでした";
+
 // The clean-up steps of `kind` on a freshly read document, then the welding of its open edges
-// (the kinds that weld in their clean-up are not welded twice).
-void CleanUpImportedModel(PMdoc& doc, int kind);
+// (the kinds that weld in their clean-up are not welded twice). First the model's numbers are
+// brought into range (BringImportedNumbersIntoRange); a model whose coordinates cannot be is
+// refused: false, and nothing else is done.
+bool CleanUpImportedModel(PMdoc& doc, int kind);

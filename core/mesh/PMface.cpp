@@ -47,11 +47,14 @@ void PMface::LinkCorners() {
     corners[i - 1]->next = corners[i % n];
     corners[i - 1]->prev = corners[(i + n - 2) % n];
   }
-  if (n >= 4) {
-    const double d02 = Distance(PositionOf(corners[0]), PositionOf(corners[2]));
-    const double d13 = Distance(PositionOf(corners[1]), PositionOf(corners[3]));
-    if (d02 > d13) std::rotate(corners.begin(), corners.begin() + 1, corners.end());
-  }
+  if (TurnsWhenLinkedFrom(0)) std::rotate(corners.begin(), corners.begin() + 1, corners.end());
+}
+
+bool PMface::TurnsWhenLinkedFrom(std::size_t start) const {
+  const size_t n = corners.size();
+  if (n < 4) return false;
+  auto at = [&](std::size_t i) { return PositionOf(corners[(start + i) % n]); };
+  return Distance(at(0), at(2)) > Distance(at(1), at(3));
 }
 
 void PMface::ComputeNormal() {

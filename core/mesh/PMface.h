@@ -43,6 +43,9 @@ class PMface {
   // Sets next and prev of every corner; a face of four or more corners is rotated by one when
   // its diagonal P0-P2 is longer than P1-P3, so that its triangle fan starts along the shorter one.
   void LinkCorners();
+  // True when LinkCorners, given the corners in ring order starting at corners[start], would
+  // turn that list by one. Writers use it to store a ring so that it links back as it is.
+  bool TurnsWhenLinkedFrom(std::size_t start) const;
   // Unit normal and plane constant from the largest fan triangle; a face without a triangle of
   // positive area keeps its previous values.
   void ComputeNormal();

@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "ImportTestSupport.h"
+#include "core/Settings.h"
+#include "core/pattern/Flaps.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMobject.h"
+#include "core/pattern/TKsheet.h"
+#include "docformat/CLoaderWorkInfoV4.h"
 #include "platform/StringTable.h"
+#include "support/MeshChecker.h"
+#include "support/PatternChecker.h"
 #include "tools/tvdtool/ImportCommand.cpp"
 
 using namespace imptest;
@@ -40,6 +50,66 @@ TEST_F(TvdtoolImport, RefusedFileGivesItsMessage) {
   EXPECT_EQ(tvdtool::RunImport(W(Write("m.xyz", "x")), out), 1);
   EXPECT_NE(out.str().find("\"imported\": false"), std::string::npos);
   EXPECT_NE(out.str().find("\"message\": \"" + WideToUtf8(LoadResString(189)) + "\""), std::string::npos);
+}
+
+int RunImportWith(std::vector<std::string> args, std::ostream& out) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return tvdtool::RunImportCommand(static_cast<int>(argv.size()), argv.data(), out);
+}
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The whole road from a model file to a document: a keyhole polygon (a face that visits two
+// vertices twice) read, cleaned up, unfolded and written, then read back.
+TEST_F(TvdtoolImport, UnfoldWritesADocumentThatReadsBack) {
+  const auto model = Write("k.obj", "v 0 0 0\nv 6 0 0\nv 6 6 0\nv 0 6 0\nv 2 2 0\nv 4 2 0\nv 4 4 0\nv 2 4 0\n"
+                                    "f 1 2 3 4 1 5 8 7 6 5\n");
+  const auto out = folder_.path() / "k.tvd";
+  std::ostringstream json;
+  ASSERT_EQ(RunImportWith({model.string(), "--unfold", out.string()}, json), 0) << json.str();
+  for (const char* expected : {"\"imported\": true", "\"unfolded\": true", "\"parts\": 1", "\"written\": "})
+    EXPECT_NE(json.str().find(expected), std::string::npos) << expected << "\n" << json.str();
+  const int faceDisplayMode = g_faceDisplayMode;
+  const bool autoMerge = g_autoMergeFlaps;
+  PMdoc back;
+  back.model = new PMmodel(&back);
+  ASSERT_EQ(LoadWorkInfoV4(W(out), &back, false), 0);
+  g_faceDisplayMode = faceDisplayMode;
+  g_autoMergeFlaps = autoMerge;
+  EXPECT_TRUE(tvtest::CheckModel(*back.model));
+  ASSERT_NE(back.sheet, nullptr);
+  EXPECT_TRUE(tvtest::CheckPattern(*back.sheet));
+  ASSERT_EQ(back.model->objects.size(), 1u);
+  EXPECT_EQ(back.model->objects[0]->faces[0]->corners.size(), 10u);
+}
+
+// Failures leave the target as it was: a refused model, and a target that cannot be written.
+TEST_F(TvdtoolImport, UnfoldFailuresKeepTheTarget) {
+  const auto out = folder_.path() / "kept.tvd";
+  WriteFile(out, "the older file");
+  std::ostringstream refused;
+  EXPECT_EQ(RunImportWith({Write("far.obj", "v 0 0 0\nv 1e30 0 0\nv 0 1 0\nf 1 2 3\n").string(), "--unfold", out.string()},
+                          refused),
+            1);
+  EXPECT_NE(refused.str().find("\"imported\": false"), std::string::npos);
+  EXPECT_NE(refused.str().find(WideToUtf8(kMsgModelOutOfRange)), std::string::npos) << refused.str();
+  EXPECT_EQ(FileBytes(out), "the older file");
+
+  std::ostringstream unwritable;
+  const auto nowhere = folder_.path() / "no such folder" / "x.tvd";
+  EXPECT_EQ(RunImportWith({Write("t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n").string(), "--unfold", nowhere.string()},
+                          unwritable),
+            1);
+  EXPECT_NE(unwritable.str().find("\"unfolded\": false"), std::string::npos) << unwritable.str();
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+
+  std::ostringstream usage;
+  EXPECT_EQ(RunImportWith({"m.obj", "--unfold"}, usage), 2);
+  EXPECT_EQ(RunImportWith({"m.obj", "--fold", "x.tvd"}, usage), 2);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "tools/tvdtool/ImportCommand.h"
 
+#include <cstring>
+#include <iostream>
+
 #include "core/PMdoc.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
+#include "core/pattern/TKsheet.h"
+#include "core/unfold/CUnfolder.h"
+#include "docformat/CSaverWorkInfoV4.h"
 #include "importers/ReadModelFile.h"
 #include "platform/codepage.h"
 
@@ -28,10 +34,40 @@ std::string ImportJsonString(const std::wstring& text) {
   return out + "\"";
 }
 
+// The read document, installed while it is unfolded and written (flap widths, the flap display
+// and the layout read the installed document), and the previous one put back after.
+class Installed {
+ public:
+  explicit Installed(PMdoc* doc) : previous_(g_pmdoc) { g_pmdoc = doc; }
+  ~Installed() { g_pmdoc = previous_; }
+  Installed(const Installed&) = delete;
+  Installed& operator=(const Installed&) = delete;
+
+ private:
+  PMdoc* previous_;
+};
+
+// Unfolds the read document and writes it to `target`: an empty text when written, else why not.
+std::string UnfoldAndWrite(PMdoc& doc, const std::wstring& target) {
+  Installed installed(&doc);
+  if (!UnfoldDocument(doc) || !doc.sheet) return "the model could not be unfolded";
+  std::string error;
+  if (SaveWorkInfoV4(target, &doc, &error) != 0) return WideToUtf8(target) + " was not written: " + error;
+  return {};
+}
+
 }  // namespace
 
-int RunImport(const std::wstring& path, std::ostream& out) {
-  const ModelReadResult r = ReadModelFile(path);
+int RunImportCommand(int argc, char** argv, std::ostream& out) {
+  if (argc == 1) return RunImport(Utf8ToWide(argv[0]), out);
+  if (argc == 3 && std::strcmp(argv[1], "--unfold") == 0)
+    return RunImport(Utf8ToWide(argv[0]), out, Utf8ToWide(argv[2]));
+  std::cerr << "usage: tvdtool import FILE [--unfold OUT.tvd]\n";
+  return 2;
+}
+
+int RunImport(const std::wstring& path, std::ostream& out, const std::wstring& unfoldTo) {
+  ModelReadResult r = ReadModelFile(path);
   std::string j = "{\n";
   j += "  \"file\": " + ImportJsonString(path) + ",\n";
   j += "  \"kind\": " + std::to_string(r.kind) + ",\n";
@@ -67,9 +103,22 @@ int RunImport(const std::wstring& path, std::ostream& out) {
     j += ",\n  \"objectList\": [" + objects + "]";
     j += ",\n  \"materialList\": [" + materials + "]";
   }
+  bool ok = r.doc != nullptr;
+  if (r.doc && !unfoldTo.empty()) {
+    const std::string failure = UnfoldAndWrite(*r.doc, unfoldTo);
+    ok = failure.empty();
+    j += ",\n  \"unfolded\": " + std::string(ok ? "true" : "false");
+    if (ok) {
+      j += ",\n  \"parts\": " + std::to_string(r.doc->sheet->parts.size());
+      j += ",\n  \"written\": " + ImportJsonString(unfoldTo);
+    } else {
+      j += ",\n  \"unfoldMessage\": " + ImportJsonString(Utf8ToWide(failure));
+      std::cerr << "tvdtool import: " << failure << "\n";
+    }
+  }
   j += "\n}\n";
   out << j;
-  return r.doc ? 0 : 1;
+  return ok ? 0 : 1;
 }
 
 }  // namespace tvdtool

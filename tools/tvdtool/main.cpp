@@ -7,7 +7,8 @@
 //   tvdtool eps FILE OUT.eps [--no-face-fill] [--no-flap-fill]    the pattern as EPS
 //   tvdtool svg FILE OUT.svg    the pattern as SVG
 //   tvdtool obj FILE OUT.obj [--pose POSITION]    the model as OBJ, or posed by the fold animation
-//   tvdtool import FILE    reads a foreign model file as the import does and prints it as JSON
+//   tvdtool import FILE [--unfold OUT.tvd]    reads a foreign model file as the import does and
+//                                             prints it as JSON; unfolded and written with --unfold
 
 #include <clocale>
 #include <cstring>
@@ -32,7 +33,8 @@ namespace {
 int Usage() {
   std::cerr << "usage: tvdtool COMMAND ...\n"
                "  tvdtool info FILE    what FILE holds, as JSON\n"
-               "  tvdtool import FILE    a foreign model file read as the import does, as JSON\n"
+               "  tvdtool import FILE [--unfold OUT.tvd]    a foreign model file read as the import does, as JSON;\n"
+               "      with --unfold also unfolded and written as a sub-version 6 document\n"
                "  tvdtool png FILE PAGE DPI OUT.png    one page rendered into a PNG image\n"
                "  tvdtool pdf FILE OUT.pdf    the pattern as a PDF file\n"
                "  tvdtool dxf FILE OUT.dxf [--pages]    the pattern as DXF, or one cutter file per page\n"
@@ -53,8 +55,8 @@ int main(int argc, char** argv) {
     return tvdtool::RunInfo(Utf8ToWide(argv[2]), std::cout);
   }
   if (std::strcmp(argv[1], "import") == 0) {
-    if (argc != 3) return Usage();
-    return tvdtool::RunImport(Utf8ToWide(argv[2]), std::cout);
+    if (argc != 3 && argc != 5) return Usage();
+    return tvdtool::RunImportCommand(argc - 2, argv + 2, std::cout);
   }
   if (std::strcmp(argv[1], "png") == 0) return tvdtool::RunPng(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "pdf") == 0) return tvdtool::RunPdf(argc - 2, argv + 2);
