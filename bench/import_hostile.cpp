@@ -5,7 +5,7 @@
 //    as a convex polygon (split by the tessellator as before) and a comb of as many corners
 //    through the loader beside it, 2,000 to 40,000 corners. The comb, concave all along, is cut
 //    by the loader's own sweep beyond 1,024 corners (goal: 40,000 corners within about 2 s; the
-//    tessellator took 10 s and more), also through the whole reading road;
+//    tessellator took 10 s and more);
 //  - zip and 7z archives holding one entry of 2 GiB of one repeated byte, unpacked as the MQOZ
 //    loader unpacks them (goal: refused within 1 s with under 10 MB written), the entry stating
 //    its size or stating 1,000 bytes. The archives are written once per run (some seconds; the
@@ -97,9 +97,11 @@ BENCHMARK(BM_MqoPolygonLoader)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The whole reading road of the crossing outline and of the comb: loader and clean-up.
-void MqoPolygonRead(benchmark::State& state, Shape shape) {
-  const std::wstring path = Utf8ToWide(PolygonFile(shape, static_cast<int>(state.range(0))));
+// The whole reading road of the crossing outline: loader and clean-up (the goal). (The comb's
+// teeth come closer than the clean-up's least distance, a ten-thousandth of the model's size, at
+// 40,000 corners: all of it would be dropped.)
+void BM_MqoCrossingPolygonRead(benchmark::State& state) {
+  const std::wstring path = Utf8ToWide(PolygonFile(kCrossing, static_cast<int>(state.range(0))));
   ScopedUiRecorder ui;
   bool read = false;
   for (auto _ : state) {
@@ -109,10 +111,7 @@ void MqoPolygonRead(benchmark::State& state, Shape shape) {
   }
   state.counters["read"] = read;
 }
-void BM_MqoCrossingPolygonRead(benchmark::State& state) { MqoPolygonRead(state, kCrossing); }
 BENCHMARK(BM_MqoCrossingPolygonRead)->Arg(2000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_MqoCombPolygonRead(benchmark::State& state) { MqoPolygonRead(state, kComb); }
-BENCHMARK(BM_MqoCombPolygonRead)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An archive of one entry of `bytes` bytes 'A', made once per run.
 std::filesystem::path BigArchive(const std::string& format, std::int64_t bytes) {

@@ -16,9 +16,11 @@ using exact::Orient;
 
 bool Before(const Point& a, const Point& b) { return exact::SweepBefore(a, b); }
 
-// The polygon's corners counter-clockwise, none repeated, none touching another: vertex i, edge i
-// from vertex i to vertex i + 1. The interior lies left of every edge; an edge running forward in
-// the sweep ("lower" edge) has the interior above it, one running backward below it.
+// The sweep over the polygon's corners, counter-clockwise and none repeated in a row: vertex i,
+// edge i from vertex i to vertex i + 1. The interior lies left of every edge; an edge running
+// forward in the sweep ("lower" edge) has the interior above it, one running backward below it.
+// Each lower edge the line cuts keeps a helper: the vertex the sweep passed last in the gap above
+// it, to which a corner where the outline turns back into the polygon is joined.
 class MonotonePartition {
  public:
   explicit MonotonePartition(const std::vector<Point>& at) : at_(at), m_(static_cast<int>(at.size())), status_(Less{this}) {}
