@@ -68,10 +68,10 @@ void MqoTessError(GLenum, void* polygonData) { static_cast<TessPolygon*>(polygon
 // the polygon: its time grows with the corners times the turns back. On concave outlines that
 // turn back all along (combs, zigzags, random stars) that is the square of the corners: about
 // 5 ms at 1,000 corners, seconds at 20,000. A polygon of up to 1,024 corners is split by it as
-// it always was, so a file of many such polygons costs it a few microseconds per corner at most;
-// so is a longer one that turns back at most 32 times (every convex polygon turns back twice,
-// with coordinates rounded to single precision as well; 40,000 corners take some 100 ms). Other
-// long polygons are cut by our own sweep, in O(n log n).
+// it always was, so a file of many such polygons costs it some 5 microseconds per corner at most;
+// so is a longer one that turns back at most 32 times, where its time stays linear (a convex
+// polygon turns back twice, also with its corners rounded to single precision: 40,000 corners
+// in some 50 ms). Other long polygons are cut by our own sweep, in O(n log n).
 constexpr std::size_t kMostTessellatorCorners = 1024;
 constexpr std::size_t kMostTessellatorTurnBacks = 32;
 
