@@ -2,8 +2,10 @@
 //  - a Metasequoia polygon whose outline crosses itself (n corners on a circle visited about
 //    n/2 apart: some n^2/4 crossings), through the loader and through the whole reading road
 //    with the clean-up (goal: loaded or refused within 2 s at 20,000 corners); the same corners
-//    as a convex polygon and a comb of as many corners through the loader beside it (split by
-//    the tessellator as before), 2,000 to 40,000 corners;
+//    as a convex polygon (split by the tessellator as before) and a comb of as many corners
+//    through the loader beside it, 2,000 to 40,000 corners. The comb, concave all along, is cut
+//    by the loader's own sweep beyond 1,024 corners (goal: 40,000 corners within about 2 s; the
+//    tessellator took 10 s and more);
 //  - zip and 7z archives holding one entry of 2 GiB of one repeated byte, unpacked as the MQOZ
 //    loader unpacks them (goal: refused within 1 s with under 10 MB written), the entry stating
 //    its size or stating 1,000 bytes. The archives are written once per run (some seconds; the
@@ -90,12 +92,14 @@ void BM_MqoPolygonLoader(benchmark::State& state) {
 }
 // shape (0 convex, 1 crossing, 2 comb), corners
 BENCHMARK(BM_MqoPolygonLoader)
-    ->ArgsProduct({{kCrossing}, {2000, 5000, 10000, 20000, 40000}})
-    ->ArgsProduct({{kConvex, kComb}, {2000, 20000, 40000}})
+    ->ArgsProduct({{kCrossing, kComb}, {2000, 5000, 10000, 20000, 40000}})
+    ->ArgsProduct({{kConvex}, {2000, 20000, 40000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The whole reading road of the crossing outline: loader and clean-up (the goal).
+// The whole reading road of the crossing outline: loader and clean-up (the goal). (The comb's
+// teeth come closer than the clean-up's least distance, a ten-thousandth of the model's size, at
+// 40,000 corners: all of it would be dropped.)
 void BM_MqoCrossingPolygonRead(benchmark::State& state) {
   const std::wstring path = Utf8ToWide(PolygonFile(kCrossing, static_cast<int>(state.range(0))));
   ScopedUiRecorder ui;

@@ -16,6 +16,7 @@
 #include "importers/MeshAppend.h"
 #include "importers/ModelLoader.h"
 #include "importers/OutlineCrossing.h"
+#include "importers/OutlineTriangulation.h"
 #include "importers/StringSeparator.h"
 #include "importers/TexturePath.h"
 #include "platform/codepage.h"
@@ -61,6 +62,18 @@ void MqoTessVertex(void* vertexData, void* polygonData) {
 }
 
 void MqoTessError(GLenum, void* polygonData) { static_cast<TessPolygon*>(polygonData)->failed = true; }
+
+// What the GLU tessellator still splits. Its sweep cuts its mesh into pieces by walking the whole
+// remaining outline at every cut, and it cuts where the outline turns back along the sweep into
+// the polygon: its time grows with the corners times the turns back. On concave outlines that
+// turn back all along (combs, zigzags, random stars) that is the square of the corners: about
+// 5 ms at 1,000 corners, seconds at 20,000. A polygon of up to 1,024 corners is split by it as
+// it always was, so a file of many such polygons costs it some 5 microseconds per corner at most;
+// so is a longer one that turns back at most 32 times, where its time stays linear (a convex
+// polygon turns back twice, also with its corners rounded to single precision: 40,000 corners
+// in some 50 ms). Other long polygons are cut by our own sweep, in O(n log n).
+constexpr std::size_t kMostTessellatorCorners = 1024;
+constexpr std::size_t kMostTessellatorTurnBacks = 32;
 
 }  // namespace
 
@@ -320,9 +333,31 @@ void LoaderMQO::Tessellate(PMface* face) {
   std::vector<std::array<double, 3>> outline;
   outline.reserve(face->corners.size());
   for (const PMhalfedge* c : face->corners) outline.push_back({c->vertex->x, c->vertex->y, c->vertex->z});
+  // The outline as the tessellator looks at it; empty when all corners lie on one line.
+  const std::vector<std::array<double, 2>> flat = OutlineInTessellatorPlane(outline);
   // A crossing outline is kept as it is without asking the tessellator, which would compute
   // every crossing before it gave up on it.
-  if (!OutlineCrossesItself(outline)) {
+  if (!OutlineCrossesItself2D(flat)) {
+    // A long outline is cut by our own sweep, in the same plane and turning the same way as the
+    // tessellator's triangles. One that touches itself (a corner met twice, as a keyhole's bridge
+    // has, or lying on another edge) is left to the tessellator as before.
+    std::vector<std::array<std::size_t, 3>> triangles;
+    if (face->corners.size() > kMostTessellatorCorners && SweepTurnBacks(flat) > kMostTessellatorTurnBacks &&
+        TriangulateSimpleOutline(flat, triangles)) {
+      for (const auto& t : triangles) {
+        auto* f = new PMface(object_);
+        f->material = face->material;
+        for (std::size_t i : t) {
+          const PMhalfedge* c = face->corners[i];
+          auto* copy = new PMhalfedge(c->vertex, f);
+          copy->u = c->u;
+          copy->v = c->v;
+          f->corners.push_back(copy);
+        }
+        object_->faces.push_back(f);
+      }
+      return;
+    }
     if (!tess_) {
       tess_ = gluNewTess();
       if (!tess_) throw static_cast<int>(kMalformed);

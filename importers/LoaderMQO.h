@@ -2,8 +2,10 @@
 // Metasequoia documents (".mqo", text versions 1.0 to 1.2): materials with one colour and one
 // texture, objects with text or binary vertices and polygon faces with a material and texture
 // coordinates. Every other chunk is read past. Polygons of five or more corners are split into
-// triangles by the GLU tessellator; each split keeps its own state in the tessellator's
-// per-polygon data, so nothing is shared between loaders.
+// triangles by the GLU tessellator (long ones that turn back often along its sweep, where its
+// time would grow with the square of the corners, by our own sweep: see OutlineTriangulation.h);
+// each split keeps its own state in the tessellator's per-polygon data, so nothing is shared
+// between loaders.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,71 +5,14 @@
 #include <cstddef>
 #include <set>
 
+#include "importers/ExactOrient.h"
+
 namespace {
 
 using Point = std::array<double, 2>;
+using exact::Orient;
 
-// a + b = s + e exactly.
-inline void TwoSum(double a, double b, double& s, double& e) {
-  s = a + b;
-  const double bv = s - a;
-  const double av = s - bv;
-  e = (a - av) + (b - bv);
-}
-
-// a x b = p + e exactly.
-inline void TwoProduct(double a, double b, double& p, double& e) {
-  p = a * b;
-  e = std::fma(a, b, -p);
-}
-
-// The sign of the exact sum of the terms: the terms are grown into a non-overlapping expansion
-// whose largest non-zero component carries the sign.
-int SignOfExactSum(const double* terms, int count) {
-  double h[16];
-  int m = 0;
-  for (int k = 0; k < count; ++k) {
-    double q = terms[k];
-    for (int i = 0; i < m; ++i) TwoSum(q, h[i], q, h[i]);
-    h[m++] = q;
-  }
-  for (int i = m - 1; i >= 0; --i) {
-    if (h[i] > 0) return 1;
-    if (h[i] < 0) return -1;
-  }
-  return 0;
-}
-
-// Sign of the turn a -> b -> c: 1 counter-clockwise, -1 clockwise, 0 on one line.
-int Orient(const Point& a, const Point& b, const Point& c) {
-  const double left = (b[0] - a[0]) * (c[1] - a[1]);
-  const double right = (b[1] - a[1]) * (c[0] - a[0]);
-  const double det = left - right;
-  // The rounding of the two products and their difference stays below this bound.
-  const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
-  // Exactly: each difference as a sum of two doubles, each product of those as four exact
-  // products of two doubles each.
-  double d[4][2];
-  TwoSum(b[0], -a[0], d[0][0], d[0][1]);
-  TwoSum(c[1], -a[1], d[1][0], d[1][1]);
-  TwoSum(b[1], -a[1], d[2][0], d[2][1]);
-  TwoSum(c[0], -a[0], d[3][0], d[3][1]);
-  double terms[16];
-  int n = 0;
-  for (int i = 0; i < 2; ++i) {
-    for (int j = 0; j < 2; ++j) {
-      TwoProduct(d[0][i], d[1][j], terms[n], terms[n + 1]);
-      n += 2;
-      TwoProduct(-d[2][i], d[3][j], terms[n], terms[n + 1]);
-      n += 2;
-    }
-  }
-  return SignOfExactSum(terms, n);
-}
-
-bool Before(const Point& a, const Point& b) { return a[0] < b[0] || (a[0] == b[0] && a[1] < b[1]); }
+bool Before(const Point& a, const Point& b) { return exact::SweepBefore(a, b); }
 
 struct Edge {
   Point left, right;  // left comes first in the sweep (smaller x, then smaller y)
@@ -184,8 +127,8 @@ bool OutlineCrossesItself2D(const std::vector<std::array<double, 2>>& corners) {
   return Sweep(std::move(edges)).FindsCrossing();
 }
 
-bool OutlineCrossesItself(const std::vector<std::array<double, 3>>& corners) {
-  if (corners.size() < 4) return false;
+std::vector<std::array<double, 2>> OutlineInTessellatorPlane(const std::vector<std::array<double, 3>>& corners) {
+  if (corners.empty()) return {};
   // The tessellator's normal: along the widest coordinate axis take the first corners of least
   // and of greatest value; the third corner is the one that makes the largest triangle with them.
   double lo[3], hi[3];
@@ -231,16 +174,18 @@ bool OutlineCrossesItself(const std::vector<std::array<double, 3>>& corners) {
         normal[2] = t[2];
       }
     }
-    if (largest > 0) {
-      drop = longAxis(normal);
-    } else {
-      // All corners on one line: nothing can cross.
-      return false;
-    }
+    if (largest == 0) return {};  // all corners on one line
+    drop = longAxis(normal);
   }
   const std::size_t s = static_cast<std::size_t>((drop + 1) % 3), t = static_cast<std::size_t>((drop + 2) % 3);
   std::vector<Point> flat;
   flat.reserve(corners.size());
   for (const auto& c : corners) flat.push_back({c[s], c[t]});
-  return OutlineCrossesItself2D(flat);
+  return flat;
+}
+
+bool OutlineCrossesItself(const std::vector<std::array<double, 3>>& corners) {
+  if (corners.size() < 4) return false;
+  // All corners on one line (an empty view): nothing can cross.
+  return OutlineCrossesItself2D(OutlineInTessellatorPlane(corners));
 }

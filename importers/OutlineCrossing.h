@@ -19,7 +19,12 @@
 // The outline's corners in order, closed from the last back to the first.
 bool OutlineCrossesItself2D(const std::vector<std::array<double, 2>>& corners);
 
-// The same for corners in space, looked at across the coordinate axis the tessellator drops: the
+// Corners in space as the tessellator looks at them, across the coordinate axis it drops: the
 // longest axis of the normal it computes (the largest triangle on the two corners farthest
-// apart along the polygon's widest coordinate axis).
+// apart along the polygon's widest coordinate axis). The two coordinates kept follow the dropped
+// one cyclically (y, z across x; z, x across y; x, y across z). Empty when all corners lie on
+// one line (or there are none).
+std::vector<std::array<double, 2>> OutlineInTessellatorPlane(const std::vector<std::array<double, 3>>& corners);
+
+// Whether the outline in space crosses itself as the tessellator looks at it.
 bool OutlineCrossesItself(const std::vector<std::array<double, 3>>& corners);

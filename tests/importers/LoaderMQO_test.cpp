@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
 
 #include "ArchiveTestSupport.h"
 #include "importers/LoaderMQO.h"
 #include "importers/LoaderMQOZ.h"
+#include "importers/OutlineTestSupport.h"
 #include "importers/TextImportSupport.h"
 #include "support/UiRecorder.h"
 
@@ -174,6 +176,47 @@ std::string Circle(int n, int step) {
   return s.str();
 }
 
+// One object with a vertex per corner of the outline, lying in the plane x = 5 (`across` 0: the
+// outline's coordinates become y and z), y = 5 (1: z and x) or z = 5 (2: x and y), and one face
+// visiting the vertices in the order `numbers` with material 0 and u = each vertex's number.
+std::string OutlineFile(const tvtest::Outline& at, const std::vector<int>& numbers, int across = 2) {
+  std::ostringstream s;
+  s.precision(17);
+  s << kHeader << "Material 1 {\n \"m\" col(1 1 1 1)\n}\nObject \"o\" {\n vertex " << at.size() << " {\n";
+  for (const auto& p : at) {
+    double xyz[3];
+    xyz[across] = 5;
+    xyz[(across + 1) % 3] = p[0];
+    xyz[(across + 2) % 3] = p[1];
+    s << "  " << xyz[0] << ' ' << xyz[1] << ' ' << xyz[2] << '\n';
+  }
+  s << " }\n face 1 {\n  " << numbers.size() << " V(";
+  for (std::size_t i = 0; i < numbers.size(); ++i) s << (i ? " " : "") << numbers[i];
+  s << ") M(0) UV(";
+  for (std::size_t i = 0; i < numbers.size(); ++i) s << (i ? " " : "") << numbers[i] << " 0";
+  s << ")\n }\n}\n";
+  return s.str();
+}
+
+std::vector<int> FirstNumbers(std::size_t n) {
+  std::vector<int> numbers(n);
+  for (std::size_t i = 0; i < n; ++i) numbers[i] = static_cast<int>(i);
+  return numbers;
+}
+
+// Each face of the object as the numbers of its corners' vertices.
+std::vector<std::vector<int>> FaceNumbers(const PMobject* o) {
+  std::unordered_map<const PMvertex*, int> number;
+  for (std::size_t i = 0; i < o->vertices.size(); ++i) number[o->vertices[i]] = static_cast<int>(i);
+  std::vector<std::vector<int>> faces;
+  for (const PMface* f : o->faces) {
+    std::vector<int> t;
+    for (const PMhalfedge* c : f->corners) t.push_back(number.at(c->vertex));
+    faces.push_back(t);
+  }
+  return faces;
+}
+
 struct Triangles {
   std::vector<int> current;
   std::vector<std::vector<int>> made;
@@ -188,31 +231,42 @@ void CollectVertex(void* vertex, void* data) {
   }
 }
 
+// The triangles the tessellator itself gives for a face of the object's vertices in the face's
+// corner order `numbers`, as vertex numbers.
+std::vector<std::vector<int>> TessellatorTriangles(const PMobject* o, const std::vector<int>& numbers) {
+  std::vector<std::array<double, 3>> at;
+  for (int i : numbers) {
+    const PMvertex* v = o->vertices.at(static_cast<std::size_t>(i));
+    at.push_back({v->x, v->y, v->z});
+  }
+  GLUtesselator* tess = gluNewTess();
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&CollectEdgeFlag));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&CollectVertex));
+  Triangles made;
+  gluTessBeginPolygon(tess, &made);
+  gluTessBeginContour(tess);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    gluTessVertex(tess, at[i].data(), reinterpret_cast<void*>(static_cast<std::intptr_t>(numbers[i])));
+  }
+  gluTessEndContour(tess);
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+  return made.made;
+}
+
+std::vector<int> Backwards(std::vector<int> numbers) {
+  std::reverse(numbers.begin(), numbers.end());
+  return numbers;
+}
+
 TEST_F(LoaderMQOTest, LongPolygonsSplitAsTheTessellatorSplitsThemOrStayWhole) {
   // A convex polygon of 400 corners: the triangles the tessellator itself gives for its corners,
   // in the face's order (the file's order reversed).
   ASSERT_EQ(Load(Circle(400, 1)), 0);
   const PMobject* o = model().objects.at(0);
-  std::vector<std::array<double, 3>> at;
-  for (const PMvertex* v : o->vertices) at.push_back({v->x, v->y, v->z});
-  GLUtesselator* tess = gluNewTess();
-  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&CollectEdgeFlag));
-  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&CollectVertex));
-  Triangles expected;
-  gluTessBeginPolygon(tess, &expected);
-  gluTessBeginContour(tess);
-  for (int i = 399; i >= 0; --i) gluTessVertex(tess, at[static_cast<std::size_t>(i)].data(), reinterpret_cast<void*>(static_cast<std::intptr_t>(i)));
-  gluTessEndContour(tess);
-  gluTessEndPolygon(tess);
-  gluDeleteTess(tess);
-  std::vector<std::vector<int>> got;
-  for (const PMface* f : o->faces) {
-    std::vector<int> t;
-    for (const PMhalfedge* c : f->corners) t.push_back(static_cast<int>(std::find(o->vertices.begin(), o->vertices.end(), c->vertex) - o->vertices.begin()));
-    got.push_back(t);
-  }
-  EXPECT_EQ(expected.made.size(), 398u);
-  EXPECT_EQ(got, expected.made);
+  const auto expected = TessellatorTriangles(o, Backwards(FirstNumbers(400)));
+  EXPECT_EQ(expected.size(), 398u);
+  EXPECT_EQ(FaceNumbers(o), expected);
 
   // 20,000 corners visited 9,999 apart: a star whose edges cross each other about 10^8 times. It
   // stays one face, and fast: the tessellator would take hours and gigabytes finding that out.
@@ -221,6 +275,106 @@ TEST_F(LoaderMQOTest, LongPolygonsSplitAsTheTessellatorSplitsThemOrStayWhole) {
   ASSERT_EQ(model().objects.at(0)->faces.size(), 1u);
   EXPECT_EQ(model().objects[0]->faces[0]->corners.size(), 20000u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));  // a hang guard, not a speed goal
+}
+
+TEST_F(LoaderMQOTest, TheTessellatorSplitsPolygonsUpTo1024CornersAndLongerOnesThatRarelyTurnBack) {
+  // Whatever the tessellator splits comes out as it always has: the same triangles in the same
+  // order. A polygon of more than 1,024 corners that turns back along the sweep (x first) more
+  // than 32 times is cut by the loader's own sweep instead, unless it touches itself.
+  auto circle = [](int n, double radius) {
+    tvtest::Outline o;
+    for (int i = 0; i < n; ++i) o.push_back({radius * std::cos(2 * M_PI * i / n), radius * std::sin(2 * M_PI * i / n)});
+    return o;
+  };
+  // Around the circle 15 notches, each turning back twice: 32 turns back with the circle's two.
+  tvtest::Outline notched = circle(3000, 1);
+  for (int i = 100; i < 3000; i += 200) notched[static_cast<std::size_t>(i)] = {0.5 * notched[static_cast<std::size_t>(i)][0], 0.5 * notched[static_cast<std::size_t>(i)][1]};
+  tvtest::Outline moreNotched = notched;
+  moreNotched[50] = {0.5 * moreNotched[50][0], 0.5 * moreNotched[50][1]};
+  // A circle and a diamond-shaped hole reached by a bridge from corner 0: 1,106 corners.
+  tvtest::Outline keyholeAt = circle(1100, 1000);
+  for (const auto& p : {std::array<double, 2>{100, 0}, {0, -100}, {-100, 0}, {0, 100}}) keyholeAt.push_back(p);
+  std::vector<int> keyhole = FirstNumbers(1100);
+  for (int i : {0, 1100, 1101, 1102, 1103, 1100}) keyhole.push_back(i);
+  // Teeth up from a base, each only one corner: monotone along x.
+  tvtest::Outline saw;
+  for (int i = 0; i < 4998; ++i) saw.push_back({static_cast<double>(i), i % 2 ? 10.0 : 5.0});
+  saw.push_back({4998, 0});
+  saw.push_back({-1, 0});
+  const struct {
+    const char* why;
+    tvtest::Outline at;
+    std::vector<int> numbers;
+    bool asTheTessellator;
+  } cases[] = {
+      {"comb of 1,024 corners", tvtest::Comb(1024), FirstNumbers(1024), true},
+      {"comb of 1,024 corners, the other way round", tvtest::Comb(1024), Backwards(FirstNumbers(1024)), true},
+      {"comb of 1,025 corners", tvtest::Comb(1025), FirstNumbers(1025), false},
+      {"circle of 40,000 corners", circle(40000, 1), FirstNumbers(40000), true},
+      {"saw of 5,000 corners", saw, FirstNumbers(5000), true},
+      {"circle of 3,000 corners with 15 notches", notched, FirstNumbers(3000), true},
+      {"circle of 3,000 corners with 16 notches", moreNotched, FirstNumbers(3000), false},
+      {"keyhole of 1,106 corners: touching itself", keyholeAt, keyhole, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Load(OutlineFile(c.at, c.numbers)), 0) << c.why;
+    const PMobject* o = model().objects.at(0);
+    const auto tessellated = TessellatorTriangles(o, Backwards(c.numbers));
+    ASSERT_GT(tessellated.size(), 1000u) << c.why;
+    if (c.asTheTessellator) {
+      EXPECT_EQ(FaceNumbers(o), tessellated) << c.why;
+    } else {
+      EXPECT_NE(FaceNumbers(o), tessellated) << c.why;
+      EXPECT_EQ(o->faces.size(), c.numbers.size() - 2) << c.why;
+    }
+  }
+}
+
+TEST_F(LoaderMQOTest, LongConcavePolygonsBecomeTrianglesThatTileThem) {
+  // A comb of 40,000 corners took the tessellator 10 to 40 s; the loader's own sweep cuts it into
+  // n - 2 triangles covering exactly the comb's area, each turning the way the face does (the
+  // file's order reversed), with the face's material and each corner's texture coordinates. The
+  // importer tests' time-out guards against a hang.
+  const tvtest::Outline comb = tvtest::Comb(40000);
+  const struct {
+    const char* why;
+    std::vector<int> numbers;
+    int across;
+  } cases[] = {
+      {"in the x-y plane", FirstNumbers(comb.size()), 2},
+      {"the other way round", Backwards(FirstNumbers(comb.size())), 2},
+      {"in the y-z plane", FirstNumbers(comb.size()), 0},
+      {"in the z-x plane, the other way round", Backwards(FirstNumbers(comb.size())), 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Load(OutlineFile(comb, c.numbers, c.across)), 0) << c.why;
+    const PMobject* o = model().objects.at(0);
+    ASSERT_EQ(o->faces.size(), comb.size() - 2) << c.why;
+    // The face as the loader holds it, and its triangles as positions along it.
+    tvtest::Outline face;
+    std::vector<std::size_t> position(comb.size());
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+      const int number = c.numbers[c.numbers.size() - 1 - i];
+      face.push_back(comb[static_cast<std::size_t>(number)]);
+      position[static_cast<std::size_t>(number)] = i;
+    }
+    std::vector<std::array<std::size_t, 3>> triangles;
+    bool cornersKeepTheirOwn = true;
+    for (const auto& t : FaceNumbers(o)) {
+      ASSERT_EQ(t.size(), 3u) << c.why;
+      triangles.push_back({position[static_cast<std::size_t>(t[0])], position[static_cast<std::size_t>(t[1])], position[static_cast<std::size_t>(t[2])]});
+    }
+    for (const PMface* f : o->faces) {
+      cornersKeepTheirOwn = cornersKeepTheirOwn && f->material == 0;
+      for (const PMhalfedge* h : f->corners) {
+        const auto& at = comb[static_cast<std::size_t>(h->u)];
+        const double seen[3] = {h->vertex->x, h->vertex->y, h->vertex->z};
+        cornersKeepTheirOwn = cornersKeepTheirOwn && seen[(c.across + 1) % 3] == at[0] && seen[(c.across + 2) % 3] == at[1];
+      }
+    }
+    EXPECT_TRUE(cornersKeepTheirOwn) << c.why;
+    EXPECT_EQ(tvtest::TilingFaults(face, triangles), "") << c.why;
+  }
 }
 
 TEST_F(LoaderMQOTest, CornerCountsNearTheIntegerLimits) {

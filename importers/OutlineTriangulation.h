@@ -1,0 +1,29 @@
+#pragma once
+// Triangles of a simple polygon from its own corners in O(n log n): a sweep cuts the polygon into
+// pieces that are monotone along the sweep (each diagonal joins a corner to the one the sweep
+// passed last in the same gap), and each piece is cut into triangles along its two chains.
+// The loaders use it for polygons too long for the GLU tessellator, whose own sweep splits its
+// mesh by walking the whole remaining outline every time: quadratic on concave outlines.
+//
+// Decisions are exact (see ExactOrient.h). An outline that touches itself is refused rather than
+// guessed at: a corner met again further on, a corner lying on another edge, edges running over
+// each other, a spike folding an edge back onto its neighbour.
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+// Splits the outline (corners in order, closed from the last back to the first; it must not cross
+// itself, see OutlineCrossing.h) into triangles, each three indices into `corners`, each turning
+// the way the outline turns, none without area. Corners repeated in a row count once, so n
+// corners of which r repeat their predecessor give n - r - 2 triangles; corners on a straight
+// stretch of the outline are corners of triangles as well. Returns false, with `triangles` empty,
+// when the outline touches itself or encloses no area.
+bool TriangulateSimpleOutline(const std::vector<std::array<double, 2>>& corners,
+                              std::vector<std::array<std::size_t, 3>>& triangles);
+
+// How often the outline turns back along the sweep (smaller x first, then smaller y): the corners
+// whose two neighbours (corners repeated in a row skipped) both come before them or both after
+// them. A convex outline turns back twice, at its first and its last corner; the GLU tessellator,
+// which sweeps the same way, needs time in proportion to this number times the corners.
+std::size_t SweepTurnBacks(const std::vector<std::array<double, 2>>& corners);

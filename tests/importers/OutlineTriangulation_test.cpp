@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "importers/OutlineCrossing.h"
+#include "importers/OutlineTriangulation.h"
+#include "importers/OutlineTestSupport.h"
+
+namespace {
+
+using tvtest::Area2;
+using tvtest::Comb;
+using tvtest::Outline;
+using tvtest::TilingFaults;
+using Triangles = std::vector<std::array<std::size_t, 3>>;
+
+Outline Reversed(Outline o) {
+  std::reverse(o.begin(), o.end());
+  return o;
+}
+
+// Corners alternately on two circles around the origin (radii 1,000,000 and 500,000, rounded to
+// whole numbers): a star of n / 2 thin spikes.
+Outline Zigzag(int n) {
+  Outline o;
+  for (int i = 0; i < n; ++i) {
+    const double r = i % 2 ? 1e6 : 5e5;
+    o.push_back({std::round(r * std::cos(2 * M_PI * i / n)), std::round(r * std::sin(2 * M_PI * i / n))});
+  }
+  return o;
+}
+
+// A staircase of n / 2 steps closed over its top (n + 2 corners).
+Outline Stairs(int n) {
+  Outline o;
+  for (int i = 0; i < n / 2; ++i) {
+    o.push_back({static_cast<double>(i), static_cast<double>(i)});
+    o.push_back({static_cast<double>(i + 1), static_cast<double>(i)});
+  }
+  o.push_back({n / 2.0, n / 2.0});
+  o.push_back({0, n / 2.0});
+  return o;
+}
+
+TEST(OutlineTriangulation, SimpleOutlinesAreTiled) {
+  const struct {
+    const char* why;
+    Outline corners;
+    std::size_t triangles;
+  } cases[] = {
+      {"triangle", {{0, 0}, {1, 0}, {0, 1}}, 1},
+      {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 2},
+      {"L", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 4},
+      {"arrow pointing left (a split corner)", {{0, 1}, {3, 0}, {2, 1}, {3, 2}}, 2},
+      {"arrow pointing right (a merge corner)", {{0, 0}, {3, 1}, {0, 2}, {1, 1}}, 2},
+      {"corners on straight stretches", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}, 6},
+      {"corners repeated in a row", {{0, 0}, {0, 0}, {2, 0}, {2, 2}, {2, 2}, {2, 2}, {0, 2}, {0, 0}}, 2},
+      {"vertical edges, teeth up and down", {{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, -2}, {2, -2}, {2, 0}, {1, 0}, {1, -2}, {0, -2}, {-1, -1}}, 12},
+      // A corner that lines up with the next two of the other chain (a fan from it would make a
+      // triangle without area).
+      {"corner in line with two of the other chain", {{-2, 0}, {2, 1}, {4, 2}, {8, 3}, {6, 4}, {2, 2}, {0, 2}}, 5},
+      {"U opening to the right", {{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 3}, {4, 3}, {4, 4}, {0, 4}}, 6},
+      {"U opening to the left", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 3}, {3, 3}, {3, 1}, {0, 1}}, 6},
+  };
+  for (const auto& c : cases) {
+    for (const Outline& o : {c.corners, Reversed(c.corners)}) {
+      Triangles t;
+      ASSERT_TRUE(TriangulateSimpleOutline(o, t)) << c.why;
+      EXPECT_EQ(t.size(), c.triangles) << c.why;
+      EXPECT_EQ(TilingFaults(o, t), "") << c.why;
+    }
+  }
+}
+
+TEST(OutlineTriangulation, OutlinesThatTouchThemselvesOrHoldNoAreaAreRefused) {
+  const struct {
+    const char* why;
+    Outline corners;
+  } cases[] = {
+      {"two corners", {{0, 0}, {1, 0}}},
+      {"one point", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}},
+      {"on one line", {{0, 0}, {1, 0}, {3, 0}, {2, 0}}},
+      {"keyhole (its bridge twice)", {{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {2, 3}, {2, 4}, {0, 4}}},
+      {"two loops through one point", {{0, 0}, {1, 1}, {2, 0}, {2, 2}, {1, 1}, {0, 2}}},
+      {"a corner on another edge", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}},
+      {"a corner on a vertical edge", {{0, 0}, {4, 0}, {4, 1}, {0, 2}, {4, 3}, {4, 4}, {0, 4}}},
+      {"an edge back over itself", {{0, 0}, {3, 0}, {1, 0}, {1, 1}}},
+      {"a spike out of a square", {{0, 0}, {2, 0}, {2, 1}, {5, 1}, {2, 1}, {2, 2}, {0, 2}}},
+      {"a spike into a square", {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {4, 2}, {4, 4}, {0, 4}}},
+      {"edges overlapping along a line", {{0, 0}, {4, 0}, {4, 1}, {3, 1}, {3, 0}, {1, 0}, {1, 1}, {0, 1}}},
+  };
+  for (const auto& c : cases) {
+    for (const Outline& o : {c.corners, Reversed(c.corners)}) {
+      Triangles t{{0, 1, 2}};
+      EXPECT_FALSE(TriangulateSimpleOutline(o, t)) << c.why;
+      EXPECT_TRUE(t.empty()) << c.why;
+    }
+  }
+}
+
+// Whether the outline of whole coordinates touches itself (after dropping corners repeated in a
+// row), by brute force over every pair.
+bool TouchesItselfOrHoldsNoArea(Outline o) {
+  o.erase(std::unique(o.begin(), o.end()), o.end());
+  while (o.size() > 1 && o.back() == o.front()) o.pop_back();
+  const std::size_t n = o.size();
+  if (n < 3 || Area2(o) == 0) return true;
+  auto onSegment = [](const std::array<double, 2>& a, const std::array<double, 2>& b, const std::array<double, 2>& p) {
+    return Area2(a, b, p) == 0 && std::min(a[0], b[0]) <= p[0] && p[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= p[1] &&
+           p[1] <= std::max(a[1], b[1]);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& a = o[i];
+    const auto& b = o[(i + 1) % n];
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k != i && k != (i + 1) % n && onSegment(a, b, o[k])) return true;
+    }
+    // The next edge folding back over this one.
+    const auto& c = o[(i + 2) % n];
+    if (Area2(a, b, c) == 0 && (a[0] - b[0]) * (c[0] - b[0]) + (a[1] - b[1]) * (c[1] - b[1]) > 0) return true;
+  }
+  return false;
+}
+
+TEST(OutlineTriangulation, SmallOutlinesOnAGridAgainstBruteForce) {
+  // Corners on small grids meet, line up and touch in every way; each outline that does not cross
+  // itself is tiled exactly when it does not touch itself either.
+  std::mt19937 rng(121);
+  int tiled = 0, refused = 0;
+  for (int trial = 0; trial < 30000; ++trial) {
+    std::uniform_int_distribution<int> count(3, 11), coord(0, trial % 2 ? 4 : 8);
+    Outline o(static_cast<std::size_t>(count(rng)));
+    for (auto& c : o) c = {static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+    if (OutlineCrossesItself2D(o)) continue;
+    Triangles t;
+    const bool ok = TriangulateSimpleOutline(o, t);
+    ASSERT_EQ(ok, !TouchesItselfOrHoldsNoArea(o)) << ::testing::PrintToString(o);
+    if (ok) {
+      ASSERT_EQ(TilingFaults(o, t), "") << ::testing::PrintToString(o);
+      ++tiled;
+    } else {
+      ++refused;
+    }
+  }
+  EXPECT_GT(tiled, 5000);
+  EXPECT_GT(refused, 2000);
+}
+
+TEST(OutlineTriangulation, LongOutlinesAreTiledWithOneTriangleLessThanCornersLessOne) {
+  const struct {
+    const char* why;
+    Outline corners;
+  } cases[] = {
+      {"comb", Comb(40000)},
+      {"comb on its side", [] {
+         Outline o = Comb(20000);
+         for (auto& c : o) std::swap(c[0], c[1]);
+         return o;
+       }()},
+      {"zigzag star", Zigzag(20000)},
+      {"stairs", Stairs(20000)},
+  };
+  for (const auto& c : cases) {
+    for (const Outline& o : {c.corners, Reversed(c.corners)}) {
+      Triangles t;
+      ASSERT_TRUE(TriangulateSimpleOutline(o, t)) << c.why;
+      EXPECT_EQ(t.size(), o.size() - 2) << c.why;
+      EXPECT_EQ(TilingFaults(o, t), "") << c.why;
+    }
+  }
+}
+
+TEST(OutlineTriangulation, TurnsBackAlongTheSweep) {
+  const struct {
+    const char* why;
+    Outline corners;
+    std::size_t turnBacks;
+  } cases[] = {
+      {"nothing", {}, 0},
+      {"one point", {{1, 1}, {1, 1}}, 0},
+      {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 2},
+      {"square clockwise, corners repeated", {{0, 0}, {0, 1}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}, 2},
+      {"L: its inner corner and the top of the upright turn back too", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 4},
+      {"arrow pointing left", {{0, 1}, {3, 0}, {2, 1}, {3, 2}}, 4},
+      {"comb of 1,024 corners: two at each of 255 teeth, two on the base", Comb(1024), 512},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SweepTurnBacks(c.corners), c.turnBacks) << c.why;
+  // A circle of single-precision corners turns back only at its ends.
+  Outline circle;
+  for (int i = 0; i < 40000; ++i) {
+    circle.push_back({static_cast<float>(std::cos(2 * M_PI * i / 40000)), static_cast<float>(std::sin(2 * M_PI * i / 40000))});
+  }
+  EXPECT_EQ(SweepTurnBacks(circle), 2u);
+}
+
+}  // namespace
