@@ -48,6 +48,14 @@ void GlViewWindow::OnSizeEvent(wxSizeEvent& event) {
 
 void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
   wxPaintDC dc(this);
+  // The picture always has the window's size: a size the toolkit changed without telling the
+  // view (a window manager sizing the window while it is being shown) would otherwise leave a
+  // picture cut off or too small until the next size event.
+  const wxSize size = GetClientSize();
+  if (size.x > 0 && size.y > 0 && (size.x != frame_->clientWidth() || size.y != frame_->clientHeight())) {
+    SizingScope sizing;
+    frame_->OnSize(size.x, size.y);
+  }
   if (!frame_->Draw()) return;
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
   if (!gc) return;
