@@ -2,6 +2,7 @@
 // placement saved and restored, commands from keys, and a modal progress window.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -20,10 +21,10 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <wx/display.h>
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
@@ -321,6 +322,38 @@ TEST(MainFrameGui, SplitSurvivesTheSizingStepsOfAWindowManager) {
     EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
     ExpectSplitAndPictures(f, 0.5);
   }
+  ForgetRecentFiles();
+}
+
+// The unit commands from the menu rewrite the assembled size in the status bar at once, without
+// a menu being opened or any idle time passing.
+TEST(MainFrameGui, StatusBarSizeFollowsTheLengthUnitAtOnce) {
+  const int unit = iLengthUnitID;
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    g_app->OpenDocumentFile(SampleDocumentPath());
+    ASSERT_NE(g_pmdoc->model, nullptr);
+    Pump(100);
+    auto runMenu = [f](unsigned id) {
+      wxCommandEvent menu(wxEVT_MENU, CMainFrame::WindowIdOf(id));
+      f->ProcessWindowEvent(menu);
+      return f->GetStatusBar()->GetStatusText(1).ToStdWstring();
+    };
+    const std::wstring mm = runMenu(32962);
+    int h = 0, w = 0, d = 0;
+    ASSERT_EQ(std::swscanf(mm.c_str(), L"H%dmm W%dmm D%dmm", &h, &w, &d), 3) << mm;
+    const std::wstring inch = runMenu(32964);
+    double hi = 0, wi = 0, di = 0;
+    ASSERT_EQ(std::swscanf(inch.c_str(), L"H%lfin W%lfin D%lfin", &hi, &wi, &di), 3) << inch;
+    EXPECT_NEAR(hi * 25.4, h, 0.8);
+    EXPECT_NEAR(wi * 25.4, w, 0.8);
+    EXPECT_NEAR(di * 25.4, d, 0.8);
+    EXPECT_EQ(runMenu(32962), mm);
+  }
+  iLengthUnitID = unit;
   ForgetRecentFiles();
 }
 
