@@ -19,6 +19,7 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CSplashWnd.h"
+#include "app/OutputCommands.h"
 #include "app/WxDocumentShell.h"
 #include "app/ResourceImages.h"
 #include "app/WxUiServices.h"
@@ -90,6 +91,8 @@ bool CModelviewerApp::OnInit() {
   // Every open goes through the document's open road.
   if (!openFile) openFile = [](CModelviewerDoc& doc, const std::wstring& path) { doc.OpenFile(path); };
   commands_.Connect(ID_APP_ABOUT, [this] { OnAppAbout(); });
+  // The printer set-up keeps its choice for the print jobs of the run.
+  commands_.Connect(ID_FILE_PRINT_SETUP, [this] { RunPrinterSetup(frame_, printerSetupDialog); });
   commands_.Connect(ID_APP_EXIT, [this] {
     if (frame_) frame_->Close();
   });

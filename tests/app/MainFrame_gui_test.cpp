@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/msgdlg.h>
+#include <wx/cmndata.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -32,6 +33,7 @@
 #include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
 #include "app/CommandTable.h"
+#include "app/OutputCommands.h"
 #include "core/FontNames.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -40,6 +42,7 @@
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/GlViewWindow.h"
+#include "views/PatternPrintout.h"
 #include "views/ModelViewCore.h"
 
 extern char** environ;
@@ -354,6 +357,63 @@ TEST(MainFrameGui, StatusBarSizeFollowsTheLengthUnitAtOnce) {
     EXPECT_EQ(runMenu(32962), mm);
   }
   iLengthUnitID = unit;
+  ForgetRecentFiles();
+}
+
+// The printer set-up stands in the File menu and runs whatever the document; the printer and
+// settings chosen there are where later print jobs start, on the paper of their document.
+TEST(MainFrameGui, PrinterSetupIsKeptForLaterPrintJobsOnTheDocumentsPaper) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    wxMenu* fileMenu = f->GetMenuBar()->GetMenu(0);
+    ASSERT_NE(fileMenu->FindItem(CMainFrame::WindowIdOf(ID_FILE_PRINT_SETUP)), nullptr);
+    int shown = 0;
+    bool accept = true;
+    wxPrintData seen;
+    g_app->printerSetupDialog = [&](wxWindow* parent, wxPageSetupDialogData& setup) {
+      ++shown;
+      EXPECT_EQ(parent, f);
+      seen = setup.GetPrintData();
+      setup.GetPrintData().SetPrinterName(accept ? "Cutter A" : "Cutter B");
+      setup.GetPrintData().SetColour(false);
+      setup.GetPrintData().SetPaperId(wxPAPER_A3);
+      setup.GetPrintData().SetOrientation(wxLANDSCAPE);
+      return accept;
+    };
+    auto runSetup = [f] {
+      wxUpdateUIEvent ui(CMainFrame::WindowIdOf(ID_FILE_PRINT_SETUP));
+      f->ProcessWindowEvent(ui);
+      EXPECT_TRUE(ui.GetEnabled());
+      wxCommandEvent menu(wxEVT_MENU, CMainFrame::WindowIdOf(ID_FILE_PRINT_SETUP));
+      f->ProcessWindowEvent(menu);
+    };
+    runSetup();  // no document
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(PatternPrintData().GetPrinterName(), "Cutter A");
+
+    g_app->OpenDocumentFile(SampleDocumentPath());
+    ASSERT_NE(g_pmdoc->sheet, nullptr);
+    const wxSize paper(static_cast<int>(g_pmdoc->paper.GetWidth() + 0.5), static_cast<int>(g_pmdoc->paper.GetHeight() + 0.5));
+    ASSERT_LT(paper.x, paper.y);  // the sample is upright
+    accept = false;  // Cancel keeps the printer chosen before
+    runSetup();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(seen.GetPrinterName(), "Cutter A");
+    EXPECT_EQ(seen.GetPaperSize(), paper);  // the set-up opens on the document's paper
+    EXPECT_EQ(PatternPrintData().GetPrinterName(), "Cutter A");
+
+    const wxPrintData job = PrintJobData(*g_pmdoc);
+    EXPECT_EQ(job.GetPrinterName(), "Cutter A");
+    EXPECT_FALSE(job.GetColour());
+    EXPECT_EQ(job.GetPaperSize(), paper);
+    EXPECT_EQ(job.GetOrientation(), wxPORTRAIT);
+    EXPECT_NE(job.GetPaperId(), wxPAPER_A3);
+  }
+  g_app->printerSetupDialog = nullptr;
+  PatternPrintData() = wxPrintData();
   ForgetRecentFiles();
 }
 
