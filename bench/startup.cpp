@@ -1,18 +1,21 @@
 // From process start to the first painted main window, in software rendering: the viewer is
-// started with TV_EXIT_AFTER_FIRST_PAINT=1, which closes it once the pattern view has painted
-// after the start-up (the document named on the command line is open by then), and the time
-// until it has exited is measured. The settings are those of a program that has run before, so
+// started with TV_EXIT_AFTER_FIRST_PAINT=1, which says "first paint" on its standard output once
+// both views have painted after the start-up (the document named on the command line is open by
+// then) and then closes; the time until that line arrives is measured, the closing is not. The settings are those of a program that has run before, so
 // no first-start question stops the start. Needs a display (run under xvfb-run).
 //
 // Documents: none; the bundled sample; a sphere of 5,000 faces unfolded into its pattern.
 // Goals: the sample under 0.6 s, the 5,000-face document under 1.2 s.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -139,17 +142,48 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   argv.push_back(nullptr);
 
   for (auto _ : state) {
+    int out[2];
+    if (pipe(out) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
       state.SkipWithError("the viewer did not start");
       break;
     }
+    // Until the line comes, or the output ends; a minute at most.
+    std::string said;
+    bool painted = false;
+    while (!painted) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) break;
+      char buffer[256];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(n));
+      painted = said.find("first paint\n") != std::string::npos;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    if (!painted) kill(pid, SIGTERM);
+    close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the viewer did not end normally");
+    if (!painted || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the viewer did not paint and end normally");
       break;
     }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
 }
 BENCHMARK(BM_StartToFirstPaint)
@@ -158,7 +192,7 @@ BENCHMARK(BM_StartToFirstPaint)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(5);
 
 }  // namespace

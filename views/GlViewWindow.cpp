@@ -52,11 +52,15 @@ void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
   // view (a window manager sizing the window while it is being shown) would otherwise leave a
   // picture cut off or too small until the next size event.
   const wxSize size = GetClientSize();
-  if (size.x > 0 && size.y > 0 && (size.x != frame_->clientWidth() || size.y != frame_->clientHeight())) {
+  bool drawn;
+  {
+    // A surface that cannot be made is said after the paint, not from inside it.
     SizingScope sizing;
-    frame_->OnSize(size.x, size.y);
+    if (size.x > 0 && size.y > 0 && (size.x != frame_->clientWidth() || size.y != frame_->clientHeight()))
+      frame_->OnSize(size.x, size.y);
+    drawn = frame_->Draw();
   }
-  if (!frame_->Draw()) return;
+  if (!drawn) return;
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
   if (!gc) return;
   auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
