@@ -42,8 +42,9 @@
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/GlViewWindow.h"
-#include "views/PatternPrintout.h"
 #include "views/ModelViewCore.h"
+#include "views/PatternPrintout.h"
+#include "support/ReturningUser.h"
 
 extern char** environ;
 
@@ -608,6 +609,8 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/tv_gui_XXXXXX";
   if (!mkdtemp(dir)) return 2;
   setenv("XDG_CONFIG_HOME", dir, 1);
+  // A program that has run before: no first-start question waits for an answer.
+  tvtest::SeedReturningUserSettings(dir);
   g_app = new CModelviewerApp;
   wxApp::SetInstance(g_app);
   if (!wxEntryStart(argc, argv)) return 2;
