@@ -60,11 +60,10 @@ class CMainFrame : public wxFrame {
   // Applies g_splitterRatio to the current width of the split area.
   void ApplySplitterRatio();
 
-  // The saved rectangle as fitted to the work area (empty when none was saved). The window is
-  // put there before it is shown and once more after its first paint: a window manager places
-  // a new window where it likes, but it honours a move of a window it already manages.
-  const wxRect& savedRect() const { return savedRect_; }
-  // True once the window has been painted and put at its saved place and split.
+  // True once the window has been painted and put at its saved place and split. The saved
+  // rectangle (fitted to the work area) is set before the window is shown and once more after
+  // its first paint: a window manager places a new window where it likes, but it honours a move
+  // of a window it already manages.
   bool IsPlaced() const { return placed_; }
 
   // The model-replacement timer (id 101, 1000 ms): started by a model import, stopped when a

@@ -44,6 +44,11 @@ void GlViewFrame::OnSize(int cx, int cy) {
     Report(L"Rendering Context Create Failed");
     return;
   }
+  if (!context_->MakeCurrent()) {
+    Report(L"wglMakeCurrent Failed");
+    return;
+  }
+  EglContext::ReleaseCurrent();
   // The framebuffer and the surface follow at the next frame: a window being shown passes
   // through several sizes, and only the one that is drawn needs its pictures.
   if (hooks_.updateProjection) hooks_.updateProjection();
