@@ -208,7 +208,14 @@ bool CMainFrame::OnCreateClient() {
   modelView_->SetUpdateAllViews([this](int hint) { doc_.UpdateAllViews(hint); });
   modelView_->SetPatternView(patternView_);
   if (!splitter_->SplitVertically(modelView_, patternView_)) return false;
-  splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::OnSashChanged, this);
+  // The ratio is the user's: it changes only when the user drops the bar. The splitter moves
+  // its bar by itself too (a pane that became too small while the window manager sized the
+  // window); taking the ratio from such a move left the 3D pane at a fraction of the width on
+  // every later start.
+  splitter_->Bind(wxEVT_LEFT_UP, &CMainFrame::OnSplitterLeftUp, this);
+  splitter_->Bind(wxEVT_SIZE, &CMainFrame::OnSplitterSize, this);
+  // The window manager has placed and sized the window by the time it is first painted.
+  patternView_->Bind(wxEVT_PAINT, &CMainFrame::OnFirstPaint, this);
   // The two panes stay: neither a double click nor a drag to the edge removes one.
   splitter_->Bind(wxEVT_SPLITTER_UNSPLIT, [](wxSplitterEvent& e) { e.Veto(); });
   splitter_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent& e) { e.Veto(); });
@@ -272,7 +279,8 @@ void CMainFrame::RestoreWindowRect() {
   if (index == wxNOT_FOUND) index = 0;
   const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
   if (area.width <= 0 || area.height <= 0) return;
-  SetSize(FitWindowRect(left, top, right, bottom, area));
+  savedRect_ = FitWindowRect(left, top, right, bottom, area);
+  SetSize(savedRect_);
   normalRect_ = GetRect();
 }
 
@@ -294,7 +302,7 @@ void CMainFrame::SaveWindowPlacement() {
 
 void CMainFrame::ApplySplitterRatio() {
   if (!splitter_ || !splitter_->IsSplit()) return;
-  const int cx = GetClientSize().x;
+  const int cx = splitter_->GetClientSize().x;
   if (cx <= 0) return;
   int width = static_cast<int>(cx * g_splitterRatio);
   if (width <= 0) {
@@ -309,6 +317,11 @@ void CMainFrame::ApplySplitterRatio() {
 void CMainFrame::OnSizeEvent(wxSizeEvent& event) {
   event.Skip();
   RememberNormalRect();
+}
+
+void CMainFrame::OnSplitterSize(wxSizeEvent& event) {
+  event.Skip();
+  // After the splitter has laid its panes out for the new size.
   CallAfter([this] { ApplySplitterRatio(); });
 }
 
@@ -317,10 +330,25 @@ void CMainFrame::OnMoveEvent(wxMoveEvent& event) {
   RememberNormalRect();
 }
 
-void CMainFrame::OnSashChanged(wxSplitterEvent& event) {
+void CMainFrame::OnSplitterLeftUp(wxMouseEvent& event) {
   event.Skip();
-  const int frameWidth = GetClientSize().x;
-  if (frameWidth > 0 && modelView_) g_splitterRatio = static_cast<double>(modelView_->GetClientSize().x) / frameWidth;
+  // The splitter ends a drag of its bar in its own handling of this release; the ratio is read
+  // once that is done.
+  CallAfter([this] {
+    const int width = splitter_ ? splitter_->GetClientSize().x : 0;
+    if (width > 0 && modelView_) g_splitterRatio = static_cast<double>(modelView_->GetSize().x) / width;
+  });
+}
+
+void CMainFrame::OnFirstPaint(wxPaintEvent& event) {
+  event.Skip();
+  if (placedAfterShow_) return;
+  placedAfterShow_ = true;
+  CallAfter([this] {
+    if (!savedRect_.IsEmpty() && GetRect() != savedRect_ && !IsMaximized() && !IsFullScreen()) SetSize(savedRect_);
+    ApplySplitterRatio();
+    placed_ = true;
+  });
 }
 
 int CMainFrame::WindowIdOf(unsigned command) { return WindowId(command); }

@@ -57,8 +57,14 @@ class CMainFrame : public wxFrame {
   // Shows the recent files in place of the File menu's placeholder (the placeholder when none).
   void UpdateRecentFileMenu(const std::vector<std::wstring>& files);
 
-  // Applies g_splitterRatio to the current client width.
+  // Applies g_splitterRatio to the current width of the split area.
   void ApplySplitterRatio();
+
+  // True once the window has been painted and put at its saved place and split. The saved
+  // rectangle (fitted to the work area) is set before the window is shown and once more after
+  // its first paint: a window manager places a new window where it likes, but it honours a move
+  // of a window it already manages.
+  bool IsPlaced() const { return placed_; }
 
   // The model-replacement timer (id 101, 1000 ms): started by a model import, stopped when a
   // document is opened. Its ticks are left to the default processing.
@@ -81,7 +87,9 @@ class CMainFrame : public wxFrame {
   void OnSizeEvent(wxSizeEvent& event);
   void OnMoveEvent(wxMoveEvent& event);
   void OnCloseEvent(wxCloseEvent& event);
-  void OnSashChanged(wxSplitterEvent& event);
+  void OnSplitterSize(wxSizeEvent& event);
+  void OnSplitterLeftUp(wxMouseEvent& event);
+  void OnFirstPaint(wxPaintEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
   void RememberNormalRect();
 
@@ -93,6 +101,9 @@ class CMainFrame : public wxFrame {
   CModelviewerView* modelView_ = nullptr;
   CTenkaizuView* patternView_ = nullptr;
   wxRect normalRect_;
+  wxRect savedRect_;
+  bool placedAfterShow_ = false;
+  bool placed_ = false;
   std::unique_ptr<ToolPanels> toolPanels_;
   wxTimer reloadTimer_{this, kReloadTimerId};
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CSplashWnd.h"
+#include "app/OutputCommands.h"
 #include "app/WxDocumentShell.h"
 #include "app/ResourceImages.h"
 #include "app/WxUiServices.h"
@@ -26,6 +28,7 @@
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
+#include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/UpdateHints.h"
 
@@ -90,6 +93,8 @@ bool CModelviewerApp::OnInit() {
   // Every open goes through the document's open road.
   if (!openFile) openFile = [](CModelviewerDoc& doc, const std::wstring& path) { doc.OpenFile(path); };
   commands_.Connect(ID_APP_ABOUT, [this] { OnAppAbout(); });
+  // The printer set-up keeps its choice for the print jobs of the run.
+  commands_.Connect(ID_FILE_PRINT_SETUP, [this] { RunPrinterSetup(frame_, printerSetupDialog); });
   commands_.Connect(ID_APP_EXIT, [this] {
     if (frame_) frame_->Close();
   });
@@ -120,15 +125,23 @@ bool CModelviewerApp::OnInit() {
   if (CSplashWnd* splash = CSplashWnd::Current()) splash->Raise();
   frame_->Update();
   if (const char* benchmark = std::getenv("TV_EXIT_AFTER_FIRST_PAINT"); benchmark && *benchmark == '1') {
-    auto done = std::make_shared<bool>(false);
-    frame_->patternView()->SetAfterPaint([this, done] {
-      if (*done) return;
-      *done = true;
+    // Once both views have painted after the start-up (the document named on the command line
+    // is open by then), the start-up benchmark is told on the standard output and the program
+    // closes.
+    auto painted = std::make_shared<int>(0);
+    auto afterPaint = [this, painted](int view) {
+      if (*painted & view) return;
+      *painted |= view;
+      if (*painted != 3) return;
+      std::fputs("first paint\n", stdout);
+      std::fflush(stdout);
       CallAfter([this] {
         CSplashWnd::HideSplash();
         if (frame_) frame_->Close(true);
       });
-    });
+    };
+    frame_->modelView()->SetAfterPaint([afterPaint] { afterPaint(1); });
+    frame_->patternView()->SetAfterPaint([afterPaint] { afterPaint(2); });
   }
 
   // 10. The first start asks about the update check.

@@ -15,6 +15,7 @@ class CModelviewerDoc;
 class DocumentShell;
 class CMainFrame;
 class WxUiServices;
+class wxPageSetupDialogData;
 
 class CModelviewerApp : public wxApp {
  public:
@@ -44,6 +45,8 @@ class CModelviewerApp : public wxApp {
   std::function<void(CModelviewerDoc&, const std::wstring&)> openFile;  // the document's open road
   std::function<bool(bool interactive)> checkForUpdate;                 // the update check
   std::function<int()> askLengthUnit;                                   // the unit dialog: 0 mm, 1 inch
+  // The printer set-up's dialog; the toolkit's page set-up when unset.
+  std::function<bool(wxWindow*, wxPageSetupDialogData&)> printerSetupDialog;
 
  private:
   void LoadRecentFileList();

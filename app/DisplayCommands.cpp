@@ -119,6 +119,8 @@ class Handlers {
     if (iLengthUnitID == unit) return;
     iLengthUnitID = unit;
     Hint(kHintRedraw);
+    // The assembled size in the status bar is written in the unit too.
+    Status();
   }
   // The running tool bar keeps its size; the new one is used from the next start.
   void ToolbarSize(bool large) const {

@@ -92,10 +92,6 @@ bool StartProgramDefault(const std::wstring& program, const std::wstring& docume
   return SpawnDetached(argv);
 }
 
-std::vector<std::wstring> DefaultHelpFolders() {
-  return {CMyFilePath::GetModuleFolder(), Utf8ToWide(TV_SHARE_DIR) + L"/"};
-}
-
 std::wstring Replace(std::wstring text, const std::wstring& what, const std::wstring& with) {
   if (auto at = text.find(what); at != std::wstring::npos) text.replace(at, what.size(), with);
   return text;
@@ -116,7 +112,7 @@ class Handlers {
 
   void Help(const wchar_t* page) const {
     const std::wstring file = FindHelpPage(h_.helpFolders(), page);
-    if (file.empty() || !h_.openInBrowser(L"file://" + file)) ShowMessage(IDS_HELP_MISSING, MB_OK);
+    if (file.empty() || !h_.openInBrowser(FileUrl(file))) ShowMessage(IDS_HELP_MISSING, MB_OK);
   }
 
   void HomePage() const {
@@ -170,6 +166,33 @@ bool IsWebAddress(const std::wstring& address) {
     }
   }
   return false;
+}
+
+std::vector<std::wstring> DefaultHelpFolders() {
+  // The build folder holds a copy of the pages beside the program; an installed program finds
+  // them in the share folder beside its own bin folder (wherever the installation was put), or
+  // in the share folder it was built for.
+  const std::wstring program = CMyFilePath::GetModuleFolder();
+  const std::filesystem::path beside =
+      (std::filesystem::path(WideToUtf8(program)) / ".." / "share" / "tavelund-viewer" / "").lexically_normal();
+  return {program, Utf8ToWide(beside.string()), Utf8ToWide(TV_SHARE_DIR) + L"/"};
+}
+
+std::wstring FileUrl(const std::wstring& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : WideToUtf8(path)) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return Utf8ToWide(url);
 }
 
 std::wstring FindHelpPage(const std::vector<std::wstring>& folders, const std::wstring& page) {

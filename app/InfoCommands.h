@@ -22,8 +22,7 @@ struct InfoCommandHooks {
   std::function<bool(const std::wstring& program, const std::wstring& document)> startProgram;
   // The settings file; SettingsFilePath() when empty.
   std::function<std::wstring()> settingsFile;
-  // Folders searched for the help pages, in order; the program's folder and the installed
-  // share folder when empty.
+  // Folders searched for the help pages, in order; DefaultHelpFolders() when empty.
   std::function<std::vector<std::wstring>()> helpFolders;
   // The dialogs; nothing happens for an empty one.
   std::function<void()> settingsSheet;
@@ -41,6 +40,14 @@ void ConnectInfoCommands(CommandTarget& frame, InfoCommandHooks hooks = {});
 // placement from `settingsFile`; says so when one of them could not be removed (it was already
 // gone); the running program keeps its settings and saves none of them at exit.
 void ResetSettings(const std::wstring& settingsFile);
+
+// The folders searched for the help pages: the program's folder (a build folder holds a copy),
+// the share folder beside the program's bin folder, and the share folder it was built for.
+std::vector<std::wstring> DefaultHelpFolders();
+
+// The file address of an absolute path, every byte of its UTF-8 form other than letters,
+// digits, "-._~" and "/" percent-encoded.
+std::wstring FileUrl(const std::wstring& path);
 
 // The first of `folders` holding `page` ("help/index.html") as a regular file; empty when none.
 std::wstring FindHelpPage(const std::vector<std::wstring>& folders, const std::wstring& page);

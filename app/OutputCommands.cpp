@@ -1,6 +1,9 @@
 #include "app/OutputCommands.h"
 
+#include <dlfcn.h>
 #include <wx/dcscreen.h>
+#include <wx/gtk/print.h>
+#include <wx/log.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
@@ -67,6 +70,10 @@ enum : unsigned {
 
 // Said instead of starting a job when the page list is empty.
 const wchar_t kNothingToPrint[] = L"印刷するページがありません";
+// Said when a job printed to a file (the print dialog's "print to file") could not write it.
+const wchar_t kPrintFileNotWritten[] = L"印刷先のファイルに書き込めませんでした";
+// Title of the printer set-up: the command's own text.
+const wchar_t kPrinterSetupTitle[] = L"プリンタの設定";
 
 bool SameWithoutCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -117,28 +124,79 @@ bool PreparePages(PMdoc* doc) {
   return false;
 }
 
+// The output address of the running job of `printer` when the user chose the toolkit's "print
+// to file" printer in the print dialog (only that printer puts one into the job's settings);
+// empty for a printer. Read from the job through the toolkit's print library, which the program
+// has loaded.
+std::string PrintJobOutputUri(wxPrinter& printer) {
+  auto* native = wxDynamicCast(printer.GetPrintDialogData().GetPrintData().GetNativeData(), wxGtkPrintNativeData);
+  GtkPrintOperation* job = native ? native->GetPrintJob() : nullptr;
+  if (!job) return {};
+  using SettingsOf = void* (*)(GtkPrintOperation*);
+  using ValueOf = const char* (*)(void*, const char*);
+  static const auto settingsOf =
+      reinterpret_cast<SettingsOf>(dlsym(RTLD_DEFAULT, "gtk_print_operation_get_print_settings"));
+  static const auto valueOf = reinterpret_cast<ValueOf>(dlsym(RTLD_DEFAULT, "gtk_print_settings_get"));
+  if (!settingsOf || !valueOf) return {};
+  void* settings = settingsOf(job);
+  const char* uri = settings ? valueOf(settings, "output-uri") : nullptr;
+  return uri ? uri : "";
+}
+
+// Where a job goes, noted by its printout once the print dialog has been answered.
+struct JobDestination {
+  wxPrinter* printer = nullptr;
+  std::string outputUri;
+  void Note() {
+    if (printer) outputUri = PrintJobOutputUri(*printer);
+  }
+};
+
+// The pattern's printout, noting where the job goes.
+class PatternJobPrintout : public PatternPrintout {
+ public:
+  PatternJobPrintout(PMdoc* doc, JobDestination& destination) : PatternPrintout(doc, false), destination_(destination) {}
+  void OnBeginPrinting() override {
+    PatternPrintout::OnBeginPrinting();
+    destination_.Note();
+  }
+
+ private:
+  JobDestination& destination_;
+};
+
+// Runs a job through the print dialog. The toolkit's own note of a failed job (English, and
+// naming no cause) is kept back; the failure is said once in the program's words.
+bool RunPrintJob(wxPrinter& printer, wxWindow* parent, wxPrintout& printout, JobDestination& destination) {
+  destination.printer = &printer;
+  bool printed;
+  {
+    wxLogNull quiet;
+    printed = printer.Print(parent, &printout, true);
+  }
+  destination.printer = nullptr;
+  if (!printed && wxPrinter::GetLastError() == wxPRINTER_ERROR) ShowMessage(PrintFailureText(destination.outputUri));
+  return printed;
+}
+
 void RunPrint(PMdoc* doc, wxWindow* parent) {
   if (!doc || !PreparePages(doc)) return;
   wxPrintData& data = PatternPrintData();
-  CopyPaperToPrintData(*doc, data);
-  wxPrintDialogData dialogData(data);
+  wxPrintDialogData dialogData(PrintJobData(*doc));
   dialogData.SetMinPage(1);
   dialogData.SetMaxPage(g_printPageCount);
   dialogData.SetFromPage(1);
   dialogData.SetToPage(g_printPageCount);
   wxPrinter printer(&dialogData);
-  PatternPrintout printout(doc, false);
-  if (printer.Print(parent, &printout, true)) {
-    data = printer.GetPrintDialogData().GetPrintData();
-  } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
-    ShowMessage(IDS_PRINTER_FAILED);
-  }
+  JobDestination destination;
+  PatternJobPrintout printout(doc, destination);
+  if (RunPrintJob(printer, parent, printout, destination)) data = printer.GetPrintDialogData().GetPrintData();
 }
 
 void RunPreview(PMdoc* doc, wxWindow* parent) {
   if (!doc || !PreparePages(doc)) return;
   wxPrintData& data = PatternPrintData();
-  CopyPaperToPrintData(*doc, data);
+  data = PrintJobData(*doc);
   g_inPrintPreview = true;
   auto* preview = new wxPrintPreview(new PatternPrintout(doc, true), new PatternPrintout(doc, false), &data);
   if (!preview->IsOk()) {
@@ -161,11 +219,16 @@ void RunPreview(PMdoc* doc, wxWindow* parent) {
 // corner, in printer dots).
 class CutterPrintout : public wxPrintout {
  public:
-  CutterPrintout(PMdoc* doc, int page) : wxPrintout(wxS("Tavelund Pattern")), doc_(doc), page_(page) {}
+  CutterPrintout(PMdoc* doc, int page, JobDestination& destination)
+      : wxPrintout(wxS("Tavelund Pattern")), doc_(doc), page_(page), destination_(destination) {}
   void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override {
     *minPage = *maxPage = *pageFrom = *pageTo = 1;
   }
   bool HasPage(int page) override { return page == 1; }
+  void OnBeginPrinting() override {
+    wxPrintout::OnBeginPrinting();
+    destination_.Note();
+  }
   bool OnPrintPage(int) override {
     wxDC* dc = GetDC();
     if (!doc_ || !dc || !dc->GetImpl()) return false;
@@ -183,6 +246,7 @@ class CutterPrintout : public wxPrintout {
  private:
   PMdoc* doc_;
   int page_;
+  JobDestination& destination_;
 };
 
 // The printer chosen for the last cut is offered again for the next one.
@@ -202,11 +266,9 @@ void PrintPageToCutter(PMdoc* doc, int page, wxWindow* parent) {
   dialogData.EnablePageNumbers(false);
   dialogData.EnableSelection(false);
   wxPrinter printer(&dialogData);
-  CutterPrintout printout(doc, page);
-  if (printer.Print(parent, &printout, true))
-    dialogData = printer.GetPrintDialogData();
-  else if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
-    ShowMessage(IDS_PRINTER_FAILED);
+  JobDestination destination;
+  CutterPrintout printout(doc, page, destination);
+  if (RunPrintJob(printer, parent, printout, destination)) dialogData = printer.GetPrintDialogData();
 }
 
 bool AskCutPage(wxWindow* parent, int pageCount, int& index) {
@@ -268,6 +330,36 @@ void StopFoldAnimationOf(wxWindow& frame) {
 void HideTextureSettingsOf(wxWindow& frame) {
   for (wxWindow* child : frame.GetChildren())
     if (auto* materials = dynamic_cast<CMaterialListDialog*>(child)) materials->Hide();
+}
+
+std::wstring PrintFailureText(const std::string& outputUri) {
+  return outputUri.empty() ? LoadResString(IDS_PRINTER_FAILED) : std::wstring(kPrintFileNotWritten);
+}
+
+wxPrintData PrintJobData(const PMdoc& doc) {
+  wxPrintData data = PatternPrintData();
+  CopyPaperToPrintData(doc, data);
+  return data;
+}
+
+bool ShowPrinterSetupDialog(wxWindow* parent, wxPageSetupDialogData& setup) {
+  // The toolkit's dialog is no window of its own until it runs, so its title is set directly.
+  class TitledPageSetupDialog : public wxGtkPageSetupDialog {
+   public:
+    TitledPageSetupDialog(wxWindow* parent, wxPageSetupDialogData* data) : wxGtkPageSetupDialog(parent, data) {
+      m_title = kPrinterSetupTitle;
+    }
+  };
+  TitledPageSetupDialog dialog(parent, &setup);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  setup = dialog.GetPageSetupDialogData();
+  return true;
+}
+
+void RunPrinterSetup(wxWindow* parent, const PrinterSetupDialog& dialog) {
+  wxPageSetupDialogData setup(g_pmdoc ? PrintJobData(*g_pmdoc) : PatternPrintData());
+  if (!(dialog ? dialog : ShowPrinterSetupDialog)(parent, setup)) return;
+  PatternPrintData() = setup.GetPrintData();
 }
 
 void OnCutPattern(PMdoc* doc, const OutputCommandHooks& hooks) {

@@ -11,6 +11,8 @@ class CMainFrame;
 class CModelviewerDoc;
 class CommandTarget;
 class PMdoc;
+class wxPageSetupDialogData;
+class wxPrintData;
 class wxWindow;
 namespace gdi {
 struct EmfReference;
@@ -60,6 +62,20 @@ void HideTextureSettingsOf(wxWindow& frame);
 // Sets g_cutShrinkPercent back to 100 whenever the sheet is replaced: `doc` installs another
 // document, or tells the views of a new or added document, an unfolding, an undo or a redo.
 void ResetCutShrinkOnNewDocument(CModelviewerDoc& doc);
+
+// The printer set-up (57606): the toolkit's page set-up, where the printer is chosen too, opened
+// on the current document's paper. The printer and its settings chosen there are kept for the
+// run, and every later print job and preview of the pattern starts from them.
+using PrinterSetupDialog = std::function<bool(wxWindow* parent, wxPageSetupDialogData& setup)>;
+void RunPrinterSetup(wxWindow* parent, const PrinterSetupDialog& dialog = {});
+// The toolkit's page set-up dialog titled with the command's text; false on Cancel.
+bool ShowPrinterSetupDialog(wxWindow* parent, wxPageSetupDialogData& setup);
+// What a print job starts from: the printer and settings kept for the run, with the paper (size
+// and orientation) of `doc`.
+wxPrintData PrintJobData(const PMdoc& doc);
+// What a failed print job is said to be: a file that could not be written when the job printed
+// to a file (its output address is given), else a printer that could not be started (254).
+std::wstring PrintFailureText(const std::string& outputUri);
 
 // The handlers without windows of their own. Each returns at once without a document.
 // PDF: appends ".pdf" to a path with another extension; a failed export says so (204), a

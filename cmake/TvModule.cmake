@@ -96,6 +96,8 @@ function(tv_add_benchmarks)
     add_executable(bench_${n} ${src})
     target_link_libraries(bench_${n} PRIVATE tv_output tv_docformat tv_core tv_platform tv_test_support
                           benchmark::benchmark benchmark::benchmark_main)
+    # The benchmarks that start the program open the bundled sample of the sources.
+    target_compile_definitions(bench_${n} PRIVATE TV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # The views' drawing and picking are measured too; they need no display.
     if(TARGET tv_views)
       target_link_libraries(bench_${n} PRIVATE tv_views)

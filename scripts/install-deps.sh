@@ -10,7 +10,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev librsvg2-common libfontconfig-dev
   libhpdf-dev libtinyxml2-dev libarchive-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils p7zip-full unzip locales xdg-utils
+  xvfb xauth openbox poppler-utils p7zip-full unzip locales xdg-utils
   ghostscript libxml2-utils librsvg2-bin assimp-utils
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
 )

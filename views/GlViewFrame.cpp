@@ -37,8 +37,9 @@ void GlViewFrame::OnSize(int cx, int cy) {
   if (cx <= 0 || cy <= 0 || (cx == width_ && cy == height_)) return;
   width_ = cx;
   height_ = cy;
-  // The context is made once, on the first surface, and kept for every later size: textures
-  // and display lists survive resizing.
+  targetFailed_ = false;
+  // The context is made once, on the first size, and kept for every later size: textures and
+  // display lists survive resizing.
   if (!EnsureContext()) {
     Report(L"Rendering Context Create Failed");
     return;
@@ -47,20 +48,33 @@ void GlViewFrame::OnSize(int cx, int cy) {
     Report(L"wglMakeCurrent Failed");
     return;
   }
-  if (!target_.Resize(cx, cy)) {
-    EglContext::ReleaseCurrent();
-    Report(L"DIB Create Failed");
-    return;
-  }
-  target_.Bind();
-  if (hooks_.initGL) hooks_.initGL();
   EglContext::ReleaseCurrent();
+  // The framebuffer and the surface follow at the next frame: a window being shown passes
+  // through several sizes, and only the one that is drawn needs its pictures.
   if (hooks_.updateProjection) hooks_.updateProjection();
 }
 
+bool GlViewFrame::PrepareTarget() {
+  if (target_.valid() && target_.width() == width_ && target_.height() == height_) return true;
+  // A size whose surface could not be made is said once and not tried again until the next.
+  if (targetFailed_) return false;
+  if (!target_.Resize(width_, height_)) {
+    targetFailed_ = true;
+    Report(L"DIB Create Failed");
+    return false;
+  }
+  target_.Bind();
+  if (hooks_.initGL) hooks_.initGL();
+  return true;
+}
+
 bool GlViewFrame::Draw() {
-  if (!context_ || !target_.valid()) return false;
+  if (!context_ || width_ <= 0 || height_ <= 0) return false;
   if (!context_->MakeCurrent()) return false;
+  if (!PrepareTarget()) {
+    EglContext::ReleaseCurrent();
+    return false;
+  }
   target_.Bind();
   if (hooks_.render) hooks_.render();
   glFinish();

@@ -16,7 +16,7 @@
 class GlViewFrame {
  public:
   struct Hooks {
-    std::function<void()> initGL;            // context current; after a new context or surface
+    std::function<void()> initGL;            // context current; after a new surface, before drawing on it
     std::function<void()> render;            // context current, framebuffer bound
     std::function<void(cairo_t*)> overlays;  // on the finished surface
     std::function<void()> updateProjection;  // after a size change, no context current
@@ -33,9 +33,12 @@ class GlViewFrame {
 
   // Creates the context when there is none yet; true when one exists afterwards.
   bool EnsureContext();
-  // A new client size: a 0 in either dimension or the same size changes nothing.
+  // A new client size: a 0 in either dimension or the same size changes nothing. The context
+  // is made on the first size; the framebuffer and the surface of a size are made when it is
+  // first drawn.
   void OnSize(int cx, int cy);
-  // Renders one frame into the surface; false (nothing drawn) without a context or surface.
+  // Renders one frame into the surface (made for the current size first); false (nothing
+  // drawn) without a context or when the surface cannot be made.
   bool Draw();
   // Makes the context current for work outside Draw; pair with EglContext::ReleaseCurrent().
   bool MakeCurrent();
@@ -43,16 +46,20 @@ class GlViewFrame {
   void Release();
 
   EglContext* context() const { return context_.get(); }
+  // The surface of the last frame drawn (null before the first).
   cairo_surface_t* surface() const { return target_.surface(); }
   int clientWidth() const { return width_; }
   int clientHeight() const { return height_; }
 
  private:
   void Report(const wchar_t* text);
+  // The framebuffer and surface at the current size, made when missing (context current).
+  bool PrepareTarget();
 
   Hooks hooks_;
   ShareProvider share_;
   std::unique_ptr<EglContext> context_;
   GlOffscreenTarget target_;
   int width_ = 0, height_ = 0;
+  bool targetFailed_ = false;
 };

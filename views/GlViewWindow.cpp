@@ -48,7 +48,19 @@ void GlViewWindow::OnSizeEvent(wxSizeEvent& event) {
 
 void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
   wxPaintDC dc(this);
-  if (!frame_->Draw()) return;
+  // The picture always has the window's size: a size the toolkit changed without telling the
+  // view (a window manager sizing the window while it is being shown) would otherwise leave a
+  // picture cut off or too small until the next size event.
+  const wxSize size = GetClientSize();
+  bool drawn;
+  {
+    // A surface that cannot be made is said after the paint, not from inside it.
+    SizingScope sizing;
+    if (size.x > 0 && size.y > 0 && (size.x != frame_->clientWidth() || size.y != frame_->clientHeight()))
+      frame_->OnSize(size.x, size.y);
+    drawn = frame_->Draw();
+  }
+  if (!drawn) return;
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
   if (!gc) return;
   auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());

@@ -226,7 +226,8 @@ TEST_F(DisplayCommandsTest, SplitterLayoutsSetTheRatio) {
   EXPECT_TRUE(hints.empty());
 }
 
-TEST_F(DisplayCommandsTest, UnitsSendAHintOnlyWhenTheUnitChanges) {
+// A change of unit redraws the views and rewrites the status bar's size text at once.
+TEST_F(DisplayCommandsTest, UnitsSendAHintAndRefreshTheStatusOnlyWhenTheUnitChanges) {
   struct Case {
     int before;
     unsigned id;
@@ -241,6 +242,7 @@ TEST_F(DisplayCommandsTest, UnitsSendAHintOnlyWhenTheUnitChanges) {
     ASSERT_TRUE(Run(c.id));
     EXPECT_EQ(iLengthUnitID, c.after);
     EXPECT_EQ(TakeHints().size(), c.hints);
+    EXPECT_EQ(std::exchange(calls, {}), std::vector<std::string>(c.hints, "status"));
     EXPECT_EQ(Checked(32962), c.after == 0);
     EXPECT_EQ(Checked(32964), c.after == 1);
   }

@@ -12,6 +12,7 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
 #include "app/InfoCommands.h"
+#include "core/CMyFilePath.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "platform/TempFolder.h"
@@ -131,6 +132,34 @@ TEST_F(InfoCommandsTest, HelpPagesComeFromTheFirstFolderHoldingThemElseTheMissin
   ASSERT_TRUE(Run(32884));
   EXPECT_EQ(ui->texts(), (std::vector<std::wstring>{LoadResString(210), LoadResString(210)}));
   EXPECT_EQ(browsed.size(), 3u);
+}
+
+// The browser gets a file address: the path's bytes outside the plain set are percent-encoded,
+// so spaces, '#', '%', '?' and non-ASCII names reach the page itself.
+TEST(HelpPages, FileAddressesArePercentEncoded) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* url;
+  } cases[] = {
+      {L"/usr/share/tavelund-viewer/help/index.html", L"file:///usr/share/tavelund-viewer/help/index.html"},
+      {L"/home/a b/x#1/50%/q?.html", L"file:///home/a%20b/x%231/50%25/q%3F.html"},
+      {L"/tmp/ヘルプ/index.html", L"file:///tmp/%E3%83%98%E3%83%AB%E3%83%97/index.html"},
+      {L"/a~b_c-d.e/f+g&h;i", L"file:///a~b_c-d.e/f%2Bg%26h%3Bi"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileUrl(c.path), c.url) << WideToUtf8(c.path);
+}
+
+// A program started from the build folder (scripts/run.sh) finds both help pages there.
+TEST(HelpPages, FoundBesideTheProgramInTheBuildFolder) {
+  const std::wstring program = CMyFilePath::GetModuleFolder();
+  for (const char* page : {"help/index.html", "help_cut/index.html"}) {
+    SCOPED_TRACE(page);
+    const std::wstring found = FindHelpPage(DefaultHelpFolders(), Utf8ToWide(page));
+    ASSERT_EQ(found, program + Utf8ToWide(page));
+    std::ifstream in(WideToUtf8(found), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("</html>"), std::string::npos);
+  }
 }
 
 TEST_F(InfoCommandsTest, OnlyWebAddressesReachTheBrowser) {

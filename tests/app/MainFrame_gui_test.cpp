@@ -2,6 +2,7 @@
 // placement saved and restored, commands from keys, and a modal progress window.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -9,12 +10,19 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/msgdlg.h>
+#include <wx/cmndata.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,13 +33,20 @@
 #include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
 #include "app/CommandTable.h"
+#include "app/OutputCommands.h"
 #include "core/FontNames.h"
+#include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/GlViewWindow.h"
+#include "views/ModelViewCore.h"
+#include "views/PatternPrintout.h"
+#include "support/ReturningUser.h"
+
+extern char** environ;
 
 namespace {
 
@@ -63,7 +78,11 @@ bool PumpUntil(Pred done, int maxMs = 5000) {
 // One run of the program: start-up as the application does it, and its end.
 class AppRun {
  public:
-  AppRun() { started = g_app->CallOnInit(); }
+  // Returns once the window stands where it was saved (a test's own resizing comes after).
+  AppRun() {
+    started = g_app->CallOnInit();
+    if (started) PumpUntil([this] { return frame()->IsPlaced(); });
+  }
   ~AppRun() {
     if (CMainFrame* f = g_app->mainFrame()) {
       f->Close(true);
@@ -223,10 +242,17 @@ TEST(MainFrameGui, SplitterFollowsTheRatioOnEveryResize) {
   f->SetClientSize(800, 600);
   PumpUntil([&] { return std::abs(f->splitter()->GetSashPosition() - 200) <= 2; });
   EXPECT_NEAR(f->splitter()->GetSashPosition(), 200, 2);
+  // A move of the bar that the user did not make leaves the ratio alone.
+  f->splitter()->SetSashPosition(600);
+  wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, f->splitter());
+  moved.SetSashPosition(600);
+  f->splitter()->ProcessWindowEvent(moved);
+  Pump(100);
+  EXPECT_DOUBLE_EQ(g_splitterRatio, 0.25);
   // Dropping the bar at 300 of 800 makes the ratio 0.375; a wider frame keeps it.
   f->splitter()->SetSashPosition(300);
-  wxSplitterEvent dropped(wxEVT_SPLITTER_SASH_POS_CHANGED, f->splitter());
-  dropped.SetSashPosition(300);
+  wxMouseEvent dropped(wxEVT_LEFT_UP);
+  dropped.SetEventObject(f->splitter());
   f->splitter()->ProcessWindowEvent(dropped);
   Pump(100);
   EXPECT_NEAR(g_splitterRatio, 300.0 / 800.0, 0.01);
@@ -240,6 +266,156 @@ TEST(MainFrameGui, SplitterFollowsTheRatioOnEveryResize) {
   EXPECT_LE(f->modelView()->GetClientSize().x, 1);
   EXPECT_NE(f->patternView()->frame().surface(), nullptr);
   g_splitterRatio = 0.5;
+}
+
+// The recent files as the tests before found them: opening the sample lists it.
+void ForgetRecentFiles() {
+  wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+  config.DeleteGroup("/Recent File List");
+  config.Flush();
+}
+
+std::wstring SampleDocumentPath() {
+  const std::filesystem::path source = std::filesystem::weakly_canonical(__FILE__).parent_path().parent_path().parent_path();
+  return Utf8ToWide((source / "sample_data" / "sample_house.tvd").string());
+}
+
+// The panes share the split area by the ratio, and each view's picture and the 3D view's
+// projection have the size of its pane.
+void ExpectSplitAndPictures(CMainFrame* f, double ratio) {
+  const int area = f->splitter()->GetClientSize().x;
+  const wxSize model = f->modelView()->GetClientSize(), pattern = f->patternView()->GetClientSize();
+  EXPECT_NEAR(model.x, area * ratio, 3) << "split area " << area;
+  EXPECT_NEAR(pattern.x, area - area * ratio, 6) << "split area " << area;
+  EXPECT_GT(model.y, 0);
+  EXPECT_EQ(f->modelView()->frame().clientWidth(), model.x);
+  EXPECT_EQ(f->modelView()->frame().clientHeight(), model.y);
+  EXPECT_EQ(f->patternView()->frame().clientWidth(), pattern.x);
+  EXPECT_EQ(f->patternView()->frame().clientHeight(), pattern.y);
+  const int* viewport = f->modelView()->core().projector.viewport;
+  EXPECT_EQ(viewport[2], model.x);
+  EXPECT_EQ(viewport[3], model.y);
+}
+
+bool SplitSettled(CMainFrame* f, double ratio) {
+  const int area = f->splitter()->GetClientSize().x;
+  const int model = f->modelView()->GetClientSize().x;
+  return area > 0 && std::abs(model - area * ratio) <= 3 && f->modelView()->frame().clientWidth() == model &&
+         f->patternView()->frame().clientWidth() == f->patternView()->GetClientSize().x;
+}
+
+// A window manager sizes a new window in steps (a tiny window first, then its own guess, then
+// the size asked for): the split the user chose survives them, and both pictures and the 3D
+// projection follow the panes.
+TEST(MainFrameGui, SplitSurvivesTheSizingStepsOfAWindowManager) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    g_app->OpenDocumentFile(SampleDocumentPath());
+    ASSERT_NE(g_pmdoc->model, nullptr);
+    g_splitterRatio = 0.5;
+    f->SetSize(800, 600);
+    ASSERT_TRUE(PumpUntil([&] { return SplitSettled(f, 0.5); }));
+    for (wxSize step : {wxSize(4, 26), wxSize(285, 92), wxSize(800, 600)}) {
+      f->SetSize(step);
+      Pump(150);
+    }
+    PumpUntil([&] { return SplitSettled(f, 0.5); });
+    EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
+    ExpectSplitAndPictures(f, 0.5);
+  }
+  ForgetRecentFiles();
+}
+
+// The unit commands from the menu rewrite the assembled size in the status bar at once, without
+// a menu being opened or any idle time passing.
+TEST(MainFrameGui, StatusBarSizeFollowsTheLengthUnitAtOnce) {
+  const int unit = iLengthUnitID;
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    g_app->OpenDocumentFile(SampleDocumentPath());
+    ASSERT_NE(g_pmdoc->model, nullptr);
+    Pump(100);
+    auto runMenu = [f](unsigned id) {
+      wxCommandEvent menu(wxEVT_MENU, CMainFrame::WindowIdOf(id));
+      f->ProcessWindowEvent(menu);
+      return f->GetStatusBar()->GetStatusText(1).ToStdWstring();
+    };
+    const std::wstring mm = runMenu(32962);
+    int h = 0, w = 0, d = 0;
+    ASSERT_EQ(std::swscanf(mm.c_str(), L"H%dmm W%dmm D%dmm", &h, &w, &d), 3) << mm;
+    const std::wstring inch = runMenu(32964);
+    double hi = 0, wi = 0, di = 0;
+    ASSERT_EQ(std::swscanf(inch.c_str(), L"H%lfin W%lfin D%lfin", &hi, &wi, &di), 3) << inch;
+    EXPECT_NEAR(hi * 25.4, h, 0.8);
+    EXPECT_NEAR(wi * 25.4, w, 0.8);
+    EXPECT_NEAR(di * 25.4, d, 0.8);
+    EXPECT_EQ(runMenu(32962), mm);
+  }
+  iLengthUnitID = unit;
+  ForgetRecentFiles();
+}
+
+// The printer set-up stands in the File menu and runs whatever the document; the printer and
+// settings chosen there are where later print jobs start, on the paper of their document.
+TEST(MainFrameGui, PrinterSetupIsKeptForLaterPrintJobsOnTheDocumentsPaper) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    wxMenu* fileMenu = f->GetMenuBar()->GetMenu(0);
+    ASSERT_NE(fileMenu->FindItem(CMainFrame::WindowIdOf(ID_FILE_PRINT_SETUP)), nullptr);
+    int shown = 0;
+    bool accept = true;
+    wxPrintData seen;
+    g_app->printerSetupDialog = [&](wxWindow* parent, wxPageSetupDialogData& setup) {
+      ++shown;
+      EXPECT_EQ(parent, f);
+      seen = setup.GetPrintData();
+      setup.GetPrintData().SetPrinterName(accept ? "Cutter A" : "Cutter B");
+      setup.GetPrintData().SetColour(false);
+      setup.GetPrintData().SetPaperId(wxPAPER_A3);
+      setup.GetPrintData().SetOrientation(wxLANDSCAPE);
+      return accept;
+    };
+    auto runSetup = [f] {
+      wxUpdateUIEvent ui(CMainFrame::WindowIdOf(ID_FILE_PRINT_SETUP));
+      f->ProcessWindowEvent(ui);
+      EXPECT_TRUE(ui.GetEnabled());
+      wxCommandEvent menu(wxEVT_MENU, CMainFrame::WindowIdOf(ID_FILE_PRINT_SETUP));
+      f->ProcessWindowEvent(menu);
+    };
+    runSetup();  // no document
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(PatternPrintData().GetPrinterName(), "Cutter A");
+
+    g_app->OpenDocumentFile(SampleDocumentPath());
+    ASSERT_NE(g_pmdoc->sheet, nullptr);
+    const wxSize paper(static_cast<int>(g_pmdoc->paper.GetWidth() + 0.5), static_cast<int>(g_pmdoc->paper.GetHeight() + 0.5));
+    ASSERT_LT(paper.x, paper.y);  // the sample is upright
+    accept = false;  // Cancel keeps the printer chosen before
+    runSetup();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(seen.GetPrinterName(), "Cutter A");
+    EXPECT_EQ(seen.GetPaperSize(), paper);  // the set-up opens on the document's paper
+    EXPECT_EQ(PatternPrintData().GetPrinterName(), "Cutter A");
+
+    const wxPrintData job = PrintJobData(*g_pmdoc);
+    EXPECT_EQ(job.GetPrinterName(), "Cutter A");
+    EXPECT_FALSE(job.GetColour());
+    EXPECT_EQ(job.GetPaperSize(), paper);
+    EXPECT_EQ(job.GetOrientation(), wxPORTRAIT);
+    EXPECT_NE(job.GetPaperId(), wxPAPER_A3);
+  }
+  g_app->printerSetupDialog = nullptr;
+  PatternPrintData() = wxPrintData();
+  ForgetRecentFiles();
 }
 
 // After the settings were reset in a run, closing keeps nothing of the layout or the options.
@@ -334,6 +510,95 @@ TEST(MainFrameGui, MessagesRaisedWhileSizingAreShownOnceAfterwards) {
       wxExpectModal<wxMessageDialog>(wxID_OK));
 }
 
+// A window manager for one test: openbox on the test's display, ready once it has run its
+// start-up command. Nothing when openbox is not installed.
+class WindowManager {
+ public:
+  WindowManager() {
+    const char* path = std::getenv("PATH");
+    bool found = false;
+    for (std::string rest = path ? path : ""; !rest.empty() && !found;) {
+      const size_t colon = rest.find(':');
+      const std::string dir = rest.substr(0, colon);
+      rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+      found = access((dir + "/openbox").c_str(), X_OK) == 0;
+    }
+    if (!found) return;
+    char dir[] = "/tmp/tv_wm_XXXXXX";
+    if (!mkdtemp(dir)) return;
+    dir_ = dir;
+    const std::string ready = dir_ + "/ready";
+    std::string startup = "touch " + ready;
+    std::vector<std::string> args{"openbox", "--sm-disable", "--startup", startup};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = 0;
+      return;
+    }
+    ready_ = PumpUntil([&] { return std::filesystem::exists(ready); }, 10000);
+  }
+  ~WindowManager() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      Pump(100);
+    }
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string dir_;
+  bool ready_ = false;
+};
+
+// Last in this file: the window manager's decorations stay in the toolkit's memory for the
+// rest of the process.
+// Under a window manager, started twice with the same settings and closed in between: each
+// start opens the window at the saved rectangle (as fitted to the work area) with the split
+// the ratio gives, and closing saves that same rectangle again.
+TEST(MainFrameGui, EveryStartUnderAWindowManagerShowsTheSavedPlaceAndTheSplit) {
+  WindowManager wm;
+  if (!wm.ready()) GTEST_SKIP() << "openbox is not installed";
+  std::filesystem::create_directories(std::filesystem::path(WideToUtf8(SettingsFilePath())).parent_path());
+  const long left = 30, top = 20, right = 610, bottom = 440;
+  {
+    wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    config.Write("/Window/left", left);
+    config.Write("/Window/top", top);
+    config.Write("/Window/right", right);
+    config.Write("/Window/bottom", bottom);
+    config.Flush();
+  }
+  const wxRect expected = FitWindowRect(left, top, right, bottom, wxDisplay(0u).GetClientArea());
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    {
+      AppRun run;
+      ASSERT_TRUE(run.started);
+      CMainFrame* f = run.frame();
+      g_app->OpenDocumentFile(SampleDocumentPath());
+      EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
+      PumpUntil([&] { return f->GetRect() == expected && SplitSettled(f, 0.5); }, 10000);
+      Pump(300);  // whatever the window manager still had to say
+      EXPECT_EQ(f->GetRect(), expected);
+      EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
+      ExpectSplitAndPictures(f, 0.5);
+    }
+    wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(config.ReadLong("/Window/left", -1), expected.GetLeft());
+    EXPECT_EQ(config.ReadLong("/Window/top", -1), expected.GetTop());
+    EXPECT_EQ(config.ReadLong("/Window/right", -1), expected.GetRight() + 1);
+    EXPECT_EQ(config.ReadLong("/Window/bottom", -1), expected.GetBottom() + 1);
+  }
+  ForgetRecentFiles();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +609,8 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/tv_gui_XXXXXX";
   if (!mkdtemp(dir)) return 2;
   setenv("XDG_CONFIG_HOME", dir, 1);
+  // A program that has run before: no first-start question waits for an answer.
+  tvtest::SeedReturningUserSettings(dir);
   g_app = new CModelviewerApp;
   wxApp::SetInstance(g_app);
   if (!wxEntryStart(argc, argv)) return 2;

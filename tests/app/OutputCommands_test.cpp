@@ -79,6 +79,19 @@ TEST(CutterPagePath, FolderNameNumberAndLowerCaseExtension) {
   for (const Case& c : cases) EXPECT_EQ(CutterPagePath(c.chosen, c.page), c.want) << c.chosen;
 }
 
+// A failed job that printed to a file is said to be a file that could not be written, never a
+// printer that would not start; any other failed job is the printer's (254).
+TEST(PrintFailure, AFileJobNamesTheFileAPrinterJobThePrinter) {
+  const std::wstring printer = LoadResString(254);
+  EXPECT_EQ(PrintFailureText(""), printer);
+  for (const char* uri : {"file:///proc/1/output.pdf", "file:///home/a%20b/%E5%9B%B3.ps"}) {
+    const std::wstring text = PrintFailureText(uri);
+    EXPECT_NE(text, printer) << uri;
+    EXPECT_NE(text.find(L"ファイル"), std::wstring::npos) << uri;
+    EXPECT_EQ(text.find(L"プリンタ"), std::wstring::npos) << uri;
+  }
+}
+
 TEST_F(OutputCommandsTest, CutterDxfOneFilePerListedPage) {
   PagesWithContent(3, {0, 2});  // the middle page is blank
   ui->QueueFile(Path("Plan.DXF"));

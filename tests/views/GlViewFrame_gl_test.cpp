@@ -140,7 +140,9 @@ TEST_F(GlViewFrameTest, EmptyPaneCreatesAndDrawsNothing) {
   EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(GlViewFrameTest, InitAndProjectionRunOncePerNewSize) {
+// A window being shown passes through several sizes: each new size updates the projection at
+// once, but only a size that is drawn gets its framebuffer and surface (and the GL set-up).
+TEST_F(GlViewFrameTest, ProjectionFollowsEveryNewSizeAndOnlyADrawnSizeGetsASurface) {
   int inits = 0, projections = 0;
   GlViewFrame::Hooks h = HooksWith();
   h.initGL = [&] { ++inits; };
@@ -149,8 +151,19 @@ TEST_F(GlViewFrameTest, InitAndProjectionRunOncePerNewSize) {
   frame.OnSize(10, 10);
   frame.OnSize(10, 10);
   frame.OnSize(12, 10);
-  EXPECT_EQ(inits, 2);
   EXPECT_EQ(projections, 2);
+  EXPECT_EQ(inits, 0);
+  EXPECT_EQ(frame.surface(), nullptr);
+  ASSERT_TRUE(frame.Draw());
+  ASSERT_TRUE(frame.Draw());
+  EXPECT_EQ(inits, 1);
+  EXPECT_EQ(cairo_image_surface_get_width(frame.surface()), 12);
+  frame.OnSize(14, 9);
+  ASSERT_TRUE(frame.Draw());
+  EXPECT_EQ(inits, 2);
+  EXPECT_EQ(cairo_image_surface_get_width(frame.surface()), 14);
+  EXPECT_EQ(cairo_image_surface_get_height(frame.surface()), 9);
+  EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace
