@@ -18,6 +18,8 @@ class CRenderSettingDialog : public wxDialog {
                        std::function<void(double)> setPerspective);
   // Shows `v` in the controls (and the separation slider's enable state).
   void SetValues(const RenderSettingsValues& v);
+  // The separation slider is enabled exactly while the document has a pattern.
+  void FollowPattern();
 
  private:
   RenderSettingsValues Read() const;

@@ -39,7 +39,7 @@ EditCommandHooks FrameEditHooks(CMainFrame& frame, CModelviewerDoc& doc) {
     return true;
   };
   h.askTvdToAdd = [&frame]() -> std::wstring {
-    wxFileDialog ask(&frame, wxEmptyString, wxEmptyString, wxEmptyString,
+    wxFileDialog ask(&frame, wxString(CommandTitle(32841)), wxEmptyString, wxEmptyString,
                      wxString(L"タベルンデザイナー ファイル (*.tvd)|*.tvd"),
                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (ask.ShowModal() != wxID_OK) return {};

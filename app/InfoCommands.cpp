@@ -192,11 +192,14 @@ void ResetSettings(const std::wstring& settingsFile) {
   std::error_code ec;
   if (std::filesystem::exists(WideToUtf8(settingsFile), ec)) {
     std::unique_ptr<wxFileConfig> config = OpenSettingsFile(settingsFile);
-    bool error = false;
-    // A group that is already gone (a second reset) counts as a failure, as it always has.
-    for (const wchar_t* group : {L"/MyOptions", L"/ControlBars", L"/Window"})
-      if (!config || !config->DeleteGroup(group)) error = true;
-    if (config && !config->Flush()) error = true;
+    bool error = !config;
+    // A group that is not there (never written, or gone with an earlier reset) is already
+    // what the reset wants; only a store that cannot be written is a failure.
+    if (config) {
+      for (const wchar_t* group : {L"/MyOptions", L"/ControlBars", L"/Window"})
+        if (config->HasGroup(group) && !config->DeleteGroup(group)) error = true;
+      if (!config->Flush()) error = true;
+    }
     if (error) ShowMessage(IDS_SETTINGS_ERROR, MB_OK);
   }
   g_settingsReset = true;

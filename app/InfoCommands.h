@@ -38,8 +38,8 @@ struct InfoCommandHooks {
 void ConnectInfoCommands(CommandTarget& frame, InfoCommandHooks hooks = {});
 
 // The reset of the settings: asks first; drops the saved options, tool-bar layout and window
-// placement from `settingsFile`; says so when one of them could not be removed (it was already
-// gone); the running program keeps its settings and saves none of them at exit.
+// placement from `settingsFile`; says so when the file cannot be written (a group that is not
+// there is no failure); the running program keeps its settings and saves none of them at exit.
 void ResetSettings(const std::wstring& settingsFile);
 
 // The first of `folders` holding `page` ("help/index.html") as a regular file; empty when none.

@@ -65,11 +65,14 @@ class CPartsListDialog : public wxDialog {
 
  private:
   void ApplyClicks();
+  // True when every item stands for a part of the current sheet.
+  bool ItemsAreCurrent() const;
   void OnContextMenu(wxContextMenuEvent& event);
   void OnRename();
   void OnRenameSelected();
   wxListBox* list_ = nullptr;
   wxCheckBox* names_ = nullptr;
   TKpart* context_ = nullptr;
+  bool pressOnItem_ = false;
   std::function<void(int)> updateAllViews_;
 };
