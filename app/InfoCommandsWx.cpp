@@ -1,5 +1,7 @@
 #include "app/InfoCommandsWx.h"
 
+#include <wx/config.h>
+
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CSettingPropertySheetViewer.h"
@@ -33,5 +35,6 @@ InfoCommandHooks FrameInfoHooks(CMainFrame& frame, CModelviewerDoc& doc) {
     doc.UpdateAllViews(ApplySettingsSheet(values));
   };
   h.checkForUpdate = [](bool) { StartInteractiveUpdateCheck(); };
+  h.settingsStore = [] { return wxConfigBase::Get(false); };
   return h;
 }

@@ -36,6 +36,7 @@ struct InfoCommandsTest : ::testing::Test {
   std::vector<std::wstring> helpFolders;
   bool reset = g_settingsReset;
   std::wstring viewer = sViewerPath;
+  wxConfigBase* store = nullptr;  // the running program's open store, when a case has one
 
   InfoCommandsTest() {
     InfoCommandHooks h;
@@ -49,6 +50,7 @@ struct InfoCommandsTest : ::testing::Test {
       return programStarts;
     };
     h.settingsFile = [this] { return SettingsFile(); };
+    h.settingsStore = [this] { return store; };
     h.helpFolders = [this] { return helpFolders; };
     ConnectInfoCommands(frame, h);
     dispatcher.SetRoute(nullptr, nullptr, &frame, nullptr);
@@ -90,6 +92,31 @@ TEST_F(InfoCommandsTest, ResetDropsOptionsToolbarLayoutAndPlacementAndKeepsTheRe
   EXPECT_EQ(config->Read(L"/MySettings/sViewerPath", L""), L"/opt/viewer");
   EXPECT_EQ(config->Read(L"/Settings/X", 0L), 5L);
   EXPECT_TRUE(config->HasEntry(L"/Recent File List/File1"));
+}
+
+TEST_F(InfoCommandsTest, ResetInTheRunningProgramIsNotUndoneByTheSaveAtExit) {
+  {
+    auto config = OpenSettingsFile(SettingsFile());
+    config->Write(L"/MyOptions/iToolbarSize", 40L);
+    config->Write(L"/Window/left", 10L);
+    config->Write(L"/Settings/X", 5L);
+    ASSERT_TRUE(config->Flush());
+  }
+  // The store the program read at start-up and writes again when it closes.
+  std::unique_ptr<wxFileConfig> running = OpenSettingsFile(SettingsFile());
+  store = running.get();
+  ui->QueueResult(IDOK);
+  ASSERT_TRUE(Run(32859));
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(173)});
+  const bool firstLaunch = bFirstLaunch;
+  EXPECT_TRUE(SaveSettings(*running));
+  bFirstLaunch = firstLaunch;
+  running.reset();
+  store = nullptr;
+  auto config = OpenSettingsFile(SettingsFile());
+  EXPECT_FALSE(config->HasGroup(L"/MyOptions"));
+  EXPECT_FALSE(config->HasGroup(L"/Window"));
+  EXPECT_EQ(config->Read(L"/Settings/X", 0L), 5L);
 }
 
 TEST_F(InfoCommandsTest, ResetCallsOnlyAStoreThatCannotBeWrittenAFailure) {
