@@ -54,8 +54,9 @@ void CTextureImgButton::DrawItem(wxDC& dc, const wxRect& rect) {
     return;
   }
   auto byte = [](float v) { return static_cast<unsigned char>(v <= 0 ? 0 : v >= 1 ? 255 : static_cast<int>(v * 255)); };
+  const float* c = material_->baseColor;
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.SetBrush(wxBrush(wxColour(byte(material_->baseColor[0]), byte(material_->baseColor[1]), byte(material_->baseColor[2]))));
+  dc.SetBrush(wxBrush(wxColour(byte(c[0]), byte(c[1]), byte(c[2]))));
   dc.DrawRectangle(inner);
 }
 
@@ -109,7 +110,8 @@ void CMaterialListDialog::OnSelectionChange() {
   if (!m || !g_pmdoc || !g_pmdoc->model) return;
   if (m->HasSourceImage()) {
     clear_->Enable(true);
-    size_->SetLabel(wxString::Format(wxString(LoadResString(IDS_IMAGE_SIZE)), m->sourceImage->width, m->sourceImage->height));
+    size_->SetLabel(
+        wxString::Format(wxString(LoadResString(IDS_IMAGE_SIZE)), m->sourceImage->width, m->sourceImage->height));
   } else {
     clear_->Enable(false);
     size_->SetLabel(wxString(LoadResString(IDS_NO_IMAGE)));

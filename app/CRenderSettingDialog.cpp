@@ -27,8 +27,8 @@ CRenderSettingDialog::CRenderSettingDialog(wxWindow* parent, std::function<void(
   radios->Add(lighting_, 0, wxALL, 4);
   top->Add(radios);
   auto* sepBox = new wxStaticBoxSizer(wxHORIZONTAL, this, wxString(L"切開部の分離間隔(展開後)"));
-  separation_ = new wxSlider(sepBox->GetStaticBox(), wxID_ANY, 1, 0, 9, wxDefaultPosition, wxSize(200, -1), wxSL_HORIZONTAL,
-                             wxDefaultValidator, "1226");
+  separation_ = new wxSlider(sepBox->GetStaticBox(), wxID_ANY, 1, 0, 9, wxDefaultPosition, wxSize(200, -1),
+                             wxSL_HORIZONTAL, wxDefaultValidator, "1226");
   sepBox->Add(new wxStaticText(sepBox->GetStaticBox(), wxID_ANY, wxString(L"小")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   sepBox->Add(separation_, 1, wxEXPAND);
   sepBox->Add(new wxStaticText(sepBox->GetStaticBox(), wxID_ANY, wxString(L"大")), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);

@@ -97,7 +97,9 @@ void ClickAt(wxListBox* list, const wxPoint& at, int selectItem) {
   Mouse(list, wxEVT_LEFT_UP, at);
   wxTheApp->ProcessPendingEvents();
 }
-void Click(wxListBox* list, unsigned item) { ClickAt(list, PointOn(list, static_cast<int>(item)), static_cast<int>(item)); }
+void Click(wxListBox* list, unsigned item) {
+  ClickAt(list, PointOn(list, static_cast<int>(item)), static_cast<int>(item));
+}
 
 // The keyboard moving the list's selection: the list says so, nothing else happens.
 void KeySelect(wxListBox* list, unsigned item, bool select) {
