@@ -16,6 +16,7 @@
 #include "app/CMaterialListDialog.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
+#include "app/CommandTable.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "core/mesh/ModelEdits.h"
@@ -36,6 +37,8 @@
 namespace {
 
 enum : unsigned {
+  ID_EXPORT_BMP = 32824,
+  ID_EXPORT_PAGE_BMPS = 32893,
   ID_EXPORT_TEXTURE_BMP = 32896,
   IDS_SIZE_REFUSED = 199,
   IDS_FILE = 299,
@@ -63,10 +66,11 @@ std::wstring Formatted(unsigned id, int a, int b) {
 
 void SayNotSaved(int status) { ShowMessage(Formatted(IDS_SAVE_FAILED, status)); }
 
-// The image save dialog; empty when cancelled.
-std::wstring ChooseImagePath(const PMdoc& doc, const BitmapExportHooks& hooks, bool overwritePrompt) {
+// The image save dialog of `command` (its text is the title); empty when cancelled.
+std::wstring ChooseImagePath(const PMdoc& doc, const BitmapExportHooks& hooks, unsigned command, bool overwritePrompt) {
   FileChooserRequest request;
   request.save = true;
+  request.title = CommandTitle(command);
   request.overwritePrompt = overwritePrompt;
   request.addFilterExtension = true;
   request.filter = hooks.imageFilter ? hooks.imageFilter() : BuildImageSaveFilter();
@@ -185,7 +189,7 @@ void ExportPageBMPs(PMdoc* doc, const BitmapExportHooks& hooks) {
   int w = 0, h = 0;
   if (!AskPageBitmapSize(*doc, w, h, kFileBitmapMaximum, hooks.askSize)) return;
   if (ShowMessage(IDS_PAGE_FILES_NOTE, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
-  const std::wstring chosen = ChooseImagePath(*doc, hooks, false);
+  const std::wstring chosen = ChooseImagePath(*doc, hooks, ID_EXPORT_PAGE_BMPS, false);
   if (chosen.empty()) return;
   if (CMyFilePath::FileExists(BitmapExportPath(chosen, PageBitmapSuffix(1))) &&
       ShowMessage(IDS_OVERWRITE, MB_YESNO) != IDYES)
@@ -218,7 +222,7 @@ void ExportSingleBMP(PMdoc* doc, int bx, int by, const BitmapExportHooks& hooks)
     ShowMessage(Formatted(IDS_SIZE_REFUSED, kFileBitmapMaximum));
     return;
   }
-  const std::wstring chosen = ChooseImagePath(*doc, hooks, true);
+  const std::wstring chosen = ChooseImagePath(*doc, hooks, ID_EXPORT_BMP, true);
   if (chosen.empty()) return;
   const std::optional<SheetBox> box = PatternBitmapBox(*doc);
   if (!box) return;
@@ -259,7 +263,7 @@ void OnExportTextureBmp(PMdoc* doc, const BitmapExportHooks& hooks) {
   constexpr int bx = 0, by = 0;
   int w = 0, h = 0;
   if (!AskBitmapSize(*doc, w, h, kFileBitmapMaximum, bx, by, hooks.askSize)) return;
-  const std::wstring path = ChooseImagePath(*doc, hooks, true);
+  const std::wstring path = ChooseImagePath(*doc, hooks, ID_EXPORT_TEXTURE_BMP, true);
   if (path.empty()) return;
   // The box of the bitmap is the one the texture coordinates are measured in.
   const std::optional<SheetBox> box = PatternBitmapBox(*doc);

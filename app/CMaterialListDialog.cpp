@@ -1,13 +1,16 @@
 #include "app/CMaterialListDialog.h"
 
 #include <wx/button.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
-#include <wx/sizer.h>
+#include <wx/renderer.h>
 #include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
 
 #include <filesystem>
 
 #include "app/ListLogic.h"
+#include "res/xrc/XrcResources.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -18,51 +21,86 @@
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
 
-CMaterialListDialog::CMaterialListDialog(wxWindow* parent, Links links)
-    : wxDialog(parent, wxID_ANY, wxString(L"テクスチャの設定"), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxCLOSE_BOX),
-      links_(std::move(links)) {
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(240, 200), 0, nullptr, wxLB_SINGLE);
-  top->Add(list_, 1, wxEXPAND | wxALL, 4);
-  size_ = new wxStaticText(this, wxID_ANY, wxString());
-  top->Add(size_, 0, wxALL, 4);
-  top->Add(new wxStaticText(this, wxID_ANY, wxString(L"設定に対応する面の周囲が黄または白で表示されます\n"
-                                                      L"黄： テクスチャの設定ができます\n"
-                                                      L"白： UV座標がないためテクスチャの設定はできません")),
-           0, wxALL, 4);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  auto* set = new wxButton(this, wxID_ANY, wxString(L"テクスチャ画像の指定..."));
-  clear_ = new wxButton(this, wxID_ANY, wxString(L"テクスチャの解除"));
-  auto* close = new wxButton(this, wxID_OK, wxString(L"閉じる"));
-  row->Add(set, 0, wxALL, 4);
-  row->Add(clear_, 0, wxALL, 4);
-  row->AddStretchSpacer();
-  row->Add(close, 0, wxALL, 4);
-  top->Add(row, 0, wxEXPAND);
-  SetSizerAndFit(top);
+namespace {
+enum : unsigned { IDS_IMAGE_FILTER = 114, IDS_IMAGE_SIZE = 341, IDS_NO_IMAGE = 342 };
+const wchar_t kNotAnImage[] = L"画像として読み込めないファイルです。\n";
+const wchar_t kChooseImageTitle[] = L"テクスチャ画像の指定";
+}  // namespace
+
+// --- The thumbnail.
+
+CTextureImgButton::CTextureImgButton(wxWindow* parent, const wxSize& size, const wxString& name)
+    : OwnerDrawnButton(parent, wxID_ANY, size, name) {
+  Enable(false);
+}
+
+void CTextureImgButton::SetMaterial(PMmaterial* material) {
+  material_ = material;
+  Refresh(false);
+}
+
+void CTextureImgButton::ClearMaterial() { SetMaterial(nullptr); }
+
+void CTextureImgButton::DrawItem(wxDC& dc, const wxRect& rect) {
+  wxRendererNative::Get().DrawPushButton(this, dc, rect, wxCONTROL_DISABLED);
+  if (!material_) return;
+  const wxRect inner = wxRect(rect).Deflate(2);
+  if (inner.width <= 0 || inner.height <= 0) return;
+  const RGBImage* gl = material_->glImage;
+  if (material_->HasSourceImage() && gl && gl->width > 0 && gl->height > 0 && gl->IsConsistent()) {
+    // The picture as the views use it, stretched to the face.
+    const wxImage picture(gl->width, gl->height, const_cast<unsigned char*>(gl->pixels.data()), true);
+    dc.DrawBitmap(wxBitmap(picture.Scale(inner.width, inner.height, wxIMAGE_QUALITY_HIGH)), inner.x, inner.y);
+    return;
+  }
+  auto byte = [](float v) { return static_cast<unsigned char>(v <= 0 ? 0 : v >= 1 ? 255 : static_cast<int>(v * 255)); };
+  const float* c = material_->baseColor;
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxColour(byte(c[0]), byte(c[1]), byte(c[2]))));
+  dc.DrawRectangle(inner);
+}
+
+// --- The panel.
+
+CMaterialListDialog::CMaterialListDialog(wxWindow* parent, Links links) : links_(std::move(links)) {
+  LoadDialogLayout(*this, parent, "CMaterialListDialog");
+  list_ = XRCCTRL(*this, "1086", wxListBox);
+  clear_ = XRCCTRL(*this, "1089", wxButton);
+  size_ = XRCCTRL(*this, "1056", wxStaticText);
+  auto* set = XRCCTRL(*this, "1088", wxButton);
+  wxCHECK_RET(list_ && clear_ && size_ && set, "the texture panel's layout is incomplete");
+  thumbnail_ = new CTextureImgButton(this, FromDIP(wxSize(100, 100)), "1100");
+  if (!wxXmlResource::Get()->AttachUnknownControl("1100", thumbnail_, this)) {
+    thumbnail_->Destroy();
+    thumbnail_ = nullptr;
+  }
   list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnSelectionChange(); });
+  // Double clicks do nothing.
+  list_->Bind(wxEVT_LISTBOX_DCLICK, [](wxCommandEvent&) {});
   set->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSetTexture(); });
   clear_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClearTexture(); });
-  close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); }, wxID_OK);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnClose(); });
+  Fit();
   RefreshList();
 }
 
 void CMaterialListDialog::RefreshList() {
+  if (!list_) return;
   list_->Clear();
+  if (thumbnail_) thumbnail_->ClearMaterial();
   for (const auto& item : MaterialListItems(g_pmdoc)) list_->Append(wxString(item.text), static_cast<void*>(item.data));
   clear_->Enable(false);
   size_->SetLabel(wxString());
 }
 
 PMmaterial* CMaterialListDialog::Selected() const {
-  const int i = list_->GetSelection();
+  const int i = list_ ? list_->GetSelection() : wxNOT_FOUND;
   return i == wxNOT_FOUND ? nullptr : static_cast<PMmaterial*>(list_->GetClientData(static_cast<unsigned>(i)));
 }
 
 void CMaterialListDialog::SelectFirst() {
-  if (list_->GetCount() == 0) return;
+  if (!list_ || list_->GetCount() == 0) return;
   list_->SetSelection(0);
   OnSelectionChange();
 }
@@ -72,11 +110,13 @@ void CMaterialListDialog::OnSelectionChange() {
   if (!m || !g_pmdoc || !g_pmdoc->model) return;
   if (m->HasSourceImage()) {
     clear_->Enable(true);
-    size_->SetLabel(wxString::Format(wxString(LoadResString(341)), m->sourceImage->width, m->sourceImage->height));
+    size_->SetLabel(
+        wxString::Format(wxString(LoadResString(IDS_IMAGE_SIZE)), m->sourceImage->width, m->sourceImage->height));
   } else {
     clear_->Enable(false);
-    size_->SetLabel(wxString(LoadResString(342)));
+    size_->SetLabel(wxString(LoadResString(IDS_NO_IMAGE)));
   }
+  if (thumbnail_) thumbnail_->SetMaterial(m);
   g_pmdoc->model->highlightedMaterial = m;
   if (links_.updateAllViews) links_.updateAllViews(0);
 }
@@ -85,16 +125,30 @@ void CMaterialListDialog::OnSetTexture() {
   PMmaterial* m = Selected();
   if (!m) return;
   FileChooserRequest request;
-  request.filter = LoadResString(114);
+  request.title = kChooseImageTitle;
+  request.filter = LoadResString(IDS_IMAGE_FILTER);
   std::error_code ec;
   if (!sLastTextureOpenedDir.empty() && std::filesystem::is_directory(WideToUtf8(sLastTextureOpenedDir), ec))
     request.initialFolder = sLastTextureOpenedDir;
   const std::wstring path = Ui().ChooseFile(request);
   if (path.empty()) return;
-  m->LoadTextureFile(path);
+  sLastTextureOpenedDir = CMyFilePath::GetFolder(path);
+  // The file is read aside first: one that is no picture (or a picture of no pixels) must not
+  // cost the material the texture it has.
+  PMmaterial loaded;
+  loaded.LoadTextureFile(path);
+  const RGBImage* image = loaded.sourceImage;
+  if (!image || image->width <= 0 || image->height <= 0 || !image->IsConsistent()) {
+    ShowMessage(kNotAnImage + path, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  m->SetImage(loaded.sourceImage);
+  loaded.sourceImage = nullptr;
+  m->texturePath = loaded.texturePath;
+  if (thumbnail_) thumbnail_->SetMaterial(m);
+  clear_->Enable(true);
   if (links_.rebuildTextures) links_.rebuildTextures();
   if (links_.setModified) links_.setModified();
-  sLastTextureOpenedDir = CMyFilePath::GetFolder(path);
   OnSelectionChange();
 }
 
@@ -102,6 +156,8 @@ void CMaterialListDialog::OnClearTexture() {
   PMmaterial* m = Selected();
   if (!m) return;
   m->ClearImage();
+  if (thumbnail_) thumbnail_->SetMaterial(m);
+  clear_->Enable(false);
   if (links_.rebuildTextures) links_.rebuildTextures();
   if (links_.setModified) links_.setModified();
   OnSelectionChange();

@@ -135,6 +135,7 @@ void CModelviewerDoc::OnShowFaces() {
 void CModelviewerDoc::OnFileOpen() {
   if (g_pmdoc && g_pmdoc->animRunning && shell_) shell_->StopAnimation();
   FileChooserRequest request;
+  request.title = CommandTitle(ID_FILE_OPEN);
   request.filter = LoadResString(kMsgOpenFilter);
   if (!sLastDataOpenedDir.empty() && CMyFilePath::FileExists(sLastDataOpenedDir)) request.initialFolder = sLastDataOpenedDir;
   const std::wstring path = Ui().ChooseFile(request);

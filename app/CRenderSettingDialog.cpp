@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 
 #include "core/PMdoc.h"
 
@@ -26,11 +27,15 @@ CRenderSettingDialog::CRenderSettingDialog(wxWindow* parent, std::function<void(
   radios->Add(lighting_, 0, wxALL, 4);
   top->Add(radios);
   auto* sepBox = new wxStaticBoxSizer(wxHORIZONTAL, this, wxString(L"切開部の分離間隔(展開後)"));
-  separation_ = new wxSlider(sepBox->GetStaticBox(), wxID_ANY, 1, 0, 9, wxDefaultPosition, wxSize(200, -1));
+  separation_ = new wxSlider(sepBox->GetStaticBox(), wxID_ANY, 1, 0, 9, wxDefaultPosition, wxSize(200, -1),
+                             wxSL_HORIZONTAL, wxDefaultValidator, "1226");
+  sepBox->Add(new wxStaticText(sepBox->GetStaticBox(), wxID_ANY, wxString(L"小")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   sepBox->Add(separation_, 1, wxEXPAND);
+  sepBox->Add(new wxStaticText(sepBox->GetStaticBox(), wxID_ANY, wxString(L"大")), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   top->Add(sepBox, 0, wxEXPAND | wxALL, 4);
   auto* fovBox = new wxStaticBoxSizer(wxHORIZONTAL, this, wxString(L"視野角の調整"));
-  fieldOfView_ = new wxSlider(fovBox->GetStaticBox(), wxID_ANY, 25, 0, 100, wxDefaultPosition, wxSize(200, -1));
+  fieldOfView_ = new wxSlider(fovBox->GetStaticBox(), wxID_ANY, 25, 0, 100, wxDefaultPosition, wxSize(200, -1),
+                              wxSL_HORIZONTAL, wxDefaultValidator, "1242");
   fovBox->Add(fieldOfView_, 1, wxEXPAND);
   top->Add(fovBox, 0, wxEXPAND | wxALL, 4);
   auto* reset = new wxButton(this, wxID_ANY, wxString(L"リセット"));
@@ -63,7 +68,7 @@ void CRenderSettingDialog::SetValues(const RenderSettingsValues& v) {
   lighting_->SetSelection(v.lighting);
   separation_->SetValue(v.separation);
   fieldOfView_->SetValue(v.fieldOfView);
-  separation_->Enable(g_pmdoc && g_pmdoc->sheet);
+  FollowPattern();
 }
 
 void CRenderSettingDialog::EnableSeparation(bool enable) {
@@ -72,6 +77,8 @@ void CRenderSettingDialog::EnableSeparation(bool enable) {
 }
 
 bool CRenderSettingDialog::separationEnabled() const { return separation_->IsEnabled(); }
+
+void CRenderSettingDialog::FollowPattern() { separation_->Enable(g_pmdoc && g_pmdoc->sheet); }
 
 RenderSettingsValues CRenderSettingDialog::Read() const {
   RenderSettingsValues v;

@@ -21,6 +21,8 @@ class CRenderSettingDialog : public wxDialog {
   // The separation slider on (a pattern was made) or off (it was discarded); repainted.
   void EnableSeparation(bool enable);
   bool separationEnabled() const;
+  // The separation slider is enabled exactly while the document has a pattern.
+  void FollowPattern();
 
  private:
   RenderSettingsValues Read() const;

@@ -3,7 +3,6 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/panel.h>
 #include <wx/propdlg.h>
@@ -13,19 +12,13 @@
 
 #include <vector>
 
+#include "app/ColourChoice.h"
 #include "app/OwnerDrawnButtons.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "views/CColorHolder.h"
 
-namespace {
-
-wxColour ToWx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
-COLORREF FromWx(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
-
-}  // namespace
-
-wxPanel* CreateColourPage(wxWindow* book) {
+wxPanel* CreateColourPage(wxWindow* book, std::function<void()> colourChanged) {
   struct Entry {
     int id;
     const wchar_t* label;
@@ -48,21 +41,15 @@ wxPanel* CreateColourPage(wxWindow* book) {
     auto* b = new CSimpleColorButton(page, wxID_ANY, page->FromDIP(wxSize(48, 20)), wxString::Format("%d", e.id));
     b->color = CColorHolder::GetColor(e.index);
     const int index = e.index;
-    // A choice is stored at once (a cancelled sheet keeps it), and the colour dialog's custom
-    // colours are kept for the next choice.
-    b->Bind(wxEVT_BUTTON, [b, index, page](wxCommandEvent&) {
-      wxColourData data;
-      data.SetChooseFull(true);
-      data.SetColour(ToWx(b->color));
-      for (int i = 0; i < kCustomColorCount; ++i) data.SetCustomColour(i, ToWx(iCustomColors[i]));
-      wxColourDialog dlg(page, &data);
-      if (dlg.ShowModal() != wxID_OK) return;
-      const wxColourData& out = dlg.GetColourData();
-      for (int i = 0; i < kCustomColorCount; ++i)
-        if (out.GetCustomColour(i).IsOk()) iCustomColors[i] = FromWx(out.GetCustomColour(i));
-      CColorHolder::SetColor(index, FromWx(out.GetColour()));
-      b->color = FromWx(out.GetColour());
+    // A choice is stored at once (a cancelled sheet keeps it) and shown at once, and the colour
+    // dialog's custom colours are kept for the next choice.
+    b->Bind(wxEVT_BUTTON, [b, index, page, colourChanged](wxCommandEvent&) {
+      COLORREF chosen = b->color;
+      if (!ChooseColourWithCustomColours(page, chosen)) return;
+      CColorHolder::SetColor(index, chosen);
+      b->color = chosen;
       b->Refresh();
+      if (colourChanged) colourChanged();
     });
     buttons.emplace_back(b, index);
     grid->Add(b);
@@ -71,20 +58,22 @@ wxPanel* CreateColourPage(wxWindow* book) {
   box->Add(grid, 0, wxALL, 8);
   auto* reset = new wxButton(page, wxID_ANY, wxString(L"初期設定に戻す"), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "1089");
-  reset->Bind(wxEVT_BUTTON, [buttons, page](wxCommandEvent&) {
+  reset->Bind(wxEVT_BUTTON, [buttons, page, colourChanged](wxCommandEvent&) {
     CColorHolder::ResetColors();
     for (const auto& [b, index] : buttons) b->color = CColorHolder::GetColor(index);
     page->Refresh();
+    if (colourChanged) colourChanged();
   });
   box->Add(reset, 0, wxALL, 8);
   page->SetSizer(box);
   return page;
 }
 
-bool RunSettingsSheet(wxWindow* parent, SettingsSheetValues& v) {
+bool RunSettingsSheet(wxWindow* parent, SettingsSheetValues& v, std::function<void()> colourChanged) {
   wxPropertySheetDialog sheet(parent, wxID_ANY, wxString(LoadResString(340)));
   sheet.CreateButtons(wxOK | wxCANCEL);
-  sheet.GetBookCtrl()->AddPage(CreateColourPage(sheet.GetBookCtrl()), wxString(L"表示色"), true);
+  sheet.GetBookCtrl()->AddPage(CreateColourPage(sheet.GetBookCtrl(), std::move(colourChanged)), wxString(L"表示色"),
+                               true);
   auto* page = new wxPanel(sheet.GetBookCtrl(), 324);
   auto* box = new wxBoxSizer(wxVERTICAL);
   // Controls are named after their numeric ids, as the dialog layouts name theirs.

@@ -102,6 +102,29 @@ std::wstring CommandTooltip(unsigned id) {
   return nl == std::wstring::npos ? std::wstring() : s.substr(nl + 1);
 }
 
+std::wstring CommandTitle(unsigned id) {
+  std::wstring text;
+  for (const MenuEntry& m : kMenu)
+    if (m.kind == MenuKind::Item && m.id == id) {
+      text = MenuText(m);
+      break;
+    }
+  if (text.empty())
+    if (const CommandDef* c = FindCommand(id); c && c->menuText) text = c->menuText;
+  if (text.empty()) return CommandStatusText(id);
+  if (const std::size_t tab = text.find(L'\t'); tab != std::wstring::npos) text.erase(tab);
+  // "(&O)" goes whole; any other '&' only marks the next letter.
+  for (std::size_t at = text.find(L"(&"); at != std::wstring::npos; at = text.find(L"(&", at))
+    if (at + 3 < text.size() && text[at + 3] == L')')
+      text.erase(at, 4);
+    else
+      ++at;
+  std::erase(text, L'&');
+  while (text.ends_with(L".") || text.ends_with(L"\u2026")) text.pop_back();
+  while (!text.empty() && text.back() == L' ') text.pop_back();
+  return text;
+}
+
 int NormalizeToolbarSize(int& toolbarSize) {
   if (toolbarSize != 40) toolbarSize = 20;
   return toolbarSize;

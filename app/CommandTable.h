@@ -140,6 +140,10 @@ std::wstring AccelText(const AccelEntry& accel);
 // Status text and tool tip of a command from its string-table entry.
 std::wstring CommandStatusText(unsigned id);
 std::wstring CommandTooltip(unsigned id);
+// The command's text as a window title: its menu text without the mnemonic, the trailing
+// "..." and the shortcut ("開く(&O)...\tCtrl+O" gives "開く"); for a command without a menu item,
+// its status text.
+std::wstring CommandTitle(unsigned id);
 
 // The button size of the main tool bar: 40 when `iToolbarSize` is 40; any other value becomes 20
 // and is written back.

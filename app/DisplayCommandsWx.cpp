@@ -1,5 +1,7 @@
 #include "app/DisplayCommandsWx.h"
 
+#include <wx/weakref.h>
+
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CMaterialListDialog.h"
@@ -22,14 +24,28 @@ DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, F
   h.syncRenderPanel = std::move(windows.syncRenderPanel);
   h.showWindow = std::move(windows.showWindow);
   if (!h.showWindow) {
-    // The lists are made the first time they are shown and then follow the document.
+    // The lists are made the first time they are shown and then follow the document. They are
+    // the frame's children: the references let go when the frame takes them with it.
     struct Lists {
-      CObjectListDialog* objects = nullptr;
-      CPartsListDialog* parts = nullptr;
-      CRenderSettingDialog* render = nullptr;
-      CMaterialListDialog* materials = nullptr;
+      wxWeakRef<CObjectListDialog> objects;
+      wxWeakRef<CPartsListDialog> parts;
+      wxWeakRef<CRenderSettingDialog> render;
+      wxWeakRef<CMaterialListDialog> materials;
     };
     auto lists = std::make_shared<Lists>();
+    // A new document (opened or imported) replaces the one the lists show: they let go of its
+    // objects, parts and materials before it is deleted, and show the new one's.
+    doc.AddReleaseHook([lists](PMdoc*, PMdoc*) {
+      if (lists->objects) lists->objects->RefreshList();
+      if (lists->parts) lists->parts->RefreshList();
+      if (lists->materials) lists->materials->RefreshList();
+      if (lists->render) lists->render->SetValues(CurrentRenderSettings());
+    });
+    // The separation slider works only on a pattern: it follows a pattern that appears or goes
+    // (unfolding, undo, discarding) while the panel is shown.
+    doc.AddHintListener([lists](int) {
+      if (lists->render) lists->render->FollowPattern();
+    });
     auto redraw = [&doc](int hint) { doc.UpdateAllViews(hint); };
     SetUiRefreshReceiver([lists](UiRefresh what) {
       switch (what) {

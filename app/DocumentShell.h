@@ -17,8 +17,9 @@ class DocumentShell {
   virtual void AddToRecentFileList(const std::wstring& /*path*/) {}
   // Stops a running fold animation and hides its panel (the 2D tool goes back to 1).
   virtual void StopAnimation() {}
-  // Hides the modeless tool dialogs, stops the frame's model-replacement timer and sets the
-  // drawing-settings panel's face mode from g_faceDisplayMode.
+  // Hides the modeless tool dialogs, the object, material and parts lists and the drawing
+  // settings, stops the frame's model-replacement timer and sets the drawing-settings panel
+  // from the settings (its face mode from g_faceDisplayMode).
   virtual void ResetTools() {}
   // Starts (or restarts) the frame's model-replacement timer, 1000 ms.
   virtual void StartReloadTimer() {}

@@ -4,6 +4,7 @@
 #include "app/AxisWizardDialogs.h"
 #include "app/CLayoutDialog.h"
 #include "app/CModelviewerDoc.h"
+#include "app/CommandTable.h"
 #include "app/CRenderSettingDialog.h"
 #include "app/EditDialogs.h"
 #include "app/InfoDialogs.h"
@@ -49,6 +50,7 @@ EditCommandHooks FrameEditHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   };
   h.askTvdToAdd = []() -> std::wstring {
     FileChooserRequest request;
+    request.title = CommandTitle(32841);
     request.filter = LoadResString(kTvdFilter);
     // The folder of the last opened document, while it still exists.
     if (!sLastDataOpenedDir.empty() && CMyFilePath::FileExists(sLastDataOpenedDir))

@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/clrpicker.h>
 #include <wx/combobox.h>
 #include <wx/stattext.h>
 #include <wx/dialog.h>
@@ -12,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "app/ColourChoice.h"
+#include "app/OwnerDrawnButtons.h"
 #include "res/xrc/XrcResources.h"
 #include "platform/DialogNumber.h"
 #include "platform/StringTable.h"
@@ -85,8 +86,14 @@ bool AskTextInput(wxWindow* parent, const std::wstring& title,
   auto* size = XRCCTRL(dialog, "1137", wxComboBox);
   auto* spacing = XRCCTRL(dialog, "1000", wxTextCtrl);
   auto* unit = XRCCTRL(dialog, "unit1000", wxStaticText);
-  auto* colour = XRCCTRL(dialog, "1121", wxColourPickerCtrl);
-  if (!text || !font || !size || !spacing || !unit || !colour) return false;
+  // The colour swatch: the colour dialog it opens offers the custom colours of the run and
+  // keeps what the user leaves in them.
+  auto* colour = new CColorButton(&dialog, wxID_ANY, dialog.FromDIP(wxSize(48, 20)), "1121");
+  if (!wxXmlResource::Get()->AttachUnknownControl("1121", colour, &dialog)) {
+    colour->Destroy();
+    return false;
+  }
+  if (!text || !font || !size || !spacing || !unit) return false;
   dialog.SetTitle(wxString(title));
   for (const std::wstring& name : fontNames) font->Append(wxString(name));
   // The GTK text control shows a carriage return as a character: lines are shown split at line
@@ -98,15 +105,20 @@ bool AskTextInput(wxWindow* parent, const std::wstring& title,
   size->SetValue(wxString(fields.sizeText));
   spacing->SetValue(wxString(fields.lineSpacingText));
   unit->SetLabel(wxString(TextSpacingUnitLabel(inchMode ? 1 : 0)));
-  colour->SetColour(wxColour(fields.color & 0xFF, (fields.color >> 8) & 0xFF, (fields.color >> 16) & 0xFF));
+  colour->color = static_cast<COLORREF>(fields.color) & 0xFFFFFF;
+  colour->Bind(wxEVT_BUTTON, [colour, &dialog](wxCommandEvent&) {
+    COLORREF chosen = colour->color;
+    if (!ChooseColourWithCustomColours(&dialog, chosen)) return;
+    colour->color = chosen;
+    colour->Refresh();
+  });
   TextInputFields result;
   const bool ok = RunCheckedDialog(dialog, [&]() -> std::wstring {
     result.text = text->GetValue().ToStdWstring();
     result.fontName = font->GetValue().ToStdWstring();
     result.sizeText = size->GetValue().ToStdWstring();
     result.lineSpacingText = spacing->GetValue().ToStdWstring();
-    const wxColour c = colour->GetColour();
-    result.color = RGB(c.Red(), c.Green(), c.Blue());
+    result.color = colour->color;
     const DialogVerdict v = AcceptTextInput(result, fontNames);
     return v.accepted ? std::wstring() : LoadResString(v.messageId);
   });

@@ -6,6 +6,7 @@
 #include "app/CExportEPSDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CommandDispatcher.h"
+#include "app/CommandTable.h"
 #include "app/OutputCommands.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
@@ -28,10 +29,11 @@ enum : unsigned {
 };
 
 // The save dialog for `kind` ("EPS ") and `pattern` ("(*.eps)|*.eps||"); empty when cancelled.
-std::wstring ChooseSavePath(const PMdoc& doc, const std::wstring& kind, const std::wstring& pattern,
+std::wstring ChooseSavePath(const PMdoc& doc, unsigned command, const std::wstring& kind, const std::wstring& pattern,
                             const std::wstring& extension) {
   FileChooserRequest request;
   request.save = true;
+  request.title = CommandTitle(command);
   request.filter = kind + LoadResString(IDS_FILE) + pattern;
   request.defaultExtension = extension;
   request.defaultName = CMyFilePath::GetNameWithoutExtension(doc.path);
@@ -61,7 +63,7 @@ void ReportResult(int result) {
 
 void OnExportEps(PMdoc* doc, const std::function<bool(ExportEPSOptions&)>& askOptions) {
   if (!doc || !doc->sheet) return;
-  const std::wstring path = ChooseSavePath(*doc, L"EPS ", L"(*.eps)|*.eps||", L"eps");
+  const std::wstring path = ChooseSavePath(*doc, ID_EXPORT_EPS, L"EPS ", L"(*.eps)|*.eps||", L"eps");
   if (path.empty() || !HasExtension(path, L".eps")) return;
   ExportEPSOptions options = ExportEPSOptions::FromGlobals();
   if (!(askOptions ? askOptions(options) : AskExportEPSOptions(options))) return;
@@ -73,7 +75,7 @@ void OnExportEps(PMdoc* doc, const std::function<bool(ExportEPSOptions&)>& askOp
 
 void OnExportSvg(PMdoc* doc) {
   if (!doc || !doc->sheet) return;
-  const std::wstring path = ChooseSavePath(*doc, L"SVG ", L"(*.svg)|*.svg||", L"svg");
+  const std::wstring path = ChooseSavePath(*doc, ID_EXPORT_SVG, L"SVG ", L"(*.svg)|*.svg||", L"svg");
   if (path.empty() || !HasExtension(path, L".svg")) return;
   WaitCursor wait;
   ReportResult(ExportSVG(path, doc));
@@ -82,7 +84,7 @@ void OnExportSvg(PMdoc* doc) {
 void OnExportObj(PMdoc* doc, const std::function<void()>& hideTextureSettings) {
   if (!doc || !doc->sheet) return;
   if (hideTextureSettings) hideTextureSettings();
-  const std::wstring path = ChooseSavePath(*doc, L"Wavefront OBJ ", L"(*.obj)|*.obj||", L"obj");
+  const std::wstring path = ChooseSavePath(*doc, ID_EXPORT_OBJ, L"Wavefront OBJ ", L"(*.obj)|*.obj||", L"obj");
   if (path.empty() || !HasExtension(path, L".obj")) return;
   WaitCursor wait;
   ReportResult(ExportOBJ(path, doc));

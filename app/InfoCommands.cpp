@@ -210,25 +210,36 @@ bool OpenWithDefaultBrowser(const std::wstring& address) {
   return SpawnDetached({"xdg-open", WideToUtf8(address)});
 }
 
-void ResetSettings(const std::wstring& settingsFile) {
+void ResetSettings(const std::wstring& settingsFile, wxConfigBase* store) {
   if (ShowMessage(IDS_RESET_QUESTION, MB_OKCANCEL) != IDOK) return;
-  std::error_code ec;
-  if (std::filesystem::exists(WideToUtf8(settingsFile), ec)) {
-    std::unique_ptr<wxFileConfig> config = OpenSettingsFile(settingsFile);
-    bool error = false;
-    // A group that is already gone (a second reset) counts as a failure, as it always has.
+  // A group that is not there (never written, or gone with an earlier reset) is already what
+  // the reset wants; only a store that cannot be written is a failure.
+  auto drop = [](wxConfigBase& config) {
+    bool ok = true;
     for (const wchar_t* group : {L"/MyOptions", L"/ControlBars", L"/Window"})
-      if (!config || !config->DeleteGroup(group)) error = true;
-    if (config && !config->Flush()) error = true;
-    if (error) ShowMessage(IDS_SETTINGS_ERROR, MB_OK);
+      if (config.HasGroup(group) && !config.DeleteGroup(group)) ok = false;
+    return config.Flush() && ok;
+  };
+  bool ok = true;
+  std::error_code ec;
+  if (store) {
+    // The store read at start-up is written again at exit: the groups must leave it, not only
+    // the file, or the exit would bring them back.
+    ok = drop(*store);
+  } else if (std::filesystem::exists(WideToUtf8(settingsFile), ec)) {
+    std::unique_ptr<wxFileConfig> config = OpenSettingsFile(settingsFile);
+    ok = config && drop(*config);
   }
+  if (!ok) ShowMessage(IDS_SETTINGS_ERROR, MB_OK);
   g_settingsReset = true;
 }
 
 void ConnectInfoCommands(CommandTarget& frame, InfoCommandHooks hooks) {
   auto h = std::make_shared<Handlers>(std::move(hooks));
   frame.Connect(32778, [h] { h->Call(h->hooks().settingsSheet); });
-  frame.Connect(32859, [h] { ResetSettings(h->hooks().settingsFile()); });
+  frame.Connect(32859, [h] {
+    ResetSettings(h->hooks().settingsFile(), h->hooks().settingsStore ? h->hooks().settingsStore() : nullptr);
+  });
   frame.Connect(ID_HELP_OPEN, [h] { h->Help(L"help/index.html"); });
   frame.Connect(32884, [h] { h->Help(L"help_cut/index.html"); });
   frame.Connect(32874, [h] { h->HomePage(); });

@@ -11,6 +11,7 @@
 
 class CommandTarget;
 class CModelviewerDoc;
+class wxConfigBase;
 
 struct InfoCommandHooks {
   // The document hub (title, modified flag); may be null.
@@ -22,6 +23,10 @@ struct InfoCommandHooks {
   std::function<bool(const std::wstring& program, const std::wstring& document)> startProgram;
   // The settings file; SettingsFilePath() when empty.
   std::function<std::wstring()> settingsFile;
+  // The settings store the running program keeps open (and writes at exit); the reset works on
+  // it so that the exit does not write the dropped groups back. Empty or null: the reset opens
+  // the settings file for itself.
+  std::function<wxConfigBase*()> settingsStore;
   // Folders searched for the help pages, in order; DefaultHelpFolders() when empty.
   std::function<std::vector<std::wstring>()> helpFolders;
   // The dialogs; nothing happens for an empty one.
@@ -37,9 +42,10 @@ struct InfoCommandHooks {
 void ConnectInfoCommands(CommandTarget& frame, InfoCommandHooks hooks = {});
 
 // The reset of the settings: asks first; drops the saved options, tool-bar layout and window
-// placement from `settingsFile`; says so when one of them could not be removed (it was already
-// gone); the running program keeps its settings and saves none of them at exit.
-void ResetSettings(const std::wstring& settingsFile);
+// placement from `store` (the program's open settings store) or, without one, from
+// `settingsFile`; says so when the file cannot be written (a group that is not there is no
+// failure); the running program keeps its settings and saves none of them at exit.
+void ResetSettings(const std::wstring& settingsFile, wxConfigBase* store = nullptr);
 
 // The folders searched for the help pages: the program's folder (a build folder holds a copy),
 // the share folder beside the program's bin folder, and the share folder it was built for.

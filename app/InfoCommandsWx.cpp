@@ -1,11 +1,14 @@
 #include "app/InfoCommandsWx.h"
 
+#include <wx/config.h>
+
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CSettingPropertySheetViewer.h"
 #include "app/InfoDialogs.h"
 #include "app/UpdateCheckWx.h"
 #include "core/PMdoc.h"
+#include "views/UpdateHints.h"
 
 InfoCommandHooks FrameInfoHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   InfoCommandHooks h;
@@ -27,9 +30,11 @@ InfoCommandHooks FrameInfoHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   };
   h.settingsSheet = [&frame, &doc] {
     SettingsSheetValues values = FillSettingsSheet();
-    if (!RunSettingsSheet(&frame, values)) return;
+    // A colour changed on the colour page is drawn at once, even when the sheet is cancelled.
+    if (!RunSettingsSheet(&frame, values, [&doc] { doc.UpdateAllViews(kHintRedraw); })) return;
     doc.UpdateAllViews(ApplySettingsSheet(values));
   };
   h.checkForUpdate = [](bool) { StartInteractiveUpdateCheck(); };
+  h.settingsStore = [] { return wxConfigBase::Get(false); };
   return h;
 }

@@ -5,10 +5,13 @@
 #include <wx/dcclient.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/OwnerDrawnButtons.h"
+#include "app/ResourceImages.h"
 #include "app/SizeSetModel.h"
 #include "res/xrc/XrcResources.h"
 #include "platform/DialogNumber.h"
@@ -24,47 +27,31 @@ void SetText(wxWindow& dialog, const char* name, const std::wstring& text) {
   if (auto* t = Control<wxTextCtrl>(dialog, name)) t->ChangeValue(wxString(text));
 }
 
-// Paints a line sample across a panel: solid, dashed by the pattern (mm, 4 pixels each), or
-// the word for none.
-void BindLineSample(wxWindow& dialog, const char* name, const LineSample& sample) {
-  auto* panel = Control<wxPanel>(dialog, name);
-  if (!panel) return;
-  panel->Bind(wxEVT_PAINT, [panel, sample](wxPaintEvent&) {
-    wxPaintDC dc(panel);
-    const wxSize size = panel->GetClientSize();
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    const int y = size.y / 2;
-    if (sample.mode == LineSample::kNone) {
-      dc.DrawText(wxString::FromUTF8("無し"), 4, std::max(0, y - dc.GetCharHeight() / 2));
-      return;
-    }
-    dc.SetPen(wxPen(*wxBLACK, 2));
-    if (sample.mode == LineSample::kSolid) {
-      dc.DrawLine(4, y, size.x - 4, y);
-      return;
-    }
-    constexpr double kPixelsPerMM = 4.0;
-    int x = 4;
-    for (int guard = 0; x < size.x - 4 && guard < 1000; ++guard) {
-      for (int i = 0; i < 6 && x < size.x - 4; i += 2) {
-        if (!(sample.dash[i] >= 0.01)) break;
-        const int dash = std::max(1, static_cast<int>(sample.dash[i] * kPixelsPerMM));
-        dc.DrawLine(x, y, std::min(x + dash, size.x - 4), y);
-        x += dash;
-        const double gap = (i + 1 < 6 && sample.dash[i + 1] >= 0.01) ? sample.dash[i + 1] : 0.0;
-        x += std::max(1, static_cast<int>(gap * kPixelsPerMM));
-      }
-    }
-  });
+// Puts the dash sample button of a line kind in the place `name` holds in the layout: the
+// pattern drawn two periods and one dash wide, a solid line, or the word for none.
+void AttachLineSample(wxDialog& dialog, const char* name, const LineSample& sample) {
+  auto* button = new CDotLineViewButton(&dialog, wxID_ANY, dialog.FromDIP(wxSize(120, 18)), name);
+  if (!wxXmlResource::Get()->AttachUnknownControl(name, button, &dialog)) {
+    button->Destroy();
+    return;
+  }
+  // A sample, not a button: it takes no clicks and no focus.
+  button->Enable(false);
+  button->SetForegroundColour(*wxBLACK);
+  if (sample.mode == LineSample::kDashed) {
+    button->SetPattern(sample.dash);
+  } else {
+    button->SetMode(sample.mode == LineSample::kSolid ? CDotLineViewButton::kSolid : CDotLineViewButton::kNone);
+  }
+  button->Refresh();
 }
 }  // namespace
 
 CDialogLineInfo::CDialogLineInfo(wxWindow* parent, const LineInfoFields& fields) : fields_(fields) {
   LoadDialogLayout(*this, parent, "CDialogLineInfo");
-  BindLineSample(*this, "1099", fields_.cut);
-  BindLineSample(*this, "1102", fields_.mountain);
-  BindLineSample(*this, "1105", fields_.valley);
+  AttachLineSample(*this, "1099", fields_.cut);
+  AttachLineSample(*this, "1102", fields_.mountain);
+  AttachLineSample(*this, "1105", fields_.valley);
   SetText(*this, "1170", fields_.paperType);
   SetText(*this, "1014", FormatDialogInt(fields_.faceCount));
   SetText(*this, "1178", FormatDialogInt(fields_.partCount));
@@ -122,6 +109,7 @@ CSizeSetDialog::CSizeSetDialog(wxWindow* parent, SizeSetModel& model) : model_(m
   }
   for (const char* name : kUnitLabelNames)
     if (auto* label = Control<wxStaticText>(*this, name)) label->SetLabel(model_.UnitLabel());
+  if (auto* picture = Control<wxStaticBitmap>(*this, "373")) picture->SetBitmap(DialogIcon(373, 100));
   if (auto* check = Control<wxCheckBox>(*this, "1154")) {
     check->Show(model_.showFontSizeCheck);
     check->SetValue(model_.changeFontSize);

@@ -6,6 +6,8 @@
 #include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
 
+#include <unordered_set>
+
 #include "app/ListLogic.h"
 #include "app/NameDialogs.h"
 #include "res/xrc/XrcResources.h"
@@ -79,8 +81,18 @@ CObjectListDialog::CObjectListDialog(wxWindow* parent, std::function<void(int)> 
     for (unsigned i = 0; i < list_->GetCount(); ++i) all ? list_->SetSelection(i) : list_->Deselect(i);
     if (updateAllViews_) updateAllViews_(kHintRedraw);
   });
-  list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ApplyClicks(); });
+  // The document follows the mouse: once the list has taken a press (or its release, on which
+  // the list changes an item that was already selected), the objects shown become the items
+  // selected. The keyboard only moves the list's cursor and selection.
+  auto afterMouse = [this](wxMouseEvent& e) {
+    if (!g_pmdoc || !g_pmdoc->model) return;  // swallowed
+    e.Skip();
+    CallAfter([this] { ApplyClicks(); });
+  };
+  list_->Bind(wxEVT_LEFT_DOWN, afterMouse);
+  list_->Bind(wxEVT_LEFT_UP, afterMouse);
   // Double clicks do nothing.
+  list_->Bind(wxEVT_LEFT_DCLICK, [](wxMouseEvent&) {});
   list_->Bind(wxEVT_LISTBOX_DCLICK, [](wxCommandEvent&) {});
   list_->Bind(wxEVT_CONTEXT_MENU, &CObjectListDialog::OnContextMenu, this);
   RefreshList();
@@ -182,7 +194,21 @@ CPartsListDialog::CPartsListDialog(wxWindow* parent, std::function<void(int)> up
   });
   if (auto* b = XRCCTRL(*this, "1197", wxButton))
     b->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRenameSelected(); });
-  list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ApplyClicks(); });
+  // As in the object list, the selection follows the mouse only; a press below the last item
+  // changes nothing.
+  list_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+    pressOnItem_ = false;
+    if (!g_pmdoc || !g_pmdoc->sheet) return;  // swallowed
+    e.Skip();
+    pressOnItem_ = list_->HitTest(e.GetPosition()) != wxNOT_FOUND;
+    if (pressOnItem_) CallAfter([this] { ApplyClicks(); });
+  });
+  list_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+    e.Skip();
+    if (!pressOnItem_) return;
+    pressOnItem_ = false;
+    CallAfter([this] { ApplyClicks(); });
+  });
   list_->Bind(wxEVT_CONTEXT_MENU, &CPartsListDialog::OnContextMenu, this);
   names_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
     bDispPartsName = names_->GetValue();
@@ -206,8 +232,22 @@ void CPartsListDialog::RefreshList() {
   }
 }
 
+bool CPartsListDialog::ItemsAreCurrent() const {
+  const std::vector<TKpart*>* parts = g_pmdoc && g_pmdoc->sheet ? &g_pmdoc->sheet->parts : nullptr;
+  if (!parts) return list_->GetCount() == 0;
+  const std::unordered_set<const void*> current(parts->begin(), parts->end());
+  for (unsigned i = 0; i < list_->GetCount(); ++i)
+    if (!current.count(list_->GetClientData(i))) return false;
+  return true;
+}
+
 void CPartsListDialog::SyncSelection() {
   if (!list_) return;
+  // Items of parts the sheet no longer holds are never read: the list is refilled instead.
+  if (!ItemsAreCurrent()) {
+    RefreshList();
+    return;
+  }
   for (unsigned i = 0; i < list_->GetCount(); ++i) {
     auto* part = static_cast<TKpart*>(list_->GetClientData(i));
     if (part && part->selected)
@@ -219,6 +259,10 @@ void CPartsListDialog::SyncSelection() {
 
 void CPartsListDialog::ApplyClicks() {
   if (!g_pmdoc || !g_pmdoc->sheet) return;
+  if (!ItemsAreCurrent()) {
+    RefreshList();
+    return;
+  }
   std::vector<TKpart*> selected;
   for (unsigned i = 0; i < list_->GetCount(); ++i)
     if (list_->IsSelected(i)) selected.push_back(static_cast<TKpart*>(list_->GetClientData(i)));

@@ -3,6 +3,8 @@
 // res/CObjectListDialog.xrc and res/CPartsListDialog.xrc: list boxes whose items carry their
 // object or part, refilled by RefreshList and kept in step with the document's selection by
 // SyncSelection. The panels follow the refreshes the core asks for through DispatchUiRefresh.
+// The document follows the mouse presses on a list; the keyboard moves only the list's cursor
+// and selection.
 //
 // A right click on an item makes it the context object (or part) and opens a small menu:
 // rename and delete for objects, plus merging all objects; rename for parts, plus renaming the
@@ -65,11 +67,14 @@ class CPartsListDialog : public wxDialog {
 
  private:
   void ApplyClicks();
+  // True when every item stands for a part of the current sheet.
+  bool ItemsAreCurrent() const;
   void OnContextMenu(wxContextMenuEvent& event);
   void OnRename();
   void OnRenameSelected();
   wxListBox* list_ = nullptr;
   wxCheckBox* names_ = nullptr;
   TKpart* context_ = nullptr;
+  bool pressOnItem_ = false;
   std::function<void(int)> updateAllViews_;
 };

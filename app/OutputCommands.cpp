@@ -82,21 +82,27 @@ bool SameWithoutCase(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
-std::wstring ChooseSavePath(const PMdoc& doc, const std::wstring& kind, const std::wstring& pattern,
+// The save dialog of `command` (its text is the title), offering the document's name in the
+// document's folder.
+std::wstring ChooseSavePath(const PMdoc& doc, unsigned command, const std::wstring& kind, const std::wstring& pattern,
                             const std::wstring& extension) {
   FileChooserRequest request;
   request.save = true;
+  request.title = CommandTitle(command);
   request.filter = kind + LoadResString(IDS_FILE) + pattern;
   request.defaultExtension = extension;
   request.defaultName = CMyFilePath::GetNameWithoutExtension(doc.path);
+  std::error_code ec;
+  const std::wstring folder = doc.path.empty() ? std::wstring() : CMyFilePath::GetFolder(doc.path);
+  if (!folder.empty() && std::filesystem::is_directory(WideToUtf8(folder), ec)) request.initialFolder = folder;
   return Ui().ChooseFile(request);
 }
 
 // The save path of an export that takes only files ending in ".<extension>": empty when the
 // dialog was cancelled, or after message 189 when another extension was typed.
-std::wstring ChooseExportPath(const PMdoc& doc, const std::wstring& kind, const std::wstring& pattern,
+std::wstring ChooseExportPath(const PMdoc& doc, unsigned command, const std::wstring& kind, const std::wstring& pattern,
                               const std::wstring& extension) {
-  const std::wstring path = ChooseSavePath(doc, kind, pattern, extension);
+  const std::wstring path = ChooseSavePath(doc, command, kind, pattern, extension);
   if (path.empty()) return path;
   if (!SameWithoutCase(CMyFilePath::GetExtension(path), L"." + extension)) {
     ShowMessage(IDS_WRONG_EXTENSION);
@@ -387,7 +393,7 @@ void OnCutPattern(PMdoc* doc, const OutputCommandHooks& hooks) {
 
 void OnExportDxf(PMdoc* doc) {
   if (!doc || !doc->sheet) return;
-  const std::wstring path = ChooseExportPath(*doc, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
+  const std::wstring path = ChooseExportPath(*doc, ID_EXPORT_DXF, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
   if (path.empty()) return;
   WaitCursor wait;
   ExporterDXF exporter(path, doc);
@@ -397,7 +403,7 @@ void OnExportDxf(PMdoc* doc) {
 void OnExportEmf(PMdoc* doc, const gdi::EmfReference& reference, const std::function<void()>& hideTextureSettings) {
   if (!doc || !doc->sheet) return;
   if (hideTextureSettings) hideTextureSettings();
-  const std::wstring path = ChooseExportPath(*doc, L"EMF ", L"(*.emf)|*.emf||", L"emf");
+  const std::wstring path = ChooseExportPath(*doc, ID_EXPORT_EMF, L"EMF ", L"(*.emf)|*.emf||", L"emf");
   if (path.empty()) return;
   WaitCursor wait;
   gdi::EmfDrawContext emf(std::filesystem::path(WideToUtf8(path)), reference);
@@ -414,7 +420,7 @@ std::wstring CutterPagePath(const std::wstring& chosen, int page) {
 
 void OnExportPdf(PMdoc* doc) {
   if (!doc) return;
-  std::wstring path = ChooseSavePath(*doc, L"PDF ", L"(*.pdf)|*.pdf||", L"pdf");
+  std::wstring path = ChooseSavePath(*doc, ID_EXPORT_PDF, L"PDF ", L"(*.pdf)|*.pdf||", L"pdf");
   if (path.empty()) return;
   if (!SameWithoutCase(CMyFilePath::GetExtension(path), L".pdf")) path += L".pdf";
   ExporterPDF exporter(path, doc);
@@ -430,7 +436,7 @@ void OnExportPdf(PMdoc* doc) {
 
 void OnExportCutterDxf(PMdoc* doc) {
   if (!doc || !doc->sheet) return;
-  const std::wstring path = ChooseExportPath(*doc, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
+  const std::wstring path = ChooseExportPath(*doc, ID_EXPORT_CUTTER_DXF, L"DXF ", L"(*.dxf)|*.dxf||", L"dxf");
   if (path.empty()) return;
   BuildPrintPageList(doc);
   if (g_printPageCount <= 0) return;

@@ -18,6 +18,7 @@ namespace {
 enum : unsigned {
   IDS_RENDERING_NEXT_START = 385,
   IDS_CHOOSE_VIEWER_PROGRAM = 353,
+  IDS_VIEWER_TITLE = 219,
   IDS_FILE = 299,
   IDS_ENTER_INTEGER = 61712,
   IDS_ENTER_INTEGER_RANGE = 61714,
@@ -31,10 +32,12 @@ double ReadNumber(const std::wstring& text) {
 }  // namespace
 
 int EdgeNumberSizeFromText(const std::wstring& text) {
-  const long v = std::wcstol(text.c_str(), nullptr, 10);
-  int size = v > 50 ? 50 : static_cast<int>(v);
-  if (size < 4) size = 4;
-  return size;
+  // Clamped while still a long: wcstol saturates beyond its range, and narrowing first would
+  // turn a large negative number into a large positive one.
+  long v = std::wcstol(text.c_str(), nullptr, 10);
+  if (v > 50) v = 50;
+  if (v < 4) v = 4;
+  return static_cast<int>(v);
 }
 
 double OverlapWidthFromText(const std::wstring& text, int lengthUnit) {
@@ -288,6 +291,7 @@ bool IsViewerProgramName(const std::wstring& path) {
 bool ChooseViewerProgram(std::wstring& path) {
   FileChooserRequest request;
   request.save = false;
+  request.title = LoadResString(IDS_VIEWER_TITLE);
   request.defaultExtension = L"exe";
   const std::filesystem::path current(path);
   request.initialFolder = current.parent_path().wstring();

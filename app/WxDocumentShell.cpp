@@ -7,7 +7,10 @@
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
+#include "app/CMaterialListDialog.h"
+#include "app/CRenderSettingDialog.h"
 #include "app/CUnfoldAnimationDialog.h"
+#include "app/ListPanels.h"
 #include "app/CommandTable.h"
 #include "app/InfoDialogs.h"
 #include "platform/StringTable.h"
@@ -32,8 +35,21 @@ void WxDocumentShell::StartReloadTimer() {
 }
 
 void WxDocumentShell::ResetTools() {
+  CMainFrame* frame = app_.mainFrame();
+  if (!frame) return;
   // An opened document ends the watch of an imported model file.
-  if (CMainFrame* frame = app_.mainFrame()) frame->StopReloadTimer();
+  frame->StopReloadTimer();
+  // The lists and the drawing settings start hidden on the new document; the drawing settings
+  // show its face mode (the document may have set it) and whether it has a pattern.
+  for (wxWindow* child : frame->GetChildren()) {
+    if (auto* render = dynamic_cast<CRenderSettingDialog*>(child)) {
+      render->Hide();
+      render->SetValues(CurrentRenderSettings());
+    } else if (dynamic_cast<CObjectListDialog*>(child) || dynamic_cast<CPartsListDialog*>(child) ||
+               dynamic_cast<CMaterialListDialog*>(child)) {
+      child->Hide();
+    }
+  }
 }
 
 void WxDocumentShell::ShowWorkInfo(const std::wstring& author, const std::wstring& comment) {

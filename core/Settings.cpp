@@ -340,8 +340,8 @@ class SettingsFileConfig final : public wxFileConfig {
 
  private:
   bool WriteFile() {
-    if (!dirty_) return true;
     if (!mayWrite_) return false;
+    if (!dirty_) return true;
     wxMemoryOutputStream out;
     if (!Save(out, wxConvUTF8)) return false;
     std::string text(static_cast<std::size_t>(out.GetLength()), '\0');

@@ -148,7 +148,8 @@ std::wstring SettingsFilePath();
 // The settings file (SettingsFilePath(), or `path`) read into a config; empty when the file
 // does not exist. Its Flush (and its destruction with unsaved changes) replaces the file
 // atomically and creates the folder when needed; a failed flush returns false and leaves the
-// old file whole. A file that exists but cannot be read is never overwritten. Callers include
+// old file whole. A file that exists but cannot be read is never overwritten, and its Flush
+// fails even with nothing to write, so a caller learns that the store is not writable. Callers include
 // <wx/fileconf.h> to hold the result.
 std::unique_ptr<wxFileConfig> OpenSettingsFile();
 std::unique_ptr<wxFileConfig> OpenSettingsFile(const std::wstring& path);

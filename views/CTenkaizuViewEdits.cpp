@@ -101,7 +101,9 @@ void CTenkaizuView::PasteImageFromFile() {
   core_.ClearSelectionState(true);
   PMdoc* doc = core_.Doc();
   if (!doc || !doc->sheet) return;
-  wxFileDialog ask(this, wxEmptyString, wxEmptyString, wxEmptyString, PictureFilter(),
+  // The command's status text is the dialog's title ("ファイルから画像を貼り付ける").
+  const std::wstring command = LoadResString(32880);
+  wxFileDialog ask(this, wxString(command.substr(0, command.find(L'\n'))), wxEmptyString, wxEmptyString, PictureFilter(),
                    wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (ask.ShowModal() != wxID_OK) return;
   const wxSize client = GetClientSize();

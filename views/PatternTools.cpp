@@ -339,7 +339,8 @@ void PatternViewCore::ClickSeparateTool(const MouseFlags&, int x, int y) {
     Invalidate();
   }
   auto finish = [&](bool boundsToo) {
-    SortAndNumberParts(doc);
+    // Parts were made or freed: the parts list is refilled before it reads any of them.
+    RefreshPartsList(doc);
     if (doc->model) UpdateExplodedView(doc->model);
     UpdatePageGrid(boundsToo);
     ClassifyPatternEdges(sheet, doc);

@@ -120,7 +120,7 @@ TEST(Resources, EmbeddedPicturesMatchTheirSvgFiles) {
   const std::filesystem::path icons =
       std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "res" / "icons";
   auto pictures = EmbeddedPictures();
-  ASSERT_EQ(pictures.size(), 26u);
+  ASSERT_EQ(pictures.size(), 27u);
   for (const EmbeddedSvg& p : pictures) {
     std::ifstream in(icons / p.name, std::ios::binary);
     ASSERT_TRUE(in) << p.name;

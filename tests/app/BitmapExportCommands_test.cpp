@@ -157,6 +157,7 @@ TEST_F(BitmapExportTest, SaveDialogOffersTheRegisteredImageTypes) {
   EXPECT_EQ(r.filter, BuildImageSaveFilter());
   EXPECT_EQ(r.defaultExtension, L"bmp");
   EXPECT_EQ(r.defaultName, L"My Model");
+  EXPECT_EQ(r.title, L"単一のBMPファイルに展開図を出力する");
   EXPECT_TRUE(Files().empty());
 }
 

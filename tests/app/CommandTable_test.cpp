@@ -125,6 +125,14 @@ TEST(CommandTable, MenuLabelsShowOnlyShortcutsThatAKeySends) {
       ++seen;
     }
   EXPECT_EQ(seen, 2);
+  // As a window title: no mnemonic, dots or shortcut; without a menu item, the status text.
+  const std::pair<unsigned, const wchar_t*> titles[] = {
+      {57601, L"開く"},
+      {32955, L"PDFファイルへの出力"},
+      {32943, L"Corvalune ORBIX 用にDXFファイルを出力"},
+      {32846, L"印刷の設定"},
+      {32894, L"EPS形式でファイルに出力する"}};
+  for (const auto& [id, title] : titles) EXPECT_EQ(CommandTitle(id), title) << id;
 }
 
 TEST(CommandTable, MenuPopupsAreBalanced) {

@@ -3,12 +3,15 @@
 // distance and text dialogs.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/EditDialogs.h"
+#include "app/OwnerDrawnButtons.h"
+#include "core/Settings.h"
 
 namespace {
 
@@ -81,6 +84,40 @@ class AnswerText : public wxExpectModalBase<wxDialog, AnswerText> {
   }
 };
 
+// The text dialog's colour swatch: it shows the element's colour and opens the colour dialog
+// (answered by AcceptColour); OK then carries the colour out.
+class AnswerTextColour : public wxExpectModalBase<wxDialog, AnswerTextColour> {
+ protected:
+  int OnInvoked(wxDialog* dlg) const override {
+    auto* swatch = dynamic_cast<CColorButton*>(dlg->FindWindow("1121"));
+    EXPECT_TRUE(swatch);
+    if (!swatch) return wxID_CANCEL;
+    EXPECT_EQ(swatch->color, RGB(0, 0, 255));
+    swatch->color = RGB(12, 34, 56);  // as a colour chosen before
+    swatch->Click();
+    EXPECT_EQ(swatch->color, RGB(12, 34, 56));
+    // OK as its button sends it, so that the dialog reads its fields.
+    dlg->Show();
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(dlg);
+    dlg->ProcessWindowEvent(ok);
+    return wxID_OK;
+  }
+};
+
+// OK on the colour dialog after checking what it offers. (The toolkit's dialog reads its answer
+// back from its own widgets, which keep the colour and the custom colours offered.)
+class AcceptColour : public wxExpectModalBase<wxColourDialog, AcceptColour> {
+ protected:
+  int OnInvoked(wxColourDialog* dlg) const override {
+    const wxColourData& data = dlg->GetColourData();
+    EXPECT_TRUE(data.GetChooseFull());
+    EXPECT_EQ(data.GetColour(), wxColour(12, 34, 56));
+    EXPECT_EQ(data.GetCustomColour(0), wxColour(1, 2, 3));  // the run's custom colours
+    return wxID_OK;
+  }
+};
+
 TEST(EditDialogs, JoinDistanceAndTextLayouts) {
   double distance = 0.1;
   bool ok = true;
@@ -94,6 +131,17 @@ TEST(EditDialogs, JoinDistanceAndTextLayouts) {
   wxTEST_DIALOG(ok = AskTextInput(nullptr, L"文字の編集", {L"Sans"}, false, f), AnswerText());
   EXPECT_FALSE(ok);
   EXPECT_EQ(f.text, L"a\r\nb");
+
+  // The colour: chosen through the swatch, with the custom colours offered and kept.
+  const COLORREF custom0 = iCustomColors[0];
+  iCustomColors[0] = RGB(1, 2, 3);
+  f.fontName = L"Sans";
+  f.color = RGB(0, 0, 255);
+  wxTEST_DIALOG(ok = AskTextInput(nullptr, L"文字の入力", {L"Sans"}, false, f), AnswerTextColour(), AcceptColour());
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(f.color, RGB(12, 34, 56));
+  EXPECT_EQ(iCustomColors[0], RGB(1, 2, 3));
+  iCustomColors[0] = custom0;
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ struct InfoCommandsTest : ::testing::Test {
   std::vector<std::wstring> helpFolders;
   bool reset = g_settingsReset;
   std::wstring viewer = sViewerPath;
+  wxConfigBase* store = nullptr;  // the running program's open store, when a case has one
 
   InfoCommandsTest() {
     InfoCommandHooks h;
@@ -50,6 +51,7 @@ struct InfoCommandsTest : ::testing::Test {
       return programStarts;
     };
     h.settingsFile = [this] { return SettingsFile(); };
+    h.settingsStore = [this] { return store; };
     h.helpFolders = [this] { return helpFolders; };
     ConnectInfoCommands(frame, h);
     dispatcher.SetRoute(nullptr, nullptr, &frame, nullptr);
@@ -69,7 +71,7 @@ struct InfoCommandsTest : ::testing::Test {
   }
 };
 
-TEST_F(InfoCommandsTest, ResetDropsOptionsToolbarLayoutAndPlacementAndASecondResetSaysSo) {
+TEST_F(InfoCommandsTest, ResetDropsOptionsToolbarLayoutAndPlacementAndKeepsTheRest) {
   {
     auto config = OpenSettingsFile(SettingsFile());
     config->Write(L"/MyOptions/iToolbarSize", 40L);
@@ -84,19 +86,74 @@ TEST_F(InfoCommandsTest, ResetDropsOptionsToolbarLayoutAndPlacementAndASecondRes
   ASSERT_TRUE(Run(32859));
   EXPECT_TRUE(g_settingsReset);
   ASSERT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(173)});
+  auto config = OpenSettingsFile(SettingsFile());
+  EXPECT_FALSE(config->HasGroup(L"/MyOptions"));
+  EXPECT_FALSE(config->HasGroup(L"/ControlBars"));
+  EXPECT_FALSE(config->HasGroup(L"/Window"));
+  EXPECT_EQ(config->Read(L"/MySettings/sViewerPath", L""), L"/opt/viewer");
+  EXPECT_EQ(config->Read(L"/Settings/X", 0L), 5L);
+  EXPECT_TRUE(config->HasEntry(L"/Recent File List/File1"));
+}
+
+TEST_F(InfoCommandsTest, ResetInTheRunningProgramIsNotUndoneByTheSaveAtExit) {
   {
     auto config = OpenSettingsFile(SettingsFile());
-    EXPECT_FALSE(config->HasGroup(L"/MyOptions"));
-    EXPECT_FALSE(config->HasGroup(L"/ControlBars"));
-    EXPECT_FALSE(config->HasGroup(L"/Window"));
-    EXPECT_EQ(config->Read(L"/MySettings/sViewerPath", L""), L"/opt/viewer");
-    EXPECT_EQ(config->Read(L"/Settings/X", 0L), 5L);
-    EXPECT_TRUE(config->HasEntry(L"/Recent File List/File1"));
+    config->Write(L"/MyOptions/iToolbarSize", 40L);
+    config->Write(L"/Window/left", 10L);
+    config->Write(L"/Settings/X", 5L);
+    ASSERT_TRUE(config->Flush());
   }
-  ui->Clear();
+  // The store the program read at start-up and writes again when it closes.
+  std::unique_ptr<wxFileConfig> running = OpenSettingsFile(SettingsFile());
+  store = running.get();
   ui->QueueResult(IDOK);
   ASSERT_TRUE(Run(32859));
-  EXPECT_EQ(ui->texts(), (std::vector<std::wstring>{LoadResString(173), LoadResString(227)}));
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(173)});
+  const bool firstLaunch = bFirstLaunch;
+  EXPECT_TRUE(SaveSettings(*running));
+  bFirstLaunch = firstLaunch;
+  running.reset();
+  store = nullptr;
+  auto config = OpenSettingsFile(SettingsFile());
+  EXPECT_FALSE(config->HasGroup(L"/MyOptions"));
+  EXPECT_FALSE(config->HasGroup(L"/Window"));
+  EXPECT_EQ(config->Read(L"/Settings/X", 0L), 5L);
+}
+
+TEST_F(InfoCommandsTest, ResetCallsOnlyAStoreThatCannotBeWrittenAFailure) {
+  // Groups that were never written (the tool-bar layout never is) or that an earlier reset
+  // removed are no failure; a settings path that is not a file the program may rewrite is.
+  struct Case {
+    const char* name;
+    const char* ini;  // null: a folder stands where the settings file should be
+    bool error;
+  };
+  const Case cases[] = {
+      {"all three groups", "[MyOptions]\niToolbarSize=40\n[ControlBars]\nx=1\n[Window]\nleft=3\n", false},
+      {"no tool-bar layout", "[MyOptions]\niToolbarSize=40\n[Window]\nleft=3\n[Settings]\nX=5\n", false},
+      {"after an earlier reset", "[MySettings]\nsViewerPath=/opt/viewer\n", false},
+      {"empty file", "", false},
+      {"folder in the file's place", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path() / "config");
+    if (c.ini)
+      WriteFile("config/settings.ini", c.ini);
+    else
+      fs::create_directories(dir.path() / "config/settings.ini");
+    ui->Clear();
+    g_settingsReset = false;
+    ui->QueueResult(IDOK);
+    ASSERT_TRUE(Run(32859));
+    EXPECT_TRUE(g_settingsReset);
+    std::vector<std::wstring> expected{LoadResString(173)};
+    if (c.error) expected.push_back(LoadResString(227));
+    EXPECT_EQ(ui->texts(), expected);
+    if (!c.ini) continue;
+    auto config = OpenSettingsFile(SettingsFile());
+    for (const wchar_t* group : {L"/MyOptions", L"/ControlBars", L"/Window"}) EXPECT_FALSE(config->HasGroup(group));
+  }
 }
 
 TEST_F(InfoCommandsTest, ResetCancelledChangesNothingAndWithoutAFileSaysNothing) {

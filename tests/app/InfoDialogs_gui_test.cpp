@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
+#include <iterator>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/InfoDialogs.h"
+#include "app/OwnerDrawnButtons.h"
 #include "app/SizeSetModel.h"
 #include "support/UiRecorder.h"
 
@@ -34,10 +39,25 @@ TEST(InfoDialogsGui, LayoutsHoldTheNamedControlsAndShowTheValues) {
   LineInfoFields lines;
   lines.paperType = L"A4 縦置き";
   lines.partCount = 3;
+  lines.cut.mode = LineSample::kNone;
+  lines.mountain.mode = LineSample::kSolid;
+  lines.valley.mode = LineSample::kDashed;
+  const double valleyDash[6] = {2, 1, 0.5, 1, -1, -1};
+  std::copy(std::begin(valleyDash), std::end(valleyDash), lines.valley.dash);
   CDialogLineInfo lineInfo(nullptr, lines);
   EXPECT_EQ(TextOf(lineInfo, "1170"), wxString::FromUTF8("A4 縦置き"));
   EXPECT_EQ(TextOf(lineInfo, "1178"), "3");
-  for (const char* name : {"1099", "1102", "1105"}) EXPECT_NE(lineInfo.FindWindow(XRCID(name)), nullptr) << name;
+  // The samples are the dash sample buttons: the word for none, a solid line, the pattern.
+  const std::pair<const char*, int> samples[] = {
+      {"1099", CDotLineViewButton::kNone}, {"1102", CDotLineViewButton::kSolid}, {"1105", CDotLineViewButton::kPattern}};
+  for (const auto& [name, mode] : samples) {
+    auto* sample = dynamic_cast<CDotLineViewButton*>(lineInfo.FindWindow(name));
+    ASSERT_NE(sample, nullptr) << name;
+    EXPECT_EQ(sample->mode(), mode) << name;
+  }
+  auto* valley = dynamic_cast<CDotLineViewButton*>(lineInfo.FindWindow("1105"));
+  EXPECT_DOUBLE_EQ(valley->pattern().sum, 4.5);
+  EXPECT_EQ(valley->pattern().count, 4);
 
   CPropertyDialog property(nullptr, L"作者", L"一行目\n二行目");
   EXPECT_EQ(TextOf(property, "1056"), wxString::FromUTF8("作者"));
@@ -65,6 +85,9 @@ TEST(InfoDialogsGui, SizeDialogUpdatesTheOtherFieldsOncePerKeystroke) {
   auto* unitLabel = dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID("id32959")));
   ASSERT_NE(unitLabel, nullptr);
   EXPECT_EQ(unitLabel->GetLabel(), "mm");
+  auto* picture = dynamic_cast<wxStaticBitmap*>(dialog->FindWindow(XRCID("373")));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->GetBitmap().IsOk());
   auto* check = dynamic_cast<wxCheckBox*>(dialog->FindWindow(XRCID("1154")));
   ASSERT_NE(check, nullptr);
   EXPECT_FALSE(check->IsShown()) << "no texts in the pattern";

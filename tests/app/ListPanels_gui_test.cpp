@@ -2,6 +2,7 @@
 // rewrite the document, refreshes dispatched from the core reach the panels; the rename
 // dialogs, and the context commands (rename, delete, merge, rename the selected parts).
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/testing.h>
@@ -15,6 +16,8 @@
 #include "core/mesh/PMmodel.h"
 #include "platform/StringTable.h"
 #include "core/PMdoc.h"
+#include "core/Selection.h"
+#include "core/mesh/PMface.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
@@ -69,12 +72,43 @@ wxListBox* ListOf(wxWindow& w) {
   return nullptr;
 }
 
+// A point of the list's client area on item `item`, or below the last item for -1.
+wxPoint PointOn(wxListBox* list, int item) {
+  const int height = list->GetClientSize().y;
+  for (int y = 0; y < height; ++y)
+    if (list->HitTest(wxPoint(4, y)) == item) return wxPoint(4, y + 2);
+  ADD_FAILURE() << "no point on item " << item;
+  return wxPoint(4, 0);
+}
+
+void Mouse(wxListBox* list, wxEventType type, const wxPoint& at) {
+  wxMouseEvent e(type);
+  e.SetEventObject(list);
+  e.SetId(list->GetId());
+  e.SetPosition(at);
+  list->HandleWindowEvent(e);
+}
+
+// A click as the mouse makes it: the press, the list's selection change, the release; then the
+// panel's work that waits for the list.
+void ClickAt(wxListBox* list, const wxPoint& at, int selectItem) {
+  Mouse(list, wxEVT_LEFT_DOWN, at);
+  if (selectItem >= 0) list->SetSelection(static_cast<unsigned>(selectItem));
+  Mouse(list, wxEVT_LEFT_UP, at);
+  wxTheApp->ProcessPendingEvents();
+}
 void Click(wxListBox* list, unsigned item) {
-  list->SetSelection(item);
+  ClickAt(list, PointOn(list, static_cast<int>(item)), static_cast<int>(item));
+}
+
+// The keyboard moving the list's selection: the list says so, nothing else happens.
+void KeySelect(wxListBox* list, unsigned item, bool select) {
+  select ? list->SetSelection(item) : list->Deselect(item);
   wxCommandEvent e(wxEVT_LISTBOX, list->GetId());
   e.SetEventObject(list);
   e.SetInt(static_cast<int>(item));
   list->HandleWindowEvent(e);
+  wxTheApp->ProcessPendingEvents();
 }
 
 TEST(ListPanels, ItemsCarryTheirElementsAndClicksReachTheDocument) {
@@ -90,10 +124,27 @@ TEST(ListPanels, ItemsCarryTheirElementsAndClicksReachTheDocument) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetCount(), 2u);
   EXPECT_EQ(list->GetClientData(1), doc->sheet->parts[1]);
+  // Shown, so that the list has its rows where the mouse finds them.
+  parts->Show();
+  objects->Show();
+  wxTheApp->Yield(true);
+  // The keyboard moves only the list's selection.
+  KeySelect(list, 0, true);
+  EXPECT_TRUE(doc->selection.empty());
+  EXPECT_TRUE(hints.empty());
+  list->Deselect(0);
   Click(list, 1);
   ASSERT_EQ(doc->selection.size(), 1u);
   EXPECT_EQ(doc->selection.front(), doc->sheet->parts[1]);
-  EXPECT_EQ(hints, std::vector<int>{0});
+  ASSERT_FALSE(hints.empty());
+  EXPECT_EQ(hints.back(), 0);
+  // A press below the last item leaves the selection list as it was.
+  hints.clear();
+  list->SetSelection(0);
+  ClickAt(list, wxPoint(4, list->GetClientSize().y - 2), -1);
+  ASSERT_EQ(doc->selection.size(), 1u);
+  EXPECT_EQ(doc->selection.front(), doc->sheet->parts[1]);
+  EXPECT_TRUE(hints.empty());
 
   // The document's selection changes elsewhere: the list follows through the dispatched refresh.
   doc->sheet->parts[1]->selected = false;
@@ -106,15 +157,30 @@ TEST(ListPanels, ItemsCarryTheirElementsAndClicksReachTheDocument) {
   EXPECT_FALSE(list->IsSelected(1));
   SetUiRefreshReceiver(nullptr);
 
+  // A part freed behind the list's back (no refresh asked for) is never read: the list is
+  // refilled from the sheet instead.
+  {
+    ClearSelection(doc->selection, false);
+    TKpart* gone = doc->sheet->parts[1];
+    ASSERT_EQ(gone->parent, nullptr);
+    doc->sheet->parts.pop_back();
+    for (PMface* f : gone->faces) f->part = nullptr;
+    delete gone;
+    parts->SyncSelection();
+    EXPECT_EQ(list->GetCount(), 1u);
+    EXPECT_EQ(list->GetClientData(0), doc->sheet->parts[0]);
+  }
+
   wxListBox* objectList = ListOf(*objects);
   ASSERT_NE(objectList, nullptr);
   ASSERT_EQ(objectList->GetCount(), 1u);
   EXPECT_EQ(objectList->GetString(0), wxString(L"A"));
-  objectList->Deselect(0);
-  wxCommandEvent e(wxEVT_LISTBOX, objectList->GetId());
-  objectList->HandleWindowEvent(e);
+  KeySelect(objectList, 0, false);
+  EXPECT_TRUE(a->shown) << "the keyboard moves only the list's cursor";
+  ClickAt(objectList, PointOn(objectList, 0), -1);
   EXPECT_FALSE(a->shown);
   // The parts list's menu item is checked while the panel is shown.
+  parts->Hide();
   EXPECT_FALSE(IsPartsListShown());
   parts->Show();
   EXPECT_TRUE(IsPartsListShown());

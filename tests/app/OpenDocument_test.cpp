@@ -360,6 +360,7 @@ TEST(OpenDocument, OpenCommandAsksForAFileAndStopsTheAnimation) {
   road.hub->OnFileOpen();
   ASSERT_EQ(road.ui->fileRequests().size(), 1u);
   EXPECT_EQ(road.ui->fileRequests()[0].filter, L"タベルンデザイナー ファイル (*.tvd)|*.tvd||");
+  EXPECT_EQ(road.ui->fileRequests()[0].title, L"開く");
   EXPECT_EQ(road.ui->fileRequests()[0].initialFolder, sLastDataOpenedDir);
   EXPECT_GE(road.shell.animationStops, 1);
   EXPECT_EQ(g_pmdoc->path, path);

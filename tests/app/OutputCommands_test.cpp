@@ -10,6 +10,7 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
 #include "app/OutputCommands.h"
+#include "core/CMyFilePath.h"
 #include "core/Settings.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKsheet.h"
@@ -98,17 +99,23 @@ TEST_F(OutputCommandsTest, CutterDxfOneFilePerListedPage) {
   OnExportCutterDxf(doc.get());
   ASSERT_EQ(ui->fileRequests().size(), 1u);
   EXPECT_EQ(ui->fileRequests()[0].filter, L"DXF ファイル(*.dxf)|*.dxf||");
+  EXPECT_EQ(ui->fileRequests()[0].title, L"Corvalune ORBIX 用にDXFファイルを出力");
+  // The document's folder does not exist: the dialog starts where it likes.
+  EXPECT_TRUE(ui->fileRequests()[0].initialFolder.empty());
   EXPECT_TRUE(ui->messages().empty());
   EXPECT_TRUE(fs::exists(dir.path() / "Plan_001.dxf"));
   EXPECT_TRUE(fs::exists(dir.path() / "Plan_002.dxf"));
   EXPECT_FALSE(fs::exists(dir.path() / "Plan_003.dxf"));
   EXPECT_FALSE(fs::exists(dir.path() / "Plan.DXF"));
 
-  // Blank pages listed too: three files.
+  // Blank pages listed too: three files. The dialog starts in the document's folder.
   bNoPrintBrankPage = false;
+  doc->path = Path("Plan.tvd");
   ui->QueueFile(Path("All.dxf"));
   OnExportCutterDxf(doc.get());
   EXPECT_TRUE(fs::exists(dir.path() / "All_003.dxf"));
+  ASSERT_EQ(ui->fileRequests().size(), 2u);
+  EXPECT_EQ(ui->fileRequests()[1].initialFolder, CMyFilePath::GetFolder(Path("Plan.tvd")));
 }
 
 TEST_F(OutputCommandsTest, CutterDxfAsksBeforeOverwritingPageFiles) {
@@ -142,8 +149,12 @@ TEST_F(OutputCommandsTest, CutterDxfWrongExtensionAndFailure) {
 TEST_F(OutputCommandsTest, PdfAppendsItsExtensionAndReportsFailure) {
   PagesWithContent(1, {0});
   iResolutionID = 3;
+  doc->path = Path("Plan.tvd");
   ui->QueueFile(Path("out"));
   OnExportPdf(doc.get());
+  ASSERT_EQ(ui->fileRequests().size(), 1u);
+  EXPECT_EQ(ui->fileRequests()[0].title, L"PDFファイルへの出力");
+  EXPECT_EQ(ui->fileRequests()[0].initialFolder, CMyFilePath::GetFolder(Path("Plan.tvd")));
   EXPECT_TRUE(ui->messages().empty());
   EXPECT_EQ(Read(dir.path() / "out.pdf").rfind("%PDF", 0), 0u);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -85,8 +86,10 @@ std::unique_ptr<PMdoc> MakeSampleHouse() {
     t->height = size * 0.45;
     sheet->texts.push_back(t);
   };
-  addText(0, 0, L"サンプルの家 (1/2)", 14);
-  addText(0, 275, L"屋根 (2/2)", 14);
+  // The page titles stand right of the filled square the cutter marks put in each page's
+  // top-left corner.
+  addText(10, 0, L"サンプルの家 (1/2)", 14);
+  addText(10, 275, L"屋根 (2/2)", 14);
   doc->UpdatePageCount(true);
   return doc;
 }
@@ -111,6 +114,20 @@ TEST(SampleDocument, CommittedSampleOpensAsTheHouse) {
   EXPECT_EQ(g_pmdoc->sheet->texts.size(), 2u);
   g_pmdoc->UpdatePageCount(true);
   EXPECT_EQ(g_pmdoc->pageColumns * g_pmdoc->pageRows, 2);
+  // No title lies under the filled registration square (5 mm, at the default distances from
+  // the paper's top-left corner) of the page it is printed on.
+  {
+    const CPaper& paper = g_pmdoc->paper;
+    const double pw = paper.GetWidth() - 2.0 * paper.marginSide, ph = paper.GetHeight() - 2.0 * paper.marginTop;
+    const double squareLeft = 15.9, squareTop = 15.9, squareSide = 5;
+    for (const TKstring* t : g_pmdoc->sheet->texts) {
+      const double column = std::floor(t->x / pw), row = std::floor(t->y / ph);
+      const double left = paper.marginSide + t->x - column * pw, top = paper.marginTop + t->y - row * ph;
+      const bool apart = left >= squareLeft + squareSide || top >= squareTop + squareSide ||
+                         left + t->width <= squareLeft || top + t->height <= squareTop;
+      EXPECT_TRUE(apart) << WideToUtf8(t->lines.front());
+    }
+  }
   bool flaps = false;
   for (TKpart* p : g_pmdoc->sheet->parts)
     for (PMface* f : p->faces)

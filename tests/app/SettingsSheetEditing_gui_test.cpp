@@ -6,6 +6,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -172,9 +173,29 @@ TEST(SettingsSheetEditingGui, DashEditorChangesTheDocumentAndTheSample) {
   sheet->Destroy();
 }
 
+// Answers the colour dialog with OK after checking what it offers. (The toolkit's dialog reads
+// its answer back from its own widgets, which keep the colour and custom colours offered.)
+class AcceptColour : public wxExpectModalBase<wxColourDialog, AcceptColour> {
+ public:
+  explicit AcceptColour(wxColour offered) : offered_(offered) {}
+
+ protected:
+  int OnInvoked(wxColourDialog* dlg) const override {
+    const wxColourData& data = dlg->GetColourData();
+    EXPECT_TRUE(data.GetChooseFull());
+    EXPECT_EQ(data.GetColour(), offered_);
+    EXPECT_EQ(data.GetCustomColour(3), wxColour(10, 20, 30));  // the custom colours of the run
+    return wxID_OK;
+  }
+
+ private:
+  wxColour offered_;
+};
+
 TEST(SettingsSheetEditingGui, ColourSwatchesShowTheTableAndReturnToItsDefaults) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "colours");
-  wxPanel* page = CreateColourPage(frame);
+  int redraws = 0;
+  wxPanel* page = CreateColourPage(frame, [&] { ++redraws; });
   const struct {
     const char* name;
     int index;
@@ -182,7 +203,7 @@ TEST(SettingsSheetEditingGui, ColourSwatchesShowTheTableAndReturnToItsDefaults) 
                   {"1126", 8}, {"1109", 0}, {"1119", 9}, {"1122", 10}};
   const COLORREF before = CColorHolder::GetColor(1);
   CColorHolder::SetColor(1, RGB(1, 2, 3));
-  wxPanel* page2 = CreateColourPage(frame);
+  wxPanel* page2 = CreateColourPage(frame, [&] { ++redraws; });
   for (const auto& s : swatches) {
     auto* b = Find<CSimpleColorButton>(page2, s.name);
     ASSERT_NE(b, nullptr);
@@ -195,7 +216,21 @@ TEST(SettingsSheetEditingGui, ColourSwatchesShowTheTableAndReturnToItsDefaults) 
   reset->HandleWindowEvent(e);
   EXPECT_EQ(CColorHolder::GetColor(1), CColorHolder::GetDefaultColor(1));
   EXPECT_EQ(Find<CSimpleColorButton>(page2, "1111")->color, CColorHolder::GetDefaultColor(1));
-  (void)page;
+  EXPECT_EQ(redraws, 1);
+
+  // A colour chosen on a swatch goes into the table and is drawn at once; the dialog offers the
+  // run's custom colours and they come back whole.
+  const COLORREF custom3 = iCustomColors[3];
+  iCustomColors[3] = RGB(10, 20, 30);
+  auto* valley = Find<CSimpleColorButton>(page, "1113");
+  ASSERT_NE(valley, nullptr);
+  CColorHolder::SetColor(2, RGB(200, 100, 50));
+  wxTEST_DIALOG(valley->Click(), AcceptColour(wxColour(GetRValue(valley->color), GetGValue(valley->color),
+                                                        GetBValue(valley->color))));
+  EXPECT_EQ(CColorHolder::GetColor(2), valley->color);
+  EXPECT_EQ(iCustomColors[3], RGB(10, 20, 30));
+  EXPECT_EQ(redraws, 2);
+  iCustomColors[3] = custom3;
   CColorHolder::SetColor(1, before);
   frame->Destroy();
 }

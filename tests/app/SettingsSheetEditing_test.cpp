@@ -252,6 +252,7 @@ TEST(SettingsSheetEditingFields, ViewerProgramIsChosenByItsName) {
     EXPECT_FALSE(ui->fileRequests()[0].save);
     EXPECT_EQ(ui->fileRequests()[0].defaultName, L"tavelund_viewer4");
     EXPECT_EQ(ui->fileRequests()[0].initialFolder, L"/home/u/old");
+    EXPECT_EQ(ui->fileRequests()[0].title, LoadResString(219));
   }
   // Cancelling the chooser keeps the path without a message.
   ScopedUiRecorder ui;

@@ -11,8 +11,11 @@
 namespace {
 
 TEST(SettingsSheetLogic, EdgeNumberSizeIsHeldTo4Through50) {
-  const std::pair<const wchar_t*, int> cases[] = {{L"3", 4}, {L"60", 50}, {L"abc", 4}, {L"12", 12},
-                                                  {L"", 4},  {L"-7", 4},  {L"99999999999999", 50}};
+  const std::pair<const wchar_t*, int> cases[] = {
+      {L"3", 4},          {L"60", 50},          {L"abc", 4},           {L"12", 12},
+      {L"", 4},           {L"-7", 4},           {L"99999999999999", 50}, {L"4", 4},
+      {L"50", 50},        {L"-2147483649", 4},  {L"2147483648", 50},   {L"4294967300", 50},
+      {L"-4294967290", 4}, {L"-99999999999999999999999", 4}, {L"99999999999999999999999", 50}};
   for (const auto& [text, size] : cases) EXPECT_EQ(EdgeNumberSizeFromText(text), size) << size;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -305,6 +306,8 @@ TEST(SeparateToolInView, ClickOnAFoldSplitsThePartAndRecordsOneUndo) {
   EXPECT_NEAR(std::fabs((a->x + a->width / 2) - (b->x + b->width / 2)), 10 + 2 * 12.8, 1e-6);
   ASSERT_FALSE(ui->refreshes().empty());
   EXPECT_EQ(ui->refreshes().back(), UiRefresh::StatusText);
+  // The parts list is refilled with the new parts.
+  EXPECT_NE(std::find(ui->refreshes().begin(), ui->refreshes().end(), UiRefresh::PartsList), ui->refreshes().end());
 }
 
 TEST(SeparateToolInView, JoinGoesOntoTheSideNearerTheSecondClick) {
@@ -326,9 +329,12 @@ TEST(SeparateToolInView, JoinGoesOntoTheSideNearerTheSecondClick) {
 
     Click(v.core, At(30, 25));  // picks the cut edge
     ASSERT_EQ(v.core.toolEdge, leftSide);
+    ui->Clear();
     Click(v.core, nearTwin ? At(49, 25) : At(31, 25));
     ASSERT_EQ(v.doc->sheet->parts.size(), 1u);
     EXPECT_EQ(v.undo(), undo + 1);
+    // The part the join freed leaves the parts list with it.
+    EXPECT_NE(std::find(ui->refreshes().begin(), ui->refreshes().end(), UiRefresh::PartsList), ui->refreshes().end());
     EXPECT_EQ(own->partner, twin);
     // The side joined onto stays where it was; the other part came over.
     if (nearTwin) {
