@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
-#include "app/CMaterialListDialog.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
 #include "app/CommandTable.h"
+#include "app/OutputCommands.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "core/mesh/ModelEdits.h"
@@ -306,9 +306,6 @@ BitmapExportHooks FrameBitmapExportHooks(CMainFrame& frame, CModelviewerDoc& doc
   BitmapExportHooks hooks;
   hooks.updateAllViews = [&doc](int hint) { doc.UpdateAllViews(hint); };
   hooks.setModified = [&doc] { doc.SetModifiedFlag(true); };
-  hooks.hideTextureSettings = [&frame] {
-    for (wxWindow* child : frame.GetChildren())
-      if (auto* materials = dynamic_cast<CMaterialListDialog*>(child)) materials->Hide();
-  };
+  hooks.hideTextureSettings = [&frame] { HideTextureSettingsOf(frame); };
   return hooks;
 }

@@ -30,6 +30,7 @@
 #include "platform/StringTable.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
+#include "support/GuiPump.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
@@ -39,14 +40,7 @@
 
 namespace {
 
-void Pump(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+using tvtest::Pump;
 
 // A modal dialog of type T answered with `id`, as the user's click on that button ends it.
 template <class T>

@@ -44,6 +44,7 @@
 #include "views/GlViewWindow.h"
 #include "views/ModelViewCore.h"
 #include "views/PatternPrintout.h"
+#include "support/GuiPump.h"
 #include "support/ReturningUser.h"
 
 extern char** environ;
@@ -52,28 +53,9 @@ namespace {
 
 CModelviewerApp* g_app = nullptr;
 
-void Pump(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+using tvtest::Pump;
 
-// Pumps until `done` holds, for at most `maxMs`; a slow machine gets the time it needs and a
-// fast one does not wait for nothing.
-template <class Pred>
-bool PumpUntil(Pred done, int maxMs = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using tvtest::PumpUntil;
 
 // One run of the program: start-up as the application does it, and its end.
 class AppRun {

@@ -27,19 +27,13 @@
 #include "views/UpdateHints.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
+#include "support/GuiPump.h"
 #include "support/TvdByteBuilder.h"
 #include "support/UiRecorder.h"
 
 namespace {
 
-void Pump(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+using tvtest::Pump;
 
 // A binary STL of one closed tetrahedron.
 std::string Tetrahedron() {

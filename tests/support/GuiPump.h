@@ -1,0 +1,35 @@
+// Running the toolkit's events from a test that drives real windows.
+#pragma once
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tvtest {
+
+// Runs pending events and idle handlers for `ms` milliseconds.
+inline void Pump(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Pumps until `done` holds, for at most `maxMs`; a slow machine gets the time it needs and a
+// fast one does not wait for nothing.
+template <class Pred>
+bool PumpUntil(Pred done, int maxMs = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace tvtest
