@@ -19,10 +19,6 @@
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
 
-#ifndef TV_SHARE_DIR
-#define TV_SHARE_DIR "/usr/local/share/tavelund-viewer"
-#endif
-
 namespace {
 
 enum : unsigned {
@@ -168,15 +164,7 @@ bool IsWebAddress(const std::wstring& address) {
   return false;
 }
 
-std::vector<std::wstring> DefaultHelpFolders() {
-  // The build folder holds a copy of the pages beside the program; an installed program finds
-  // them in the share folder beside its own bin folder (wherever the installation was put), or
-  // in the share folder it was built for.
-  const std::wstring program = CMyFilePath::GetModuleFolder();
-  const std::filesystem::path beside =
-      (std::filesystem::path(WideToUtf8(program)) / ".." / "share" / "tavelund-viewer" / "").lexically_normal();
-  return {program, Utf8ToWide(beside.string()), Utf8ToWide(TV_SHARE_DIR) + L"/"};
-}
+std::vector<std::wstring> DefaultHelpFolders() { return CMyFilePath::GetDataFolders(); }
 
 std::wstring FileUrl(const std::wstring& path) {
   static const char kHex[] = "0123456789ABCDEF";

@@ -11,6 +11,10 @@
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 
+#ifndef TV_SHARE_DIR
+#define TV_SHARE_DIR "/usr/local/share/tavelund-viewer"
+#endif
+
 namespace {
 
 bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
@@ -112,6 +116,21 @@ std::wstring CMyFilePath::GetModulePath() {
 }
 
 std::wstring CMyFilePath::GetModuleFolder() { return GetFolder(GetModulePath()); }
+
+std::vector<std::wstring> CMyFilePath::GetDataFolders() {
+  const std::wstring program = GetModuleFolder();
+  const std::filesystem::path beside =
+      (std::filesystem::path(WideToUtf8(program)) / ".." / "share" / "tavelund-viewer" / "").lexically_normal();
+  return {program, Utf8ToWide(beside.string()), Utf8ToWide(TV_SHARE_DIR) + L"/"};
+}
+
+std::wstring CMyFilePath::FindDataFolder(const std::wstring& name) {
+  for (const std::wstring& folder : GetDataFolders()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::path(WideToUtf8(folder + name)), ec)) return folder + name + L"/";
+  }
+  return GetModuleFolder() + name + L"/";
+}
 
 std::wstring CMyFilePath::GetTempFolder() {
   std::wstring folder = Utf8ToWide(SystemTempFolder().string());

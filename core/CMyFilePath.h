@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CMyFilePath {
  public:
@@ -24,6 +25,13 @@ class CMyFilePath {
   static std::wstring GetModuleFolder();
   // Full path of the running program.
   static std::wstring GetModulePath();
+  // Folders that may hold the program's own data (help pages, sample documents), each ending
+  // with '/': the program's folder (a build folder has copies there), the share folder beside
+  // its bin folder (an installed program, wherever it was put), the share folder it was built for.
+  static std::vector<std::wstring> GetDataFolders();
+  // The first of those folders that has a sub-folder `name`, as that sub-folder ending with
+  // '/'; the program's folder's one when none has it.
+  static std::wstring FindDataFolder(const std::wstring& name);
   // The temporary folder ($TMPDIR or /tmp), ending with '/'.
   static std::wstring GetTempFolder();
   // True when the path starts with a separator or a drive prefix.

@@ -410,8 +410,10 @@ void LoadSettings(wxConfigBase& config) {
 
   // 1-2. The folder strings: defaults in the program's folder, then what the file holds.
   std::wstring module = CMyFilePath::GetModuleFolder();
-  sLastDataOpenedDir = CMyFilePath::MakeAbsolute(module, L"sample_data/");
-  sLastTextureOpenedDir = CMyFilePath::MakeAbsolute(module, L"sample_data/");
+  // The sample documents stand beside the program in a build folder and in the share folder of
+  // an installed one.
+  sLastDataOpenedDir = CMyFilePath::FindDataFolder(L"sample_data");
+  sLastTextureOpenedDir = sLastDataOpenedDir;
   sViewerPath = CMyFilePath::MakeAbsolute(module, L"../viewer/tavelund_viewer4");
   for (const Entry& e : kFolderEntries) Read(config, Key(kMySettings, e.name), e);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,24 @@ TEST(CMyFilePath, SplitsWindowsAndLinuxPaths) {
   std::wstring longPath = L"/" + std::wstring(300, L'd') + L"/" + longName + L".tvd";
   EXPECT_EQ(CMyFilePath::GetNameWithoutExtension(longPath), longName);
   EXPECT_EQ(CMyFilePath::GetFolder(longPath).size(), 302u);
+}
+
+// The program's data is found beside it (a build folder), then in the share folder beside its
+// bin folder (an installed copy), and a name found nowhere stays beside the program.
+TEST(CMyFilePath, DataFoldersBesideTheProgramThenInstalled) {
+  const std::wstring program = CMyFilePath::GetModuleFolder();
+  const auto folders = CMyFilePath::GetDataFolders();
+  ASSERT_GE(folders.size(), 2u);
+  EXPECT_EQ(folders[0], program);
+  const std::filesystem::path share =
+      (std::filesystem::path(WideToUtf8(program)) / ".." / "share" / "tavelund-viewer" / "").lexically_normal();
+  EXPECT_EQ(folders[1], Utf8ToWide(share.string()));
+  for (const std::wstring& f : folders) EXPECT_EQ(f.back(), L'/');
+  EXPECT_EQ(CMyFilePath::FindDataFolder(L"no_such_data_folder"), program + L"no_such_data_folder/");
+  const std::wstring name = L"data_folder_test_" + std::to_wstring(::getpid());
+  std::filesystem::create_directory(WideToUtf8(program + name));
+  EXPECT_EQ(CMyFilePath::FindDataFolder(name), program + name + L"/");
+  std::filesystem::remove(WideToUtf8(program + name));
 }
 
 TEST(CMyFilePath, MakeAbsoluteJoinsAsText) {

@@ -268,8 +268,8 @@ TEST_F(SettingsTest, FirstStart) {
     EXPECT_EQ(Get(o.target), o.def) << o.key;
   }
   std::wstring module = CMyFilePath::GetModuleFolder();
-  EXPECT_EQ(sLastDataOpenedDir, module + L"sample_data/");
-  EXPECT_EQ(sLastTextureOpenedDir, module + L"sample_data/");
+  EXPECT_EQ(sLastDataOpenedDir, CMyFilePath::FindDataFolder(L"sample_data"));
+  EXPECT_EQ(sLastTextureOpenedDir, sLastDataOpenedDir);
   EXPECT_EQ(sViewerPath, module + L"../viewer/tavelund_viewer4");
   EXPECT_TRUE(bFirstLaunch);
   EXPECT_TRUE(g_softwareRenderingNextStart);
