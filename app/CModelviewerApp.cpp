@@ -7,14 +7,17 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app/BitmapExportCommands.h"
 #include "app/CMainFrame.h"
@@ -144,6 +147,8 @@ bool CModelviewerApp::OnInit() {
     frame_->patternView()->SetAfterPaint([afterPaint] { afterPaint(2); });
   }
 
+  if ((bFirstLaunch && checkForUpdate) || (iLengthUnitID == -1 && askLengthUnit)) WaitUntilFramePlaced();
+
   // 10. The first start asks about the update check.
   if (bFirstLaunch && checkForUpdate) {
     if (ShowMessage(362, MB_YESNO | MB_ICONQUESTION) == IDYES) {
@@ -165,6 +170,23 @@ bool CModelviewerApp::OnInit() {
   // 13. The silent update check.
   if (bCheckNewVersionAtStart && !bFirstLaunch && checkForUpdate) checkForUpdate(false);
   return true;
+}
+
+void CModelviewerApp::WaitUntilFramePlaced() {
+  if (!frame_) return;
+  // Start-up runs before the main loop; a loop of its own lets the paint and move events in.
+  std::unique_ptr<wxGUIEventLoop> own;
+  std::unique_ptr<wxEventLoopActivator> active;
+  if (!wxEventLoopBase::GetActive()) {
+    own = std::make_unique<wxGUIEventLoop>();
+    active = std::make_unique<wxEventLoopActivator>(own.get());
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (frame_ && !frame_->IsPlaced() && std::chrono::steady_clock::now() < end) {
+    wxEventLoopBase::GetActive()->Yield(true);
+    ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 int CModelviewerApp::OnExit() {

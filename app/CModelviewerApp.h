@@ -49,6 +49,9 @@ class CModelviewerApp : public wxApp {
   std::function<bool(wxWindow*, wxPageSetupDialogData&)> printerSetupDialog;
 
  private:
+  // Runs events until the window manager has placed the main window (at most two seconds), so
+  // that the first-start questions stand over it.
+  void WaitUntilFramePlaced();
   void LoadRecentFileList();
 
   std::unique_ptr<WxUiServices> ui_;

@@ -60,9 +60,15 @@ int WxUiServices::MessageBox(const std::wstring& text, unsigned type) {
     default: style |= wxICON_NONE; break;
   }
   wxMessageDialog dlg(TopWindow(), wxString(text), wxString(LoadResString(AFX_IDS_APP_TITLE)), style);
-  if (buttons == MB_RETRYCANCEL) dlg.SetOKCancelLabels(wxS("再試行(&R)"), wxS("キャンセル"));
-  if (buttons == MB_ABORTRETRYIGNORE)
-    dlg.SetYesNoCancelLabels(wxS("中止(&A)"), wxS("再試行(&R)"), wxS("無視(&I)"));
+  // The buttons speak the program's language whatever the user's locale, like its menus.
+  switch (buttons) {
+    case MB_RETRYCANCEL: dlg.SetOKCancelLabels(wxS("再試行(&R)"), wxS("キャンセル")); break;
+    case MB_ABORTRETRYIGNORE: dlg.SetYesNoCancelLabels(wxS("中止(&A)"), wxS("再試行(&R)"), wxS("無視(&I)")); break;
+    case MB_OKCANCEL: dlg.SetOKCancelLabels(wxS("OK"), wxS("キャンセル")); break;
+    case MB_YESNO: dlg.SetYesNoLabels(wxS("はい(&Y)"), wxS("いいえ(&N)")); break;
+    case MB_YESNOCANCEL: dlg.SetYesNoCancelLabels(wxS("はい(&Y)"), wxS("いいえ(&N)"), wxS("キャンセル")); break;
+    default: dlg.SetOKLabel(wxS("OK")); break;
+  }
   const int r = dlg.ShowModal();
   if (buttons == MB_ABORTRETRYIGNORE) return r == wxID_YES ? IDABORT : r == wxID_NO ? IDRETRY : IDIGNORE;
   if (buttons == MB_RETRYCANCEL) return r == wxID_OK ? IDRETRY : IDCANCEL;
@@ -117,9 +123,10 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
     const std::wstring path = AddFilterExtension(typed, request.filter, dlg.GetFilterIndex());
     // The dialog asked about the name as typed; the completed name is asked about here.
     if (path == typed || !request.overwritePrompt || !wxFileExists(wxString(path))) return path;
-    const wxString question =
-        wxString::Format(_("File '%s' already exists, do you really want to overwrite it?"), wxString(path));
-    if (wxMessageBox(question, _("Confirm"), wxYES_NO | wxICON_WARNING, &dlg) == wxYES) return path;
+    const wxString question = wxString::Format(wxS("%s は既にあります。\n上書きしますか？"), wxString(path));
+    wxMessageDialog ask(&dlg, question, wxString(LoadResString(AFX_IDS_APP_TITLE)), wxYES_NO | wxICON_WARNING);
+    ask.SetYesNoLabels(wxS("はい(&Y)"), wxS("いいえ(&N)"));
+    if (ask.ShowModal() == wxID_YES) return path;
     dlg.SetFilename(wxFileName(wxString(path)).GetFullName());
   }
   return {};

@@ -539,6 +539,69 @@ class WindowManager {
   bool ready_ = false;
 };
 
+// The first start asks its questions over the main window once the window manager has placed
+// it, with buttons in the program's language whatever the user's locale.
+class FirstQuestion : public wxExpectModalBase<wxMessageDialog, FirstQuestion> {
+ public:
+  FirstQuestion(std::wstring& yes, std::wstring& no, bool& placed) : yes_(yes), no_(no), placed_(placed) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dlg) const override {
+    // The toolkit keeps the mnemonic in its own form ("_Y" for "&Y").
+    auto plain = [](wxString label) {
+      label.Replace("_", "&");
+      return label.ToStdWstring();
+    };
+    yes_ = plain(dlg->GetYesLabel());
+    no_ = plain(dlg->GetNoLabel());
+    placed_ = g_app->mainFrame() && g_app->mainFrame()->IsPlaced();
+    return wxID_NO;
+  }
+
+ private:
+  std::wstring& yes_;
+  std::wstring& no_;
+  bool& placed_;
+};
+
+TEST(MainFrameGui, FirstStartQuestionsStandOverThePlacedWindow) {
+  {
+    wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    config.Write("/MyOptions/bFirstLaunch", 1L);
+    config.Write("/MyOptions/iLengthUnitID", -1L);
+    config.Flush();
+  }
+  int checks = 0, units = 0;
+  bool placedAtUnit = false, placedAtQuestion = false;
+  std::wstring yes, no;
+  g_app->checkForUpdate = [&](bool) {
+    ++checks;
+    return true;
+  };
+  g_app->askLengthUnit = [&] {
+    ++units;
+    placedAtUnit = g_app->mainFrame() && g_app->mainFrame()->IsPlaced();
+    return 0;
+  };
+  bool started = false;
+  wxTEST_DIALOG(started = g_app->CallOnInit(), FirstQuestion(yes, no, placedAtQuestion));
+  g_app->checkForUpdate = nullptr;
+  g_app->askLengthUnit = nullptr;
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(placedAtQuestion);
+  EXPECT_EQ(yes, L"はい(&Y)");
+  EXPECT_EQ(no, L"いいえ(&N)");
+  EXPECT_EQ(checks, 0);  // answered no
+  EXPECT_EQ(units, 1);
+  EXPECT_TRUE(placedAtUnit);
+  if (CMainFrame* f = g_app->mainFrame()) {
+    f->Close(true);
+    Pump(100);
+  }
+  g_app->OnExit();
+  tvtest::SeedReturningUserSettings(std::getenv("XDG_CONFIG_HOME"));
+}
+
 // Last in this file: the window manager's decorations stay in the toolkit's memory for the
 // rest of the process.
 // Under a window manager, started twice with the same settings and closed in between: each
