@@ -347,6 +347,8 @@ void CMainFrame::OnFirstPaint(wxPaintEvent& event) {
   CallAfter([this] {
     if (!savedRect_.IsEmpty() && GetRect() != savedRect_ && !IsMaximized() && !IsFullScreen()) SetSize(savedRect_);
     ApplySplitterRatio();
+    // From here on a resize keeps the pattern's zoom, as the user left it.
+    if (patternView_) patternView_->EndFitOnEverySize();
     placed_ = true;
   });
 }

@@ -154,6 +154,7 @@ void CTenkaizuView::RebuildImageTextures() {
 void CTenkaizuView::InitGL() { renderer_.InitGL(); }
 
 void CTenkaizuView::Render() {
+  if (endFitOnEverySize_) fitOnEverySize_ = false;
   renderer_.Render(core_.viewport);
   // The rotation tool's arm, from the pivot to the point that follows the cursor, over the
   // pattern (the renderer leaves the pattern's matrices loaded).
@@ -187,7 +188,7 @@ void CTenkaizuView::DrawOverlays(cairo_t* cr) {
 void CTenkaizuView::UpdateProjection() {
   core_.SetClientSize(frame().clientWidth(), frame().clientHeight());
   const PMdoc* doc = core_.Doc();
-  if (!doc || !doc->sheet) core_.ZoomToFit();
+  if (!doc || !doc->sheet || (fitOnEverySize_ && core_.StillAsFitted())) core_.ZoomToFit();
   core_.UpdateProjection();
 }
 

@@ -23,6 +23,12 @@ class CTenkaizuView : public GlViewWindow {
 
   void OnUpdate(int hint) override;
 
+  // Until the window manager has placed the main window the view's size is not yet the one it
+  // is shown at: a pattern fitted and not zoomed or panned since is fitted again on every size.
+  // The frame ends this once the window stands where it belongs; it ends with the next picture,
+  // which is drawn at the size the view was given by then.
+  void EndFitOnEverySize() { endFitOnEverySize_ = true; }
+
   PatternViewCore& core() { return core_; }
   PatternGLRenderer& renderer() { return renderer_; }
   PatternOverlays& overlays() { return overlays_; }
@@ -59,4 +65,6 @@ class CTenkaizuView : public GlViewWindow {
   ViewInput input_{this};
   std::function<void(int)> updateAllViews_;
   std::function<void()> setModified_;
+  bool fitOnEverySize_ = true;
+  bool endFitOnEverySize_ = false;
 };

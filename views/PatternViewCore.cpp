@@ -156,7 +156,16 @@ void PatternViewCore::UpdateProjection() {
   projector.SetMatrices(mv, pr, vp);
 }
 
-void PatternViewCore::ZoomToFit() { viewport.ZoomToFit(); }
+void PatternViewCore::ZoomToFit() {
+  viewport.ZoomToFit();
+  fitZoom_ = viewport.zoom;
+  fitPanX_ = viewport.panX;
+  fitPanY_ = viewport.panY;
+}
+
+bool PatternViewCore::StillAsFitted() const {
+  return viewport.zoom == fitZoom_ && viewport.panX == fitPanX_ && viewport.panY == fitPanY_;
+}
 
 void PatternViewCore::UpdatePageGrid(bool updateElementBounds) {
   PMdoc* doc = Doc();

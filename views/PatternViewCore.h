@@ -131,6 +131,8 @@ class PatternViewCore {
   // Copies the viewport's matrices into the projector and, with the context current, into GL.
   void UpdateProjection();
   void ZoomToFit();
+  // True while zoom and pan are as the last fit left them (the user has not zoomed or panned).
+  bool StillAsFitted() const;
   // Recounts the page grid (with `updateElementBounds` every element is bounded first) and keeps
   // the pattern in place on the screen; nothing more when the grid did not change.
   void UpdatePageGrid(bool updateElementBounds);
@@ -244,6 +246,7 @@ class PatternViewCore {
   bool xKeyHeld = false, yKeyHeld = false;
 
  private:
+  double fitZoom_ = -1, fitPanX_ = 0, fitPanY_ = 0;  // what the last fit set
   void Invalidate();
   void UpdateAllViews(int hint);
   void SelectPress(const MouseFlags& flags, int x, int y);

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,7 @@
 #include "views/GlViewWindow.h"
 #include "views/ModelViewCore.h"
 #include "views/PatternPrintout.h"
+#include "views/PatternViewCore.h"
 #include "support/GuiPump.h"
 #include "support/ReturningUser.h"
 
@@ -60,9 +62,11 @@ using tvtest::PumpUntil;
 // One run of the program: start-up as the application does it, and its end.
 class AppRun {
  public:
-  // Returns once the window stands where it was saved (a test's own resizing comes after).
-  AppRun() {
+  // Returns once the window stands where it was saved (a test's own resizing comes after);
+  // `atStart` runs before that, as the start-up's own steps do.
+  explicit AppRun(const std::function<void()>& atStart = {}) {
     started = g_app->CallOnInit();
+    if (started && atStart) atStart();
     if (started) PumpUntil([this] { return frame()->IsPlaced(); });
   }
   ~AppRun() {
@@ -284,6 +288,17 @@ bool SplitSettled(CMainFrame* f, double ratio) {
   const int model = f->modelView()->GetClientSize().x;
   return area > 0 && std::abs(model - area * ratio) <= 3 && f->modelView()->frame().clientWidth() == model &&
          f->patternView()->frame().clientWidth() == f->patternView()->GetClientSize().x;
+}
+
+// The pattern shows at the zoom a fit gives for the size the view is shown at.
+void ExpectPatternFittedToTheView(CMainFrame* f) {
+  PatternViewCore& core = f->patternView()->core();
+  const wxSize shown = f->patternView()->GetClientSize();
+  EXPECT_EQ(core.viewport.clientWidth, shown.x);
+  EXPECT_EQ(core.viewport.clientHeight, shown.y);
+  PatternViewport refit = core.viewport;
+  ASSERT_TRUE(refit.ZoomToFit());
+  EXPECT_DOUBLE_EQ(core.viewport.zoom, refit.zoom);
 }
 
 // A window manager sizes a new window in steps (a tiny window first, then its own guess, then
@@ -539,6 +554,28 @@ class WindowManager {
   bool ready_ = false;
 };
 
+// A document opened while the window is being placed (the command line's) is fitted to the
+// pattern view at the size it is shown at (with a window manager: the test below); a resize by
+// the user after that keeps the zoom, as a fitted pattern always did.
+TEST(MainFrameGui, PatternOpenedBeforeThePlacementIsFittedToTheShownView) {
+  {
+    AppRun run([] { g_app->OpenDocumentFile(SampleDocumentPath()); });
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    ASSERT_NE(g_pmdoc->sheet, nullptr);
+    Pump(300);
+    ExpectPatternFittedToTheView(f);
+    const double zoom = f->patternView()->core().viewport.zoom;
+    const wxSize shown = f->patternView()->GetClientSize();
+    f->SetSize(f->GetSize() - wxSize(120, 80));
+    PumpUntil([&] { return f->patternView()->GetClientSize() != shown; });
+    Pump(200);
+    EXPECT_NE(f->patternView()->GetClientSize(), shown);
+    EXPECT_DOUBLE_EQ(f->patternView()->core().viewport.zoom, zoom);
+  }
+  ForgetRecentFiles();
+}
+
 // The first start asks its questions over the main window once the window manager has placed
 // it, with buttons in the program's language whatever the user's locale.
 class FirstQuestion : public wxExpectModalBase<wxMessageDialog, FirstQuestion> {
@@ -624,16 +661,18 @@ TEST(MainFrameGui, EveryStartUnderAWindowManagerShowsTheSavedPlaceAndTheSplit) {
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE(start);
     {
-      AppRun run;
+      // The document opens as one named on the command line does, while the window manager is
+      // still placing the window.
+      AppRun run([] { g_app->OpenDocumentFile(SampleDocumentPath()); });
       ASSERT_TRUE(run.started);
       CMainFrame* f = run.frame();
-      g_app->OpenDocumentFile(SampleDocumentPath());
       EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
       PumpUntil([&] { return f->GetRect() == expected && SplitSettled(f, 0.5); }, 10000);
       Pump(300);  // whatever the window manager still had to say
       EXPECT_EQ(f->GetRect(), expected);
       EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
       ExpectSplitAndPictures(f, 0.5);
+      ExpectPatternFittedToTheView(f);
     }
     wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
     EXPECT_EQ(config.ReadLong("/Window/left", -1), expected.GetLeft());
