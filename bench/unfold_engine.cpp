@@ -66,6 +66,14 @@ void BM_UnfoldSphere(benchmark::State& state) {
   state.counters["parts"] = static_cast<double>(parts);
 }
 BENCHMARK(BM_UnfoldSphere)->Args({51, 100})->Args({21, 40})->Unit(benchmark::kMillisecond);
+// Growth with size: 25,000, 50,000, 100,000 and 200,000 faces.
+BENCHMARK(BM_UnfoldSphere)
+    ->Args({51, 250})
+    ->Args({101, 250})
+    ->Args({101, 500})
+    ->Args({201, 500})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Unfolding an unchanged copy of the 10,000-face sphere onto the layout of the first: every
 // face matched through the centroid hash, every part rebuilt and its folds joined again.
