@@ -258,7 +258,7 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
         e->priority = std::fabs(std::remainder(d, 2.0 * std::numbers::pi)) * 180.0 / std::numbers::pi;
       }
       edges.push_back(e);
-      collected_.insert(e);
+      NoteCollected(e);
     }
   }
   std::stable_sort(edges.begin(), edges.end(), [](const PMedge* x, const PMedge* y) {
