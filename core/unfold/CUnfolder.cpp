@@ -117,13 +117,31 @@ struct CUnfolder::PartGrid {
     std::unordered_map<std::uint64_t, std::vector<PMhalfedge*>> segs;
     std::unordered_map<std::uint64_t, std::vector<PMface*>> faces;
   };
-  TKpart* part = nullptr;  // null once the part was absorbed by a join
+  // The part's record, or null while the unfolding makes the records of the grown parts only
+  // once the joins are done.
+  TKpart* part = nullptr;
+  PMobject* object = nullptr;  // the object the part belongs to: that of h's side on every join
+  // The part's place in the sheet; for parts without a record the working index of the face
+  // that founded h's side, which orders the records made at the end.
   std::size_t sheetPos = 0;
   // The part's faces in their proper order: a chain through nextFace_ by face index.
   std::uint32_t firstFace = 0, lastFace = 0;
+  std::size_t faceCount = 0;  // 0 once the part was absorbed by a join
   Box box;
   std::unique_ptr<Cells> cells;  // null until the part is indexed
 };
+
+namespace {
+
+// Calls f on the faces of a chain in order until it returns true; tells whether it did.
+template <class Next, class Faces, class F>
+bool AnyFaceOfChain(const Next& next, const Faces& faces, std::uint32_t first, F&& f) {
+  for (std::uint32_t i = first; i != kNoFace; i = next[i])
+    if (f(faces[i])) return true;
+  return false;
+}
+
+}  // namespace
 
 namespace {
 
@@ -234,11 +252,13 @@ Point2 InteriorAt(const PMface* f, const InteriorPoint& ip, bool useMoved) {
 
 // Per-face working data of the joins, indexed by PMface::index.
 namespace {
-thread_local std::vector<InteriorPoint> t_interior;
-thread_local std::vector<unsigned> t_faceStamp;
+thread_local std::vector<InteriorPoint, LargeArrayAllocator<InteriorPoint>> t_interior;
+thread_local std::vector<unsigned, LargeArrayAllocator<unsigned>> t_faceStamp;
 }  // namespace
 
-void CUnfolder::FlattenFace(PMface* face) {
+void CUnfolder::FlattenFace(PMface* face) { LayFlat(face, true); }
+
+void CUnfolder::LayFlat(PMface* face, bool withPart) {
   if (!face) return;
   face->unfolded = true;
   const std::size_t n = face->corners.size();
@@ -273,11 +293,15 @@ void CUnfolder::FlattenFace(PMface* face) {
   }
   for (PMhalfedge* c : face->corners) c->moved = c->pos2d;
 
-  auto* part = new TKpart(sheet_, face->object);
-  part->faces.push_back(face);
+  TKpart* part = nullptr;
+  std::size_t pos = flattened_.size();
+  if (withPart) {
+    part = new TKpart(sheet_, face->object);
+    part->faces.push_back(face);
+    pos = sheet_->parts.size();
+    sheet_->parts.push_back(part);
+  }
   face->part = part;
-  const std::size_t pos = sheet_->parts.size();
-  sheet_->parts.push_back(part);
 
   // Working data of the joins.
   face->index = static_cast<int>(flattened_.size());
@@ -288,8 +312,10 @@ void CUnfolder::FlattenFace(PMface* face) {
   gridOfFace_.push_back(static_cast<std::uint32_t>(face->index));
   PartGrid& grid = grids_.emplace_back();
   grid.part = part;
+  grid.object = face->object;
   grid.sheetPos = pos;
   grid.firstFace = grid.lastFace = static_cast<std::uint32_t>(face->index);
+  grid.faceCount = 1;
   for (PMhalfedge* c : face->corners) {
     c->outIndex = static_cast<int>(cornerStamp_.size());
     cornerStamp_.push_back(0);
@@ -298,11 +324,11 @@ void CUnfolder::FlattenFace(PMface* face) {
 }
 
 std::uint32_t CUnfolder::GridOf(const PMface* face) const {
-  if (!face || face->index < 0 || !face->part) return kNoFace;
+  if (!face || face->index < 0) return kNoFace;
   const auto i = static_cast<std::size_t>(face->index);
   if (i >= flattened_.size() || flattened_[i] != face) return kNoFace;
   const std::uint32_t g = gridOfFace_[i];
-  return grids_[g].part == face->part ? g : kNoFace;
+  return (grids_[g].faceCount > 0 && grids_[g].part == face->part) ? g : kNoFace;
 }
 
 bool CUnfolder::IsCollected(const PMedge* e) const {
@@ -410,10 +436,8 @@ CUnfolder::Transform CUnfolder::JoinTransform(PMhalfedge* h) const {
 bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h, const Transform& toA, bool& moveB) {
   PartGrid& ga = grids_[ia];
   PartGrid& gb = grids_[ib];
-  TKpart* a = ga.part;
-  TKpart* b = gb.part;
-  moveB = b->faces.size() <= a->faces.size();
-  TKpart* mover = moveB ? b : a;
+  moveB = gb.faceCount <= ga.faceCount;
+  const std::uint32_t moverIndex = moveB ? ib : ia;
   const PMhalfedge* hinge = h ? (moveB ? h->twin : h) : nullptr;
   PartGrid& stay = moveB ? ga : gb;
   PartGrid& moverGrid = moveB ? gb : ga;
@@ -430,12 +454,16 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
   const double r = std::sqrt(skipRadius2_);
   // The mover's corners in the stay part's frame, kept in `moved` for the commit.
   Box mb;
+  auto moverFaces = [&](auto&& f) { return AnyFaceOfChain(nextFace_, flattened_, moverGrid.firstFace, f); };
+  auto stayFaces = [&](auto&& f) { return AnyFaceOfChain(nextFace_, flattened_, stay.firstFace, f); };
   auto moveAll = [&] {
-    for (PMface* f : mover->faces)
+    moverFaces([&](PMface* f) {
       for (PMhalfedge* c : f->corners) {
         c->moved = m.Apply(c->pos2d);
         mb.Add(c->moved);
       }
+      return false;
+    });
   };
   // A box sure to hold the moved mover: its own box turned, widened by far more than rounding.
   // When even that misses the stay part, so do all moved corners.
@@ -513,10 +541,11 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
           if (scan(CellKey(ix, iy))) return true;
       return false;
     }
-    for (PMface* g : stay.part->faces)
+    return stayFaces([&](PMface* g) {
       for (PMhalfedge* v : g->corners)
         if (test(v)) return true;
-    return false;
+      return false;
+    });
   };
 
   // 2. A face lying on a face of the other part: interior points of the mover's faces in the
@@ -533,9 +562,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       }
       return false;
     }
-    for (PMface* g : stay.part->faces)
-      if (PointInFace(g, p, false)) return true;
-    return false;
+    return stayFaces([&](PMface* g) { return PointInFace(g, p, false); });
   };
 
   // Tests 1 and the first half of 2 face by face, outwards from the hinge over the mover's
@@ -556,6 +583,11 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
       return ip.valid && stayFaceHit(InteriorAt(f, ip, true));
     };
+    auto inMover = [&](const PMface* f) {
+      if (!f || f->index < 0) return false;
+      const auto i = static_cast<std::size_t>(f->index);
+      return i < flattened_.size() && flattened_[i] == f && gridOfFace_[i] == moverIndex;
+    };
     auto mark = [&](PMface* f) {
       unsigned& v = faceVisit_[static_cast<std::size_t>(f->index)];
       if (v == visitStamp_) return false;
@@ -563,26 +595,28 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       return true;
     };
     queue_.clear();
-    if (hinge && hinge->face && hinge->face->part == mover && mark(hinge->face)) queue_.push_back(hinge->face);
+    if (hinge && inMover(hinge->face) && mark(hinge->face)) queue_.push_back(hinge->face);
     for (std::size_t qi = 0; qi < queue_.size(); ++qi) {
       PMface* f = queue_[qi];
       if (faceHit(f)) return true;
       for (PMhalfedge* c : f->corners)
-        if (c->partner && c->partner->face && c->partner->face->part == mover && mark(c->partner->face))
+        if (c->partner && inMover(c->partner->face) && mark(c->partner->face))
           queue_.push_back(c->partner->face);
     }
-    if (visited < mover->faces.size())
-      for (PMface* f : mover->faces)
-        if (mark(f) && faceHit(f)) return true;
+    if (visited < moverGrid.faceCount && moverFaces([&](PMface* f) { return mark(f) && faceHit(f); })) return true;
     if (!mb.Meets(stay.box, r)) return false;
   } else {
-    for (PMface* f : mover->faces)
-      for (PMhalfedge* u : f->corners)
-        if (!u->partner && segmentHit(u)) return true;
-    for (PMface* f : mover->faces) {
-      const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
-      if (ip.valid && stayFaceHit(InteriorAt(f, ip, true))) return true;
-    }
+    if (moverFaces([&](PMface* f) {
+          for (PMhalfedge* u : f->corners)
+            if (!u->partner && segmentHit(u)) return true;
+          return false;
+        }))
+      return true;
+    if (moverFaces([&](PMface* f) {
+          const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
+          return ip.valid && stayFaceHit(InteriorAt(f, ip, true));
+        }))
+      return true;
   }
   auto moverFaceHit = [&](const Point2& p) {
     if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) return false;
@@ -598,9 +632,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       }
       return false;
     }
-    for (PMface* g : mover->faces)
-      if (PointInFace(g, p, true)) return true;
-    return false;
+    return moverFaces([&](PMface* g) { return PointInFace(g, p, true); });
   };
   auto testStayFace = [&](PMface* g) {
     const InteriorPoint& ip = t_interior[static_cast<std::size_t>(g->index)];
@@ -630,9 +662,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       return false;
     }
   }
-  for (PMface* g : stay.part->faces)
-    if (testStayFace(g)) return true;
-  return false;
+  return stayFaces(testStayFace);
 }
 
 namespace {
@@ -672,69 +702,81 @@ void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
 void CUnfolder::Join(PMhalfedge* h, std::uint32_t ia, std::uint32_t ib, bool moveB) {
   PartGrid& ga = grids_[ia];
   PartGrid& gb = grids_[ib];
-  TKpart* a = ga.part;
-  TKpart* b = gb.part;
   // The moving side's corners hold their places in the other side's frame in `moved`.
-  TKpart* mover = moveB ? b : a;
   const std::uint32_t stayIndex = moveB ? ia : ib;
-  const std::size_t moverCount = mover->faces.size();
+  PartGrid& stay = moveB ? ga : gb;
+  PartGrid& gone = moveB ? gb : ga;
   Box moverBox;
-  for (PMface* f : mover->faces) {
+  AnyFaceOfChain(nextFace_, flattened_, gone.firstFace, [&](PMface* f) {
     gridOfFace_[static_cast<std::size_t>(f->index)] = stayIndex;
     for (PMhalfedge* c : f->corners) {
       c->pos2d = c->moved;
       moverBox.Add(c->pos2d);
     }
-  }
+    return false;
+  });
+  const std::uint32_t moverFirst = gone.firstFace;
+  const std::size_t moverCount = gone.faceCount;
   const std::size_t aPos = ga.sheetPos, bPos = gb.sheetPos;
-  const std::uint32_t chainFirst = ga.firstFace, chainLast = gb.lastFace;
+  PMobject* const object = ga.object;
   // The proper order: A's chain, then B's.
+  const std::uint32_t chainFirst = ga.firstFace, chainLast = gb.lastFace;
   nextFace_[ga.lastFace] = gb.firstFace;
-  PartGrid& stay = moveB ? ga : gb;
-  PartGrid& gone = moveB ? gb : ga;
-  // The grown part is A: A's place in the sheet, A's object and name, A's faces first. When A
-  // is the smaller side, B's record takes A's identity so that only A's faces are touched.
-  TKpart* keep = moveB ? a : b;
-  TKpart* drop = moveB ? b : a;
-  if (moveB) {
-    a->faces.insert(a->faces.end(), b->faces.begin(), b->faces.end());
-  } else {
-    // Putting A's faces in front would shift all of B's on every join; in the joining loop
-    // they go behind and the order is mended at its end.
-    if (deferFaceOrder_) {
-      b->faces.insert(b->faces.end(), a->faces.begin(), a->faces.end());
-      faceOrderDeferred_ = true;
-    } else {
-      b->faces.insert(b->faces.begin(), a->faces.begin(), a->faces.end());
-    }
-    b->sourceObject = a->sourceObject;
-    b->name = a->name;
-  }
-  for (PMface* f : drop->faces) f->part = keep;
-  drop->faces.clear();
+  const std::size_t count = ga.faceCount + gb.faceCount;
   h->partner = h->twin;
   h->twin->partner = h;
+
+  if (TKpart* a = ga.part; a && gb.part) {
+    TKpart* b = gb.part;
+    // The grown part is A: A's place in the sheet, A's object and name, A's faces first. When
+    // A is the smaller side, B's record takes A's identity so that only A's faces are touched.
+    TKpart* keep = moveB ? a : b;
+    TKpart* drop = moveB ? b : a;
+    if (moveB) {
+      a->faces.insert(a->faces.end(), b->faces.begin(), b->faces.end());
+    } else {
+      // Putting A's faces in front would shift all of B's on every join; in the joining loop
+      // they go behind and the order is mended at its end.
+      if (deferFaceOrder_) {
+        b->faces.insert(b->faces.end(), a->faces.begin(), a->faces.end());
+        faceOrderDeferred_ = true;
+      } else {
+        b->faces.insert(b->faces.begin(), a->faces.begin(), a->faces.end());
+      }
+      b->sourceObject = a->sourceObject;
+      b->name = a->name;
+    }
+    for (PMface* f : drop->faces) f->part = keep;
+    drop->faces.clear();
+    sheet_->parts[aPos] = keep;
+    sheet_->parts[bPos] = nullptr;
+    removedParts_ = true;
+    stay.part = keep;
+    delete drop;
+  }
+
   gone.part = nullptr;
+  gone.faceCount = 0;
   gone.cells.reset();
-  stay.part = keep;
+  stay.object = object;
   stay.sheetPos = aPos;
   stay.firstFace = chainFirst;
   stay.lastFace = chainLast;
+  stay.faceCount = count;
   stay.box.Add(moverBox);
   if (stay.cells) {
-    // Only the mover's faces are new to this frame: B's faces (at the end) or A's (in front).
-    const bool atEnd = moveB || deferFaceOrder_;
-    const std::size_t from = atEnd ? keep->faces.size() - moverCount : 0;
-    const std::size_t to = atEnd ? keep->faces.size() : moverCount;
-    for (std::size_t i = from; i < to; ++i) IndexFace(stay.cells->segs, stay.cells->faces, keep->faces[i], cellSize_);
-  } else if (keep->faces.size() > kGridMinFaces) {
+    // Only the mover's faces are new to this frame; the mover's chain now runs on into the
+    // stay part's when the mover is A.
+    std::uint32_t i = moverFirst;
+    for (std::size_t k = 0; k < moverCount; ++k, i = nextFace_[i])
+      IndexFace(stay.cells->segs, stay.cells->faces, flattened_[i], cellSize_);
+  } else if (count > kGridMinFaces) {
     stay.cells = std::make_unique<PartGrid::Cells>();
-    for (PMface* f : keep->faces) IndexFace(stay.cells->segs, stay.cells->faces, f, cellSize_);
+    AnyFaceOfChain(nextFace_, flattened_, chainFirst, [&](PMface* f) {
+      IndexFace(stay.cells->segs, stay.cells->faces, f, cellSize_);
+      return false;
+    });
   }
-  sheet_->parts[aPos] = keep;
-  sheet_->parts[bPos] = nullptr;
-  removedParts_ = true;
-  delete drop;
 }
 
 void CUnfolder::CompactParts() {
@@ -745,9 +787,25 @@ void CUnfolder::CompactParts() {
 }
 
 void CUnfolder::EndJoins() {
+  // Records for the parts that grew without one, in the order of their first faces.
+  std::vector<const PartGrid*> bare;
+  for (const PartGrid& grid : grids_)
+    if (grid.faceCount > 0 && !grid.part) bare.push_back(&grid);
+  std::sort(bare.begin(), bare.end(), [](const PartGrid* x, const PartGrid* y) { return x->sheetPos < y->sheetPos; });
+  sheet_->parts.reserve(sheet_->parts.size() + bare.size());
+  for (const PartGrid* grid : bare) {
+    auto* part = new TKpart(sheet_, grid->object);
+    part->faces.reserve(grid->faceCount);
+    AnyFaceOfChain(nextFace_, flattened_, grid->firstFace, [&](PMface* f) {
+      part->faces.push_back(f);
+      f->part = part;
+      return false;
+    });
+    sheet_->parts.push_back(part);
+  }
   if (faceOrderDeferred_) {
     for (const PartGrid& grid : grids_) {
-      if (!grid.part) continue;
+      if (!grid.part || grid.faceCount == 0) continue;
       std::vector<PMface*>& faces = grid.part->faces;
       std::size_t k = 0;
       for (std::uint32_t i = grid.firstFace; i != kNoFace && k < faces.size(); i = nextFace_[i]) faces[k++] = flattened_[i];
@@ -827,6 +885,8 @@ void CUnfolder::TryJoin(PMedge* e) {
   PMhalfedge* h = e->halfA;
   const std::uint32_t a = GridOf(h->face), b = GridOf(h->twin ? h->twin->face : nullptr);
   if (a == kNoFace || b == kNoFace || a == b) return;
+  // Parts with records and parts without do not meet in one run.
+  if ((grids_[a].part == nullptr) != (grids_[b].part == nullptr)) return;
   const Transform toA = JoinTransform(h);
   bool moveB = true;
   if (Overlaps(a, b, h, toA, moveB)) {
@@ -865,9 +925,9 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
     PMedge* e = edges[i];
     if (!e || e->processed || !(e->priority >= 0.0)) continue;
     if (!e->halfA || !e->halfB || !e->halfA->face || !e->halfB->face) continue;
-    TKpart* a = e->halfA->face->part;
-    TKpart* b = e->halfB->face->part;
-    if (!a || !b || a == b || GridOf(e->halfA->face) == kNoFace || GridOf(e->halfB->face) == kNoFace) continue;
+    // Both sides in parts of this run, and in two different ones.
+    const std::uint32_t a = GridOf(e->halfA->face), b = GridOf(e->halfB->face);
+    if (a == kNoFace || b == kNoFace || a == b) continue;
     TryJoin(e);
     if (!e->processed || e->priority < 0.0) continue;
     // The mirror partner right after its edge, when this run collected it and it is still open.
@@ -875,9 +935,8 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
     if (!m || !IsCollected(m) || !(m->priority >= 0.0) || m->designation == 1 || m->processed || !m->halfB)
       continue;
     if (!m->halfA->face || !m->halfB->face) continue;
-    TKpart* ma = m->halfA->face->part;
-    TKpart* mb = m->halfB->face->part;
-    if (!ma || !mb || ma == mb || GridOf(m->halfA->face) == kNoFace || GridOf(m->halfB->face) == kNoFace) continue;
+    const std::uint32_t ma = GridOf(m->halfA->face), mb = GridOf(m->halfB->face);
+    if (ma == kNoFace || mb == kNoFace || ma == mb) continue;
     TryJoin(m);
   }
   EndJoins();
@@ -937,7 +996,7 @@ TKsheet* CUnfolder::Unfold(PMdoc& doc) {
     for (PMface* f : o->faces) {
       if (!f) continue;
       wasUnfolded.push_back(f->unfolded);
-      FlattenFace(f);
+      LayFlat(f, false);
     }
     for (PMedge* e : o->edges)
       if (e) e->processed = false;

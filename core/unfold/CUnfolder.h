@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/mesh/RecordPool.h"
 
 class IProgressWindow;
 class PMdoc;
@@ -88,6 +89,10 @@ class CUnfolder {
   };
 
   void Begin(PMmodel* model);
+  // FlattenFace; without `withPart` the face gets no part record yet: the joining loop then
+  // makes one record for each grown part when it ends (FlattenFace parts that are absorbed
+  // would only be made to be deleted).
+  void LayFlat(PMface* face, bool withPart);
   // The grid of the part showing `face`, or kNoGrid when the face was not laid flat by this
   // unfolder or its part is not one of the unfolder's own.
   std::uint32_t GridOf(const PMface* face) const;
@@ -117,26 +122,28 @@ class CUnfolder {
   // One grid for every face laid flat, at the face's working index (PMface::index): the grid
   // of the part the face founded; a join keeps the grid of the part that stays in place.
   // `gridOfFace_` gives the grid of the part each face belongs to now.
-  std::vector<PartGrid> grids_;
-  std::vector<std::uint32_t> gridOfFace_;
+  template <class T>
+  using WorkArray = std::vector<T, LargeArrayAllocator<T>>;
+  WorkArray<PartGrid> grids_;
+  WorkArray<std::uint32_t> gridOfFace_;
   // The edges of this run, sorted by address when first asked.
-  mutable std::vector<const PMedge*> collected_;
+  mutable WorkArray<const PMedge*> collected_;
   mutable bool collectedSorted_ = true;
-  std::vector<PMface*> flattened_;
+  WorkArray<PMface*> flattened_;
   bool removedParts_ = false;
   // Inside the joining loop a grown part's face list is left in join order (the moving side's
   // faces appended) and put into its proper order (the faces of h's side first) once the loop
   // ends; `nextFace_` chains the faces of every part in that proper order.
   bool deferFaceOrder_ = false;
   bool faceOrderDeferred_ = false;
-  std::vector<std::uint32_t> nextFace_;
+  WorkArray<std::uint32_t> nextFace_;
   std::chrono::steady_clock::time_point lastPump_{};
   bool pumpedOnce_ = false;
   unsigned stamp_ = 0;
-  std::vector<unsigned> cornerStamp_;
+  WorkArray<unsigned> cornerStamp_;
   // The faces reached by the walk of one overlap test.
   unsigned visitStamp_ = 0;
-  std::vector<unsigned> faceVisit_;
+  WorkArray<unsigned> faceVisit_;
   std::vector<PMface*> queue_;
 };
 

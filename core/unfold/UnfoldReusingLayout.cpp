@@ -238,7 +238,7 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
   Begin(nm);
   for (PMobject* o : nm->objects)
     for (PMface* f : o->faces)
-      if (!f->matched) FlattenFace(f);
+      if (!f->matched) LayFlat(f, false);
 
   // 8, 9. Priorities that keep the faces' up directions aligned; the joins.
   std::vector<PMedge*> edges;
