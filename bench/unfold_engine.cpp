@@ -1,11 +1,14 @@
 // Unfolding a whole model: a closed UV sphere of 10,000 triangles (flatten, priorities, joins
-// with their overlap tests, orientation, scaling, near joins, flaps, layout and classes).
+// with their overlap tests, orientation, scaling, near joins, flaps, layout and classes), and
+// how that grows from 25,000 to 200,000 faces, on the sphere (few large parts) and on a rough
+// height field (thousands of parts, many joins refused because they would overlap).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -73,7 +76,50 @@ BENCHMARK(BM_UnfoldSphere)
     ->Args({101, 500})
     ->Args({201, 500})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(3);
+
+// An n x n height field of random heights, two triangles per cell: 2 n^2 faces.
+std::unique_ptr<PMdoc> MakeFieldDocument(int n) {
+  auto doc = tvtest::MakeDocument();
+  std::mt19937 random(9);
+  auto unit = [&] { return static_cast<double>(random() % 1000000u) / 1000000.0; };
+  std::vector<Point3> v;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) v.push_back({i + 0.3 * unit(), j + 0.3 * unit(), 2.5 * unit()});
+  std::vector<std::vector<int>> f;
+  const int row = n + 1;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int p = j * row + i;
+      f.push_back({p, p + 1, p + row + 1});
+      f.push_back({p, p + row + 1, p + row});
+    }
+  tvtest::AddMeshObject(*doc->model, v, f, L"field");
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = 10.0;
+  return doc;
+}
+
+void BM_UnfoldField(benchmark::State& state) {
+  g_layoutFitToPage = false;
+  g_layoutKeepInPages = false;
+  std::size_t parts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = MakeFieldDocument(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    CUnfolder unfolder;
+    std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
+    state.PauseTiming();
+    parts = sheet ? sheet->parts.size() : 0;
+    sheet.reset();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["parts"] = static_cast<double>(parts);
+}
+// 25,088, 49,928, 100,352 and 199,712 faces.
+BENCHMARK(BM_UnfoldField)->Arg(112)->Arg(158)->Arg(224)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Unfolding an unchanged copy of the 10,000-face sphere onto the layout of the first: every
 // face matched through the centroid hash, every part rebuilt and its folds joined again.

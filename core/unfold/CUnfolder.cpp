@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <limits>
 #include <string>
 
 #include "core/PMdoc.h"
@@ -109,13 +110,88 @@ bool PriorityLess(const PMedge* a, const PMedge* b) {
 
 }  // namespace
 
+namespace {
+// A face in a cell, with the interior sample it had when it was entered: the faces of a part do
+// not move while they are in its grid, so the sample is the one the face would give now, read
+// without visiting the face.
+struct FaceEntry {
+  PMface* face;
+  Point2 interior;
+  bool valid;
+  // The face's box, for passing over faces a point cannot lie in: below its lowest or at or
+  // above its highest corner no edge straddles the point's line, and left or right of it by
+  // more than rounding every straddling edge lies on one side of the point.
+  double x0, y0, x1, y1;
+  bool MayHold(const Point2& p) const {
+    if (p.y < y0 || p.y >= y1) return false;
+    const double slack = 1e-9 * (std::fabs(x0) + std::fabs(x1)) + 1e-300;
+    return p.x >= x0 - slack && p.x <= x1 + slack;
+  }
+};
+// An outline segment in a cell, with the box it had when it was entered (for the same reason).
+struct SegEntry {
+  PMhalfedge* corner;
+  double x0, y0, x1, y1;
+};
+}  // namespace
+
+namespace {
+// The entries of each occupied grid cell: an open-addressing table whose slots hold the cells'
+// lists themselves, so that a look-up reads the slot and the list and nothing in between.
+template <class Entry>
+class FlatCells {
+ public:
+  std::vector<Entry>* Find(std::uint64_t key) {
+    if (slots_.empty()) return nullptr;
+    Slot& slot = slots_[SlotOf(key)];
+    return slot.used ? &slot.list : nullptr;
+  }
+  std::vector<Entry>& operator[](std::uint64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Slot& slot = slots_[SlotOf(key)];
+    if (!slot.used) {
+      slot.used = true;
+      slot.key = key;
+      ++used_;
+    }
+    return slot.list;
+  }
+  std::size_t size() const { return used_; }  // the occupied cells
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    bool used = false;
+    std::vector<Entry> list;
+  };
+  std::size_t SlotOf(std::uint64_t key) const {
+    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(old.empty() ? 16 : old.size() * 2);
+    for (Slot& o : old)
+      if (o.used) slots_[SlotOf(o.key)] = std::move(o);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+}  // namespace
+
 // The outline segments and faces of one part in its own frame, indexed on a uniform grid once
 // the part has grown past a few faces. Entries of corners that have become folds are skipped
 // when read.
 struct CUnfolder::PartGrid {
   struct Cells {
-    std::unordered_map<std::uint64_t, std::vector<PMhalfedge*>> segs;
-    std::unordered_map<std::uint64_t, std::vector<PMface*>> faces;
+    FlatCells<SegEntry> segs;
+    FlatCells<FaceEntry> faces;
   };
   // The part's record, or null while the unfolding makes the records of the grown parts only
   // once the joins are done.
@@ -516,17 +592,22 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
     const long long y0 = CellOf(sb.y0 - r, cellSize_), y1 = CellOf(sb.y1 + r, cellSize_);
     if (stay.cells && CellSpan(x0, x1, y0, y1) <= kMaxCellsPerEntry) {
       ++stamp_;
-      // Entries of corners that have become folds stay folds: they leave the cell as it is read.
+      // Segments whose box is away from this one's are passed over by the box they were
+      // entered with; entries of corners that have become folds stay folds: they leave the
+      // cell when they are met.
+      const double bx0 = sb.x0 - r, bx1 = sb.x1 + r, by0 = sb.y0 - r, by1 = sb.y1 + r;
       auto scan = [&](std::uint64_t key) {
-        auto it = stay.cells->segs.find(key);
-        if (it == stay.cells->segs.end()) return false;
-        std::vector<PMhalfedge*>& list = it->second;
+        std::vector<SegEntry>* cell = stay.cells->segs.Find(key);
+        if (!cell) return false;
+        std::vector<SegEntry>& list = *cell;
         std::size_t kept = 0;
         bool hit = false;
-        for (PMhalfedge* v : list) {
-          if (v->partner) continue;
-          list[kept++] = v;
-          if (hit) continue;
+        for (const SegEntry& entry : list) {
+          const bool away = entry.x1 < bx0 || entry.x0 > bx1 || entry.y1 < by0 || entry.y0 > by1;
+          if (!away && entry.corner->partner) continue;
+          list[kept++] = entry;
+          if (hit || away) continue;
+          PMhalfedge* v = entry.corner;
           unsigned& st = cornerStamp_[static_cast<std::size_t>(v->outIndex)];
           if (st == stamp_) continue;
           st = stamp_;
@@ -555,10 +636,10 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
     if (p.x < stay.box.x0 || p.x > stay.box.x1 || p.y < stay.box.y0 || p.y > stay.box.y1) return false;
     if (stay.cells) {
       for (std::uint64_t key : {CellKey(CellOf(p.x, cellSize_), CellOf(p.y, cellSize_)), kOversizeKey}) {
-        auto it = stay.cells->faces.find(key);
-        if (it == stay.cells->faces.end()) continue;
-        for (PMface* g : it->second)
-          if (PointInFace(g, p, false)) return true;
+        const std::vector<FaceEntry>* cell = stay.cells->faces.Find(key);
+        if (!cell) continue;
+        for (const FaceEntry& g : *cell)
+          if (g.MayHold(p) && PointInFace(g.face, p, false)) return true;
       }
       return false;
     }
@@ -594,16 +675,22 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       v = visitStamp_;
       return true;
     };
-    queue_.clear();
-    if (hinge && inMover(hinge->face) && mark(hinge->face)) queue_.push_back(hinge->face);
-    for (std::size_t qi = 0; qi < queue_.size(); ++qi) {
-      PMface* f = queue_[qi];
-      if (faceHit(f)) return true;
-      for (PMhalfedge* c : f->corners)
-        if (c->partner && inMover(c->partner->face) && mark(c->partner->face))
-          queue_.push_back(c->partner->face);
+    if (moverGrid.faceCount <= kGridMinFaces) {
+      // A small mover is read in its own order: walking its folds would cost more than it saves.
+      if (moverFaces(faceHit)) return true;
+    } else {
+      queue_.clear();
+      if (hinge && inMover(hinge->face) && mark(hinge->face)) queue_.push_back(hinge->face);
+      for (std::size_t qi = 0; qi < queue_.size(); ++qi) {
+        PMface* f = queue_[qi];
+        if (faceHit(f)) return true;
+        for (PMhalfedge* c : f->corners)
+          if (c->partner && inMover(c->partner->face) && mark(c->partner->face))
+            queue_.push_back(c->partner->face);
+      }
+      if (visited < moverGrid.faceCount && moverFaces([&](PMface* f) { return mark(f) && faceHit(f); }))
+        return true;
     }
-    if (visited < moverGrid.faceCount && moverFaces([&](PMface* f) { return mark(f) && faceHit(f); })) return true;
     if (!mb.Meets(stay.box, r)) return false;
   } else {
     if (moverFaces([&](PMface* f) {
@@ -625,10 +712,10 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       const double dx = p.x - m.tx, dy = p.y - m.ty;
       const Point2 q{m.c * dx + m.s * dy, -m.s * dx + m.c * dy};
       for (std::uint64_t key : {CellKey(CellOf(q.x, cellSize_), CellOf(q.y, cellSize_)), kOversizeKey}) {
-        auto it = moverGrid.cells->faces.find(key);
-        if (it == moverGrid.cells->faces.end()) continue;
-        for (PMface* g : it->second)
-          if (PointInFace(g, q, false)) return true;
+        const std::vector<FaceEntry>* cell = moverGrid.cells->faces.Find(key);
+        if (!cell) continue;
+        for (const FaceEntry& g : *cell)
+          if (g.MayHold(q) && PointInFace(g.face, q, false)) return true;
       }
       return false;
     }
@@ -644,14 +731,19 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
     const double span = static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1);
     if (span < static_cast<double>(stay.cells->faces.size())) {
       ++stamp_;
+      // A sample outside the moved mover's box lies in none of its faces: such entries are
+      // passed over without visiting their face.
       auto scan = [&](std::uint64_t key) {
-        auto it = stay.cells->faces.find(key);
-        if (it == stay.cells->faces.end()) return false;
-        for (PMface* g : it->second) {
-          unsigned& st = t_faceStamp[static_cast<std::size_t>(g->index)];
+        const std::vector<FaceEntry>* cell = stay.cells->faces.Find(key);
+        if (!cell) return false;
+        for (const FaceEntry& g : *cell) {
+          if (!g.valid) continue;
+          const Point2& p = g.interior;
+          if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) continue;
+          unsigned& st = t_faceStamp[static_cast<std::size_t>(g.face->index)];
           if (st == stamp_) continue;
           st = stamp_;
-          if (testStayFace(g)) return true;
+          if (moverFaceHit(p)) return true;
         }
         return false;
       };
@@ -667,8 +759,8 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
 
 namespace {
 
-using SegIndex = std::unordered_map<std::uint64_t, std::vector<PMhalfedge*>>;
-using FaceIndex = std::unordered_map<std::uint64_t, std::vector<PMface*>>;
+using SegIndex = FlatCells<SegEntry>;
+using FaceIndex = FlatCells<FaceEntry>;
 
 void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
   Box fb;
@@ -678,23 +770,34 @@ void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
     Box sb;
     sb.Add(c->pos2d);
     sb.Add(c->next->pos2d);
+    const SegEntry entry{c, std::min(c->pos2d.x, c->next->pos2d.x), std::min(c->pos2d.y, c->next->pos2d.y),
+                         std::max(c->pos2d.x, c->next->pos2d.x), std::max(c->pos2d.y, c->next->pos2d.y)};
     const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
     const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
     if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
-      segs[kOversizeKey].push_back(c);
+      segs[kOversizeKey].push_back(entry);
       continue;
     }
     for (long long ix = x0; ix <= x1; ++ix)
-      for (long long iy = y0; iy <= y1; ++iy) segs[CellKey(ix, iy)].push_back(c);
+      for (long long iy = y0; iy <= y1; ++iy) segs[CellKey(ix, iy)].push_back(entry);
   }
+  const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
+  // A face with a corner that is not a finite point is never passed over.
+  bool finite = true;
+  for (const PMhalfedge* c : f->corners) finite = finite && std::isfinite(c->pos2d.x) && std::isfinite(c->pos2d.y);
+  const double inf = std::numeric_limits<double>::infinity();
+  const FaceEntry entry{f,        ip.valid ? InteriorAt(f, ip, false) : Point2{},
+                        ip.valid, finite ? fb.x0 : -inf,
+                        finite ? fb.y0 : -inf, finite ? fb.x1 : inf,
+                        finite ? fb.y1 : inf};
   const long long x0 = CellOf(fb.x0, cell), x1 = CellOf(fb.x1, cell);
   const long long y0 = CellOf(fb.y0, cell), y1 = CellOf(fb.y1, cell);
   if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
-    faces[kOversizeKey].push_back(f);
+    faces[kOversizeKey].push_back(entry);
     return;
   }
   for (long long ix = x0; ix <= x1; ++ix)
-    for (long long iy = y0; iy <= y1; ++iy) faces[CellKey(ix, iy)].push_back(f);
+    for (long long iy = y0; iy <= y1; ++iy) faces[CellKey(ix, iy)].push_back(entry);
 }
 
 }  // namespace
