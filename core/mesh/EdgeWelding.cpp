@@ -42,22 +42,6 @@ bool Weldable(const PMedge* e, double tol) {
   return e && e->halfA && !e->halfB && e->v1 && e->v2 && e->v1 != e->v2 && !Within(e->v1, e->v2, tol);
 }
 
-std::uint64_t Mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
-}
-
-std::uint64_t Mix1(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  return h;
-}
-
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 // Cells over the end points of open edges, in flat arrays: an open-addressing table of the
@@ -140,10 +124,17 @@ class EndPointGrid {
     return true;
   }
 
+  static std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+  }
+
   // The slot of the cell, or the empty slot where it would go.
   std::size_t IndexOf(std::int64_t x, std::int64_t y, std::int64_t z) const {
     const std::size_t mask = slots_.size() - 1;
-    std::uint64_t h = Mix1(static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+    std::uint64_t h = Mix(static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
                           static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
                           static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull);
     std::size_t i = static_cast<std::size_t>(h) & mask;
@@ -166,14 +157,14 @@ class EndPointGrid {
   std::size_t used_ = 0;
 };
 
-// The same question answered where the grid's cells are crowded (many copies of one edge, many
-// edges ending at one point): "the first open edge after edge i whose ends meet those of w
-// crosswise", from the list as it is at the moment it is built. Edges whose two ends lie at exactly the same
-// positions form one group, so that a thousand copies of one edge cost one look, not a thousand:
-// a group hands out its members in list order, skipping those already passed, welded away or
-// moved. Groups are found through cells many tolerances wide, by the cell pair of their two
-// ends, so that the many edges ending at one point (a pole, a fan) are not all looked at either.
-// Edges whose ends moved in a merge are added again under their new positions.
+// The grid's question, "the first open edge after edge i whose ends meet those of w crosswise",
+// answered where the grid's cells are crowded (many copies of one edge, many edges ending at one
+// point), for the list as it is when the index is built. Edges whose two ends lie at exactly the
+// same positions form one group, so that a thousand copies of one edge cost one look, not a
+// thousand: a group hands out its members in list order, skipping those already passed, welded
+// away or moved. Groups are found through cells many tolerances wide, by the cell pair of their
+// two ends, so that the many edges ending at one point (a pole, a fan) are not all looked at
+// either. Edges whose ends moved in a merge are added again under their new positions.
 //
 // A group's positions are those of the two vertices its first member had: vertices never move
 // while welding, and the merged ones are freed only after their object is done.
@@ -209,7 +200,7 @@ class OpenEdgeIndex {
     }
     std::uint32_t at = 0;
     for (std::size_t g = 0; g < groups_.size(); ++g) {
-      groups_[g].begin = groups_[g].cursor = groups_[g].end_ = at;
+      groups_[g].cursor = groups_[g].end_ = at;
       at += count[g];
     }
     members_.resize(at);
@@ -267,7 +258,8 @@ class OpenEdgeIndex {
   struct Group {
     const PMvertex* start;  // where the members start and end
     const PMvertex* end;
-    std::uint32_t begin = 0, end_ = 0, cursor = 0;  // members in list order; those before the cursor are spent
+    // Members in list order, members_[cursor, end_): those before the cursor are spent.
+    std::uint32_t cursor = 0, end_ = 0;
     std::uint32_t heap = kNone;                     // members added after moves, a min-heap
     std::uint32_t nextInPair = kNone;               // the next group of the same cell pair
   };
@@ -281,9 +273,12 @@ class OpenEdgeIndex {
   }
   static bool At(const Group& g, const PMedge* e) { return SamePlace(g.start, e->v1) && SamePlace(g.end, e->v2); }
 
-  static std::uint64_t HashOf(const std::int64_t* c, int n) {
-    std::uint64_t h = 0xC2B2AE3D27D4EB4Full;
-    for (int i = 0; i < n; ++i) h = Mix(h ^ static_cast<std::uint64_t>(c[i]));
+  static std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
     return h;
   }
 
@@ -344,7 +339,6 @@ class OpenEdgeIndex {
     return best;
   }
 
-  // Groups by the positions of their ends: an open-addressing table of group numbers.
   // The group at the positions of a (start) and b (end), added when there is none: looked for
   // among the groups of its cell pair.
   std::uint32_t FindOrAddGroup(const PMvertex* a, const PMvertex* b) {
@@ -369,8 +363,8 @@ class OpenEdgeIndex {
     return g;
   }
 
-  // Cell pairs (the cell of the end, the cell of the start) and the cells of ends: tables of
-  // group numbers, the cells read back from the group's vertices.
+  // Cell pairs (the cell of the end, the cell of the start), each with the chain of its groups;
+  // a pair's cells are read back from the first group's vertices.
   bool PairIs(std::uint32_t g, const std::int64_t c2[3], const std::int64_t c1[3]) const {
     std::int64_t e[3], s[3];
     CellOf(groups_[g].end, e);
@@ -378,8 +372,10 @@ class OpenEdgeIndex {
     return std::equal(e, e + 3, c2) && std::equal(s, s + 3, c1);
   }
   static std::uint64_t PairHash(const std::int64_t c2[3], const std::int64_t c1[3]) {
-    const std::int64_t c[6] = {c2[0], c2[1], c2[2], c1[0], c1[1], c1[2]};
-    return HashOf(c, 6);
+    std::uint64_t h = 0xC2B2AE3D27D4EB4Full;
+    for (const std::int64_t* c : {c2, c1})
+      for (int i = 0; i < 3; ++i) h = Mix(h ^ static_cast<std::uint64_t>(c[i]));
+    return h;
   }
   // Open-addressing tables whose slots carry the hash of what they hold (never 0; 0 marks an
   // empty slot), so that other entries are passed over without reading their groups.
@@ -413,6 +409,7 @@ class OpenEdgeIndex {
     const Tagged& slot = pairSlots_[PairSlotOf(c2, c1, PairHash(c2, c1) | 1)];
     return slot.tag != 0 ? slot.index : kNone;
   }
+
   double tol_;
   double cell_;
   const std::vector<PMedge*>& edges_;

@@ -90,17 +90,17 @@ class CUnfolder {
 
   void Begin(PMmodel* model);
   // FlattenFace; without `withPart` the face gets no part record yet: the joining loop then
-  // makes one record for each grown part when it ends (FlattenFace parts that are absorbed
-  // would only be made to be deleted).
+  // makes one record for each grown part when it ends (records made for every face would
+  // mostly be deleted again by the joins).
   void LayFlat(PMface* face, bool withPart);
-  // The grid of the part showing `face`, or kNoGrid when the face was not laid flat by this
+  // The grid of the part showing `face`; 0xFFFFFFFF when the face was not laid flat by this
   // unfolder or its part is not one of the unfolder's own.
   std::uint32_t GridOf(const PMface* face) const;
   // The overlap test with the smaller part moving into the larger part's frame; `a` and `b`
-  // are the grids of h's part and of its twin's part, `h` the corner joined. `toA` maps the frame of h's twin's part
-  // into that of h's part.
-  // Leaves the moving part's corners in `moved`, in the other part's frame; `moveB` tells
-  // which part that is.
+  // are the grids of h's part and of its twin's part, `h` the corner joined, and `toA` maps
+  // the frame of h's twin's part into that of h's part. When the join can be made, leaves the
+  // moving part's corners in `moved`, in the other part's frame (a refused join may leave only
+  // some of them there); `moveB` tells which part that is.
   bool Overlaps(std::uint32_t a, std::uint32_t b, const PMhalfedge* h, const Transform& toA, bool& moveB);
   void Join(PMhalfedge* h, std::uint32_t a, std::uint32_t b, bool moveB);
   void EndJoins();
