@@ -1,7 +1,8 @@
 // Unfolding a whole model: a closed UV sphere of 10,000 triangles (flatten, priorities, joins
 // with their overlap tests, orientation, scaling, near joins, flaps, layout and classes), and
-// how that grows from 25,000 to 200,000 faces, on the sphere (few large parts) and on a rough
-// height field (thousands of parts, many joins refused because they would overlap).
+// how that grows from 25,000 to 200,000 faces, on the sphere (few large parts), on a torus of
+// quads (long strips that refuse to join side by side) and on a rough height field (thousands
+// of parts, many joins refused because they would overlap).
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +79,27 @@ BENCHMARK(BM_UnfoldSphere)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// A torus of `major` x `minor` quads, outward.
+std::unique_ptr<PMdoc> MakeTorusDocument(int major, int minor) {
+  auto doc = tvtest::MakeDocument();
+  const double pi = std::numbers::pi;
+  std::vector<Point3> v;
+  for (int i = 0; i < major; ++i)
+    for (int j = 0; j < minor; ++j) {
+      const double a = 2 * pi * i / major, b = 2 * pi * j / minor;
+      const double r = 2.0 + 0.7 * std::cos(b);
+      v.push_back({r * std::cos(a), 0.7 * std::sin(b), -r * std::sin(a)});
+    }
+  auto at = [&](int i, int j) { return (i % major) * minor + (j % minor); };
+  std::vector<std::vector<int>> f;
+  for (int i = 0; i < major; ++i)
+    for (int j = 0; j < minor; ++j) f.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+  tvtest::AddMeshObject(*doc->model, v, f, L"torus");
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = 30.0;
+  return doc;
+}
+
 // An n x n height field of random heights, two triangles per cell: 2 n^2 faces.
 std::unique_ptr<PMdoc> MakeFieldDocument(int n) {
   auto doc = tvtest::MakeDocument();
@@ -100,13 +122,15 @@ std::unique_ptr<PMdoc> MakeFieldDocument(int n) {
   return doc;
 }
 
-void BM_UnfoldField(benchmark::State& state) {
+// Unfolds a fresh document from `make` per iteration; the parts of the last one as a counter.
+template <class Make>
+void UnfoldEach(benchmark::State& state, Make make) {
   g_layoutFitToPage = false;
   g_layoutKeepInPages = false;
   std::size_t parts = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = MakeFieldDocument(static_cast<int>(state.range(0)));
+    auto doc = make();
     state.ResumeTiming();
     CUnfolder unfolder;
     std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
@@ -117,6 +141,23 @@ void BM_UnfoldField(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["parts"] = static_cast<double>(parts);
+}
+
+void BM_UnfoldTorus(benchmark::State& state) {
+  const int major = static_cast<int>(state.range(0)), minor = static_cast<int>(state.range(1));
+  UnfoldEach(state, [&] { return MakeTorusDocument(major, minor); });
+}
+// 25,000, 50,000, 100,000 and 200,000 quads.
+BENCHMARK(BM_UnfoldTorus)
+    ->Args({250, 100})
+    ->Args({500, 100})
+    ->Args({500, 200})
+    ->Args({1000, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_UnfoldField(benchmark::State& state) {
+  UnfoldEach(state, [&] { return MakeFieldDocument(static_cast<int>(state.range(0))); });
 }
 // 25,088, 49,928, 100,352 and 199,712 faces.
 BENCHMARK(BM_UnfoldField)->Arg(112)->Arg(158)->Arg(224)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(3);
