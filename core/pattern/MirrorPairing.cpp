@@ -356,15 +356,23 @@ void PairMirrorEdges(PMmodel* model) {
       if (hi <= i) hi = i + 1;
       while (hi < n && list[hi].key - key <= b) ++hi;
       if (hi - lo > kScanLimit) {
-        // The nearest places first, as the scan would: a partner there is the answer.
+        // The nearest places first, as the scan would: a partner there is the answer. When
+        // the whole part of the window before the edge has been read, so can the first places
+        // after it.
+        auto matches = [&](std::size_t j) {
+          const PMedge* c = list[j].edge;
+          return c->processed != r->processed && Match(r, c, b);
+        };
         std::size_t j = i;
         bool near = false;
-        while (j > lo && i - j < kScanLimit) {
-          PMedge* c = list[--j].edge;
-          if (c->processed != r->processed && Match(r, c, b)) {
-            near = true;
-            break;
-          }
+        while (j > lo && i - j < kScanLimit && !near) near = matches(--j);
+        if (!near && j == lo) {
+          for (j = i + 1; j < hi && j - i <= kScanLimit; ++j)
+            if (matches(j)) {
+              near = true;
+              break;
+            }
+          if (!near && j == hi) continue;  // the whole window read: no partner
         }
         if (near) {
           link(r, list[j].edge);

@@ -134,8 +134,9 @@ std::map<const PMedge*, const PMedge*> ReferenceLinks(const PMmodel& model) {
 
 // Copies of a few triangles on both sides of the plane, exact mirror images and images moved by
 // less than the tolerance, turned either way, some on the plane, spread over three objects in
-// shuffled order: hundreds of edges share one key, so the windows are wide. Every edge ends
-// with the partner the plain scan gives it, the order among equal keys included.
+// shuffled order: hundreds of edges share one key, so the windows are wide, and a partner may
+// lie far from its edge in the window. Every edge ends with the partner the plain scan gives
+// it, the order among equal keys included.
 TEST(PatternMirror, WideWindowsOfCopiesPairAsTheScanDoes) {
   std::mt19937 random(11);
   for (int round = 0; round < 6; ++round) {
@@ -152,7 +153,10 @@ TEST(PatternMirror, WideWindowsOfCopiesPairAsTheScanDoes) {
     for (int k = 0; k < copies; ++k) {
       const unsigned pick = random();
       const Point3* shape = shapes[pick % 3];
-      const bool mirrored = (pick >> 2) & 1, turned = (pick >> 3) & 1, moved = (pick >> 4) % 5 == 0;
+      // Every other round few copies are mirrored, so that a partner is often many places away
+      // in its window.
+      const unsigned mirrorOneIn = round % 2 ? 2 : 60;
+      const bool mirrored = (pick >> 12) % mirrorOneIn == 0, turned = (pick >> 3) & 1, moved = (pick >> 4) % 5 == 0;
       const int object = static_cast<int>((pick >> 8) % 3);
       const int base = static_cast<int>(v[object].size());
       for (int c = 0; c < 3; ++c) {
@@ -180,7 +184,7 @@ TEST(PatternMirror, WideWindowsOfCopiesPairAsTheScanDoes) {
         linked += e->linked != nullptr;
         differ += e->linked != expected.at(e);
       }
-    EXPECT_GT(linked, copies) << "round " << round;
+    EXPECT_GT(linked, round % 2 ? copies : 0) << "round " << round;
     EXPECT_EQ(differ, 0) << "round " << round;
   }
 }
