@@ -1,11 +1,15 @@
 // Unfolding a whole model: a closed UV sphere of 10,000 triangles (flatten, priorities, joins
-// with their overlap tests, orientation, scaling, near joins, flaps, layout and classes).
+// with their overlap tests, orientation, scaling, near joins, flaps, layout and classes), and
+// how that grows from 25,000 to 200,000 faces, on the sphere (few large parts), on a torus of
+// quads (long strips that refuse to join side by side) and on a rough height field (thousands
+// of parts, many joins refused because they would overlap).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -66,6 +70,97 @@ void BM_UnfoldSphere(benchmark::State& state) {
   state.counters["parts"] = static_cast<double>(parts);
 }
 BENCHMARK(BM_UnfoldSphere)->Args({51, 100})->Args({21, 40})->Unit(benchmark::kMillisecond);
+// Growth with size: 25,000, 50,000, 100,000 and 200,000 faces.
+BENCHMARK(BM_UnfoldSphere)
+    ->Args({51, 250})
+    ->Args({101, 250})
+    ->Args({101, 500})
+    ->Args({201, 500})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A torus of `major` x `minor` quads, outward.
+std::unique_ptr<PMdoc> MakeTorusDocument(int major, int minor) {
+  auto doc = tvtest::MakeDocument();
+  const double pi = std::numbers::pi;
+  std::vector<Point3> v;
+  for (int i = 0; i < major; ++i)
+    for (int j = 0; j < minor; ++j) {
+      const double a = 2 * pi * i / major, b = 2 * pi * j / minor;
+      const double r = 2.0 + 0.7 * std::cos(b);
+      v.push_back({r * std::cos(a), 0.7 * std::sin(b), -r * std::sin(a)});
+    }
+  auto at = [&](int i, int j) { return (i % major) * minor + (j % minor); };
+  std::vector<std::vector<int>> f;
+  for (int i = 0; i < major; ++i)
+    for (int j = 0; j < minor; ++j) f.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+  tvtest::AddMeshObject(*doc->model, v, f, L"torus");
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = 30.0;
+  return doc;
+}
+
+// An n x n height field of random heights, two triangles per cell: 2 n^2 faces.
+std::unique_ptr<PMdoc> MakeFieldDocument(int n) {
+  auto doc = tvtest::MakeDocument();
+  std::mt19937 random(9);
+  auto unit = [&] { return static_cast<double>(random() % 1000000u) / 1000000.0; };
+  std::vector<Point3> v;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) v.push_back({i + 0.3 * unit(), j + 0.3 * unit(), 2.5 * unit()});
+  std::vector<std::vector<int>> f;
+  const int row = n + 1;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int p = j * row + i;
+      f.push_back({p, p + 1, p + row + 1});
+      f.push_back({p, p + row + 1, p + row});
+    }
+  tvtest::AddMeshObject(*doc->model, v, f, L"field");
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = 10.0;
+  return doc;
+}
+
+// Unfolds a fresh document from `make` per iteration; the parts of the last one as a counter.
+template <class Make>
+void UnfoldEach(benchmark::State& state, Make make) {
+  g_layoutFitToPage = false;
+  g_layoutKeepInPages = false;
+  std::size_t parts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = make();
+    state.ResumeTiming();
+    CUnfolder unfolder;
+    std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
+    state.PauseTiming();
+    parts = sheet ? sheet->parts.size() : 0;
+    sheet.reset();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["parts"] = static_cast<double>(parts);
+}
+
+void BM_UnfoldTorus(benchmark::State& state) {
+  const int major = static_cast<int>(state.range(0)), minor = static_cast<int>(state.range(1));
+  UnfoldEach(state, [&] { return MakeTorusDocument(major, minor); });
+}
+// 25,000, 50,000, 100,000 and 200,000 quads.
+BENCHMARK(BM_UnfoldTorus)
+    ->Args({250, 100})
+    ->Args({500, 100})
+    ->Args({500, 200})
+    ->Args({1000, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_UnfoldField(benchmark::State& state) {
+  UnfoldEach(state, [&] { return MakeFieldDocument(static_cast<int>(state.range(0))); });
+}
+// 25,088, 49,928, 100,352 and 199,712 faces.
+BENCHMARK(BM_UnfoldField)->Arg(112)->Arg(158)->Arg(224)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Unfolding an unchanged copy of the 10,000-face sphere onto the layout of the first: every
 // face matched through the centroid hash, every part rebuilt and its folds joined again.

@@ -56,12 +56,19 @@ void MakeNamesUnique(PMdoc& doc) {
 
   const std::wstring objectBase = LoadResString(kIdsDefaultObjectName);
   std::unordered_set<std::wstring> given;
+  // Per name, the first suffix not yet tried: names are only ever added, so every smaller one is
+  // still taken, and thousands of objects of one name do not count up from 2 each time.
+  std::unordered_map<std::wstring, int> nextSuffix;
   int unnamed = 1;
   for (PMobject* o : model->objects) {
     std::wstring candidate = o->name;
     if (candidate.empty()) candidate = Suffixed(objectBase, unnamed++);
     std::wstring name = candidate;
-    for (int n = 2; given.count(name) != 0; ++n) name = Suffixed(candidate, n);
+    if (given.count(name) != 0) {
+      int& n = nextSuffix.try_emplace(candidate, 2).first->second;
+      for (name = Suffixed(candidate, n); given.count(name) != 0; name = Suffixed(candidate, n)) ++n;
+      ++n;
+    }
     o->name = name;
     given.insert(std::move(name));
   }

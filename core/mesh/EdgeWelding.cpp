@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -24,6 +26,9 @@
 namespace {
 constexpr unsigned kIdsEdgesJoined = 236;  // "%d個の辺を接合しました"
 constexpr double kWeldTolerance = 1e-6;
+// A search of the end-point grid that reads more entries than this hands over to the index of
+// groups of identical edges.
+constexpr std::size_t kCrowded = 256;
 
 Point3 PositionOf(const PMvertex* v) { return Point3(v->x, v->y, v->z); }
 
@@ -36,6 +41,8 @@ bool Within(const PMvertex* a, const PMvertex* b, double tol) {
 bool Weldable(const PMedge* e, double tol) {
   return e && e->halfA && !e->halfB && e->v1 && e->v2 && e->v1 != e->v2 && !Within(e->v1, e->v2, tol);
 }
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 // Cells over the end points of open edges, in flat arrays: an open-addressing table of the
 // occupied cells, each the head of a chain of entries in one growing vector (no node or vector
@@ -70,27 +77,28 @@ class EndPointGrid {
   // Calls f(edgeIndex) for every entry in the cells that can hold points within the tolerance
   // of p (stale entries too; the caller checks the real distances). The cell range per axis
   // comes from p -/+ 1.5 tolerances through the same rounding as the cells of the entries, so
-  // rounding can never leave out a point within the tolerance.
+  // rounding can never leave out a point within the tolerance. Returns the number of entries.
   template <class F>
-  void ForNear(const PMvertex* p, F&& f) const {
+  std::size_t ForNear(const PMvertex* p, F&& f) const {
     const double c[3] = {p->x, p->y, p->z};
     std::int64_t lo[3], hi[3];
     const double margin = 1.5 * tol_;
     for (int i = 0; i < 3; ++i) {
-      if (!std::isfinite(c[i])) return;
+      if (!std::isfinite(c[i])) return 0;
       lo[i] = Clamp(std::floor((c[i] - margin) / cell_));
       hi[i] = std::min(Clamp(std::floor((c[i] + margin) / cell_)), lo[i] + 2);
     }
+    std::size_t visited = 0;
     for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
       for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
         for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
           const Slot& s = slots_[IndexOf(x, y, z)];
-          for (std::uint32_t n = s.head; n != kNone; n = nodes_[n].next) f(nodes_[n].edgeIndex);
+          for (std::uint32_t n = s.head; n != kNone; n = nodes_[n].next, ++visited) f(nodes_[n].edgeIndex);
         }
+    return visited;
   }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   struct Slot {
     std::int64_t x = 0, y = 0, z = 0;
     std::uint32_t head = kNone;  // kNone: an empty slot
@@ -147,6 +155,271 @@ class EndPointGrid {
   std::vector<Slot, LargeArrayAllocator<Slot>> slots_;
   std::vector<Node, LargeArrayAllocator<Node>> nodes_;
   std::size_t used_ = 0;
+};
+
+// The grid's question, "the first open edge after edge i whose ends meet those of w crosswise",
+// answered where the grid's cells are crowded (many copies of one edge, many edges ending at one
+// point), for the list as it is when the index is built. Edges whose two ends lie at exactly the
+// same positions form one group, so that a thousand copies of one edge cost one look, not a
+// thousand: a group hands out its members in list order, skipping those already passed, welded
+// away or moved. Groups are found through cells many tolerances wide, by the cell pair of their
+// two ends, so that the many edges ending at one point (a pole, a fan) are not all looked at
+// either. Edges whose ends moved in a merge are added again under their new positions.
+//
+// A group's positions are those of the two vertices its first member had: vertices never move
+// while welding, and the merged ones are freed only after their object is done.
+class OpenEdgeIndex {
+ public:
+  // Cells this many tolerances wide: a search mostly reads one cell per end.
+  static constexpr double kCellTolerances = 64.0;
+
+  OpenEdgeIndex(double tol, const std::vector<PMedge*>& edges, const std::vector<char>& removed)
+      : tol_(tol > 0.0 && std::isfinite(tol) ? tol : 0.0),
+        cell_(tol_ > 0.0 ? kCellTolerances * tol_ : 1.0),
+        edges_(edges),
+        removed_(removed),
+        groupOf_(edges.size(), kNone) {
+    // The tables sized once for every open edge of the list.
+    std::size_t open = 0;
+    for (const PMedge* e : edges)
+      if (Weldable(e, tol_)) ++open;
+    std::size_t slots = 8;
+    while (slots < 2 * open + 2) slots *= 2;
+    groups_.reserve(open);
+    pairSlots_.assign(slots, Tagged());
+    // Groups by one pass over the list, then their members in list order.
+    std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>> count;
+    count.reserve(open);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const PMedge* e = edges[i];
+      if (!Weldable(e, tol_) || !Finite(e)) continue;
+      const std::uint32_t g = FindOrAddGroup(e->v1, e->v2);
+      if (g >= count.size()) count.resize(g + 1, 0);
+      ++count[g];
+      groupOf_[i] = g;
+    }
+    std::uint32_t at = 0;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      groups_[g].cursor = groups_[g].end_ = at;
+      at += count[g];
+    }
+    members_.resize(at);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      if (groupOf_[i] != kNone) members_[groups_[groupOf_[i]].end_++] = static_cast<std::uint32_t>(i);
+  }
+
+  // Edge j, one of whose ends is now another vertex, under its present positions; nothing when
+  // it is at or before the edge being welded (`current`), since no later search looks there,
+  // or when its ends are where they were.
+  void Reinsert(std::uint32_t j, std::size_t current) {
+    if (j <= current) return;
+    const PMedge* e = edges_[j];
+    if (!Weldable(e, tol_) || !Finite(e)) return;
+    if (groupOf_[j] != kNone && At(groups_[groupOf_[j]], e)) return;
+    const std::uint32_t g = FindOrAddGroup(e->v1, e->v2);
+    groupOf_[j] = g;
+    Group& group = groups_[g];
+    if (group.heap == kNone) {
+      group.heap = static_cast<std::uint32_t>(heaps_.size());
+      heaps_.emplace_back();
+    }
+    std::vector<std::uint32_t>& heap = heaps_[group.heap];
+    heap.push_back(j);
+    std::push_heap(heap.begin(), heap.end(), std::greater<>());
+  }
+
+  // The first edge after position i, not welded away, open and weldable, with its end within
+  // the tolerance of w's start and its start within the tolerance of w's end; edges.size()
+  // when there is none.
+  std::size_t FirstPartner(const PMedge* w, std::size_t i) {
+    std::size_t best = edges_.size();
+    const Point3 w1 = PositionOf(w->v1), w2 = PositionOf(w->v2);
+    std::int64_t lo2[3], hi2[3], lo1[3], hi1[3];
+    if (!Range(w1, lo2, hi2) || !Range(w2, lo1, hi1)) return best;
+    std::int64_t c2[3], c1[3];
+    for (c2[0] = lo2[0]; c2[0] <= hi2[0]; ++c2[0])
+      for (c2[1] = lo2[1]; c2[1] <= hi2[1]; ++c2[1])
+        for (c2[2] = lo2[2]; c2[2] <= hi2[2]; ++c2[2]) {
+          for (c1[0] = lo1[0]; c1[0] <= hi1[0]; ++c1[0])
+            for (c1[1] = lo1[1]; c1[1] <= hi1[1]; ++c1[1])
+              for (c1[2] = lo1[2]; c1[2] <= hi1[2]; ++c1[2])
+                for (std::uint32_t g = PairHead(c2, c1); g != kNone; g = groups_[g].nextInPair) {
+                  const Group& group = groups_[g];
+                  if (!(Distance(w1, PositionOf(group.end)) <= tol_ && Distance(w2, PositionOf(group.start)) <= tol_))
+                    continue;
+                  const std::size_t j = FirstMember(g, i);
+                  if (j < best) best = j;
+                }
+        }
+    return best;
+  }
+
+ private:
+  struct Group {
+    const PMvertex* start;  // where the members start and end
+    const PMvertex* end;
+    // Members in list order, members_[cursor, end_): those before the cursor are spent.
+    std::uint32_t cursor = 0, end_ = 0;
+    std::uint32_t heap = kNone;                     // members added after moves, a min-heap
+    std::uint32_t nextInPair = kNone;               // the next group of the same cell pair
+  };
+
+  static bool SamePlace(const PMvertex* a, const PMvertex* b) {
+    return a == b || (a->x == b->x && a->y == b->y && a->z == b->z);
+  }
+  static bool Finite(const PMedge* e) {
+    return std::isfinite(e->v1->x) && std::isfinite(e->v1->y) && std::isfinite(e->v1->z) &&
+           std::isfinite(e->v2->x) && std::isfinite(e->v2->y) && std::isfinite(e->v2->z);
+  }
+  static bool At(const Group& g, const PMedge* e) { return SamePlace(g.start, e->v1) && SamePlace(g.end, e->v2); }
+
+  static std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+  }
+
+  // Far from the origin the cells are clamped: points there share cells, which only costs
+  // time, never a weld.
+  static std::int64_t Clamp(double q) {
+    constexpr double kLimit = 4.0e18;
+    return static_cast<std::int64_t>(std::clamp(q, -kLimit, kLimit));
+  }
+  void CellOf(const PMvertex* p, std::int64_t c[3]) const {
+    c[0] = Clamp(std::floor(p->x / cell_));
+    c[1] = Clamp(std::floor(p->y / cell_));
+    c[2] = Clamp(std::floor(p->z / cell_));
+  }
+  // The cells that can hold points within the tolerance of p: p -/+ 1.5 tolerances through the
+  // same rounding as the cells of the groups, so rounding can never leave out a point within
+  // the tolerance.
+  bool Range(const Point3& p, std::int64_t lo[3], std::int64_t hi[3]) const {
+    const double c[3] = {p.x, p.y, p.z};
+    const double margin = 1.5 * tol_;
+    for (int i = 0; i < 3; ++i) {
+      if (!std::isfinite(c[i])) return false;
+      lo[i] = Clamp(std::floor((c[i] - margin) / cell_));
+      hi[i] = std::min(Clamp(std::floor((c[i] + margin) / cell_)), lo[i] + 2);
+    }
+    return true;
+  }
+
+  // True when edge j still sits in group g: not welded away, still open and weldable, its ends
+  // where the group's are.
+  bool Current(std::uint32_t j, const Group& g) const {
+    return !removed_[j] && Weldable(edges_[j], tol_) && At(g, edges_[j]);
+  }
+
+  std::size_t FirstMember(std::uint32_t gi, std::size_t i) {
+    Group& g = groups_[gi];
+    std::size_t best = edges_.size();
+    while (g.cursor < g.end_) {
+      const std::uint32_t j = members_[g.cursor];
+      if (j > i && Current(j, g)) {
+        best = j;
+        break;
+      }
+      ++g.cursor;
+    }
+    if (g.heap != kNone) {
+      std::vector<std::uint32_t>& heap = heaps_[g.heap];
+      while (!heap.empty()) {
+        const std::uint32_t j = heap.front();
+        if (j > i && Current(j, g)) {
+          best = std::min<std::size_t>(best, j);
+          break;
+        }
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        heap.pop_back();
+      }
+    }
+    return best;
+  }
+
+  // The group at the positions of a (start) and b (end), added when there is none: looked for
+  // among the groups of its cell pair.
+  std::uint32_t FindOrAddGroup(const PMvertex* a, const PMvertex* b) {
+    std::int64_t c2[3], c1[3];
+    CellOf(b, c2);
+    CellOf(a, c1);
+    if ((pairCount_ + 1) * 2 > pairSlots_.size()) Rehash(pairSlots_);
+    const std::uint64_t tag = PairHash(c2, c1) | 1;
+    Tagged& slot = pairSlots_[PairSlotOf(c2, c1, tag)];
+    if (slot.tag == 0) {
+      slot = {tag, kNone};
+      ++pairCount_;
+    }
+    for (std::uint32_t g = slot.index; g != kNone; g = groups_[g].nextInPair)
+      if (SamePlace(groups_[g].start, a) && SamePlace(groups_[g].end, b)) return g;
+    const auto g = static_cast<std::uint32_t>(groups_.size());
+    Group& added = groups_.emplace_back();
+    added.start = a;
+    added.end = b;
+    added.nextInPair = slot.index;
+    slot.index = g;
+    return g;
+  }
+
+  // Cell pairs (the cell of the end, the cell of the start), each with the chain of its groups;
+  // a pair's cells are read back from the first group's vertices.
+  bool PairIs(std::uint32_t g, const std::int64_t c2[3], const std::int64_t c1[3]) const {
+    std::int64_t e[3], s[3];
+    CellOf(groups_[g].end, e);
+    CellOf(groups_[g].start, s);
+    return std::equal(e, e + 3, c2) && std::equal(s, s + 3, c1);
+  }
+  static std::uint64_t PairHash(const std::int64_t c2[3], const std::int64_t c1[3]) {
+    std::uint64_t h = 0xC2B2AE3D27D4EB4Full;
+    for (const std::int64_t* c : {c2, c1})
+      for (int i = 0; i < 3; ++i) h = Mix(h ^ static_cast<std::uint64_t>(c[i]));
+    return h;
+  }
+  // Open-addressing tables whose slots carry the hash of what they hold (never 0; 0 marks an
+  // empty slot), so that other entries are passed over without reading their groups.
+  struct Tagged {
+    std::uint64_t tag = 0;
+    std::uint32_t index = kNone;
+  };
+  template <class Table>
+  static void Rehash(Table& table) {
+    Table old;
+    old.swap(table);
+    table.assign(old.empty() ? 8 : old.size() * 2, Tagged());
+    const std::size_t mask = table.size() - 1;
+    for (const Tagged& o : old) {
+      if (o.tag == 0) continue;
+      std::size_t s = o.tag & mask;
+      while (table[s].tag != 0) s = (s + 1) & mask;
+      table[s] = o;
+    }
+  }
+  // The slot of the pair, or the empty slot where it would go.
+  std::size_t PairSlotOf(const std::int64_t c2[3], const std::int64_t c1[3], std::uint64_t tag) const {
+    const std::size_t mask = pairSlots_.size() - 1;
+    std::size_t s = tag & mask;
+    while (pairSlots_[s].tag != 0 && (pairSlots_[s].tag != tag || !PairIs(pairSlots_[s].index, c2, c1)))
+      s = (s + 1) & mask;
+    return s;
+  }
+  std::uint32_t PairHead(const std::int64_t c2[3], const std::int64_t c1[3]) const {
+    if (pairSlots_.empty()) return kNone;
+    const Tagged& slot = pairSlots_[PairSlotOf(c2, c1, PairHash(c2, c1) | 1)];
+    return slot.tag != 0 ? slot.index : kNone;
+  }
+
+  double tol_;
+  double cell_;
+  const std::vector<PMedge*>& edges_;
+  const std::vector<char>& removed_;
+  std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>> groupOf_;  // the group each edge was last put in
+  std::vector<Group, LargeArrayAllocator<Group>> groups_;
+  std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>> members_;
+  std::vector<std::vector<std::uint32_t>> heaps_;
+  std::vector<Tagged, LargeArrayAllocator<Tagged>> pairSlots_;
+  std::size_t pairCount_ = 0;
 };
 
 // Index of each edge of one object's list by its address: an open-addressing table.
@@ -305,16 +578,21 @@ int JoinIsolatedEdges(PMmodel* model, bool alwaysReport) {
     const std::size_t m = edges.size();
     std::vector<char> edgeRemoved(m, 0);
     const EdgeIndex indexOf(edges);
+    // The end-point grid answers while its cells are thin; a search that has to read more
+    // entries than kCrowded hands the rest of the object's edges to the group index, built
+    // from the list as it is then. Both give the same partner.
     std::size_t open = 0;
     for (const PMedge* e : edges)
       if (e && !e->halfB) ++open;
     EndPointGrid byEnd(tol, open);
     for (std::size_t i = 0; i < m; ++i)
       if (Weldable(edges[i], tol)) byEnd.Insert(edges[i]->v2, static_cast<std::uint32_t>(i));
+    std::unique_ptr<OpenEdgeIndex> groups;
+    std::size_t current = 0;  // the edge being welded
 
     // Replaces `gone` by `kept` in every corner and edge of the faces around `gone`. An edge
-    // whose end moved is entered in the grid again at its end, so that every edge that can weld
-    // is found at its present end (an end moving can also make a short edge long enough).
+    // whose end moved is entered again under its present end, so that every edge that can weld
+    // is found where it is now (an end moving can also make a short edge long enough).
     auto mergeVertex = [&](PMvertex* gone, PMvertex* kept) {
       if (gone == kept) return;
       vertexRemoved[slotOf(gone)] = 1;
@@ -327,7 +605,11 @@ int JoinIsolatedEdges(PMmodel* model, bool alwaysReport) {
           if (e->v1 == gone) e->v1 = kept;
           if (e->v2 == gone) e->v2 = kept;
           std::uint32_t index;
-          if (Weldable(e, tol) && indexOf.Find(e, index)) byEnd.Insert(e->v2, index);
+          if (!indexOf.Find(e, index)) continue;
+          if (groups)
+            groups->Reinsert(index, current);
+          else if (Weldable(e, tol))
+            byEnd.Insert(e->v2, index);
         }
       });
       // gone's faces now belong to kept. A vertex of its own is never met again (nothing
@@ -339,15 +621,21 @@ int JoinIsolatedEdges(PMmodel* model, bool alwaysReport) {
     for (std::size_t i = 0; i < m; ++i) {
       PMedge* w = edges[i];
       if (edgeRemoved[i] || !Weldable(w, tol)) continue;
+      current = i;
       // The first open edge after w whose ends meet w's crosswise.
       std::size_t best = m;
-      byEnd.ForNear(w->v1, [&](std::uint32_t j) {
-        if (j <= i || j >= best || edgeRemoved[j]) return;
-        const PMedge* a = edges[j];
-        if (!Weldable(a, tol)) return;
-        if (Within(w->v1, a->v2, tol) && Within(w->v2, a->v1, tol)) best = j;
-      });
-      if (best == m) continue;
+      if (!groups) {
+        const std::size_t read = byEnd.ForNear(w->v1, [&](std::uint32_t j) {
+          if (j <= i || j >= best || edgeRemoved[j]) return;
+          const PMedge* a = edges[j];
+          if (!Weldable(a, tol)) return;
+          if (Within(w->v1, a->v2, tol) && Within(w->v2, a->v1, tol)) best = j;
+        });
+        if (read > kCrowded) groups = std::make_unique<OpenEdgeIndex>(tol, edges, edgeRemoved);
+      } else {
+        best = groups->FirstPartner(w, i);
+      }
+      if (best >= m) continue;
       PMedge* a = edges[best];
       PMvertex* aEnd = a->v2;
       PMvertex* aStart = a->v1;

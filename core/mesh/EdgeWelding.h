@@ -20,7 +20,9 @@ class PMmodel;
 // anything was welded, a message tells the count. Returns the count.
 //
 // The partner search is a hash grid over the quantised end points, so large models weld in
-// time proportional to their edges.
+// time proportional to their edges; where the grid's cells are crowded (thousands of copies of
+// one edge, thousands of edges ending at one point) it hands over to groups of identical edges,
+// so that copies weld in n log n.
 int JoinIsolatedEdges(PMmodel* model, bool alwaysReport);
 
 // Every edge designated as cut (designation 1); then a model undo entry on the model's document.

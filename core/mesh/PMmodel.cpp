@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/mesh/DeletePointerVector.h"
 #include "core/mesh/PMedge.h"
@@ -107,21 +108,33 @@ void PMmodel::ComputeCornerShades() {
   // Without a displayed object the box is not meaningful; the distance term is then left out.
   const bool useDistance = std::isfinite(size) && size > 0.0;
   const Point3 light = center + Point3(size / 2, size / 2, size / 2);
+  // The fold term depends on the vertex alone; a vertex with many corners (thousands of faces
+  // on one point) has it worked out once instead of once for each of its corners.
+  constexpr std::size_t kRememberFrom = 32;
+  std::unordered_map<const PMvertex*, double> remembered;
+  auto foldTerm = [](const PMvertex* v) {
+    const size_t k = v->corners.size();
+    if (k == 0) return 0.5;  // a vertex without corners shades as flat
+    double sum = 0.0;
+    for (const PMhalfedge* other : v->corners) {
+      const PMedge* e = other->edge;
+      if (!e) continue;
+      sum += e->mountain ? (180.0 - e->angle) : -(180.0 - e->angle);
+    }
+    return (static_cast<double>(k) * 180.0 + sum) / static_cast<double>(k) / 360.0;
+  };
   for (PMobject* o : objects)
     for (PMface* f : o->faces) {
       const Point3& n = f->normal;
       for (PMhalfedge* c : f->corners) {
         const PMvertex* v = c->vertex;
-        const size_t k = v->corners.size();
-        double l = 0.5;  // a vertex without corners shades as flat
-        if (k > 0) {
-          double sum = 0.0;
-          for (const PMhalfedge* other : v->corners) {
-            const PMedge* e = other->edge;
-            if (!e) continue;
-            sum += e->mountain ? (180.0 - e->angle) : -(180.0 - e->angle);
-          }
-          l = (static_cast<double>(k) * 180.0 + sum) / static_cast<double>(k) / 360.0;
+        double l;
+        if (v->corners.size() < kRememberFrom) {
+          l = foldTerm(v);
+        } else {
+          auto [at, added] = remembered.try_emplace(v, 0.0);
+          if (added) at->second = foldTerm(v);
+          l = at->second;
         }
         double falloff = 1.0;
         if (useDistance) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/mesh/PMedge.h"
@@ -41,6 +44,273 @@ bool Match(const PMedge* r, const PMedge* j, double tol) {
   return (Dist2(r1, j1) < tol && Dist2(r2, j2) < tol) || (Dist2(r1, j2) < tol && Dist2(r2, j1) < tol);
 }
 
+
+std::uint64_t Mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+std::uint64_t BitsOf(double v) {
+  v += 0.0;  // -0 and +0 are one position
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+struct Entry {
+  double key;
+  PMedge* edge;
+};
+
+// The partner each edge of the sorted list would find by scanning its key window, answered
+// without the scan: edges whose ends lie at exactly the same two positions (either way round)
+// form one group with their places in the list, and groups are found through cells of their
+// mirrored ends. A window full of copies of one edge then costs a look per group instead of a
+// look per copy.
+class MirrorIndex {
+ public:
+  MirrorIndex(const std::vector<Entry>& list, double tol) : list_(list), t_(std::sqrt(tol)), b_(tol) {
+    cell_ = 2.0 * t_;
+    std::vector<std::uint32_t> groupOf(list.size(), kNone);
+    std::vector<std::uint32_t> count;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+      Point3 e1, e2;
+      if (!EdgeEnds(list[j].edge, e1, e2)) continue;
+      const std::uint32_t g = FindOrAddGroup(list[j], e1, e2);
+      if (g >= count.size()) count.resize(g + 1, 0);
+      ++count[g];
+      groupOf[j] = g;
+    }
+    std::uint32_t at = 0;
+    for (Group& g : groups_) {
+      g.begin = g.end = at;
+      at += count[&g - groups_.data()];
+    }
+    places_.resize(at);
+    for (std::size_t j = 0; j < list.size(); ++j)
+      if (groupOf[j] != kNone) places_[groups_[groupOf[j]].end++] = static_cast<std::uint32_t>(j);
+    for (std::size_t g = 0; g < groups_.size(); ++g) AddToCells(static_cast<std::uint32_t>(g));
+  }
+
+  // The partner of the edge at place i: the last matching edge of the other side before it in
+  // its window, else the first after it; kNone when there is none.
+  std::uint32_t Partner(std::size_t i) const {
+    const PMedge* r = list_[i].edge;
+    const double key = list_[i].key;
+    Point3 r1, r2;
+    if (!EdgeEnds(r, r1, r2)) return kNone;
+    const bool side = !r->processed;  // the side the partner must have
+    std::int64_t lo1[3], hi1[3], lo2[3], hi2[3];
+    if (!Range(r1, lo1, hi1) || !Range(r2, lo2, hi2)) return kNone;
+    std::int64_t before = -1;
+    std::size_t after = list_.size();
+    auto visit = [&](const std::int64_t a[3], const std::int64_t c[3]) {
+      CellPair k;
+      k.side = side;
+      Order(a, c, k.c);
+      for (std::uint32_t gi = PairHead(k); gi != kNone; gi = groups_[gi].nextInPair) {
+        const Group& g = groups_[gi];
+        if (std::fabs(key - g.key) > b_ || !Match(r, list_[places_[g.begin]].edge, b_)) continue;
+        const auto* first = places_.data() + g.begin;
+        const auto* last = places_.data() + g.end;
+        const auto* at = std::lower_bound(first, last, static_cast<std::uint32_t>(i));
+        if (at != first) before = std::max<std::int64_t>(before, at[-1]);
+        if (at != last && *at == i) ++at;
+        if (at != last) after = std::min<std::size_t>(after, *at);
+      }
+    };
+    std::int64_t a[3], c[3];
+    for (a[0] = lo1[0]; a[0] <= hi1[0]; ++a[0])
+      for (a[1] = lo1[1]; a[1] <= hi1[1]; ++a[1])
+        for (a[2] = lo1[2]; a[2] <= hi1[2]; ++a[2]) {
+          if (!HasEndCell(side, a)) continue;
+          for (c[0] = lo2[0]; c[0] <= hi2[0]; ++c[0])
+            for (c[1] = lo2[1]; c[1] <= hi2[1]; ++c[1])
+              for (c[2] = lo2[2]; c[2] <= hi2[2]; ++c[2])
+                if (HasEndCell(side, c)) visit(a, c);
+        }
+    if (before >= 0) return static_cast<std::uint32_t>(before);
+    return after < list_.size() ? static_cast<std::uint32_t>(after) : kNone;
+  }
+
+ private:
+  struct Group {
+    double p[6];  // the two ends, in a fixed order
+    bool side;
+    double key;
+    std::uint32_t begin = 0, end = 0;  // places in the sorted list, ascending
+    std::uint32_t nextInPair = kNone;
+  };
+  struct CellPair {
+    bool side = false;
+    std::int64_t c[6];
+    bool operator==(const CellPair&) const = default;
+  };
+  struct PairSlot {
+    CellPair key;
+    std::uint32_t head = kNone;
+  };
+  struct EndSlot {
+    bool side = false;
+    std::int64_t c[3];
+    bool used = false;
+  };
+
+  static bool Less(const Point3& a, const Point3& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.z < b.z;
+  }
+  static void Order(const std::int64_t a[3], const std::int64_t c[3], std::int64_t out[6]) {
+    const bool swap = std::lexicographical_compare(c, c + 3, a, a + 3);
+    std::copy(swap ? c : a, (swap ? c : a) + 3, out);
+    std::copy(swap ? a : c, (swap ? a : c) + 3, out + 3);
+  }
+  static std::uint64_t HashOf(const std::int64_t* c, int n, bool side) {
+    std::uint64_t h = side ? 0x9E3779B97F4A7C15ull : 0xC2B2AE3D27D4EB4Full;
+    for (int i = 0; i < n; ++i) h = Mix(h ^ static_cast<std::uint64_t>(c[i]));
+    return h;
+  }
+  static std::int64_t Clamp(double q) {
+    constexpr double kLimit = 4.0e18;
+    return static_cast<std::int64_t>(std::clamp(q, -kLimit, kLimit));
+  }
+  void CellOf(const Point3& p, std::int64_t c[3]) const {
+    c[0] = Clamp(std::floor(p.x / cell_));
+    c[1] = Clamp(std::floor(p.y / cell_));
+    c[2] = Clamp(std::floor(p.z / cell_));
+  }
+  // The cells that can hold points closer to p than the tolerance, through the same rounding
+  // as the cells of the groups.
+  bool Range(const Point3& p, std::int64_t lo[3], std::int64_t hi[3]) const {
+    const double c[3] = {p.x, p.y, p.z};
+    const double margin = 1.5 * t_;
+    for (int i = 0; i < 3; ++i) {
+      if (!std::isfinite(c[i])) return false;
+      lo[i] = Clamp(std::floor((c[i] - margin) / cell_));
+      hi[i] = std::min(Clamp(std::floor((c[i] + margin) / cell_)), lo[i] + 2);
+    }
+    return true;
+  }
+
+  std::uint32_t FindOrAddGroup(const Entry& entry, Point3 e1, Point3 e2) {
+    if (Less(e2, e1)) std::swap(e1, e2);
+    const double p[6] = {e1.x, e1.y, e1.z, e2.x, e2.y, e2.z};
+    const bool side = entry.edge->processed;
+    std::uint64_t h = side ? 1 : 2;
+    for (double v : p) h = Mix(h ^ BitsOf(v));
+    if ((groups_.size() + 1) * 2 > groupSlots_.size()) GrowGroupSlots();
+    const std::size_t mask = groupSlots_.size() - 1;
+    for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+      const std::uint32_t g = groupSlots_[s];
+      if (g == kNone) {
+        groupSlots_[s] = static_cast<std::uint32_t>(groups_.size());
+        hashes_.push_back(h);
+        Group& added = groups_.emplace_back();
+        std::copy(p, p + 6, added.p);
+        added.side = side;
+        added.key = entry.key;
+        return groupSlots_[s];
+      }
+      const Group& o = groups_[g];
+      if (hashes_[g] == h && o.side == side && std::equal(p, p + 6, o.p)) return g;
+    }
+  }
+  void GrowGroupSlots() {
+    groupSlots_.assign(groupSlots_.empty() ? 64 : groupSlots_.size() * 2, kNone);
+    const std::size_t mask = groupSlots_.size() - 1;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      std::size_t s = hashes_[g] & mask;
+      while (groupSlots_[s] != kNone) s = (s + 1) & mask;
+      groupSlots_[s] = static_cast<std::uint32_t>(g);
+    }
+  }
+
+  std::size_t PairSlotOf(const CellPair& k) const {
+    const std::size_t mask = pairSlots_.size() - 1;
+    std::size_t s = HashOf(k.c, 6, k.side) & mask;
+    while (pairSlots_[s].head != kNone && !(pairSlots_[s].key == k)) s = (s + 1) & mask;
+    return s;
+  }
+  std::uint32_t PairHead(const CellPair& k) const {
+    return pairSlots_.empty() ? kNone : pairSlots_[PairSlotOf(k)].head;
+  }
+  bool HasEndCell(bool side, const std::int64_t c[3]) const {
+    if (endSlots_.empty()) return false;
+    const std::size_t mask = endSlots_.size() - 1;
+    for (std::size_t s = HashOf(c, 3, side) & mask; endSlots_[s].used; s = (s + 1) & mask)
+      if (endSlots_[s].side == side && std::equal(c, c + 3, endSlots_[s].c)) return true;
+    return false;
+  }
+  void InsertEndCell(bool side, const std::int64_t c[3]) {
+    const std::size_t mask = endSlots_.size() - 1;
+    std::size_t s = HashOf(c, 3, side) & mask;
+    while (endSlots_[s].used) s = (s + 1) & mask;
+    endSlots_[s].used = true;
+    endSlots_[s].side = side;
+    std::copy(c, c + 3, endSlots_[s].c);
+  }
+  void AddEndCell(bool side, const std::int64_t c[3]) {
+    if (HasEndCell(side, c)) return;
+    if ((endCount_ + 1) * 2 > endSlots_.size()) {
+      std::vector<EndSlot> old;
+      old.swap(endSlots_);
+      endSlots_.assign(old.empty() ? 64 : old.size() * 2, EndSlot());
+      for (const EndSlot& o : old)
+        if (o.used) InsertEndCell(o.side, o.c);
+    }
+    InsertEndCell(side, c);
+    ++endCount_;
+  }
+  // A group under the cells of its mirrored ends.
+  void AddToCells(std::uint32_t g) {
+    Group& group = groups_[g];
+    std::int64_t a[3], c[3];
+    CellOf(Point3(-group.p[0], group.p[1], group.p[2]), a);
+    CellOf(Point3(-group.p[3], group.p[4], group.p[5]), c);
+    CellPair k;
+    k.side = group.side;
+    Order(a, c, k.c);
+    if ((pairCount_ + 1) * 2 > pairSlots_.size()) {
+      std::vector<PairSlot> old;
+      old.swap(pairSlots_);
+      pairSlots_.assign(old.empty() ? 64 : old.size() * 2, PairSlot());
+      for (const PairSlot& o : old)
+        if (o.head != kNone) pairSlots_[PairSlotOf(o.key)] = o;
+    }
+    PairSlot& slot = pairSlots_[PairSlotOf(k)];
+    if (slot.head == kNone) {
+      slot.key = k;
+      ++pairCount_;
+    }
+    group.nextInPair = slot.head;
+    slot.head = g;
+    AddEndCell(group.side, a);
+    AddEndCell(group.side, c);
+  }
+
+  const std::vector<Entry>& list_;
+  double t_, b_, cell_ = 1.0;
+  std::vector<Group> groups_;
+  std::vector<std::uint64_t> hashes_;
+  std::vector<std::uint32_t> groupSlots_;
+  std::vector<std::uint32_t> places_;
+  std::vector<PairSlot> pairSlots_;
+  std::size_t pairCount_ = 0;
+  std::vector<EndSlot> endSlots_;
+  std::size_t endCount_ = 0;
+};
+
+// Windows up to this many edges are scanned; wider ones (many edges at one distance from the
+// key's corner, which copies of one edge are) are answered by the index.
+constexpr std::size_t kScanLimit = 48;
+
 }  // namespace
 
 void PairMirrorEdges(PMmodel* model) {
@@ -48,11 +318,8 @@ void PairMirrorEdges(PMmodel* model) {
   const double s = model->size;
   // Keys are kept beside the pointers so that sorting and the window scans read contiguous
   // memory instead of following every pointer.
-  struct Entry {
-    double key;
-    PMedge* edge;
-  };
   std::vector<Entry> list;
+  bool finite = true;
   for (PMobject* o : model->objects) {
     for (PMedge* e : o->edges) {
       e->linked = nullptr;
@@ -63,20 +330,60 @@ void PairMirrorEdges(PMmodel* model) {
       if (e->processed) m.x = -m.x;
       e->midpoint = m;
       e->sortKey = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
+      finite = finite && std::isfinite(e->sortKey);
       list.push_back({e->sortKey, e});
     }
   }
   if (list.size() < 2 || !std::isfinite(s)) return;
   std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
   const double b = (0.005 * s) * (0.005 * s);
+  // Ends must lie closer than the tolerance: a model without extent has no pair.
+  if (!(b > 0.0)) return;
   const std::size_t n = list.size();
   auto link = [](PMedge* x, PMedge* y) {
     x->linked = y;
     y->linked = x;
   };
+  // The window of the edge at place i is every place whose key differs from its own by at most
+  // b: with the keys sorted, a run [lo, hi) that only moves forwards.
+  std::unique_ptr<MirrorIndex> index;
+  std::size_t lo = 0, hi = 0;
   for (std::size_t i = 0; i < n; ++i) {
     PMedge* r = list[i].edge;
     const double key = list[i].key;
+    if (finite) {
+      while (key - list[lo].key > b) ++lo;
+      if (hi <= i) hi = i + 1;
+      while (hi < n && list[hi].key - key <= b) ++hi;
+      if (hi - lo > kScanLimit) {
+        // The nearest places first, as the scan would: a partner there is the answer. When
+        // the whole part of the window before the edge has been read, so can the first places
+        // after it.
+        auto matches = [&](std::size_t j) {
+          const PMedge* c = list[j].edge;
+          return c->processed != r->processed && Match(r, c, b);
+        };
+        std::size_t j = i;
+        bool near = false;
+        while (j > lo && i - j < kScanLimit && !near) near = matches(--j);
+        if (!near && j == lo) {
+          for (j = i + 1; j < hi && j - i <= kScanLimit; ++j)
+            if (matches(j)) {
+              near = true;
+              break;
+            }
+          if (!near && j == hi) continue;  // the whole window read: no partner
+        }
+        if (near) {
+          link(r, list[j].edge);
+          continue;
+        }
+        if (!index) index = std::make_unique<MirrorIndex>(list, b);
+        const std::uint32_t p = index->Partner(i);
+        if (p != kNone) link(r, list[p].edge);
+        continue;
+      }
+    }
     bool found = false;
     for (std::size_t j = i; j-- > 0;) {
       if (std::fabs(key - list[j].key) > b) break;

@@ -3,6 +3,8 @@
 // two faces of the part). In a layout snapshot it also holds the captured state of the corners
 // it covers.
 
+#include <cstddef>
+
 #include "core/mesh/PMflap.h"
 
 class PMedge;
@@ -51,4 +53,10 @@ class TKedge {
   TKedge(const TKedge& source, bool restore);
   TKedge(const TKedge&) = delete;
   TKedge& operator=(const TKedge&) = delete;
+
+  // A pattern has one record per outline corner and fold, hundreds of thousands for a large
+  // model, and every layout undo entry copies them all: they live in a record pool like the
+  // mesh records.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };

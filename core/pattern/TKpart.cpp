@@ -4,6 +4,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMflap.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/RecordPool.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"
@@ -15,6 +16,14 @@ constexpr unsigned kIdsDefaultPartName = 326;  // "パーツ#"
 }  // namespace
 
 // ---- TKedge ----
+
+namespace {
+constinit RecordPool g_tkedgePool(sizeof(TKedge));
+}  // namespace
+
+void* TKedge::operator new(std::size_t size) { return NewPooledRecord(g_tkedgePool, size); }
+
+void TKedge::operator delete(void* p, std::size_t size) noexcept { DeletePooledRecord(g_tkedgePool, p, size); }
 
 TKedge::TKedge() = default;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <limits>
 #include <string>
 
 #include "core/PMdoc.h"
@@ -33,6 +34,8 @@ std::chrono::milliseconds g_pumpInterval{50};
 // Parts up to this many faces are searched face by face; larger ones through their grid.
 constexpr std::size_t kGridMinFaces = 8;
 
+constexpr std::uint32_t kNoFace = 0xFFFFFFFFu;
+
 Point3 VertexPoint(const PMhalfedge* c) { return {c->vertex->x, c->vertex->y, c->vertex->z}; }
 
 // Crossing-number test on the corners' positions (`moved` or `pos2d`).
@@ -50,16 +53,16 @@ bool PointInFace(const PMface* f, const Point2& p, bool useMoved) {
   return inside;
 }
 
-double PolygonArea2D(const std::vector<Point2>& pts) {
+double PolygonArea2D(const Point2* pts, std::size_t n) {
   double a = 0.0;
-  for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++)
     a += pts[j].x * pts[i].y - pts[i].x * pts[j].y;
   return 0.5 * a;
 }
 
-bool PointInPolygon(const std::vector<Point2>& pts, const Point2& p) {
+bool PointInPolygon(const Point2* pts, std::size_t n, const Point2& p) {
   bool inside = false;
-  for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const Point2& a = pts[i];
     const Point2& b = pts[j];
     if ((a.y > p.y) != (b.y > p.y)) {
@@ -71,9 +74,9 @@ bool PointInPolygon(const std::vector<Point2>& pts, const Point2& p) {
 }
 
 // Distance from p to the polygon's outline.
-double DistanceToOutline(const std::vector<Point2>& pts, const Point2& p) {
+double DistanceToOutline(const Point2* pts, std::size_t n, const Point2& p) {
   double best = DBL_MAX;
-  for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++)
     best = std::min(best, DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr));
   return best;
 }
@@ -107,17 +110,114 @@ bool PriorityLess(const PMedge* a, const PMedge* b) {
 
 }  // namespace
 
+namespace {
+// A face in a cell, with the interior sample it had when it was entered: the faces of a part do
+// not move while they are in its grid, so the sample is the one the face would give now, read
+// without visiting the face.
+struct FaceEntry {
+  PMface* face;
+  Point2 interior;
+  bool valid;
+  // The face's box, for passing over faces a point cannot lie in: below its lowest or at or
+  // above its highest corner no edge straddles the point's line, and left or right of it by
+  // more than rounding every straddling edge lies on one side of the point.
+  double x0, y0, x1, y1;
+  bool MayHold(const Point2& p) const {
+    if (p.y < y0 || p.y >= y1) return false;
+    const double slack = 1e-9 * (std::fabs(x0) + std::fabs(x1)) + 1e-300;
+    return p.x >= x0 - slack && p.x <= x1 + slack;
+  }
+};
+// An outline segment in a cell, with the box it had when it was entered (for the same reason).
+struct SegEntry {
+  PMhalfedge* corner;
+  double x0, y0, x1, y1;
+};
+}  // namespace
+
+namespace {
+// The entries of each occupied grid cell: an open-addressing table whose slots hold the cells'
+// lists themselves, so that a look-up reads the slot and the list and nothing in between.
+template <class Entry>
+class FlatCells {
+ public:
+  std::vector<Entry>* Find(std::uint64_t key) {
+    if (slots_.empty()) return nullptr;
+    Slot& slot = slots_[SlotOf(key)];
+    return slot.used ? &slot.list : nullptr;
+  }
+  std::vector<Entry>& operator[](std::uint64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Slot& slot = slots_[SlotOf(key)];
+    if (!slot.used) {
+      slot.used = true;
+      slot.key = key;
+      ++used_;
+    }
+    return slot.list;
+  }
+  std::size_t size() const { return used_; }  // the occupied cells
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    bool used = false;
+    std::vector<Entry> list;
+  };
+  std::size_t SlotOf(std::uint64_t key) const {
+    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(old.empty() ? 16 : old.size() * 2);
+    for (Slot& o : old)
+      if (o.used) slots_[SlotOf(o.key)] = std::move(o);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+}  // namespace
+
 // The outline segments and faces of one part in its own frame, indexed on a uniform grid once
 // the part has grown past a few faces. Entries of corners that have become folds are skipped
 // when read.
 struct CUnfolder::PartGrid {
+  struct Cells {
+    FlatCells<SegEntry> segs;
+    FlatCells<FaceEntry> faces;
+  };
+  // The part's record, or null while the unfolding makes the records of the grown parts only
+  // once the joins are done.
   TKpart* part = nullptr;
+  PMobject* object = nullptr;  // the object the part belongs to: that of h's side on every join
+  // The part's place in the sheet; for parts without a record the working index of the face
+  // that founded h's side, which orders the records made at the end.
   std::size_t sheetPos = 0;
+  // The part's faces in their proper order: a chain through nextFace_ by face index.
+  std::uint32_t firstFace = 0, lastFace = 0;
+  std::size_t faceCount = 0;  // 0 once the part was absorbed by a join
   Box box;
-  bool indexed = false;
-  std::unordered_map<std::uint64_t, std::vector<PMhalfedge*>> segs;
-  std::unordered_map<std::uint64_t, std::vector<PMface*>> faces;
+  std::unique_ptr<Cells> cells;  // null until the part is indexed
 };
+
+namespace {
+
+// Calls f on the faces of a chain in order until it returns true; tells whether it did.
+template <class Next, class Faces, class F>
+bool AnyFaceOfChain(const Next& next, const Faces& faces, std::uint32_t first, F&& f) {
+  for (std::uint32_t i = first; i != kNoFace; i = next[i])
+    if (f(faces[i])) return true;
+  return false;
+}
+
+}  // namespace
 
 namespace {
 
@@ -172,31 +272,35 @@ InteriorPoint ComputeInterior(const PMface* f) {
   InteriorPoint ip;
   const std::size_t n = f->corners.size();
   if (n < 3) return ip;
-  std::vector<Point2> pts(n);
+  // Most faces have a few corners: their copy stays on the stack.
+  Point2 small[16];
+  std::vector<Point2> large;
+  if (n > std::size(small)) large.resize(n);
+  Point2* pts = n > std::size(small) ? large.data() : small;
   for (std::size_t i = 0; i < n; ++i) pts[i] = f->corners[i]->pos2d;
   const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y;
   const double L2 = dx * dx + dy * dy;
-  const double area = std::fabs(PolygonArea2D(pts));
+  const double area = std::fabs(PolygonArea2D(pts, n));
   if (L2 <= 0.0 || !(area > 0.0)) return ip;
   double scale = 0.0;
-  for (const Point2& p : pts) scale = std::max(scale, std::hypot(p.x - pts[0].x, p.y - pts[0].y));
+  for (std::size_t i = 0; i < n; ++i) scale = std::max(scale, std::hypot(pts[i].x - pts[0].x, pts[i].y - pts[0].y));
   if (!(area > 1e-12 * scale * scale)) return ip;
   // Candidates: the mean of the corners, then every corner's ear; the one farthest from the
   // outline wins, so rounding cannot put it on an edge.
   Point2 best;
   double bestD = -1.0;
   auto consider = [&](const Point2& p) {
-    if (!PointInPolygon(pts, p)) return;
-    const double d = DistanceToOutline(pts, p);
+    if (!PointInPolygon(pts, n, p)) return;
+    const double d = DistanceToOutline(pts, n, p);
     if (d > bestD) {
       bestD = d;
       best = p;
     }
   };
   Point2 mean;
-  for (const Point2& p : pts) {
-    mean.x += p.x / n;
-    mean.y += p.y / n;
+  for (std::size_t i = 0; i < n; ++i) {
+    mean.x += pts[i].x / n;
+    mean.y += pts[i].y / n;
   }
   consider(mean);
   for (std::size_t i = 0; i < n; ++i) {
@@ -224,11 +328,13 @@ Point2 InteriorAt(const PMface* f, const InteriorPoint& ip, bool useMoved) {
 
 // Per-face working data of the joins, indexed by PMface::index.
 namespace {
-thread_local std::vector<InteriorPoint> t_interior;
-thread_local std::vector<unsigned> t_faceStamp;
+thread_local std::vector<InteriorPoint, LargeArrayAllocator<InteriorPoint>> t_interior;
+thread_local std::vector<unsigned, LargeArrayAllocator<unsigned>> t_faceStamp;
 }  // namespace
 
-void CUnfolder::FlattenFace(PMface* face) {
+void CUnfolder::FlattenFace(PMface* face) { LayFlat(face, true); }
+
+void CUnfolder::LayFlat(PMface* face, bool withPart) {
   if (!face) return;
   face->unfolded = true;
   const std::size_t n = face->corners.size();
@@ -263,33 +369,63 @@ void CUnfolder::FlattenFace(PMface* face) {
   }
   for (PMhalfedge* c : face->corners) c->moved = c->pos2d;
 
-  auto* part = new TKpart(sheet_, face->object);
-  part->faces.push_back(face);
+  TKpart* part = nullptr;
+  std::size_t pos = flattened_.size();
+  if (withPart) {
+    part = new TKpart(sheet_, face->object);
+    part->faces.push_back(face);
+    pos = sheet_->parts.size();
+    sheet_->parts.push_back(part);
+  }
   face->part = part;
-  const std::size_t pos = sheet_->parts.size();
-  sheet_->parts.push_back(part);
 
   // Working data of the joins.
   face->index = static_cast<int>(flattened_.size());
   flattened_.push_back(face);
   t_interior.push_back(ComputeInterior(face));
   t_faceStamp.push_back(0);
-  auto grid = std::make_unique<PartGrid>();
-  grid->part = part;
-  grid->sheetPos = pos;
+  nextFace_.push_back(kNoFace);
+  gridOfFace_.push_back(static_cast<std::uint32_t>(face->index));
+  PartGrid& grid = grids_.emplace_back();
+  grid.part = part;
+  grid.object = face->object;
+  grid.sheetPos = pos;
+  grid.firstFace = grid.lastFace = static_cast<std::uint32_t>(face->index);
+  grid.faceCount = 1;
   for (PMhalfedge* c : face->corners) {
     c->outIndex = static_cast<int>(cornerStamp_.size());
     cornerStamp_.push_back(0);
-    grid->box.Add(c->pos2d);
+    grid.box.Add(c->pos2d);
   }
-  grids_[part] = std::move(grid);
+}
+
+std::uint32_t CUnfolder::GridOf(const PMface* face) const {
+  if (!face || face->index < 0) return kNoFace;
+  const auto i = static_cast<std::size_t>(face->index);
+  if (i >= flattened_.size() || flattened_[i] != face) return kNoFace;
+  const std::uint32_t g = gridOfFace_[i];
+  return (grids_[g].faceCount > 0 && grids_[g].part == face->part) ? g : kNoFace;
+}
+
+bool CUnfolder::IsCollected(const PMedge* e) const {
+  if (!collectedSorted_) {
+    std::sort(collected_.begin(), collected_.end());
+    collectedSorted_ = true;
+  }
+  return std::binary_search(collected_.begin(), collected_.end(), e);
 }
 
 void CUnfolder::Begin(PMmodel* model) {
   grids_.clear();
+  gridOfFace_.clear();
   collected_.clear();
+  collectedSorted_ = true;
   flattened_.clear();
+  nextFace_.clear();
+  deferFaceOrder_ = faceOrderDeferred_ = false;
   cornerStamp_.clear();
+  faceVisit_.clear();
+  visitStamp_ = 0;
   t_interior.clear();
   t_faceStamp.clear();
   removedParts_ = false;
@@ -297,9 +433,10 @@ void CUnfolder::Begin(PMmodel* model) {
   // Tolerances relative to the model's size: the extent of the vertices of the visible objects.
   double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
   double edgeSum = 0.0;
-  std::size_t edgeCount = 0;
+  std::size_t edgeCount = 0, faceCount = 0;
   for (PMobject* o : model->objects) {
     if (!o || !o->visible) continue;
+    faceCount += o->faces.size();
     for (PMvertex* v : o->vertices) {
       const double p[3] = {v->x, v->y, v->z};
       for (int k = 0; k < 3; ++k) {
@@ -321,6 +458,13 @@ void CUnfolder::Begin(PMmodel* model) {
   skipRadius2_ = r * r;
   const double meanEdge = edgeCount ? edgeSum / static_cast<double>(edgeCount) : size;
   cellSize_ = std::max(2.0 * meanEdge, 1e-9 * size);
+  grids_.reserve(faceCount);
+  gridOfFace_.reserve(faceCount);
+  nextFace_.reserve(faceCount);
+  flattened_.reserve(faceCount);
+  t_interior.reserve(faceCount);
+  t_faceStamp.reserve(faceCount);
+  collected_.reserve(edgeCount);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,15 +488,13 @@ void CUnfolder::CollectEdges(PMmodel* model, std::vector<PMedge*>& edges) {
         e->priority = (180.0 - e->angle) / e->length;
       }
       edges.push_back(e);
-      collected_.insert(e);
+      NoteCollected(e);
     }
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Joining
-
-CUnfolder::PartGrid& CUnfolder::GridOf(TKpart* part) { return *grids_.at(part); }
 
 CUnfolder::Transform CUnfolder::JoinTransform(PMhalfedge* h) const {
   const PMhalfedge* t = h->twin;
@@ -367,11 +509,12 @@ CUnfolder::Transform CUnfolder::JoinTransform(PMhalfedge* h) const {
   return m;
 }
 
-bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB) {
-  PartGrid& ga = GridOf(a);
-  PartGrid& gb = GridOf(b);
-  moveB = b->faces.size() <= a->faces.size();
-  TKpart* mover = moveB ? b : a;
+bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h, const Transform& toA, bool& moveB) {
+  PartGrid& ga = grids_[ia];
+  PartGrid& gb = grids_[ib];
+  moveB = gb.faceCount <= ga.faceCount;
+  const std::uint32_t moverIndex = moveB ? ib : ia;
+  const PMhalfedge* hinge = h ? (moveB ? h->twin : h) : nullptr;
   PartGrid& stay = moveB ? ga : gb;
   PartGrid& moverGrid = moveB ? gb : ga;
   Transform m = toA;
@@ -384,15 +527,39 @@ bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB
     inv.ty = -(-toA.s * toA.tx + toA.c * toA.ty);
     m = inv;
   }
+  const double r = std::sqrt(skipRadius2_);
   // The mover's corners in the stay part's frame, kept in `moved` for the commit.
   Box mb;
-  for (PMface* f : mover->faces)
-    for (PMhalfedge* c : f->corners) {
-      c->moved = m.Apply(c->pos2d);
-      mb.Add(c->moved);
+  auto moverFaces = [&](auto&& f) { return AnyFaceOfChain(nextFace_, flattened_, moverGrid.firstFace, f); };
+  auto stayFaces = [&](auto&& f) { return AnyFaceOfChain(nextFace_, flattened_, stay.firstFace, f); };
+  auto moveAll = [&] {
+    moverFaces([&](PMface* f) {
+      for (PMhalfedge* c : f->corners) {
+        c->moved = m.Apply(c->pos2d);
+        mb.Add(c->moved);
+      }
+      return false;
+    });
+  };
+  // A box sure to hold the moved mover: its own box turned, widened by far more than rounding.
+  // When even that misses the stay part, so do all moved corners.
+  {
+    const Box& ob = moverGrid.box;
+    Box cb;
+    for (const Point2& p : {Point2{ob.x0, ob.y0}, Point2{ob.x1, ob.y0}, Point2{ob.x0, ob.y1}, Point2{ob.x1, ob.y1}})
+      cb.Add(m.Apply(p));
+    const double slack = 1e-9 * (std::max({std::fabs(ob.x0), std::fabs(ob.x1), std::fabs(ob.y0), std::fabs(ob.y1)}) +
+                                 std::fabs(m.tx) + std::fabs(m.ty)) +
+                         1e-300;
+    cb.x0 -= slack;
+    cb.y0 -= slack;
+    cb.x1 += slack;
+    cb.y1 += slack;
+    if (!(cb.Meets(stay.box, r))) {
+      moveAll();
+      if (!mb.Meets(stay.box, r)) return false;
     }
-  const double r = std::sqrt(skipRadius2_);
-  if (!mb.Meets(stay.box, r)) return false;
+  }
 
   auto closeEnds = [&](const Point2& p, const Point2& q, const Point2& s, const Point2& t) {
     auto d2 = [](const Point2& u, const Point2& v) {
@@ -403,111 +570,180 @@ bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB
            d2(q, t) < skipRadius2_;
   };
 
-  // 1. Outline segments of the mover against those of the stay part.
-  for (PMface* f : mover->faces) {
-    for (PMhalfedge* u : f->corners) {
-      if (u->partner) continue;
-      const Point2& p = u->moved;
-      const Point2& q = u->next->moved;
-      Box sb;
-      sb.Add(p);
-      sb.Add(q);
-      if (!sb.Meets(stay.box, r)) continue;
-      auto test = [&](PMhalfedge* v) {
-        if (v->partner) return false;
-        const Point2& s = v->pos2d;
-        const Point2& t = v->next->pos2d;
-        if (std::max(s.x, t.x) < sb.x0 - r || std::min(s.x, t.x) > sb.x1 + r || std::max(s.y, t.y) < sb.y0 - r ||
-            std::min(s.y, t.y) > sb.y1 + r)
-          return false;
-        if (closeEnds(p, q, s, t)) return false;
-        return SegmentsCross(p, q, s, t, true);
+  // 1. An outline segment of the mover crossing one of the stay part.
+  auto segmentHit = [&](PMhalfedge* u) {
+    const Point2& p = u->moved;
+    const Point2& q = u->next->moved;
+    Box sb;
+    sb.Add(p);
+    sb.Add(q);
+    if (!sb.Meets(stay.box, r)) return false;
+    auto test = [&](PMhalfedge* v) {
+      if (v->partner) return false;
+      const Point2& s = v->pos2d;
+      const Point2& t = v->next->pos2d;
+      if (std::max(s.x, t.x) < sb.x0 - r || std::min(s.x, t.x) > sb.x1 + r || std::max(s.y, t.y) < sb.y0 - r ||
+          std::min(s.y, t.y) > sb.y1 + r)
+        return false;
+      if (closeEnds(p, q, s, t)) return false;
+      return SegmentsCross(p, q, s, t, true);
+    };
+    const long long x0 = CellOf(sb.x0 - r, cellSize_), x1 = CellOf(sb.x1 + r, cellSize_);
+    const long long y0 = CellOf(sb.y0 - r, cellSize_), y1 = CellOf(sb.y1 + r, cellSize_);
+    if (stay.cells && CellSpan(x0, x1, y0, y1) <= kMaxCellsPerEntry) {
+      ++stamp_;
+      // Segments whose box is away from this one's are passed over by the box they were
+      // entered with; entries of corners that have become folds stay folds: they leave the
+      // cell when they are met.
+      const double bx0 = sb.x0 - r, bx1 = sb.x1 + r, by0 = sb.y0 - r, by1 = sb.y1 + r;
+      auto scan = [&](std::uint64_t key) {
+        std::vector<SegEntry>* cell = stay.cells->segs.Find(key);
+        if (!cell) return false;
+        std::vector<SegEntry>& list = *cell;
+        std::size_t kept = 0;
+        bool hit = false;
+        for (const SegEntry& entry : list) {
+          const bool away = entry.x1 < bx0 || entry.x0 > bx1 || entry.y1 < by0 || entry.y0 > by1;
+          if (!away && entry.corner->partner) continue;
+          list[kept++] = entry;
+          if (hit || away) continue;
+          PMhalfedge* v = entry.corner;
+          unsigned& st = cornerStamp_[static_cast<std::size_t>(v->outIndex)];
+          if (st == stamp_) continue;
+          st = stamp_;
+          hit = test(v);
+        }
+        list.resize(kept);
+        return hit;
       };
-      const long long x0 = CellOf(sb.x0 - r, cellSize_), x1 = CellOf(sb.x1 + r, cellSize_);
-      const long long y0 = CellOf(sb.y0 - r, cellSize_), y1 = CellOf(sb.y1 + r, cellSize_);
-      if (stay.indexed && CellSpan(x0, x1, y0, y1) <= kMaxCellsPerEntry) {
-        ++stamp_;
-        auto scan = [&](std::uint64_t key) {
-          auto it = stay.segs.find(key);
-          if (it == stay.segs.end()) return false;
-          for (PMhalfedge* v : it->second) {
-            unsigned& st = cornerStamp_[static_cast<std::size_t>(v->outIndex)];
-            if (st == stamp_) continue;
-            st = stamp_;
-            if (test(v)) return true;
-          }
-          return false;
-        };
-        if (scan(kOversizeKey)) return true;
-        for (long long ix = x0; ix <= x1; ++ix)
-          for (long long iy = y0; iy <= y1; ++iy)
-            if (scan(CellKey(ix, iy))) return true;
-      } else {
-        for (PMface* g : stay.part->faces)
-          for (PMhalfedge* v : g->corners)
-            if (test(v)) return true;
-      }
+      if (scan(kOversizeKey)) return true;
+      for (long long ix = x0; ix <= x1; ++ix)
+        for (long long iy = y0; iy <= y1; ++iy)
+          if (scan(CellKey(ix, iy))) return true;
+      return false;
     }
-  }
+    return stayFaces([&](PMface* g) {
+      for (PMhalfedge* v : g->corners)
+        if (test(v)) return true;
+      return false;
+    });
+  };
 
   // 2. A face lying on a face of the other part: interior points of the mover's faces in the
   // stay part's faces, then interior points of the stay part's faces near the mover in the
   // mover's faces.
   auto stayFaceHit = [&](const Point2& p) {
     if (p.x < stay.box.x0 || p.x > stay.box.x1 || p.y < stay.box.y0 || p.y > stay.box.y1) return false;
-    if (stay.indexed) {
+    if (stay.cells) {
       for (std::uint64_t key : {CellKey(CellOf(p.x, cellSize_), CellOf(p.y, cellSize_)), kOversizeKey}) {
-        auto it = stay.faces.find(key);
-        if (it == stay.faces.end()) continue;
-        for (PMface* g : it->second)
-          if (PointInFace(g, p, false)) return true;
+        const std::vector<FaceEntry>* cell = stay.cells->faces.Find(key);
+        if (!cell) continue;
+        for (const FaceEntry& g : *cell)
+          if (g.MayHold(p) && PointInFace(g.face, p, false)) return true;
       }
       return false;
     }
-    for (PMface* g : stay.part->faces)
-      if (PointInFace(g, p, false)) return true;
-    return false;
+    return stayFaces([&](PMface* g) { return PointInFace(g, p, false); });
   };
-  for (PMface* f : mover->faces) {
-    const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
-    if (ip.valid && stayFaceHit(InteriorAt(f, ip, true))) return true;
+
+  // Tests 1 and the first half of 2 face by face, outwards from the hinge over the mover's
+  // folds: a join that would overlap mostly does so near its hinge, and a refused join then
+  // costs the faces looked at, not the whole mover. The answer does not depend on the order.
+  if (mb.x0 > mb.x1) {
+    ++visitStamp_;
+    if (faceVisit_.size() < flattened_.size()) faceVisit_.resize(flattened_.size(), 0);
+    std::size_t visited = 0;
+    auto faceHit = [&](PMface* f) {
+      ++visited;
+      for (PMhalfedge* c : f->corners) {
+        c->moved = m.Apply(c->pos2d);
+        mb.Add(c->moved);
+      }
+      for (PMhalfedge* u : f->corners)
+        if (!u->partner && segmentHit(u)) return true;
+      const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
+      return ip.valid && stayFaceHit(InteriorAt(f, ip, true));
+    };
+    auto inMover = [&](const PMface* f) {
+      if (!f || f->index < 0) return false;
+      const auto i = static_cast<std::size_t>(f->index);
+      return i < flattened_.size() && flattened_[i] == f && gridOfFace_[i] == moverIndex;
+    };
+    auto mark = [&](PMface* f) {
+      unsigned& v = faceVisit_[static_cast<std::size_t>(f->index)];
+      if (v == visitStamp_) return false;
+      v = visitStamp_;
+      return true;
+    };
+    if (moverGrid.faceCount <= kGridMinFaces) {
+      // A small mover is read in its own order: walking its folds would cost more than it saves.
+      if (moverFaces(faceHit)) return true;
+    } else {
+      queue_.clear();
+      if (hinge && inMover(hinge->face) && mark(hinge->face)) queue_.push_back(hinge->face);
+      for (std::size_t qi = 0; qi < queue_.size(); ++qi) {
+        PMface* f = queue_[qi];
+        if (faceHit(f)) return true;
+        for (PMhalfedge* c : f->corners)
+          if (c->partner && inMover(c->partner->face) && mark(c->partner->face))
+            queue_.push_back(c->partner->face);
+      }
+      if (visited < moverGrid.faceCount && moverFaces([&](PMface* f) { return mark(f) && faceHit(f); }))
+        return true;
+    }
+    if (!mb.Meets(stay.box, r)) return false;
+  } else {
+    if (moverFaces([&](PMface* f) {
+          for (PMhalfedge* u : f->corners)
+            if (!u->partner && segmentHit(u)) return true;
+          return false;
+        }))
+      return true;
+    if (moverFaces([&](PMface* f) {
+          const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
+          return ip.valid && stayFaceHit(InteriorAt(f, ip, true));
+        }))
+      return true;
   }
   auto moverFaceHit = [&](const Point2& p) {
     if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) return false;
-    if (moverGrid.indexed) {
+    if (moverGrid.cells) {
       // Back into the mover's own frame and through its grid.
       const double dx = p.x - m.tx, dy = p.y - m.ty;
       const Point2 q{m.c * dx + m.s * dy, -m.s * dx + m.c * dy};
       for (std::uint64_t key : {CellKey(CellOf(q.x, cellSize_), CellOf(q.y, cellSize_)), kOversizeKey}) {
-        auto it = moverGrid.faces.find(key);
-        if (it == moverGrid.faces.end()) continue;
-        for (PMface* g : it->second)
-          if (PointInFace(g, q, false)) return true;
+        const std::vector<FaceEntry>* cell = moverGrid.cells->faces.Find(key);
+        if (!cell) continue;
+        for (const FaceEntry& g : *cell)
+          if (g.MayHold(q) && PointInFace(g.face, q, false)) return true;
       }
       return false;
     }
-    for (PMface* g : mover->faces)
-      if (PointInFace(g, p, true)) return true;
-    return false;
+    return moverFaces([&](PMface* g) { return PointInFace(g, p, true); });
   };
   auto testStayFace = [&](PMface* g) {
     const InteriorPoint& ip = t_interior[static_cast<std::size_t>(g->index)];
     return ip.valid && moverFaceHit(InteriorAt(g, ip, false));
   };
-  if (stay.indexed) {
+  if (stay.cells) {
     const long long x0 = CellOf(mb.x0, cellSize_), x1 = CellOf(mb.x1, cellSize_);
     const long long y0 = CellOf(mb.y0, cellSize_), y1 = CellOf(mb.y1, cellSize_);
-    const double cells = static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1);
-    if (cells < static_cast<double>(stay.faces.size())) {
+    const double span = static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1);
+    if (span < static_cast<double>(stay.cells->faces.size())) {
       ++stamp_;
+      // A sample outside the moved mover's box lies in none of its faces: such entries are
+      // passed over without visiting their face.
       auto scan = [&](std::uint64_t key) {
-        auto it = stay.faces.find(key);
-        if (it == stay.faces.end()) return false;
-        for (PMface* g : it->second) {
-          unsigned& st = t_faceStamp[static_cast<std::size_t>(g->index)];
+        const std::vector<FaceEntry>* cell = stay.cells->faces.Find(key);
+        if (!cell) return false;
+        for (const FaceEntry& g : *cell) {
+          if (!g.valid) continue;
+          const Point2& p = g.interior;
+          if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) continue;
+          unsigned& st = t_faceStamp[static_cast<std::size_t>(g.face->index)];
           if (st == stamp_) continue;
           st = stamp_;
-          if (testStayFace(g)) return true;
+          if (moverFaceHit(p)) return true;
         }
         return false;
       };
@@ -518,15 +754,13 @@ bool CUnfolder::Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB
       return false;
     }
   }
-  for (PMface* g : stay.part->faces)
-    if (testStayFace(g)) return true;
-  return false;
+  return stayFaces(testStayFace);
 }
 
 namespace {
 
-using SegIndex = std::unordered_map<std::uint64_t, std::vector<PMhalfedge*>>;
-using FaceIndex = std::unordered_map<std::uint64_t, std::vector<PMface*>>;
+using SegIndex = FlatCells<SegEntry>;
+using FaceIndex = FlatCells<FaceEntry>;
 
 void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
   Box fb;
@@ -536,75 +770,116 @@ void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
     Box sb;
     sb.Add(c->pos2d);
     sb.Add(c->next->pos2d);
+    const SegEntry entry{c, std::min(c->pos2d.x, c->next->pos2d.x), std::min(c->pos2d.y, c->next->pos2d.y),
+                         std::max(c->pos2d.x, c->next->pos2d.x), std::max(c->pos2d.y, c->next->pos2d.y)};
     const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
     const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
     if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
-      segs[kOversizeKey].push_back(c);
+      segs[kOversizeKey].push_back(entry);
       continue;
     }
     for (long long ix = x0; ix <= x1; ++ix)
-      for (long long iy = y0; iy <= y1; ++iy) segs[CellKey(ix, iy)].push_back(c);
+      for (long long iy = y0; iy <= y1; ++iy) segs[CellKey(ix, iy)].push_back(entry);
   }
+  const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
+  // A face with a corner that is not a finite point is never passed over.
+  bool finite = true;
+  for (const PMhalfedge* c : f->corners) finite = finite && std::isfinite(c->pos2d.x) && std::isfinite(c->pos2d.y);
+  const double inf = std::numeric_limits<double>::infinity();
+  const FaceEntry entry{f,        ip.valid ? InteriorAt(f, ip, false) : Point2{},
+                        ip.valid, finite ? fb.x0 : -inf,
+                        finite ? fb.y0 : -inf, finite ? fb.x1 : inf,
+                        finite ? fb.y1 : inf};
   const long long x0 = CellOf(fb.x0, cell), x1 = CellOf(fb.x1, cell);
   const long long y0 = CellOf(fb.y0, cell), y1 = CellOf(fb.y1, cell);
   if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
-    faces[kOversizeKey].push_back(f);
+    faces[kOversizeKey].push_back(entry);
     return;
   }
   for (long long ix = x0; ix <= x1; ++ix)
-    for (long long iy = y0; iy <= y1; ++iy) faces[CellKey(ix, iy)].push_back(f);
+    for (long long iy = y0; iy <= y1; ++iy) faces[CellKey(ix, iy)].push_back(entry);
 }
 
 }  // namespace
 
-void CUnfolder::Join(PMhalfedge* h, TKpart* a, TKpart* b, bool moveB) {
-  std::unique_ptr<PartGrid> ga = std::move(grids_.at(a));
-  std::unique_ptr<PartGrid> gb = std::move(grids_.at(b));
-  grids_.erase(a);
-  grids_.erase(b);
+void CUnfolder::Join(PMhalfedge* h, std::uint32_t ia, std::uint32_t ib, bool moveB) {
+  PartGrid& ga = grids_[ia];
+  PartGrid& gb = grids_[ib];
   // The moving side's corners hold their places in the other side's frame in `moved`.
-  TKpart* mover = moveB ? b : a;
-  const std::size_t moverCount = mover->faces.size();
+  const std::uint32_t stayIndex = moveB ? ia : ib;
+  PartGrid& stay = moveB ? ga : gb;
+  PartGrid& gone = moveB ? gb : ga;
   Box moverBox;
-  for (PMface* f : mover->faces)
+  AnyFaceOfChain(nextFace_, flattened_, gone.firstFace, [&](PMface* f) {
+    gridOfFace_[static_cast<std::size_t>(f->index)] = stayIndex;
     for (PMhalfedge* c : f->corners) {
       c->pos2d = c->moved;
       moverBox.Add(c->pos2d);
     }
-  const std::size_t aPos = ga->sheetPos, bPos = gb->sheetPos;
-  std::unique_ptr<PartGrid> stay = moveB ? std::move(ga) : std::move(gb);
-  // The grown part is A: A's place in the sheet, A's object and name, A's faces first. When A
-  // is the smaller side, B's record takes A's identity so that only A's faces are touched.
-  TKpart* keep = moveB ? a : b;
-  TKpart* drop = moveB ? b : a;
-  if (moveB) {
-    a->faces.insert(a->faces.end(), b->faces.begin(), b->faces.end());
-  } else {
-    b->faces.insert(b->faces.begin(), a->faces.begin(), a->faces.end());
-    b->sourceObject = a->sourceObject;
-    b->name = a->name;
-  }
-  for (PMface* f : drop->faces) f->part = keep;
-  drop->faces.clear();
+    return false;
+  });
+  const std::uint32_t moverFirst = gone.firstFace;
+  const std::size_t moverCount = gone.faceCount;
+  const std::size_t aPos = ga.sheetPos, bPos = gb.sheetPos;
+  PMobject* const object = ga.object;
+  // The proper order: A's chain, then B's.
+  const std::uint32_t chainFirst = ga.firstFace, chainLast = gb.lastFace;
+  nextFace_[ga.lastFace] = gb.firstFace;
+  const std::size_t count = ga.faceCount + gb.faceCount;
   h->partner = h->twin;
   h->twin->partner = h;
-  stay->part = keep;
-  stay->sheetPos = aPos;
-  stay->box.Add(moverBox);
-  if (stay->indexed) {
-    // Only the mover's faces are new to this frame: B's faces (at the end) or A's (in front).
-    const std::size_t from = moveB ? keep->faces.size() - moverCount : 0;
-    const std::size_t to = moveB ? keep->faces.size() : moverCount;
-    for (std::size_t i = from; i < to; ++i) IndexFace(stay->segs, stay->faces, keep->faces[i], cellSize_);
-  } else if (keep->faces.size() > kGridMinFaces) {
-    for (PMface* f : keep->faces) IndexFace(stay->segs, stay->faces, f, cellSize_);
-    stay->indexed = true;
+
+  if (TKpart* a = ga.part; a && gb.part) {
+    TKpart* b = gb.part;
+    // The grown part is A: A's place in the sheet, A's object and name, A's faces first. When
+    // A is the smaller side, B's record takes A's identity so that only A's faces are touched.
+    TKpart* keep = moveB ? a : b;
+    TKpart* drop = moveB ? b : a;
+    if (moveB) {
+      a->faces.insert(a->faces.end(), b->faces.begin(), b->faces.end());
+    } else {
+      // Putting A's faces in front would shift all of B's on every join; in the joining loop
+      // they go behind and the order is mended at its end.
+      if (deferFaceOrder_) {
+        b->faces.insert(b->faces.end(), a->faces.begin(), a->faces.end());
+        faceOrderDeferred_ = true;
+      } else {
+        b->faces.insert(b->faces.begin(), a->faces.begin(), a->faces.end());
+      }
+      b->sourceObject = a->sourceObject;
+      b->name = a->name;
+    }
+    for (PMface* f : drop->faces) f->part = keep;
+    drop->faces.clear();
+    sheet_->parts[aPos] = keep;
+    sheet_->parts[bPos] = nullptr;
+    removedParts_ = true;
+    stay.part = keep;
+    delete drop;
   }
-  grids_[keep] = std::move(stay);
-  sheet_->parts[aPos] = keep;
-  sheet_->parts[bPos] = nullptr;
-  removedParts_ = true;
-  delete drop;
+
+  gone.part = nullptr;
+  gone.faceCount = 0;
+  gone.cells.reset();
+  stay.object = object;
+  stay.sheetPos = aPos;
+  stay.firstFace = chainFirst;
+  stay.lastFace = chainLast;
+  stay.faceCount = count;
+  stay.box.Add(moverBox);
+  if (stay.cells) {
+    // Only the mover's faces are new to this frame; the mover's chain now runs on into the
+    // stay part's when the mover is A.
+    std::uint32_t i = moverFirst;
+    for (std::size_t k = 0; k < moverCount; ++k, i = nextFace_[i])
+      IndexFace(stay.cells->segs, stay.cells->faces, flattened_[i], cellSize_);
+  } else if (count > kGridMinFaces) {
+    stay.cells = std::make_unique<PartGrid::Cells>();
+    AnyFaceOfChain(nextFace_, flattened_, chainFirst, [&](PMface* f) {
+      IndexFace(stay.cells->segs, stay.cells->faces, f, cellSize_);
+      return false;
+    });
+  }
 }
 
 void CUnfolder::CompactParts() {
@@ -615,8 +890,35 @@ void CUnfolder::CompactParts() {
 }
 
 void CUnfolder::EndJoins() {
+  // Records for the parts that grew without one, in the order of their first faces.
+  std::vector<const PartGrid*> bare;
+  for (const PartGrid& grid : grids_)
+    if (grid.faceCount > 0 && !grid.part) bare.push_back(&grid);
+  std::sort(bare.begin(), bare.end(), [](const PartGrid* x, const PartGrid* y) { return x->sheetPos < y->sheetPos; });
+  sheet_->parts.reserve(sheet_->parts.size() + bare.size());
+  for (const PartGrid* grid : bare) {
+    auto* part = new TKpart(sheet_, grid->object);
+    part->faces.reserve(grid->faceCount);
+    AnyFaceOfChain(nextFace_, flattened_, grid->firstFace, [&](PMface* f) {
+      part->faces.push_back(f);
+      f->part = part;
+      return false;
+    });
+    sheet_->parts.push_back(part);
+  }
+  if (faceOrderDeferred_) {
+    for (const PartGrid& grid : grids_) {
+      if (!grid.part || grid.faceCount == 0) continue;
+      std::vector<PMface*>& faces = grid.part->faces;
+      std::size_t k = 0;
+      for (std::uint32_t i = grid.firstFace; i != kNoFace && k < faces.size(); i = nextFace_[i]) faces[k++] = flattened_[i];
+    }
+    faceOrderDeferred_ = false;
+  }
+  deferFaceOrder_ = false;
   CompactParts();
   grids_.clear();
+  gridOfFace_.clear();
 }
 
 bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
@@ -626,9 +928,10 @@ bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
   if (!a || !b || a == b) return true;
   const Transform toA = JoinTransform(h);
   bool overlap = false;
-  if (grids_.count(a) && grids_.count(b)) {
+  const std::uint32_t ga = GridOf(h->face), gb = GridOf(h->twin->face);
+  if (ga != kNoFace && gb != kNoFace) {
     bool moveB = true;
-    overlap = Overlaps(a, b, toA, moveB);
+    overlap = Overlaps(ga, gb, h, toA, moveB);
   } else {
     // Outside a joining loop: the plain test, every outline pair.
     for (PMface* f : b->faces)
@@ -663,8 +966,9 @@ void CUnfolder::JoinParts(PMhalfedge* h) {
     h->twin->partner = h;
     return;
   }
-  if (grids_.count(a) && grids_.count(b)) {
-    Join(h, a, b, true);
+  const std::uint32_t ga = GridOf(h->face), gb = GridOf(h->twin->face);
+  if (ga != kNoFace && gb != kNoFace) {
+    Join(h, ga, gb, true);
     return;
   }
   for (PMface* f : b->faces) {
@@ -682,11 +986,13 @@ void CUnfolder::JoinParts(PMhalfedge* h) {
 
 void CUnfolder::TryJoin(PMedge* e) {
   PMhalfedge* h = e->halfA;
-  TKpart* a = h->face->part;
-  TKpart* b = h->twin->face->part;
+  const std::uint32_t a = GridOf(h->face), b = GridOf(h->twin ? h->twin->face : nullptr);
+  if (a == kNoFace || b == kNoFace || a == b) return;
+  // Parts with records and parts without do not meet in one run.
+  if ((grids_[a].part == nullptr) != (grids_[b].part == nullptr)) return;
   const Transform toA = JoinTransform(h);
   bool moveB = true;
-  if (Overlaps(a, b, toA, moveB)) {
+  if (Overlaps(a, b, h, toA, moveB)) {
     e->processed = true;
     e->priority = -1.0;
     return;
@@ -716,14 +1022,15 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
     progress_->SetText(L"展開中...");
   }
   pumpedOnce_ = false;
+  deferFaceOrder_ = true;
   for (std::size_t i = 0; i < n; ++i) {
     ProgressStep(i, n);
     PMedge* e = edges[i];
     if (!e || e->processed || !(e->priority >= 0.0)) continue;
     if (!e->halfA || !e->halfB || !e->halfA->face || !e->halfB->face) continue;
-    TKpart* a = e->halfA->face->part;
-    TKpart* b = e->halfB->face->part;
-    if (!a || !b || a == b || !grids_.count(a) || !grids_.count(b)) continue;
+    // Both sides in parts of this run, and in two different ones.
+    const std::uint32_t a = GridOf(e->halfA->face), b = GridOf(e->halfB->face);
+    if (a == kNoFace || b == kNoFace || a == b) continue;
     TryJoin(e);
     if (!e->processed || e->priority < 0.0) continue;
     // The mirror partner right after its edge, when this run collected it and it is still open.
@@ -731,9 +1038,8 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
     if (!m || !IsCollected(m) || !(m->priority >= 0.0) || m->designation == 1 || m->processed || !m->halfB)
       continue;
     if (!m->halfA->face || !m->halfB->face) continue;
-    TKpart* ma = m->halfA->face->part;
-    TKpart* mb = m->halfB->face->part;
-    if (!ma || !mb || ma == mb || !grids_.count(ma) || !grids_.count(mb)) continue;
+    const std::uint32_t ma = GridOf(m->halfA->face), mb = GridOf(m->halfB->face);
+    if (ma == kNoFace || mb == kNoFace || ma == mb) continue;
     TryJoin(m);
   }
   EndJoins();
@@ -793,7 +1099,7 @@ TKsheet* CUnfolder::Unfold(PMdoc& doc) {
     for (PMface* f : o->faces) {
       if (!f) continue;
       wasUnfolded.push_back(f->unfolded);
-      FlattenFace(f);
+      LayFlat(f, false);
     }
     for (PMedge* e : o->edges)
       if (e) e->processed = false;
@@ -809,6 +1115,8 @@ TKsheet* CUnfolder::Unfold(PMdoc& doc) {
     progress_ = nullptr;
     progress.reset();
     grids_.clear();
+    gridOfFace_.clear();
+    deferFaceOrder_ = faceOrderDeferred_ = false;
     ClearPartialPattern();
     for (std::size_t i = 0; i < flattened_.size() && i < wasUnfolded.size(); ++i)
       flattened_[i]->unfolded = wasUnfolded[i];

@@ -6,12 +6,12 @@
 // the edges classified. The document is always passed in; nothing reads the installed one.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/mesh/RecordPool.h"
 
 class IProgressWindow;
 class PMdoc;
@@ -89,33 +89,62 @@ class CUnfolder {
   };
 
   void Begin(PMmodel* model);
-  PartGrid& GridOf(TKpart* part);
-  // The overlap test with the smaller part moving into the larger part's frame. `toA` maps the
-  // frame of h's twin's part into that of h's part.
-  // Leaves the moving part's corners in `moved`, in the other part's frame; `moveB` tells
-  // which part that is.
-  bool Overlaps(TKpart* a, TKpart* b, const Transform& toA, bool& moveB);
-  void Join(PMhalfedge* h, TKpart* a, TKpart* b, bool moveB);
+  // FlattenFace; without `withPart` the face gets no part record yet: the joining loop then
+  // makes one record for each grown part when it ends (records made for every face would
+  // mostly be deleted again by the joins).
+  void LayFlat(PMface* face, bool withPart);
+  // The grid of the part showing `face`; 0xFFFFFFFF when the face was not laid flat by this
+  // unfolder or its part is not one of the unfolder's own.
+  std::uint32_t GridOf(const PMface* face) const;
+  // The overlap test with the smaller part moving into the larger part's frame; `a` and `b`
+  // are the grids of h's part and of its twin's part, `h` the corner joined, and `toA` maps
+  // the frame of h's twin's part into that of h's part. When the join can be made, leaves the
+  // moving part's corners in `moved`, in the other part's frame (a refused join may leave only
+  // some of them there); `moveB` tells which part that is.
+  bool Overlaps(std::uint32_t a, std::uint32_t b, const PMhalfedge* h, const Transform& toA, bool& moveB);
+  void Join(PMhalfedge* h, std::uint32_t a, std::uint32_t b, bool moveB);
   void EndJoins();
   Transform JoinTransform(PMhalfedge* h) const;
   void TryJoin(PMedge* e);
   void ProgressStep(std::size_t i, std::size_t n);
   void CompactParts();
   void ClearPartialPattern();
-  bool IsCollected(const PMedge* e) const { return collected_.count(e) != 0; }
+  void NoteCollected(const PMedge* e) {
+    collected_.push_back(e);
+    collectedSorted_ = false;
+  }
+  bool IsCollected(const PMedge* e) const;
 
   IProgressWindow* progress_ = nullptr;
   TKsheet* sheet_ = nullptr;
   double skipRadius2_ = 1e-6;   // squared distance under which two segment ends count as one
   double cellSize_ = 1.0;       // grid cell of the outline index
-  std::unordered_map<const TKpart*, std::unique_ptr<PartGrid>> grids_;
-  std::unordered_set<const PMedge*> collected_;
-  std::vector<PMface*> flattened_;
+  // One grid for every face laid flat, at the face's working index (PMface::index): the grid
+  // of the part the face founded; a join keeps the grid of the part that stays in place.
+  // `gridOfFace_` gives the grid of the part each face belongs to now.
+  template <class T>
+  using WorkArray = std::vector<T, LargeArrayAllocator<T>>;
+  WorkArray<PartGrid> grids_;
+  WorkArray<std::uint32_t> gridOfFace_;
+  // The edges of this run, sorted by address when first asked.
+  mutable WorkArray<const PMedge*> collected_;
+  mutable bool collectedSorted_ = true;
+  WorkArray<PMface*> flattened_;
   bool removedParts_ = false;
+  // Inside the joining loop a grown part's face list is left in join order (the moving side's
+  // faces appended) and put into its proper order (the faces of h's side first) once the loop
+  // ends; `nextFace_` chains the faces of every part in that proper order.
+  bool deferFaceOrder_ = false;
+  bool faceOrderDeferred_ = false;
+  WorkArray<std::uint32_t> nextFace_;
   std::chrono::steady_clock::time_point lastPump_{};
   bool pumpedOnce_ = false;
   unsigned stamp_ = 0;
-  std::vector<unsigned> cornerStamp_;
+  WorkArray<unsigned> cornerStamp_;
+  // The faces reached by the walk of one overlap test.
+  unsigned visitStamp_ = 0;
+  WorkArray<unsigned> faceVisit_;
+  std::vector<PMface*> queue_;
 };
 
 // Thrown out of the joining loop when the user cancels; Unfold catches it.

@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/RecordPool.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"
 #include "core/unfold/CUnfolder.h"
@@ -56,44 +58,48 @@ int BucketOf(double folded) {
 void CUnfolder::OrientPart(TKpart* part) {
   if (!part || part->faces.empty() || !part->faces.front() || part->faces.front()->corners.empty()) return;
 
-  struct Item {
-    const TKedge* edge;
-    EdgeDir dir;
-  };
-  std::vector<Item> items;
+  // The edges' directions, and their order by length sorted on small keys: a part can have
+  // hundreds of thousands of edges.
+  std::vector<EdgeDir, LargeArrayAllocator<EdgeDir>> items;
   items.reserve(part->edges.size());
   for (const TKedge* e : part->edges)
-    if (e && e->halfedgeA && e->halfedgeA->next) items.push_back({e, DirectionOf(e)});
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& x, const Item& y) { return x.dir.length > y.dir.length; });
+    if (e && e->halfedgeA && e->halfedgeA->next) items.push_back(DirectionOf(e));
+  struct Key {
+    double length;
+    std::uint32_t item;
+  };
+  std::vector<Key, LargeArrayAllocator<Key>> order(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) order[i] = {items[i].length, static_cast<std::uint32_t>(i)};
+  std::stable_sort(order.begin(), order.end(), [](const Key& x, const Key& y) { return x.length > y.length; });
 
   // Directions in order of creation; the buckets hold their indices by folded angle, so an
   // edge looks only at its own and the two neighbouring buckets and still takes the earliest
   // direction within one degree.
   struct Direction {
-    const Item* rep;
+    const EdgeDir* rep;
     double weight;
   };
   std::vector<Direction> dirs;
   std::array<std::vector<int>, kBuckets> buckets;
-  for (const Item& it : items) {
-    const int b = BucketOf(it.dir.folded);
+  for (const Key& key : order) {
+    const EdgeDir& it = items[key.item];
+    const int b = BucketOf(it.folded);
     int match = -1;
     for (int off = -1; off <= 1; ++off) {
       const int nb = (b + off + kBuckets) % kBuckets;
       for (int di : buckets[nb]) {
         if (match >= 0 && di >= match) break;  // bucket lists are in creation order
-        if (FoldedDifference(dirs[di].rep->dir.folded, it.dir.folded) < kSameDirection) {
+        if (FoldedDifference(dirs[di].rep->folded, it.folded) < kSameDirection) {
           match = di;
           break;
         }
       }
     }
     if (match >= 0) {
-      const double w = it.dir.foldAngleDeg > 177.0 ? 0.01 : 1.0;
-      dirs[match].weight += it.dir.length * w;
+      const double w = it.foldAngleDeg > 177.0 ? 0.01 : 1.0;
+      dirs[match].weight += it.length * w;
     } else {
-      dirs.push_back({&it, it.dir.length});
+      dirs.push_back({&it, it.length});
       buckets[b].push_back(static_cast<int>(dirs.size() - 1));
     }
   }
@@ -104,7 +110,7 @@ void CUnfolder::OrientPart(TKpart* part) {
     if (d.weight > best->weight) best = &d;
 
   const Point2 pivot = part->faces.front()->corners.front()->pos2d;
-  const double r = kPi / 2.0 - best->rep->dir.angle;
+  const double r = kPi / 2.0 - best->rep->angle;
   const double cr = std::cos(r), sr = std::sin(r);
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
   bool first = true;

@@ -238,7 +238,7 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
   Begin(nm);
   for (PMobject* o : nm->objects)
     for (PMface* f : o->faces)
-      if (!f->matched) FlattenFace(f);
+      if (!f->matched) LayFlat(f, false);
 
   // 8, 9. Priorities that keep the faces' up directions aligned; the joins.
   std::vector<PMedge*> edges;
@@ -258,7 +258,7 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
         e->priority = std::fabs(std::remainder(d, 2.0 * std::numbers::pi)) * 180.0 / std::numbers::pi;
       }
       edges.push_back(e);
-      collected_.insert(e);
+      NoteCollected(e);
     }
   }
   std::stable_sort(edges.begin(), edges.end(), [](const PMedge* x, const PMedge* y) {

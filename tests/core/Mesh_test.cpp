@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -353,6 +354,23 @@ TEST(MeshBuilding, CornerShadesStayFiniteWithoutCornerListsOrVisibleObjects) {
     for (const PMhalfedge* c : f->corners)
       for (float s : c->shade) EXPECT_TRUE(std::isfinite(s));
   EXPECT_TRUE(CheckMesh(*o, {.edgesBuilt = true, .vertexLists = false}));
+}
+
+// Tens of thousands of copies of one triangle on the same three vertices (an imported object
+// whose faces all name one triangle): every corner gets the shade a lone copy would get, in
+// time that does not grow with the square of the corners at one vertex (the test has a
+// time-out of its own).
+TEST(MeshBuilding, CornerShadesOfDuplicateFacesOnSharedVertices) {
+  auto doc = MakeDocument();
+  std::vector<std::vector<int>> faces(60000, std::vector<int>{0, 1, 2});
+  PMobject* o = tvtest::AddMeshObject(*doc->model, {{0.2, 0, 0}, {1.2, 0, 0}, {0.7, 1, 0.3}}, faces);
+  tvtest::FinishModel(*doc->model);
+  auto lone = MakeDocument();
+  PMobject* one = tvtest::AddMeshObject(*lone->model, {{0.2, 0, 0}, {1.2, 0, 0}, {0.7, 1, 0.3}}, {{0, 1, 2}});
+  tvtest::FinishModel(*lone->model);
+  for (std::size_t f : {std::size_t{0}, std::size_t{31234}, faces.size() - 1})
+    for (std::size_t c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(o->faces[f]->corners[c]->shade[k], one->faces[0]->corners[c]->shade[k]);
 }
 
 TEST(MeshBuilding, UpdateFlapAnglesSetsBothSidesFromTheirLimits) {

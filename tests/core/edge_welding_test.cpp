@@ -338,6 +338,85 @@ TEST(EdgeWelding, MatchesThePlainScanWithEndsNearTheTolerance) {
   }
 }
 
+// Many copies of one triangle in one object: turned either way, on vertices of their own or
+// on a few shared ones, some moved by less than the tolerance (so that merges move the ends of
+// edges still waiting), in shuffled list order; a few copies, and hundreds (more than the
+// end-point grid reads before it hands over to the groups of identical edges). The weld pairs
+// exactly as the plain scan of the edge list does, copies of one edge included.
+TEST(EdgeWelding, CopiesOfOneTriangleWeldAsThePlainScanDoes) {
+  std::mt19937 random(33);
+  for (int round = 0; round < 10; ++round) {
+    const int copies = round < 4 ? 40 + 7 * round : 260 + 40 * round;
+    const double tol = 1e-6;  // the box is 1 wide
+    std::uniform_real_distribution<double> jitter(-0.4 * tol, 0.4 * tol);
+    const Point3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0.5, 0.8, 0.3}};
+    std::vector<Point3> vertices(corners, corners + 3);  // the shared ones
+    std::vector<std::vector<int>> faces;
+    for (int k = 0; k < copies; ++k) {
+      int at[3] = {0, 1, 2};
+      if ((random() % 3) != 0) {
+        const bool moved = round % 2 == 1 && (random() & 1);
+        for (int c = 0; c < 3; ++c) {
+          Point3 p = corners[c];
+          if (moved) p = p + Point3(jitter(random), jitter(random), jitter(random));
+          vertices.push_back(p);
+          at[c] = static_cast<int>(vertices.size() - 1);
+        }
+      }
+      if (random() & 1)
+        faces.push_back({at[0], at[2], at[1]});
+      else
+        faces.push_back({at[0], at[1], at[2]});
+    }
+    ScopedUiRecorder ui;
+    auto a = tvtest::MakeDocument();
+    auto b = tvtest::MakeDocument();
+    PMobject* oa = tvtest::AddMeshObject(*a->model, vertices, faces);
+    PMobject* ob = tvtest::AddMeshObject(*b->model, vertices, faces);
+    std::mt19937 order(round);
+    std::shuffle(oa->edges.begin(), oa->edges.end(), order);
+    order.seed(round);
+    std::shuffle(ob->edges.begin(), ob->edges.end(), order);
+    tvtest::FinishModel(*a->model);
+    tvtest::FinishModel(*b->model);
+    const int expected = ReferenceWeld(b->model);
+    EXPECT_EQ(JoinIsolatedEdges(a->model, false), expected) << "round " << round;
+    EXPECT_EQ(Shape(oa), Shape(ob)) << "round " << round;
+  }
+}
+
+// Tens of thousands of copies of one triangle, in one object or one per object (a triangle
+// repeated on every layer), weld and pair their mirror edges in time that grows like n log n:
+// the test has a time-out of its own.
+TEST(EdgeWelding, DuplicateTrianglesByTheTensOfThousands) {
+  const Point3 corners[3] = {{0.2, 0, 0}, {1.2, 0, 0}, {0.7, 1, 0.3}};
+  for (bool onePerObject : {false, true}) {
+    const int kCopies = onePerObject ? 20000 : 40000;
+    ScopedUiRecorder ui;
+    auto doc = tvtest::MakeDocument();
+    std::vector<Point3> vertices;
+    std::vector<std::vector<int>> faces;
+    for (int k = 0; k < kCopies; ++k) {
+      const int base = static_cast<int>(vertices.size());
+      vertices.insert(vertices.end(), corners, corners + 3);
+      // Every tenth copy turned the other way: it welds onto the copy before it.
+      if (k % 10 == 9)
+        faces.push_back({base, base + 2, base + 1});
+      else
+        faces.push_back({base, base + 1, base + 2});
+      if (onePerObject) {
+        tvtest::AddMeshObject(*doc->model, vertices, faces);
+        vertices.clear();
+        faces.clear();
+      }
+    }
+    if (!onePerObject) tvtest::AddMeshObject(*doc->model, vertices, faces);
+    tvtest::FinishModel(*doc->model);
+    EXPECT_EQ(JoinIsolatedEdges(doc->model, false), onePerObject ? 0 : 3 * (kCopies / 10));
+    EXPECT_TRUE(tvtest::CheckModel(*doc->model, {true, true}));
+  }
+}
+
 // Pattern edges that named a welded-away edge name the surviving one; layout undo entries too.
 TEST(EdgeWelding, PatternEdgesFollowTheSurvivingEdge) {
   ScopedUiRecorder ui;

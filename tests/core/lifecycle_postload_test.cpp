@@ -44,6 +44,9 @@ TEST(MakeNamesUnique, NamesTable) {
       {{L"box", L"box", L"box"}, {L"box", L"box-2", L"box-3"}},
       {{L"box", L"box-2", L"box"}, {L"box", L"box-2", L"box-3"}},
       {{L"Box", L"box"}, {L"Box", L"box"}},
+      // A suffix taken by a later object's own name is skipped when the later object is named.
+      {{L"box", L"box", L"box-3", L"box", L"box-3"}, {L"box", L"box-2", L"box-3", L"box-4", L"box-3-2"}},
+      {{L"box", L"box-3", L"box", L"box", L"box"}, {L"box", L"box-3", L"box-2", L"box-4", L"box-5"}},
   };
   for (const Case& c : cases) {
     auto doc = tvtest::MakeDocument();
@@ -51,6 +54,26 @@ TEST(MakeNamesUnique, NamesTable) {
     MakeNamesUnique(*doc);
     EXPECT_EQ(ObjectNames(*doc->model), c.expected) << WideToUtf8(c.given.back());
   }
+}
+
+// Twenty thousand objects of one name (one triangle repeated on as many layers or groups) are
+// numbered without counting up from 2 for each of them.
+TEST(MakeNamesUnique, DuplicateNamesByTheTensOfThousands) {
+  auto doc = tvtest::MakeDocument();
+  constexpr int kCopies = 20000;
+  PMobject* first = tvtest::AddTetrahedron(*doc->model);
+  first->name = L"layer";
+  for (int i = 1; i < kCopies; ++i) {
+    auto* o = new PMobject(doc->model);
+    o->name = L"layer";
+    doc->model->objects.push_back(o);
+  }
+  MakeNamesUnique(*doc);
+  const auto& objects = doc->model->objects;
+  ASSERT_EQ(objects.size(), std::size_t(kCopies));
+  EXPECT_EQ(objects[0]->name, L"layer");
+  EXPECT_EQ(objects[1]->name, L"layer-2");
+  EXPECT_EQ(objects[kCopies - 1]->name, L"layer-" + std::to_wstring(kCopies));
 }
 
 TEST(MakeNamesUnique, MaterialsGetDefaultNamesButMayShareOne) {

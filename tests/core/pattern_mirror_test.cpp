@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <random>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/mesh/PMedge.h"
@@ -76,6 +80,125 @@ TEST(PatternMirror, PairingClearsOldLinksAndNeedsTwoEdges) {
   for (PMedge* e : box->edges) EXPECT_EQ(e->linked, nullptr);
   PMmodel empty(static_cast<PMdoc*>(nullptr));
   PairMirrorEdges(&empty);  // nothing to pair, nothing to sort
+}
+
+// The pairing as a plain scan of each edge's key window, backwards then forwards: the
+// reference for the search of wide windows. Returns each edge's partner.
+std::map<const PMedge*, const PMedge*> ReferenceLinks(const PMmodel& model) {
+  struct Item {
+    double key;
+    const PMedge* edge;
+    bool side;
+    Point3 r1, r2;
+  };
+  const double s = model.size;
+  std::map<const PMedge*, const PMedge*> links;
+  std::vector<Item> list;
+  for (const PMobject* o : model.objects)
+    for (const PMedge* e : o->edges) {
+      links[e] = nullptr;
+      const PMhalfedge* a = e->halfA;
+      if (!a || !a->vertex || !a->next || !a->next->vertex) continue;
+      Item it{0.0, e, false, At(a->vertex), At(a->next->vertex)};
+      Point3 m = (it.r1 + it.r2) * 0.5;
+      it.side = m.x < 0.0;
+      if (it.side) m.x = -m.x;
+      it.key = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
+      list.push_back(it);
+    }
+  if (list.size() < 2 || !std::isfinite(s)) return links;
+  std::stable_sort(list.begin(), list.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  const double b = (0.005 * s) * (0.005 * s);
+  auto d2 = [](const Point3& u, const Point3& v) { return Dot(u - v, u - v); };
+  auto match = [&](const Item& r, const Item& j) {
+    const Point3 j1(-j.r1.x, j.r1.y, j.r1.z), j2(-j.r2.x, j.r2.y, j.r2.z);
+    return (d2(r.r1, j1) < b && d2(r.r2, j2) < b) || (d2(r.r1, j2) < b && d2(r.r2, j1) < b);
+  };
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Item& r = list[i];
+    const Item* partner = nullptr;
+    for (std::size_t j = i; j-- > 0 && std::fabs(r.key - list[j].key) <= b;)
+      if (list[j].side != r.side && match(r, list[j])) {
+        partner = &list[j];
+        break;
+      }
+    for (std::size_t j = i + 1; !partner && j < list.size() && std::fabs(r.key - list[j].key) <= b; ++j)
+      if (list[j].side != r.side && match(r, list[j])) partner = &list[j];
+    if (partner) {
+      links[r.edge] = partner->edge;
+      links[partner->edge] = r.edge;
+    }
+  }
+  return links;
+}
+
+// Copies of a few triangles on both sides of the plane, exact mirror images and images moved by
+// less than the tolerance, turned either way, some on the plane, spread over three objects in
+// shuffled order: hundreds of edges share one key, so the windows are wide, and a partner may
+// lie far from its edge in the window. Every edge ends with the partner the plain scan gives
+// it, the order among equal keys included.
+TEST(PatternMirror, WideWindowsOfCopiesPairAsTheScanDoes) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 6; ++round) {
+    Fixture f;
+    PMmodel& model = *f.doc->model;
+    const Point3 shapes[3][3] = {{{0.2, 0, 0}, {1.2, 0, 0}, {0.7, 1, 0.3}},
+                                 {{0.5, 0.5, 0.5}, {1.5, 0.2, 0.1}, {0.9, 1.4, 0.7}},
+                                 {{-0.3, 0.1, 0}, {0.3, 0.1, 0}, {0, 1, 0.5}}};  // across the plane
+    const double tol = 0.005 * 2.0;  // the box is about 2 wide
+    std::uniform_real_distribution<double> jitter(-0.3 * tol, 0.3 * tol);
+    std::vector<Point3> v[3];
+    std::vector<std::vector<int>> faces[3];
+    const int copies = 150 + 40 * round;
+    for (int k = 0; k < copies; ++k) {
+      const unsigned pick = random();
+      const Point3* shape = shapes[pick % 3];
+      // Every other round few copies are mirrored, so that a partner is often many places away
+      // in its window.
+      const unsigned mirrorOneIn = round % 2 ? 2 : 60;
+      const bool mirrored = (pick >> 12) % mirrorOneIn == 0, turned = (pick >> 3) & 1, moved = (pick >> 4) % 5 == 0;
+      const int object = static_cast<int>((pick >> 8) % 3);
+      const int base = static_cast<int>(v[object].size());
+      for (int c = 0; c < 3; ++c) {
+        Point3 p = shape[c];
+        if (mirrored) p.x = -p.x;
+        if (moved) p = p + Point3(jitter(random), jitter(random), jitter(random));
+        v[object].push_back(p);
+      }
+      if (mirrored != turned)
+        faces[object].push_back({base, base + 2, base + 1});
+      else
+        faces[object].push_back({base, base + 1, base + 2});
+    }
+    for (int o = 0; o < 3; ++o) {
+      if (faces[o].empty()) continue;
+      PMobject* obj = tvtest::AddMeshObject(model, v[o], faces[o]);
+      std::shuffle(obj->edges.begin(), obj->edges.end(), random);
+    }
+    tvtest::FinishModel(model);
+    const auto expected = ReferenceLinks(model);
+    PairMirrorEdges(&model);
+    int linked = 0, differ = 0;
+    for (const PMobject* o : model.objects)
+      for (const PMedge* e : o->edges) {
+        linked += e->linked != nullptr;
+        differ += e->linked != expected.at(e);
+      }
+    EXPECT_GT(linked, round % 2 ? copies : 0) << "round " << round;
+    EXPECT_EQ(differ, 0) << "round " << round;
+  }
+}
+
+// A model without extent (every corner at one point) pairs nothing, however many copies.
+TEST(PatternMirror, CopiesOfAPointPairNothing) {
+  Fixture f;
+  std::vector<Point3> v(3 * 3000, Point3(0, 0, 0));
+  std::vector<std::vector<int>> faces;
+  for (int k = 0; k < 3000; ++k) faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+  PMobject* o = tvtest::AddMeshObject(*f.doc->model, v, faces);
+  tvtest::FinishModel(*f.doc->model);
+  PairMirrorEdges(f.doc->model);
+  for (const PMedge* e : o->edges) EXPECT_EQ(e->linked, nullptr);
 }
 
 // A strip of three unit squares: the first two one part (folded at x = 1), the third another.
