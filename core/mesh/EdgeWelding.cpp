@@ -9,6 +9,7 @@
 
 #include "core/PMdoc.h"
 #include "core/Undo.h"
+#include "core/geometry/ToleranceCells.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -51,7 +52,7 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 class EndPointGrid {
  public:
   EndPointGrid(double tol, std::size_t expected)
-      : tol_(tol > 0.0 && std::isfinite(tol) ? tol : 0.0), cell_(tol_ > 0.0 ? 4.0 * tol_ : 1.0) {
+      : cells_(tol > 0.0 && std::isfinite(tol) ? 4.0 * tol : 1.0, tol > 0.0 && std::isfinite(tol) ? tol : 0.0) {
     // Most end points are shared by a few edges; the table grows when there are more cells.
     std::size_t capacity = 16;
     while (capacity < expected / 2) capacity *= 2;
@@ -80,14 +81,8 @@ class EndPointGrid {
   // rounding can never leave out a point within the tolerance. Returns the number of entries.
   template <class F>
   std::size_t ForNear(const PMvertex* p, F&& f) const {
-    const double c[3] = {p->x, p->y, p->z};
     std::int64_t lo[3], hi[3];
-    const double margin = 1.5 * tol_;
-    for (int i = 0; i < 3; ++i) {
-      if (!std::isfinite(c[i])) return 0;
-      lo[i] = Clamp(std::floor((c[i] - margin) / cell_));
-      hi[i] = std::min(Clamp(std::floor((c[i] + margin) / cell_)), lo[i] + 2);
-    }
+    if (!cells_.Range(Point3(p->x, p->y, p->z), lo, hi)) return 0;
     std::size_t visited = 0;
     for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
       for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
@@ -108,33 +103,12 @@ class EndPointGrid {
     std::uint32_t next;
   };
 
-  // Far from the origin the cells are clamped: points there share cells, which only costs
-  // time, never a weld.
-  static std::int64_t Clamp(double q) {
-    constexpr double kLimit = 4.0e18;
-    return static_cast<std::int64_t>(std::clamp(q, -kLimit, kLimit));
-  }
-
-  bool CellOf(const PMvertex* p, std::int64_t k[3]) const {
-    const double c[3] = {p->x, p->y, p->z};
-    for (int i = 0; i < 3; ++i) {
-      if (!std::isfinite(c[i])) return false;
-      k[i] = Clamp(std::floor(c[i] / cell_));
-    }
-    return true;
-  }
-
-  static std::uint64_t Mix(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h;
-  }
+  bool CellOf(const PMvertex* p, std::int64_t k[3]) const { return cells_.CellOf(p->x, p->y, p->z, k); }
 
   // The slot of the cell, or the empty slot where it would go.
   std::size_t IndexOf(std::int64_t x, std::int64_t y, std::int64_t z) const {
     const std::size_t mask = slots_.size() - 1;
-    std::uint64_t h = Mix(static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+    std::uint64_t h = MixBits(static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
                           static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
                           static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull);
     std::size_t i = static_cast<std::size_t>(h) & mask;
@@ -150,8 +124,7 @@ class EndPointGrid {
       if (s.head != kNone) slots_[IndexOf(s.x, s.y, s.z)] = s;
   }
 
-  double tol_;
-  double cell_;
+  ToleranceCells cells_;
   std::vector<Slot, LargeArrayAllocator<Slot>> slots_;
   std::vector<Node, LargeArrayAllocator<Node>> nodes_;
   std::size_t used_ = 0;
@@ -175,7 +148,7 @@ class OpenEdgeIndex {
 
   OpenEdgeIndex(double tol, const std::vector<PMedge*>& edges, const std::vector<char>& removed)
       : tol_(tol > 0.0 && std::isfinite(tol) ? tol : 0.0),
-        cell_(tol_ > 0.0 ? kCellTolerances * tol_ : 1.0),
+        cells_(tol_ > 0.0 ? kCellTolerances * tol_ : 1.0, tol_),
         edges_(edges),
         removed_(removed),
         groupOf_(edges.size(), kNone) {
@@ -235,7 +208,7 @@ class OpenEdgeIndex {
     std::size_t best = edges_.size();
     const Point3 w1 = PositionOf(w->v1), w2 = PositionOf(w->v2);
     std::int64_t lo2[3], hi2[3], lo1[3], hi1[3];
-    if (!Range(w1, lo2, hi2) || !Range(w2, lo1, hi1)) return best;
+    if (!cells_.Range(w1, lo2, hi2) || !cells_.Range(w2, lo1, hi1)) return best;
     std::int64_t c2[3], c1[3];
     for (c2[0] = lo2[0]; c2[0] <= hi2[0]; ++c2[0])
       for (c2[1] = lo2[1]; c2[1] <= hi2[1]; ++c2[1])
@@ -273,39 +246,8 @@ class OpenEdgeIndex {
   }
   static bool At(const Group& g, const PMedge* e) { return SamePlace(g.start, e->v1) && SamePlace(g.end, e->v2); }
 
-  static std::uint64_t Mix(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
-  }
-
-  // Far from the origin the cells are clamped: points there share cells, which only costs
-  // time, never a weld.
-  static std::int64_t Clamp(double q) {
-    constexpr double kLimit = 4.0e18;
-    return static_cast<std::int64_t>(std::clamp(q, -kLimit, kLimit));
-  }
-  void CellOf(const PMvertex* p, std::int64_t c[3]) const {
-    c[0] = Clamp(std::floor(p->x / cell_));
-    c[1] = Clamp(std::floor(p->y / cell_));
-    c[2] = Clamp(std::floor(p->z / cell_));
-  }
-  // The cells that can hold points within the tolerance of p: p -/+ 1.5 tolerances through the
-  // same rounding as the cells of the groups, so rounding can never leave out a point within
-  // the tolerance.
-  bool Range(const Point3& p, std::int64_t lo[3], std::int64_t hi[3]) const {
-    const double c[3] = {p.x, p.y, p.z};
-    const double margin = 1.5 * tol_;
-    for (int i = 0; i < 3; ++i) {
-      if (!std::isfinite(c[i])) return false;
-      lo[i] = Clamp(std::floor((c[i] - margin) / cell_));
-      hi[i] = std::min(Clamp(std::floor((c[i] + margin) / cell_)), lo[i] + 2);
-    }
-    return true;
-  }
+  // Only edges with finite ends are grouped.
+  void CellOf(const PMvertex* p, std::int64_t c[3]) const { cells_.CellOf(p->x, p->y, p->z, c); }
 
   // True when edge j still sits in group g: not welded away, still open and weldable, its ends
   // where the group's are.
@@ -374,7 +316,7 @@ class OpenEdgeIndex {
   static std::uint64_t PairHash(const std::int64_t c2[3], const std::int64_t c1[3]) {
     std::uint64_t h = 0xC2B2AE3D27D4EB4Full;
     for (const std::int64_t* c : {c2, c1})
-      for (int i = 0; i < 3; ++i) h = Mix(h ^ static_cast<std::uint64_t>(c[i]));
+      for (int i = 0; i < 3; ++i) h = MixBits(h ^ static_cast<std::uint64_t>(c[i]));
     return h;
   }
   // Open-addressing tables whose slots carry the hash of what they hold (never 0; 0 marks an
@@ -411,7 +353,7 @@ class OpenEdgeIndex {
   }
 
   double tol_;
-  double cell_;
+  ToleranceCells cells_;
   const std::vector<PMedge*>& edges_;
   const std::vector<char>& removed_;
   std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>> groupOf_;  // the group each edge was last put in

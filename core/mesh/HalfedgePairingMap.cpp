@@ -1,15 +1,6 @@
 #include "core/mesh/HalfedgePairingMap.h"
 
-namespace {
-std::uint64_t Mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
-}
-}  // namespace
+#include "core/geometry/ToleranceCells.h"
 
 void HalfedgePairingMap::Reserve(std::size_t corners) {
   entries.reserve(corners);
@@ -30,7 +21,7 @@ std::size_t HalfedgePairingMap::IndexOf(const PMvertex* from, const PMvertex* to
   const std::size_t mask = cells_.size() - 1;
   const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(from));
   const auto b = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(to));
-  std::size_t i = static_cast<std::size_t>(Mix(a * 31 + Mix(b))) & mask;
+  std::size_t i = static_cast<std::size_t>(MixBits(a * 31 + MixBits(b))) & mask;
   while (cells_[i].from && (cells_[i].from != from || cells_[i].to != to)) i = (i + 1) & mask;
   return i;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/geometry/ToleranceCells.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
@@ -45,14 +46,6 @@ bool Match(const PMedge* r, const PMedge* j, double tol) {
 }
 
 
-std::uint64_t Mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
-}
 
 std::uint64_t BitsOf(double v) {
   v += 0.0;  // -0 and +0 are one position
@@ -75,8 +68,8 @@ struct Entry {
 // look per copy.
 class MirrorIndex {
  public:
-  MirrorIndex(const std::vector<Entry>& list, double tol) : list_(list), t_(std::sqrt(tol)), b_(tol) {
-    cell_ = 2.0 * t_;
+  MirrorIndex(const std::vector<Entry>& list, double tol)
+      : list_(list), t_(std::sqrt(tol)), b_(tol), cells_(2.0 * t_, t_) {
     std::vector<std::uint32_t> groupOf(list.size(), kNone);
     std::vector<std::uint32_t> count;
     for (std::size_t j = 0; j < list.size(); ++j) {
@@ -174,37 +167,18 @@ class MirrorIndex {
   }
   static std::uint64_t HashOf(const std::int64_t* c, int n, bool side) {
     std::uint64_t h = side ? 0x9E3779B97F4A7C15ull : 0xC2B2AE3D27D4EB4Full;
-    for (int i = 0; i < n; ++i) h = Mix(h ^ static_cast<std::uint64_t>(c[i]));
+    for (int i = 0; i < n; ++i) h = MixBits(h ^ static_cast<std::uint64_t>(c[i]));
     return h;
   }
-  static std::int64_t Clamp(double q) {
-    constexpr double kLimit = 4.0e18;
-    return static_cast<std::int64_t>(std::clamp(q, -kLimit, kLimit));
-  }
-  void CellOf(const Point3& p, std::int64_t c[3]) const {
-    c[0] = Clamp(std::floor(p.x / cell_));
-    c[1] = Clamp(std::floor(p.y / cell_));
-    c[2] = Clamp(std::floor(p.z / cell_));
-  }
-  // The cells that can hold points closer to p than the tolerance, through the same rounding
-  // as the cells of the groups.
-  bool Range(const Point3& p, std::int64_t lo[3], std::int64_t hi[3]) const {
-    const double c[3] = {p.x, p.y, p.z};
-    const double margin = 1.5 * t_;
-    for (int i = 0; i < 3; ++i) {
-      if (!std::isfinite(c[i])) return false;
-      lo[i] = Clamp(std::floor((c[i] - margin) / cell_));
-      hi[i] = std::min(Clamp(std::floor((c[i] + margin) / cell_)), lo[i] + 2);
-    }
-    return true;
-  }
+  void CellOf(const Point3& p, std::int64_t c[3]) const { cells_.CellOf(p.x, p.y, p.z, c); }
+  bool Range(const Point3& p, std::int64_t lo[3], std::int64_t hi[3]) const { return cells_.Range(p, lo, hi); }
 
   std::uint32_t FindOrAddGroup(const Entry& entry, Point3 e1, Point3 e2) {
     if (Less(e2, e1)) std::swap(e1, e2);
     const double p[6] = {e1.x, e1.y, e1.z, e2.x, e2.y, e2.z};
     const bool side = entry.edge->processed;
     std::uint64_t h = side ? 1 : 2;
-    for (double v : p) h = Mix(h ^ BitsOf(v));
+    for (double v : p) h = MixBits(h ^ BitsOf(v));
     if ((groups_.size() + 1) * 2 > groupSlots_.size()) GrowGroupSlots();
     const std::size_t mask = groupSlots_.size() - 1;
     for (std::size_t s = h & mask;; s = (s + 1) & mask) {
@@ -296,7 +270,8 @@ class MirrorIndex {
   }
 
   const std::vector<Entry>& list_;
-  double t_, b_, cell_ = 1.0;
+  double t_, b_;
+  ToleranceCells cells_;
   std::vector<Group> groups_;
   std::vector<std::uint64_t> hashes_;
   std::vector<std::uint32_t> groupSlots_;
