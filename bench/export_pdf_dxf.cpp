@@ -20,11 +20,7 @@
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMedge.h"
-#include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
-#include "core/mesh/PMmodel.h"
-#include "core/mesh/PMobject.h"
-#include "core/mesh/PMvertex.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
@@ -51,24 +47,7 @@ struct BenchDoc {
   BenchDoc() {
     SetSettingsToDefaults();
     installed = std::make_unique<tvtest::InstalledDocument>(doc.get());
-    PMmodel& model = *doc->model;
-    const int m = tvtest::AddTexturedMaterial(model, L"texture");
-    const double pw = doc->paper.GetWidth() - 2 * doc->paper.marginSide;
-    const double ph = doc->paper.GetHeight() - 2 * doc->paper.marginTop;
-    for (int r = 0; r < kRows; ++r)
-      for (int c = 0; c < kColumns; ++c) {
-        PMobject* grid = tvtest::AddTriangleGrid(model, kCells, 1.0);
-        for (PMface* f : grid->faces) {
-          f->material = m;
-          for (PMhalfedge* h : f->corners) {
-            h->u = h->vertex->x / kCells;
-            h->v = h->vertex->y / kCells;
-          }
-        }
-        const double x0 = c * pw + 18, y0 = r * ph + 60;
-        tvtest::LayOutObject(*doc, grid, std::vector<int>(grid->faces.size(), 0),
-                             tvtest::PlanarLayout(kCellMM, x0, y0 + kCells * kCellMM));
-      }
+    tvtest::AddTexturedPageGrid(*doc, kColumns, kRows, kCells, kCellMM, 18, 60);
     for (TKpart* part : doc->sheet->parts)
       for (TKedge* e : part->edges) {
         PMhalfedge* h = e->halfedgeA;

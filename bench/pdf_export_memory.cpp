@@ -16,15 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
-#include "core/mesh/PMface.h"
-#include "core/mesh/PMhalfedge.h"
-#include "core/mesh/PMmodel.h"
-#include "core/mesh/PMobject.h"
-#include "core/mesh/PMvertex.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CSaverWorkInfoV4.h"
@@ -44,24 +38,7 @@ constexpr double kCellMM = 40.0;
 std::unique_ptr<PMdoc> ThousandPageDocument() {
   SetSettingsToDefaults();
   std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
-  PMmodel& model = *doc->model;
-  const int m = tvtest::AddTexturedMaterial(model, L"texture");
-  const double pw = doc->paper.GetWidth() - 2 * doc->paper.marginSide;
-  const double ph = doc->paper.GetHeight() - 2 * doc->paper.marginTop;
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c) {
-      PMobject* grid = tvtest::AddTriangleGrid(model, kCells, 1.0);
-      for (PMface* f : grid->faces) {
-        f->material = m;
-        for (PMhalfedge* h : f->corners) {
-          h->u = h->vertex->x / kCells;
-          h->v = h->vertex->y / kCells;
-        }
-      }
-      const double x0 = c * pw + 30, y0 = r * ph + 50;
-      tvtest::LayOutObject(*doc, grid, std::vector<int>(grid->faces.size(), 0),
-                           tvtest::PlanarLayout(kCellMM, x0, y0 + kCells * kCellMM));
-    }
+  tvtest::AddTexturedPageGrid(*doc, kColumns, kRows, kCells, kCellMM, 30, 50);
   doc->sheet->UpdateBounds(true);
   ClassifyPatternEdges(doc->sheet, doc.get());
   doc->UpdatePageCount(true);

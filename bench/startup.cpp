@@ -14,12 +14,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -49,27 +47,7 @@ std::filesystem::path ViewerPath() {
 // and laid out on its pages, saved as a document; 26 rings of 100 give 5,000 faces.
 bool WriteUnfoldedSphere(const std::filesystem::path& path, int rings, int segments) {
   auto doc = tvtest::MakeDocument();
-  const double pi = std::numbers::pi;
-  std::vector<Point3> v{{0, 1, 0}};
-  for (int r = 1; r < rings; ++r) {
-    const double t = pi * r / rings;
-    for (int s = 0; s < segments; ++s) {
-      const double p = 2 * pi * s / segments;
-      v.push_back({std::sin(t) * std::cos(p), std::cos(t), -std::sin(t) * std::sin(p)});
-    }
-  }
-  v.push_back({0, -1, 0});
-  const int south = static_cast<int>(v.size()) - 1;
-  auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
-  std::vector<std::vector<int>> f;
-  for (int s = 0; s < segments; ++s) f.push_back({0, at(1, s), at(1, s + 1)});
-  for (int r = 1; r + 1 < rings; ++r)
-    for (int s = 0; s < segments; ++s) {
-      f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1)});
-      f.push_back({at(r, s), at(r + 1, s + 1), at(r, s + 1)});
-    }
-  for (int s = 0; s < segments; ++s) f.push_back({south, at(rings - 1, s + 1), at(rings - 1, s)});
-  PMobject* sphere = tvtest::AddMeshObject(*doc->model, v, f, L"sphere");
+  PMobject* sphere = tvtest::AddUvSphere(*doc->model, rings, segments);
   const int texture = tvtest::AddTexturedMaterial(*doc->model, L"texture", 256);
   for (PMface* face : sphere->faces) face->material = texture;
   tvtest::FinishModel(*doc->model);

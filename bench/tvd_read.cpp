@@ -6,19 +6,17 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 #include "core/PMdoc.h"
-#include "core/material/PMmaterial.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
-#include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "core/pattern/TKedge.h"
@@ -40,19 +38,7 @@ class BenchDocument {
   BenchDocument() {
     path_ = std::filesystem::temp_directory_path() / ("tvd_read_bench_" + std::to_string(::getpid()) + ".tvd");
     std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
-    const int n = static_cast<int>(std::ceil(std::sqrt(kFaces / 2.0)));
-    PMobject* grid = tvtest::AddTriangleGrid(*doc->model, n, 1.0);
-    // A gentle wave, so that the folds are not all flat.
-    for (PMvertex* v : grid->vertices) v->z = 0.3 * std::sin(v->x * 0.37) * std::cos(v->y * 0.23);
-    const int m = tvtest::AddMaterial(*doc->model, L"texture");
-    auto* image = new RGBImage(512, 512);
-    for (std::size_t i = 0; i < image->pixels.size(); ++i) image->pixels[i] = static_cast<unsigned char>((i * 7) ^ (i >> 9));
-    doc->model->materials[m]->SetImage(image);
-    tvtest::FinishModel(*doc->model);
-    // One part per row of cells: a full pattern of a few hundred parts with folds and cut edges.
-    std::vector<int> partOfFace(grid->faces.size());
-    for (std::size_t i = 0; i < partOfFace.size(); ++i) partOfFace[i] = static_cast<int>(i / (2 * n));
-    tvtest::LayOutObject(*doc, grid, partOfFace, tvtest::PlanarLayout(5.0));
+    PMobject* grid = tvtest::AddWavyGridPattern(*doc, kFaces);
     faces_ = static_cast<int>(grid->faces.size());
     parts_ = static_cast<int>(doc->sheet->parts.size());
     if (SaveWorkInfoV4(Utf8ToWide(path_.string()), doc.get()) != 0) std::abort();
@@ -100,16 +86,10 @@ BenchDocument& Document() {
   return document;
 }
 
-std::unique_ptr<PMdoc> NewTarget() {
-  auto doc = std::make_unique<PMdoc>();
-  doc->model = new PMmodel(doc.get());
-  return doc;
-}
-
 void BM_ReadDocument(benchmark::State& state) {
   BenchDocument& d = Document();
   for (auto _ : state) {
-    std::unique_ptr<PMdoc> doc = NewTarget();
+    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
     if (LoadWorkInfoV4(d.path(), doc.get(), false) != 0) state.SkipWithError("read failed");
     state.PauseTiming();
     doc.reset();  // freeing the document is not part of opening it
@@ -140,7 +120,7 @@ void BM_LoadedDocumentMemory(benchmark::State& state) {
   for (auto _ : state) {
     malloc_trim(0);
     const std::size_t before = mallinfo2().uordblks;
-    std::unique_ptr<PMdoc> doc = NewTarget();
+    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
     if (LoadWorkInfoV4(d.path(), doc.get(), false) != 0) state.SkipWithError("read failed");
     const std::size_t after = mallinfo2().uordblks;
     perFace = static_cast<double>(after - before) / d.faces();

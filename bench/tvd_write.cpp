@@ -4,18 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "core/PMdoc.h"
-#include "core/material/PMmaterial.h"
-#include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
-#include "core/mesh/PMvertex.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "docformat/ReadBackCheck.h"
@@ -31,17 +26,7 @@ struct BenchDocument {
   BenchDocument() {
     path = std::filesystem::temp_directory_path() / ("tvd_write_bench_" + std::to_string(::getpid()) + ".tvd");
     doc = tvtest::MakeDocument();
-    const int n = static_cast<int>(std::ceil(std::sqrt(kFaces / 2.0)));
-    PMobject* grid = tvtest::AddTriangleGrid(*doc->model, n, 1.0);
-    for (PMvertex* v : grid->vertices) v->z = 0.3 * std::sin(v->x * 0.37) * std::cos(v->y * 0.23);
-    const int m = tvtest::AddMaterial(*doc->model, L"texture");
-    auto* image = new RGBImage(512, 512);
-    for (std::size_t i = 0; i < image->pixels.size(); ++i) image->pixels[i] = static_cast<unsigned char>((i * 7) ^ (i >> 9));
-    doc->model->materials[m]->SetImage(image);
-    tvtest::FinishModel(*doc->model);
-    std::vector<int> partOfFace(grid->faces.size());
-    for (std::size_t i = 0; i < partOfFace.size(); ++i) partOfFace[i] = static_cast<int>(i / (2 * n));
-    tvtest::LayOutObject(*doc, grid, partOfFace, tvtest::PlanarLayout(5.0));
+    PMobject* grid = tvtest::AddWavyGridPattern(*doc, kFaces);
     faces = static_cast<int>(grid->faces.size());
   }
   ~BenchDocument() { std::filesystem::remove(path); }

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <random>
 #include <vector>
 
@@ -21,31 +20,11 @@
 
 namespace {
 
-// `rings` latitude bands of `segments` quads, split into triangles; the poles are fans.
-// rings = 51, segments = 100 gives 10,000 faces.
+// A UV sphere of `rings` latitude bands of `segments` quads split into triangles, poles as
+// fans; rings = 51, segments = 100 gives 10,000 faces.
 std::unique_ptr<PMdoc> MakeSphereDocument(int rings, int segments) {
   auto doc = tvtest::MakeDocument();
-  const double pi = std::numbers::pi;
-  std::vector<Point3> v{{0, 1, 0}};
-  for (int r = 1; r < rings; ++r) {
-    const double t = pi * r / rings;
-    for (int s = 0; s < segments; ++s) {
-      const double p = 2 * pi * s / segments;
-      v.push_back({std::sin(t) * std::cos(p), std::cos(t), -std::sin(t) * std::sin(p)});
-    }
-  }
-  v.push_back({0, -1, 0});
-  const int south = static_cast<int>(v.size()) - 1;
-  auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
-  std::vector<std::vector<int>> f;
-  for (int s = 0; s < segments; ++s) f.push_back({0, at(1, s), at(1, s + 1)});
-  for (int r = 1; r + 1 < rings; ++r)
-    for (int s = 0; s < segments; ++s) {
-      f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1)});
-      f.push_back({at(r, s), at(r + 1, s + 1), at(r, s + 1)});
-    }
-  for (int s = 0; s < segments; ++s) f.push_back({south, at(rings - 1, s + 1), at(rings - 1, s)});
-  tvtest::AddMeshObject(*doc->model, v, f, L"sphere");
+  tvtest::AddUvSphere(*doc->model, rings, segments);
   tvtest::FinishModel(*doc->model);
   doc->patternScale = 100.0;
   return doc;
@@ -82,19 +61,7 @@ BENCHMARK(BM_UnfoldSphere)
 // A torus of `major` x `minor` quads, outward.
 std::unique_ptr<PMdoc> MakeTorusDocument(int major, int minor) {
   auto doc = tvtest::MakeDocument();
-  const double pi = std::numbers::pi;
-  std::vector<Point3> v;
-  for (int i = 0; i < major; ++i)
-    for (int j = 0; j < minor; ++j) {
-      const double a = 2 * pi * i / major, b = 2 * pi * j / minor;
-      const double r = 2.0 + 0.7 * std::cos(b);
-      v.push_back({r * std::cos(a), 0.7 * std::sin(b), -r * std::sin(a)});
-    }
-  auto at = [&](int i, int j) { return (i % major) * minor + (j % minor); };
-  std::vector<std::vector<int>> f;
-  for (int i = 0; i < major; ++i)
-    for (int j = 0; j < minor; ++j) f.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
-  tvtest::AddMeshObject(*doc->model, v, f, L"torus");
+  tvtest::AddTorus(*doc->model, major, minor);
   tvtest::FinishModel(*doc->model);
   doc->patternScale = 30.0;
   return doc;

@@ -22,6 +22,7 @@
 #include "core/unfold/CUnfolder.h"
 #include "core/unfold/PartLayout.h"
 #include "support/DocBuilder.h"
+#include "support/LayoutGuard.h"
 #include "support/PatternChecker.h"
 #include "support/UiRecorder.h"
 
@@ -29,17 +30,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-struct LayoutGuard {
-  bool fit = g_layoutFitToPage, keep = g_layoutKeepInPages;
-  double spacing = g_layoutPartSpacingMM;
-  LayoutGuard() { CUnfolder::SetPumpInterval(std::chrono::milliseconds(0)); }
-  ~LayoutGuard() {
-    g_layoutFitToPage = fit;
-    g_layoutKeepInPages = keep;
-    g_layoutPartSpacingMM = spacing;
-    CUnfolder::SetPumpInterval(std::chrono::milliseconds(50));
-  }
-};
+using tvtest::LayoutGuard;
 
 Point2 SheetPos(const PMhalfedge* c) {
   const TKpart* p = c->face->part;

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <numbers>
 #include <random>
 #include <vector>
 
@@ -34,23 +33,12 @@
 #include "core/unfold/CUnfolder.h"
 #include "core/unfold/PartLayout.h"
 #include "support/DocBuilder.h"
+#include "support/LayoutGuard.h"
 #include "support/UiRecorder.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-struct LayoutGuard {
-  bool fit = g_layoutFitToPage, keep = g_layoutKeepInPages;
-  double spacing = g_layoutPartSpacingMM;
-  LayoutGuard() { CUnfolder::SetPumpInterval(std::chrono::milliseconds(0)); }
-  ~LayoutGuard() {
-    g_layoutFitToPage = fit;
-    g_layoutKeepInPages = keep;
-    g_layoutPartSpacingMM = spacing;
-    CUnfolder::SetPumpInterval(std::chrono::milliseconds(50));
-  }
-};
+using tvtest::LayoutGuard;
 
 // FNV-1a over 64-bit words.
 class Hash {
@@ -143,47 +131,6 @@ std::uint64_t Fingerprint(const PMdoc& doc) {
   return h.value();
 }
 
-// `rings` bands of `segments` quads split into triangles, poles as fans; symmetric about x = 0
-// when `segments` is even, so mirror pairs exist.
-void AddSphere(PMmodel& model, int rings, int segments) {
-  std::vector<Point3> v{{0, 1, 0}};
-  for (int r = 1; r < rings; ++r) {
-    const double t = kPi * r / rings;
-    for (int s = 0; s < segments; ++s) {
-      const double p = 2 * kPi * s / segments;
-      v.push_back({std::sin(t) * std::cos(p), std::cos(t), -std::sin(t) * std::sin(p)});
-    }
-  }
-  v.push_back({0, -1, 0});
-  const int south = static_cast<int>(v.size()) - 1;
-  auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
-  std::vector<std::vector<int>> f;
-  for (int s = 0; s < segments; ++s) f.push_back({0, at(1, s), at(1, s + 1)});
-  for (int r = 1; r + 1 < rings; ++r)
-    for (int s = 0; s < segments; ++s) {
-      f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1)});
-      f.push_back({at(r, s), at(r + 1, s + 1), at(r, s + 1)});
-    }
-  for (int s = 0; s < segments; ++s) f.push_back({south, at(rings - 1, s + 1), at(rings - 1, s)});
-  tvtest::AddMeshObject(model, v, f, L"sphere");
-}
-
-// A torus of `major` x `minor` quads, outward.
-void AddTorus(PMmodel& model, int major, int minor) {
-  std::vector<Point3> v;
-  for (int i = 0; i < major; ++i)
-    for (int j = 0; j < minor; ++j) {
-      const double a = 2 * kPi * i / major, b = 2 * kPi * j / minor;
-      const double r = 2.0 + 0.7 * std::cos(b);
-      v.push_back({r * std::cos(a), 0.7 * std::sin(b), -r * std::sin(a)});
-    }
-  auto at = [&](int i, int j) { return (i % major) * minor + (j % minor); };
-  std::vector<std::vector<int>> f;
-  for (int i = 0; i < major; ++i)
-    for (int j = 0; j < minor; ++j) f.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
-  tvtest::AddMeshObject(model, v, f, L"torus");
-}
-
 // An n x n height field with random heights, two materials in random patches: many joins are
 // refused because they would overlap, and no join crosses a material border.
 void AddRandomField(PMmodel& model, int n, unsigned seed) {
@@ -268,8 +215,8 @@ struct Case {
 
 TEST(UnfoldFingerprint, EveryModelUnfoldsExactlyAsBefore) {
   const Case cases[] = {
-      {"sphere", [](PMmodel& m) { AddSphere(m, 21, 40); }, 100.0, false, true, 0xaddae7cb90db36d1ull},
-      {"torus", [](PMmodel& m) { AddTorus(m, 24, 12); }, 30.0, false, true, 0x3ad335d526b7ad73ull},
+      {"sphere", [](PMmodel& m) { tvtest::AddUvSphere(m, 21, 40); }, 100.0, false, true, 0xaddae7cb90db36d1ull},
+      {"torus", [](PMmodel& m) { tvtest::AddTorus(m, 24, 12); }, 30.0, false, true, 0x3ad335d526b7ad73ull},
       {"random field", [](PMmodel& m) { AddRandomField(m, 24, 5); }, 10.0, false, true, 0x04d5fd3cbc9c1d64ull},
       {"cube with ties", [](PMmodel& m) { AddSubdividedCube(m, 6); }, 8.0, false, false, 0x1c2706d488a4ffd5ull},
       {"cube fitted to a page", [](PMmodel& m) { AddSubdividedCube(m, 6); }, 8.0, true, false, 0x105a5daafc36d431ull},
@@ -294,9 +241,9 @@ TEST(UnfoldFingerprint, UnfoldOntoALayoutExactlyAsBefore) {
   g_layoutFitToPage = false;
   g_layoutKeepInPages = true;
   g_layoutPartSpacingMM = 4.0;
-  auto old = Build([](PMmodel& m) { AddSphere(m, 17, 30); }, 50.0);
+  auto old = Build([](PMmodel& m) { tvtest::AddUvSphere(m, 17, 30); }, 50.0);
   ASSERT_TRUE(UnfoldDocument(*old));
-  auto fresh = Build([](PMmodel& m) { AddSphere(m, 17, 30); }, 50.0);
+  auto fresh = Build([](PMmodel& m) { tvtest::AddUvSphere(m, 17, 30); }, 50.0);
   for (PMvertex* v : fresh->model->objects[0]->vertices)
     if (v->y > 0.3 && v->y < 0.7) v->x *= 1.2;
   for (PMface* f : fresh->model->objects[0]->faces) f->ComputeNormal();

@@ -1,6 +1,7 @@
 #include "support/DocBuilder.h"
 
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "core/material/PMmaterial.h"
@@ -103,6 +104,46 @@ PMobject* AddTriangleGrid(PMmodel& model, int n, double cell) {
       f.push_back({a, c, d});
     }
   return AddMeshObject(model, v, f, L"grid");
+}
+
+PMobject* AddUvSphere(PMmodel& model, int rings, int segments) {
+  const double pi = std::numbers::pi;
+  std::vector<Point3> v{{0, 1, 0}};
+  for (int r = 1; r < rings; ++r) {
+    const double t = pi * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      const double p = 2 * pi * s / segments;
+      v.push_back({std::sin(t) * std::cos(p), std::cos(t), -std::sin(t) * std::sin(p)});
+    }
+  }
+  v.push_back({0, -1, 0});
+  const int south = static_cast<int>(v.size()) - 1;
+  auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
+  std::vector<std::vector<int>> f;
+  for (int s = 0; s < segments; ++s) f.push_back({0, at(1, s), at(1, s + 1)});
+  for (int r = 1; r + 1 < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1)});
+      f.push_back({at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+    }
+  for (int s = 0; s < segments; ++s) f.push_back({south, at(rings - 1, s + 1), at(rings - 1, s)});
+  return AddMeshObject(model, v, f, L"sphere");
+}
+
+PMobject* AddTorus(PMmodel& model, int major, int minor) {
+  const double pi = std::numbers::pi;
+  std::vector<Point3> v;
+  for (int i = 0; i < major; ++i)
+    for (int j = 0; j < minor; ++j) {
+      const double a = 2 * pi * i / major, b = 2 * pi * j / minor;
+      const double r = 2.0 + 0.7 * std::cos(b);
+      v.push_back({r * std::cos(a), 0.7 * std::sin(b), -r * std::sin(a)});
+    }
+  auto at = [&](int i, int j) { return (i % major) * minor + (j % minor); };
+  std::vector<std::vector<int>> f;
+  for (int i = 0; i < major; ++i)
+    for (int j = 0; j < minor; ++j) f.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+  return AddMeshObject(model, v, f, L"torus");
 }
 
 int AddMaterial(PMmodel& model, const std::wstring& name, float r, float g, float b) {

@@ -36,6 +36,16 @@ PMobject* AddOpenStrip(PMmodel& model, int quads);
 PMobject* AddTwoTriangles(PMmodel& model, double openingDegrees = 180.0);
 // A grid of (n x n) squares, each split into two triangles, in the plane z = 0 (2 n^2 faces).
 PMobject* AddTriangleGrid(PMmodel& model, int n, double cell = 1.0);
+// A closed unit UV sphere about the origin, poles on the y axis: `rings` latitude bands of
+// `segments` quads, each split into two triangles, the bands at the poles as triangle fans
+// (2 x segments x (rings - 1) faces, outward). Vertices: the north pole (0,1,0), then the
+// rings from north to south, each from +x turning towards -z, then the south pole. Symmetric
+// about x = 0 when `segments` is even, so mirror pairs exist. Named "sphere".
+PMobject* AddUvSphere(PMmodel& model, int rings, int segments);
+// A closed torus of `major` x `minor` quads, outward, about the y axis: ring radius 2, tube
+// radius 0.7. Vertices ring by ring round the axis (from +x turning towards -z), each ring's
+// from its outer side turning up towards +y. Named "torus".
+PMobject* AddTorus(PMmodel& model, int major, int minor);
 
 // Appends a material with the name and colour; returns its index in the model's list.
 int AddMaterial(PMmodel& model, const std::wstring& name, float r = 1.f, float g = 1.f,

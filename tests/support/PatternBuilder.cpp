@@ -1,12 +1,15 @@
 #include "support/PatternBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
 #include "core/PMdoc.h"
+#include "core/material/PMmaterial.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "core/pattern/TKedge.h"
@@ -89,6 +92,43 @@ TKsheet* LayOutObject(PMdoc& doc, PMobject* object, const std::vector<int>& part
   for (auto& [number, faces] : groups) AddPatternPart(*doc.sheet, faces, position);
   doc.sheet->UpdateBounds(false);
   return doc.sheet;
+}
+
+PMobject* AddWavyGridPattern(PMdoc& doc, int faces) {
+  const int n = static_cast<int>(std::ceil(std::sqrt(faces / 2.0)));
+  PMobject* grid = AddTriangleGrid(*doc.model, n, 1.0);
+  for (PMvertex* v : grid->vertices) v->z = 0.3 * std::sin(v->x * 0.37) * std::cos(v->y * 0.23);
+  const int m = AddMaterial(*doc.model, L"texture");
+  auto* image = new RGBImage(512, 512);
+  for (std::size_t i = 0; i < image->pixels.size(); ++i) image->pixels[i] = static_cast<unsigned char>((i * 7) ^ (i >> 9));
+  doc.model->materials[m]->SetImage(image);
+  FinishModel(*doc.model);
+  std::vector<int> partOfFace(grid->faces.size());
+  for (std::size_t i = 0; i < partOfFace.size(); ++i) partOfFace[i] = static_cast<int>(i / (2 * n));
+  LayOutObject(doc, grid, partOfFace, PlanarLayout(5.0));
+  return grid;
+}
+
+void AddTexturedPageGrid(PMdoc& doc, int columns, int rows, int cells, double cellMM, double left,
+                         double top) {
+  PMmodel& model = *doc.model;
+  const int m = AddTexturedMaterial(model, L"texture");
+  const double pw = doc.paper.GetWidth() - 2 * doc.paper.marginSide;
+  const double ph = doc.paper.GetHeight() - 2 * doc.paper.marginTop;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      PMobject* grid = AddTriangleGrid(model, cells, 1.0);
+      for (PMface* f : grid->faces) {
+        f->material = m;
+        for (PMhalfedge* h : f->corners) {
+          h->u = h->vertex->x / cells;
+          h->v = h->vertex->y / cells;
+        }
+      }
+      const double x0 = c * pw + left, y0 = r * ph + top;
+      LayOutObject(doc, grid, std::vector<int>(grid->faces.size(), 0),
+                   PlanarLayout(cellMM, x0, y0 + cells * cellMM));
+    }
 }
 
 InstalledDocument::InstalledDocument(PMdoc* doc) : previous_(g_pmdoc) { g_pmdoc = doc; }

@@ -43,6 +43,20 @@ TKpart* AddPatternPart(TKsheet& sheet, const std::vector<PMface*>& faces,
 TKsheet* LayOutObject(PMdoc& doc, PMobject* object, const std::vector<int>& partOfFace,
                       const CornerPosition& position = PlanarLayout());
 
+// A pattern of about `faces` triangles for the reading and writing benchmarks: a grid of
+// n x n cells (n = ceil(sqrt(faces / 2)), two triangles each) in a gentle wave so that the folds
+// are not all flat, a material with a 512 x 512 noise image (the faces keep no material), the
+// bounding box and shades, and one part per row of cells at 5 mm a cell: a few hundred parts
+// with folds and cut edges. Returns the grid.
+PMobject* AddWavyGridPattern(PMdoc& doc, int faces);
+
+// One textured part on each page of a block of `columns` x `rows` pages: a planar grid of
+// `cells` x `cells` cells (two triangles each) with the texture stretched across it once, laid
+// out at `cellMM` a cell with its top left corner at (left, top) from the corner of the page's
+// printable area. The texture is the model's next material.
+void AddTexturedPageGrid(PMdoc& doc, int columns, int rows, int cells, double cellMM, double left,
+                         double top);
+
 // Makes g_pmdoc point at a document for the lifetime of the guard and restores it afterwards.
 class InstalledDocument {
  public:
