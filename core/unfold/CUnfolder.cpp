@@ -1023,7 +1023,40 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
   }
   pumpedOnce_ = false;
   deferFaceOrder_ = true;
+  // The edges come in priority order, which is no order in memory: each one's records are
+  // asked for a few edges ahead, so that their loads overlap instead of stalling one by one.
+  auto ahead = [&](std::size_t k, int depth) {
+    if (k >= n) return;
+    const PMedge* e = edges[k];
+    if (!e) return;
+    if (depth == 0) {
+      __builtin_prefetch(e);
+      return;
+    }
+    const PMhalfedge* a = e->halfA;
+    const PMhalfedge* b = e->halfB;
+    if (depth == 1) {
+      if (a) __builtin_prefetch(a);
+      if (b) __builtin_prefetch(b);
+      return;
+    }
+    const PMface* fa = a ? a->face : nullptr;
+    const PMface* fb = b ? b->face : nullptr;
+    if (depth == 2) {
+      if (fa) __builtin_prefetch(fa);
+      if (fb) __builtin_prefetch(fb);
+      return;
+    }
+    for (const PMface* f : {fa, fb}) {
+      if (!f || f->index < 0 || static_cast<std::size_t>(f->index) >= gridOfFace_.size()) continue;
+      __builtin_prefetch(&grids_[gridOfFace_[static_cast<std::size_t>(f->index)]]);
+    }
+  };
   for (std::size_t i = 0; i < n; ++i) {
+    ahead(i + 32, 0);
+    ahead(i + 24, 1);
+    ahead(i + 16, 2);
+    ahead(i + 8, 3);
     ProgressStep(i, n);
     PMedge* e = edges[i];
     if (!e || e->processed || !(e->priority >= 0.0)) continue;
@@ -1064,11 +1097,11 @@ void CUnfolder::CreatePatternEdges() {
   }
 }
 
-void CUnfolder::ResetPartOrigins(const PMdoc* doc) {
+void CUnfolder::ResetPartOrigins(const PMdoc* doc, bool outlinesCurrent) {
   const bool flaps = PatternFlapsShown(doc);
   for (TKpart* part : sheet_->parts) {
     if (!part) continue;
-    part->UpdateBoundsShowingFlaps(flaps);
+    part->UpdateBoundsShowingFlaps(flaps, outlinesCurrent);
     part->x = 0.0;
     part->y = 0.0;
   }
@@ -1140,15 +1173,20 @@ TKsheet* CUnfolder::Unfold(PMdoc& doc) {
     else if (doc.scaleBeforeUnfold > 0.0 && std::isfinite(doc.scaleBeforeUnfold))
       target = doc.scaleBeforeUnfold;
   }
-  sheet_->SetScale(target, false, &doc);
+  // Places only: the flaps get their widths and outlines when they are assigned below.
+  if (sheet_->scale > 0.0 && std::isfinite(sheet_->scale)) sheet_->ScalePlaces(target / sheet_->scale);
   const double size = model->size > 0.0 ? model->size : 1.0;
   doc.defaultFlapWidth = g_layoutFitToPage ? size * 0.05 : 5.0;
   // The near-join distance shrinks with a small pattern, so a tiny model is not closed up.
   const double base = g_autoJoinNearEdges ? g_autoJoinDistance : g_autoJoinDistanceOff;
   JoinNearEdges(sheet_, std::min(base, 1e-4 * size * sheet_->scale));
   AssignDefaultFlaps(sheet_, &doc);
-  ResetPartOrigins(&doc);
-  PartLayout(sheet_, &doc).ArrangeByMaterial(&doc);
+  // The flaps were just assigned and every part bounded with its outlines computed; from here
+  // on only the parts' positions change until the layout is done.
+  ResetPartOrigins(&doc, true);
+  PartLayout layout(sheet_, &doc);
+  layout.AssumeFlapOutlinesCurrent();
+  layout.ArrangeByMaterial(&doc);
   ClassifyPatternEdges(sheet_, &doc);
   flattened_.clear();
   return TakeSheet();

@@ -65,8 +65,8 @@ class CUnfolder {
   // corner).
   void CreatePatternEdges();
   // Bounds every part (its corners shifted so its box starts at 0) and puts it at (0, 0);
-  // flaps count as `doc` shows them.
-  void ResetPartOrigins(const PMdoc* doc);
+  // flaps count as `doc` shows them. `outlinesCurrent` as for TKpart::UpdateBoundsShowingFlaps.
+  void ResetPartOrigins(const PMdoc* doc, bool outlinesCurrent = false);
 
   // Turns a freshly unfolded part in its own plane so that the direction along which most of
   // its edge length runs is vertical on the page, then makes it at least as tall as wide. Only
