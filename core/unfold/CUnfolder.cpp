@@ -128,10 +128,12 @@ struct FaceEntry {
     return p.x >= x0 - slack && p.x <= x1 + slack;
   }
 };
-// An outline segment in a cell, with the box it had when it was entered (for the same reason).
+// An outline segment in a cell, with its ends and box as they were when it was entered (for the
+// same reason), and its corner's working number.
 struct SegEntry {
-  PMhalfedge* corner;
+  std::uint32_t out;
   double x0, y0, x1, y1;
+  Point2 s, t;
 };
 }  // namespace
 
@@ -395,6 +397,7 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
   for (PMhalfedge* c : face->corners) {
     c->outIndex = static_cast<int>(cornerStamp_.size());
     cornerStamp_.push_back(0);
+    cornerFold_.push_back(0);
     grid.box.Add(c->pos2d);
   }
 }
@@ -424,6 +427,7 @@ void CUnfolder::Begin(PMmodel* model) {
   nextFace_.clear();
   deferFaceOrder_ = faceOrderDeferred_ = false;
   cornerStamp_.clear();
+  cornerFold_.clear();
   faceVisit_.clear();
   visitStamp_ = 0;
   t_interior.clear();
@@ -578,16 +582,14 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
     sb.Add(p);
     sb.Add(q);
     if (!sb.Meets(stay.box, r)) return false;
-    auto test = [&](PMhalfedge* v) {
-      if (v->partner) return false;
-      const Point2& s = v->pos2d;
-      const Point2& t = v->next->pos2d;
+    auto testEnds = [&](const Point2& s, const Point2& t) {
       if (std::max(s.x, t.x) < sb.x0 - r || std::min(s.x, t.x) > sb.x1 + r || std::max(s.y, t.y) < sb.y0 - r ||
           std::min(s.y, t.y) > sb.y1 + r)
         return false;
       if (closeEnds(p, q, s, t)) return false;
       return SegmentsCross(p, q, s, t, true);
     };
+    auto test = [&](PMhalfedge* v) { return !v->partner && testEnds(v->pos2d, v->next->pos2d); };
     const long long x0 = CellOf(sb.x0 - r, cellSize_), x1 = CellOf(sb.x1 + r, cellSize_);
     const long long y0 = CellOf(sb.y0 - r, cellSize_), y1 = CellOf(sb.y1 + r, cellSize_);
     if (stay.cells && CellSpan(x0, x1, y0, y1) <= kMaxCellsPerEntry) {
@@ -604,14 +606,13 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
         bool hit = false;
         for (const SegEntry& entry : list) {
           const bool away = entry.x1 < bx0 || entry.x0 > bx1 || entry.y1 < by0 || entry.y0 > by1;
-          if (!away && entry.corner->partner) continue;
+          if (!away && cornerFold_[entry.out]) continue;
           list[kept++] = entry;
           if (hit || away) continue;
-          PMhalfedge* v = entry.corner;
-          unsigned& st = cornerStamp_[static_cast<std::size_t>(v->outIndex)];
+          unsigned& st = cornerStamp_[entry.out];
           if (st == stamp_) continue;
           st = stamp_;
-          hit = test(v);
+          hit = testEnds(entry.s, entry.t);
         }
         list.resize(kept);
         return hit;
@@ -770,8 +771,13 @@ void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
     Box sb;
     sb.Add(c->pos2d);
     sb.Add(c->next->pos2d);
-    const SegEntry entry{c, std::min(c->pos2d.x, c->next->pos2d.x), std::min(c->pos2d.y, c->next->pos2d.y),
-                         std::max(c->pos2d.x, c->next->pos2d.x), std::max(c->pos2d.y, c->next->pos2d.y)};
+    const SegEntry entry{static_cast<std::uint32_t>(c->outIndex),
+                         std::min(c->pos2d.x, c->next->pos2d.x),
+                         std::min(c->pos2d.y, c->next->pos2d.y),
+                         std::max(c->pos2d.x, c->next->pos2d.x),
+                         std::max(c->pos2d.y, c->next->pos2d.y),
+                         c->pos2d,
+                         c->next->pos2d};
     const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
     const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
     if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
@@ -828,6 +834,8 @@ void CUnfolder::Join(PMhalfedge* h, std::uint32_t ia, std::uint32_t ib, bool mov
   const std::size_t count = ga.faceCount + gb.faceCount;
   h->partner = h->twin;
   h->twin->partner = h;
+  cornerFold_[static_cast<std::size_t>(h->outIndex)] = 1;
+  cornerFold_[static_cast<std::size_t>(h->twin->outIndex)] = 1;
 
   if (TKpart* a = ga.part; a && gb.part) {
     TKpart* b = gb.part;

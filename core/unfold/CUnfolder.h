@@ -141,6 +141,9 @@ class CUnfolder {
   bool pumpedOnce_ = false;
   unsigned stamp_ = 0;
   WorkArray<unsigned> cornerStamp_;
+  // By corner working number: the corner has become a fold in this run (read in place of the
+  // corner's own partner link, which would cost a visit to the corner).
+  WorkArray<unsigned char> cornerFold_;
   // The faces reached by the walk of one overlap test.
   unsigned visitStamp_ = 0;
   WorkArray<unsigned> faceVisit_;
