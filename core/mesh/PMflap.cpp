@@ -1,6 +1,7 @@
 #include "core/mesh/PMflap.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/PMdoc.h"
 #include "core/mesh/PMface.h"
@@ -13,10 +14,20 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kPi = 3.141592653589793;
 constexpr double kAngleEps = 1e-6;
 
-// Distance along the base from a base end to where a side at `angle` reaches height w. A side
-// lying along the base (tangent 0) has no such point; it is treated as square.
-double SideOffset(double w, double angle) {
-  const double t = std::tan(angle);
+// The tangent of a side angle. Nearly every flap has the same angles, and a pattern recomputes
+// its flaps' outlines by the hundred thousand, so the last angle's tangent is kept.
+double TanOf(double angle) {
+  thread_local double lastAngle = std::numeric_limits<double>::quiet_NaN();
+  thread_local double lastTan = 0.0;
+  if (angle == lastAngle) return lastTan;
+  lastTan = std::tan(angle);
+  lastAngle = angle;
+  return lastTan;
+}
+
+// Distance along the base from a base end to where a side whose angle has tangent t reaches
+// height w. A side lying along the base (tangent 0) has no such point; it is treated as square.
+double SideOffset(double w, double t) {
   if (t == 0.0) return 0.0;
   const double offset = w / t;
   return std::isfinite(offset) ? offset : 0.0;
@@ -90,16 +101,16 @@ void PMflap::ComputeOutline() {
     outer2 = startTop;
   } else if (squareStart) {
     outer2 = startTop;
-    if (angleA > kHalfPi + kAngleEps || std::tan(angleA) * L > w) {
-      const double d = SideOffset(w, angleA);
+    if (angleA > kHalfPi + kAngleEps || TanOf(angleA) * L > w) {
+      const double d = SideOffset(w, TanOf(angleA));
       outer1 = Point2(endTop.x - d * ux, endTop.y - d * uy);
     } else {
       outer1 = startTop;
     }
   } else {
     outer1 = endTop;
-    if (angleB > kHalfPi + kAngleEps || std::tan(angleB) * L > w) {
-      const double d = SideOffset(w, angleB);
+    if (angleB > kHalfPi + kAngleEps || TanOf(angleB) * L > w) {
+      const double d = SideOffset(w, TanOf(angleB));
       outer2 = Point2(startTop.x + d * ux, startTop.y + d * uy);
     } else {
       outer2 = endTop;
@@ -116,7 +127,7 @@ void PMflap::ComputeOutlinePoints() {
   const Point2 S = b.S, E = b.E;
   const double L = b.L, ux = b.ux, uy = b.uy, nx = b.nx, ny = b.ny;
   const double w = width;
-  const double tEnd = std::tan(angleA), tStart = std::tan(angleB);
+  const double tEnd = TanOf(angleA), tStart = TanOf(angleB);
   if (kPi - angleA - angleB >= kAngleEps) {
     // Height at which the two sides meet; sides along the base meet at once.
     const double sum = tEnd + tStart;
@@ -127,7 +138,7 @@ void PMflap::ComputeOutlinePoints() {
       return;
     }
   }
-  const double dEnd = SideOffset(w, angleA), dStart = SideOffset(w, angleB);
+  const double dEnd = SideOffset(w, tEnd), dStart = SideOffset(w, tStart);
   outer1 = Point2(E.x - dEnd * ux + w * nx, E.y - dEnd * uy + w * ny);
   outer2 = Point2(S.x + dStart * ux + w * nx, S.y + dStart * uy + w * ny);
 }

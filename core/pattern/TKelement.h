@@ -71,8 +71,11 @@ class TKpart : public TKelement {
   // Bounds the part with flaps counted as the current document shows them.
   void UpdateBounds() override;
   // The same with the flap display given: corners are shifted so that the smallest corner
-  // (or shown flap corner) coordinate is 0, and the part's position takes the shift.
-  void UpdateBoundsShowingFlaps(bool flapsShown);
+  // (or shown flap corner) coordinate is 0, and the part's position takes the shift. With
+  // `outlinesCurrent` the caller knows that every corner's flap outline was computed from the
+  // corners as they are (they were bounded or scaled last, and only the part's position has
+  // changed since): the outlines are read rather than computed again, with the same result.
+  void UpdateBoundsShowingFlaps(bool flapsShown, bool outlinesCurrent = false);
   void Rotate(double cx, double cy, double angle) override;
 
   // True when P or Q lies in the part's box (borders included) or PQ crosses one of its sides.

@@ -112,7 +112,7 @@ TKpart::~TKpart() {
 
 void TKpart::UpdateBounds() { UpdateBoundsShowingFlaps(PatternFlapsShown(nullptr)); }
 
-void TKpart::UpdateBoundsShowingFlaps(bool flapsShown) {
+void TKpart::UpdateBoundsShowingFlaps(bool flapsShown, bool outlinesCurrent) {
   double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
   auto widen = [&](const Point2& p) {
     minX = std::min(minX, p.x);
@@ -123,7 +123,7 @@ void TKpart::UpdateBoundsShowingFlaps(bool flapsShown) {
   for (TKedge* e : edges) {
     PMhalfedge* a = e->halfedgeA;
     if (!a || !a->next) continue;
-    a->flap.ComputeOutline();
+    if (!outlinesCurrent) a->flap.ComputeOutline();
     if (a->flap.present && flapsShown) {
       widen(a->flap.outer1);
       widen(a->flap.outer2);
@@ -141,14 +141,17 @@ void TKpart::UpdateBoundsShowingFlaps(bool flapsShown) {
     height = 0.0;
     return;
   }
-  for (PMface* f : faces)
-    for (PMhalfedge* h : f->corners) {
-      h->pos2d.x -= minX;
-      h->pos2d.y -= minY;
-    }
-  for (PMface* f : faces)
-    for (PMhalfedge* h : f->corners)
-      if (h->next) h->flap.ComputeOutline();
+  // Without a shift the corners stay where they are, and so do outlines that were current.
+  if (!(outlinesCurrent && minX == 0.0 && minY == 0.0)) {
+    for (PMface* f : faces)
+      for (PMhalfedge* h : f->corners) {
+        h->pos2d.x -= minX;
+        h->pos2d.y -= minY;
+      }
+    for (PMface* f : faces)
+      for (PMhalfedge* h : f->corners)
+        if (h->next) h->flap.ComputeOutline();
+  }
   x += minX;
   y += minY;
   width = maxX - minX;

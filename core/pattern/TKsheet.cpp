@@ -105,9 +105,9 @@ void TKsheet::UpdateBounds(bool elementsToo) {
   UpdateBounds(false, false);
 }
 
-void TKsheet::UpdateBounds(bool elementsToo, bool flapsShown) {
+void TKsheet::UpdateBounds(bool elementsToo, bool flapsShown, bool outlinesCurrent) {
   if (elementsToo) {
-    for (TKpart* p : parts) p->UpdateBoundsShowingFlaps(flapsShown);
+    for (TKpart* p : parts) p->UpdateBoundsShowingFlaps(flapsShown, outlinesCurrent);
     BoundTopLevelGroups(groups, flapsShown);
   }
   // Parts and texts never have negative sizes; pictures may, so both ends are taken.
@@ -149,7 +149,7 @@ int TruncToInt(double v) {
 }
 }  // namespace
 
-void TKsheet::Scale(double k, bool scaleTexts, bool scalePictures, PMdoc* doc) {
+void TKsheet::ScalePlaces(double k) {
   for (TKpart* p : parts) {
     p->x *= k;
     p->y *= k;
@@ -164,6 +164,10 @@ void TKsheet::Scale(double k, bool scaleTexts, bool scalePictures, PMdoc* doc) {
   width *= k;
   height *= k;
   scale *= k;
+}
+
+void TKsheet::Scale(double k, bool scaleTexts, bool scalePictures, PMdoc* doc) {
+  ScalePlaces(k);
   for (TKpart* p : parts)
     for (PMface* f : p->faces)
       for (PMhalfedge* h : f->corners) {

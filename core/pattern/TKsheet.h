@@ -39,14 +39,18 @@ class TKsheet {
   // Scales positions, sizes, corner positions and flap widths by k; `doc` is the document
   // whose default flap width follows (the installed one when null).
   void Scale(double k, bool scaleTexts, bool scalePictures, PMdoc* doc = nullptr);
+  // Only the corners' places, the parts' boxes and the sheet's box and scale: for a fresh
+  // pattern whose flaps are assigned (widths set, outlines computed) right after.
+  void ScalePlaces(double k);
   // Scale(target / scale, scaleTexts, false).
   void SetScale(double target, bool scaleTexts, PMdoc* doc = nullptr);
 
   // With `elementsToo` every part and top-level group is bounded first. An empty sheet gets
   // x = y = DBL_MAX and an infinitely negative size.
   void UpdateBounds(bool elementsToo);
-  // Bounds every part with the flap display given (for a sheet not installed yet).
-  void UpdateBounds(bool elementsToo, bool flapsShown);
+  // Bounds every part with the flap display given (for a sheet not installed yet); see
+  // TKpart::UpdateBoundsShowingFlaps for `outlinesCurrent`.
+  void UpdateBounds(bool elementsToo, bool flapsShown, bool outlinesCurrent = false);
   void UpdateFlapOutlines();
 
   // Sets every part's overlap flag: overlapping another part, crossing a printable page

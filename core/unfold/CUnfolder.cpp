@@ -35,23 +35,10 @@ std::chrono::milliseconds g_pumpInterval{50};
 constexpr std::size_t kGridMinFaces = 8;
 
 constexpr std::uint32_t kNoFace = 0xFFFFFFFFu;
+// A corner that was already a fold when the run began: the face across it is looked up.
+constexpr std::uint32_t kFoldFaceUnknown = 0xFFFFFFFEu;
 
 Point3 VertexPoint(const PMhalfedge* c) { return {c->vertex->x, c->vertex->y, c->vertex->z}; }
-
-// Crossing-number test on the corners' positions (`moved` or `pos2d`).
-bool PointInFace(const PMface* f, const Point2& p, bool useMoved) {
-  bool inside = false;
-  const std::size_t n = f->corners.size();
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const Point2& a = useMoved ? f->corners[i]->moved : f->corners[i]->pos2d;
-    const Point2& b = useMoved ? f->corners[j]->moved : f->corners[j]->pos2d;
-    if ((a.y > p.y) != (b.y > p.y)) {
-      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (p.x < x) inside = !inside;
-    }
-  }
-  return inside;
-}
 
 double PolygonArea2D(const Point2* pts, std::size_t n) {
   double a = 0.0;
@@ -115,7 +102,7 @@ namespace {
 // not move while they are in its grid, so the sample is the one the face would give now, read
 // without visiting the face.
 struct FaceEntry {
-  PMface* face;
+  std::uint32_t face;  // working index
   Point2 interior;
   bool valid;
   // The face's box, for passing over faces a point cannot lie in: below its lowest or at or
@@ -128,10 +115,12 @@ struct FaceEntry {
     return p.x >= x0 - slack && p.x <= x1 + slack;
   }
 };
-// An outline segment in a cell, with the box it had when it was entered (for the same reason).
+// An outline segment in a cell, with its ends and box as they were when it was entered (for the
+// same reason), and its corner's working number.
 struct SegEntry {
-  PMhalfedge* corner;
+  std::uint32_t out;
   double x0, y0, x1, y1;
+  Point2 s, t;
 };
 }  // namespace
 
@@ -214,6 +203,14 @@ template <class Next, class Faces, class F>
 bool AnyFaceOfChain(const Next& next, const Faces& faces, std::uint32_t first, F&& f) {
   for (std::uint32_t i = first; i != kNoFace; i = next[i])
     if (f(faces[i])) return true;
+  return false;
+}
+
+// The same by working index.
+template <class Next, class F>
+bool AnyIndexOfChain(const Next& next, std::uint32_t first, F&& f) {
+  for (std::uint32_t i = first; i != kNoFace; i = next[i])
+    if (f(i)) return true;
   return false;
 }
 
@@ -317,9 +314,10 @@ InteriorPoint ComputeInterior(const PMface* f) {
   return ip;
 }
 
-Point2 InteriorAt(const PMface* f, const InteriorPoint& ip, bool useMoved) {
-  const Point2& p0 = useMoved ? f->corners[0]->moved : f->corners[0]->pos2d;
-  const Point2& p1 = useMoved ? f->corners[1]->moved : f->corners[1]->pos2d;
+// The sample of a face whose corners' places start at `pts` (a valid sample has three).
+Point2 InteriorAt(const Point2* pts, const InteriorPoint& ip) {
+  const Point2& p0 = pts[0];
+  const Point2& p1 = pts[1];
   const double dx = p1.x - p0.x, dy = p1.y - p0.y;
   return {p0.x + ip.a * dx - ip.b * dy, p0.y + ip.a * dy + ip.b * dx};
 }
@@ -392,11 +390,25 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
   grid.sheetPos = pos;
   grid.firstFace = grid.lastFace = static_cast<std::uint32_t>(face->index);
   grid.faceCount = 1;
+  const std::uint32_t first = firstCorner_.back();
   for (PMhalfedge* c : face->corners) {
     c->outIndex = static_cast<int>(cornerStamp_.size());
     cornerStamp_.push_back(0);
+    cornerFold_.push_back(c->partner ? 1 : 0);
+    foldFace_.push_back(c->partner ? kFoldFaceUnknown : kNoFace);
+    place_.push_back(c->pos2d);
+    moved_.push_back(c->moved);
+    nextCorner_.push_back(0);
     grid.box.Add(c->pos2d);
   }
+  // The next corner of each corner's ring; a ring that leaves the face (a broken mesh) ends
+  // on the corner itself.
+  for (std::size_t k = 0; k < n; ++k) {
+    const PMhalfedge* c = face->corners[k];
+    nextCorner_[first + k] =
+        (c->next && c->next->face == face) ? static_cast<std::uint32_t>(c->next->outIndex) : first + static_cast<std::uint32_t>(k);
+  }
+  firstCorner_.push_back(first + static_cast<std::uint32_t>(n));
 }
 
 std::uint32_t CUnfolder::GridOf(const PMface* face) const {
@@ -424,6 +436,12 @@ void CUnfolder::Begin(PMmodel* model) {
   nextFace_.clear();
   deferFaceOrder_ = faceOrderDeferred_ = false;
   cornerStamp_.clear();
+  cornerFold_.clear();
+  foldFace_.clear();
+  place_.clear();
+  moved_.clear();
+  nextCorner_.clear();
+  firstCorner_.assign(1, 0);
   faceVisit_.clear();
   visitStamp_ = 0;
   t_interior.clear();
@@ -496,17 +514,61 @@ void CUnfolder::CollectEdges(PMmodel* model, std::vector<PMedge*>& edges) {
 // ---------------------------------------------------------------------------------------------
 // Joining
 
-CUnfolder::Transform CUnfolder::JoinTransform(PMhalfedge* h) const {
-  const PMhalfedge* t = h->twin;
-  const double a1 = std::atan2(h->pos2d.y - h->next->pos2d.y, h->pos2d.x - h->next->pos2d.x);
-  const double a2 = std::atan2(t->next->pos2d.y - t->pos2d.y, t->next->pos2d.x - t->pos2d.x);
+// The rigid move that lays the twin side's edge t -> t.next onto h.next -> h.
+CUnfolder::Transform CUnfolder::HingeTransform(const Point2& h0, const Point2& h1, const Point2& t0, const Point2& t1) {
+  const double a1 = std::atan2(h0.y - h1.y, h0.x - h1.x);
+  const double a2 = std::atan2(t1.y - t0.y, t1.x - t0.x);
   const double r = a1 - a2;
   Transform m;
   m.c = std::cos(r);
   m.s = std::sin(r);
-  m.tx = h->next->pos2d.x - (m.c * t->pos2d.x - m.s * t->pos2d.y);
-  m.ty = h->next->pos2d.y - (m.s * t->pos2d.x + m.c * t->pos2d.y);
+  m.tx = h1.x - (m.c * t0.x - m.s * t0.y);
+  m.ty = h1.y - (m.s * t0.x + m.c * t0.y);
   return m;
+}
+
+CUnfolder::Transform CUnfolder::JoinTransform(PMhalfedge* h) const {
+  const PMhalfedge* t = h->twin;
+  return HingeTransform(h->pos2d, h->next->pos2d, t->pos2d, t->next->pos2d);
+}
+
+CUnfolder::Transform CUnfolder::JoinTransformInRun(const PMhalfedge* h) const {
+  const auto a = static_cast<std::uint32_t>(h->outIndex), b = static_cast<std::uint32_t>(h->twin->outIndex);
+  return HingeTransform(place_[a], place_[nextCorner_[a]], place_[b], place_[nextCorner_[b]]);
+}
+
+std::uint32_t CUnfolder::IndexOfFace(const PMface* f) const {
+  if (!f || f->index < 0) return kNoFace;
+  const auto i = static_cast<std::size_t>(f->index);
+  return (i < flattened_.size() && flattened_[i] == f) ? static_cast<std::uint32_t>(i) : kNoFace;
+}
+
+std::uint32_t CUnfolder::FoldFace(std::uint32_t face, std::uint32_t corner) const {
+  const std::uint32_t g = foldFace_[corner];
+  if (g != kFoldFaceUnknown) return g;
+  // A fold the corner had before this run: found through its partner.
+  const PMhalfedge* c = flattened_[face]->corners[corner - firstCorner_[face]];
+  return IndexOfFace(c->partner ? c->partner->face : nullptr);
+}
+
+void CUnfolder::MarkFold(PMhalfedge* h) {
+  for (PMhalfedge* c : {h, h->twin}) {
+    const PMhalfedge* other = c == h ? h->twin : h;
+    const auto o = static_cast<std::size_t>(c->outIndex);
+    cornerFold_[o] = 1;
+    foldFace_[o] = static_cast<std::uint32_t>(other->face->index);
+  }
+}
+
+void CUnfolder::WriteBackPlaces() {
+  for (std::size_t i = 0; i < flattened_.size(); ++i) {
+    std::uint32_t o = firstCorner_[i];
+    for (PMhalfedge* c : flattened_[i]->corners) {
+      c->pos2d = place_[o];
+      c->moved = moved_[o];
+      ++o;
+    }
+  }
 }
 
 bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h, const Transform& toA, bool& moveB) {
@@ -528,16 +590,27 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
     m = inv;
   }
   const double r = std::sqrt(skipRadius2_);
-  // The mover's corners in the stay part's frame, kept in `moved` for the commit.
+  // The faces' corners are read by working number from the packed places: a face's corners
+  // are numbered one after the other.
+  auto cornersOf = [&](std::uint32_t f) { return std::pair<std::uint32_t, std::uint32_t>{firstCorner_[f], firstCorner_[f + 1]}; };
+  auto inFace = [&](const WorkArray<Point2>& at, std::uint32_t f, const Point2& p) {
+    const auto [first, end] = cornersOf(f);
+    return PointInPolygon(at.data() + first, end - first, p);
+  };
+  // The mover's corners in the stay part's frame, kept in `moved_` for the commit.
   Box mb;
-  auto moverFaces = [&](auto&& f) { return AnyFaceOfChain(nextFace_, flattened_, moverGrid.firstFace, f); };
-  auto stayFaces = [&](auto&& f) { return AnyFaceOfChain(nextFace_, flattened_, stay.firstFace, f); };
+  auto moverFaces = [&](auto&& f) { return AnyIndexOfChain(nextFace_, moverGrid.firstFace, f); };
+  auto stayFaces = [&](auto&& f) { return AnyIndexOfChain(nextFace_, stay.firstFace, f); };
+  auto moveFace = [&](std::uint32_t f) {
+    const auto [first, end] = cornersOf(f);
+    for (std::uint32_t o = first; o < end; ++o) {
+      moved_[o] = m.Apply(place_[o]);
+      mb.Add(moved_[o]);
+    }
+  };
   auto moveAll = [&] {
-    moverFaces([&](PMface* f) {
-      for (PMhalfedge* c : f->corners) {
-        c->moved = m.Apply(c->pos2d);
-        mb.Add(c->moved);
-      }
+    moverFaces([&](std::uint32_t f) {
+      moveFace(f);
       return false;
     });
   };
@@ -570,18 +643,15 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
            d2(q, t) < skipRadius2_;
   };
 
-  // 1. An outline segment of the mover crossing one of the stay part.
-  auto segmentHit = [&](PMhalfedge* u) {
-    const Point2& p = u->moved;
-    const Point2& q = u->next->moved;
+  // 1. An outline segment of the mover (corner u) crossing one of the stay part.
+  auto segmentHit = [&](std::uint32_t u) {
+    const Point2& p = moved_[u];
+    const Point2& q = moved_[nextCorner_[u]];
     Box sb;
     sb.Add(p);
     sb.Add(q);
     if (!sb.Meets(stay.box, r)) return false;
-    auto test = [&](PMhalfedge* v) {
-      if (v->partner) return false;
-      const Point2& s = v->pos2d;
-      const Point2& t = v->next->pos2d;
+    auto testEnds = [&](const Point2& s, const Point2& t) {
       if (std::max(s.x, t.x) < sb.x0 - r || std::min(s.x, t.x) > sb.x1 + r || std::max(s.y, t.y) < sb.y0 - r ||
           std::min(s.y, t.y) > sb.y1 + r)
         return false;
@@ -604,14 +674,13 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
         bool hit = false;
         for (const SegEntry& entry : list) {
           const bool away = entry.x1 < bx0 || entry.x0 > bx1 || entry.y1 < by0 || entry.y0 > by1;
-          if (!away && entry.corner->partner) continue;
+          if (!away && cornerFold_[entry.out]) continue;
           list[kept++] = entry;
           if (hit || away) continue;
-          PMhalfedge* v = entry.corner;
-          unsigned& st = cornerStamp_[static_cast<std::size_t>(v->outIndex)];
+          unsigned& st = cornerStamp_[entry.out];
           if (st == stamp_) continue;
           st = stamp_;
-          hit = test(v);
+          hit = testEnds(entry.s, entry.t);
         }
         list.resize(kept);
         return hit;
@@ -622,9 +691,10 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
           if (scan(CellKey(ix, iy))) return true;
       return false;
     }
-    return stayFaces([&](PMface* g) {
-      for (PMhalfedge* v : g->corners)
-        if (test(v)) return true;
+    return stayFaces([&](std::uint32_t g) {
+      const auto [first, end] = cornersOf(g);
+      for (std::uint32_t v = first; v < end; ++v)
+        if (!cornerFold_[v] && testEnds(place_[v], place_[nextCorner_[v]])) return true;
       return false;
     });
   };
@@ -639,11 +709,15 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
         const std::vector<FaceEntry>* cell = stay.cells->faces.Find(key);
         if (!cell) continue;
         for (const FaceEntry& g : *cell)
-          if (g.MayHold(p) && PointInFace(g.face, p, false)) return true;
+          if (g.MayHold(p) && inFace(place_, g.face, p)) return true;
       }
       return false;
     }
-    return stayFaces([&](PMface* g) { return PointInFace(g, p, false); });
+    return stayFaces([&](std::uint32_t g) { return inFace(place_, g, p); });
+  };
+  auto moverSampleHit = [&](std::uint32_t f) {
+    const InteriorPoint& ip = t_interior[f];
+    return ip.valid && stayFaceHit(InteriorAt(moved_.data() + firstCorner_[f], ip));
   };
 
   // Tests 1 and the first half of 2 face by face, outwards from the hinge over the mover's
@@ -653,24 +727,17 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
     ++visitStamp_;
     if (faceVisit_.size() < flattened_.size()) faceVisit_.resize(flattened_.size(), 0);
     std::size_t visited = 0;
-    auto faceHit = [&](PMface* f) {
+    auto faceHit = [&](std::uint32_t f) {
       ++visited;
-      for (PMhalfedge* c : f->corners) {
-        c->moved = m.Apply(c->pos2d);
-        mb.Add(c->moved);
-      }
-      for (PMhalfedge* u : f->corners)
-        if (!u->partner && segmentHit(u)) return true;
-      const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
-      return ip.valid && stayFaceHit(InteriorAt(f, ip, true));
+      moveFace(f);
+      const auto [first, end] = cornersOf(f);
+      for (std::uint32_t u = first; u < end; ++u)
+        if (!cornerFold_[u] && segmentHit(u)) return true;
+      return moverSampleHit(f);
     };
-    auto inMover = [&](const PMface* f) {
-      if (!f || f->index < 0) return false;
-      const auto i = static_cast<std::size_t>(f->index);
-      return i < flattened_.size() && flattened_[i] == f && gridOfFace_[i] == moverIndex;
-    };
-    auto mark = [&](PMface* f) {
-      unsigned& v = faceVisit_[static_cast<std::size_t>(f->index)];
+    auto inMover = [&](std::uint32_t f) { return f < gridOfFace_.size() && gridOfFace_[f] == moverIndex; };
+    auto mark = [&](std::uint32_t f) {
+      unsigned& v = faceVisit_[f];
       if (v == visitStamp_) return false;
       v = visitStamp_;
       return true;
@@ -680,30 +747,33 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       if (moverFaces(faceHit)) return true;
     } else {
       queue_.clear();
-      if (hinge && inMover(hinge->face) && mark(hinge->face)) queue_.push_back(hinge->face);
-      for (std::size_t qi = 0; qi < queue_.size(); ++qi) {
-        PMface* f = queue_[qi];
-        if (faceHit(f)) return true;
-        for (PMhalfedge* c : f->corners)
-          if (c->partner && inMover(c->partner->face) && mark(c->partner->face))
-            queue_.push_back(c->partner->face);
+      if (hinge) {
+        const std::uint32_t f = IndexOfFace(hinge->face);
+        if (f != kNoFace && inMover(f) && mark(f)) queue_.push_back(f);
       }
-      if (visited < moverGrid.faceCount && moverFaces([&](PMface* f) { return mark(f) && faceHit(f); }))
+      for (std::size_t qi = 0; qi < queue_.size(); ++qi) {
+        const std::uint32_t f = queue_[qi];
+        if (faceHit(f)) return true;
+        const auto [first, end] = cornersOf(f);
+        for (std::uint32_t c = first; c < end; ++c) {
+          if (!cornerFold_[c]) continue;
+          const std::uint32_t g = FoldFace(f, c);
+          if (g != kNoFace && inMover(g) && mark(g)) queue_.push_back(g);
+        }
+      }
+      if (visited < moverGrid.faceCount && moverFaces([&](std::uint32_t f) { return mark(f) && faceHit(f); }))
         return true;
     }
     if (!mb.Meets(stay.box, r)) return false;
   } else {
-    if (moverFaces([&](PMface* f) {
-          for (PMhalfedge* u : f->corners)
-            if (!u->partner && segmentHit(u)) return true;
+    if (moverFaces([&](std::uint32_t f) {
+          const auto [first, end] = cornersOf(f);
+          for (std::uint32_t u = first; u < end; ++u)
+            if (!cornerFold_[u] && segmentHit(u)) return true;
           return false;
         }))
       return true;
-    if (moverFaces([&](PMface* f) {
-          const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
-          return ip.valid && stayFaceHit(InteriorAt(f, ip, true));
-        }))
-      return true;
+    if (moverFaces(moverSampleHit)) return true;
   }
   auto moverFaceHit = [&](const Point2& p) {
     if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) return false;
@@ -715,15 +785,15 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
         const std::vector<FaceEntry>* cell = moverGrid.cells->faces.Find(key);
         if (!cell) continue;
         for (const FaceEntry& g : *cell)
-          if (g.MayHold(q) && PointInFace(g.face, q, false)) return true;
+          if (g.MayHold(q) && inFace(place_, g.face, q)) return true;
       }
       return false;
     }
-    return moverFaces([&](PMface* g) { return PointInFace(g, p, true); });
+    return moverFaces([&](std::uint32_t g) { return inFace(moved_, g, p); });
   };
-  auto testStayFace = [&](PMface* g) {
-    const InteriorPoint& ip = t_interior[static_cast<std::size_t>(g->index)];
-    return ip.valid && moverFaceHit(InteriorAt(g, ip, false));
+  auto testStayFace = [&](std::uint32_t g) {
+    const InteriorPoint& ip = t_interior[g];
+    return ip.valid && moverFaceHit(InteriorAt(place_.data() + firstCorner_[g], ip));
   };
   if (stay.cells) {
     const long long x0 = CellOf(mb.x0, cellSize_), x1 = CellOf(mb.x1, cellSize_);
@@ -740,7 +810,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
           if (!g.valid) continue;
           const Point2& p = g.interior;
           if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) continue;
-          unsigned& st = t_faceStamp[static_cast<std::size_t>(g.face->index)];
+          unsigned& st = t_faceStamp[g.face];
           if (st == stamp_) continue;
           st = stamp_;
           if (moverFaceHit(p)) return true;
@@ -762,16 +832,23 @@ namespace {
 using SegIndex = FlatCells<SegEntry>;
 using FaceIndex = FlatCells<FaceEntry>;
 
-void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
+}  // namespace
+
+void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
+  SegIndex& segs = grid.cells->segs;
+  FaceIndex& faces = grid.cells->faces;
+  const double cell = cellSize_;
+  const std::uint32_t first = firstCorner_[face], end = firstCorner_[face + 1];
   Box fb;
-  for (PMhalfedge* c : f->corners) {
-    fb.Add(c->pos2d);
-    if (c->partner) continue;
+  for (std::uint32_t o = first; o < end; ++o) {
+    const Point2& s = place_[o];
+    fb.Add(s);
+    if (cornerFold_[o]) continue;
+    const Point2& t = place_[nextCorner_[o]];
     Box sb;
-    sb.Add(c->pos2d);
-    sb.Add(c->next->pos2d);
-    const SegEntry entry{c, std::min(c->pos2d.x, c->next->pos2d.x), std::min(c->pos2d.y, c->next->pos2d.y),
-                         std::max(c->pos2d.x, c->next->pos2d.x), std::max(c->pos2d.y, c->next->pos2d.y)};
+    sb.Add(s);
+    sb.Add(t);
+    const SegEntry entry{o, std::min(s.x, t.x), std::min(s.y, t.y), std::max(s.x, t.x), std::max(s.y, t.y), s, t};
     const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
     const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
     if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
@@ -781,12 +858,12 @@ void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
     for (long long ix = x0; ix <= x1; ++ix)
       for (long long iy = y0; iy <= y1; ++iy) segs[CellKey(ix, iy)].push_back(entry);
   }
-  const InteriorPoint& ip = t_interior[static_cast<std::size_t>(f->index)];
+  const InteriorPoint& ip = t_interior[face];
   // A face with a corner that is not a finite point is never passed over.
   bool finite = true;
-  for (const PMhalfedge* c : f->corners) finite = finite && std::isfinite(c->pos2d.x) && std::isfinite(c->pos2d.y);
+  for (std::uint32_t o = first; o < end; ++o) finite = finite && std::isfinite(place_[o].x) && std::isfinite(place_[o].y);
   const double inf = std::numeric_limits<double>::infinity();
-  const FaceEntry entry{f,        ip.valid ? InteriorAt(f, ip, false) : Point2{},
+  const FaceEntry entry{face,     ip.valid ? InteriorAt(place_.data() + first, ip) : Point2{},
                         ip.valid, finite ? fb.x0 : -inf,
                         finite ? fb.y0 : -inf, finite ? fb.x1 : inf,
                         finite ? fb.y1 : inf};
@@ -800,21 +877,20 @@ void IndexFace(SegIndex& segs, FaceIndex& faces, PMface* f, double cell) {
     for (long long iy = y0; iy <= y1; ++iy) faces[CellKey(ix, iy)].push_back(entry);
 }
 
-}  // namespace
-
 void CUnfolder::Join(PMhalfedge* h, std::uint32_t ia, std::uint32_t ib, bool moveB) {
   PartGrid& ga = grids_[ia];
   PartGrid& gb = grids_[ib];
-  // The moving side's corners hold their places in the other side's frame in `moved`.
+  // The moving side's corners hold their places in the other side's frame in `moved_`; the
+  // corners themselves get them when the joins end.
   const std::uint32_t stayIndex = moveB ? ia : ib;
   PartGrid& stay = moveB ? ga : gb;
   PartGrid& gone = moveB ? gb : ga;
   Box moverBox;
-  AnyFaceOfChain(nextFace_, flattened_, gone.firstFace, [&](PMface* f) {
-    gridOfFace_[static_cast<std::size_t>(f->index)] = stayIndex;
-    for (PMhalfedge* c : f->corners) {
-      c->pos2d = c->moved;
-      moverBox.Add(c->pos2d);
+  AnyIndexOfChain(nextFace_, gone.firstFace, [&](std::uint32_t f) {
+    gridOfFace_[f] = stayIndex;
+    for (std::uint32_t o = firstCorner_[f], end = firstCorner_[f + 1]; o < end; ++o) {
+      place_[o] = moved_[o];
+      moverBox.Add(place_[o]);
     }
     return false;
   });
@@ -828,6 +904,7 @@ void CUnfolder::Join(PMhalfedge* h, std::uint32_t ia, std::uint32_t ib, bool mov
   const std::size_t count = ga.faceCount + gb.faceCount;
   h->partner = h->twin;
   h->twin->partner = h;
+  MarkFold(h);
 
   if (TKpart* a = ga.part; a && gb.part) {
     TKpart* b = gb.part;
@@ -871,12 +948,11 @@ void CUnfolder::Join(PMhalfedge* h, std::uint32_t ia, std::uint32_t ib, bool mov
     // Only the mover's faces are new to this frame; the mover's chain now runs on into the
     // stay part's when the mover is A.
     std::uint32_t i = moverFirst;
-    for (std::size_t k = 0; k < moverCount; ++k, i = nextFace_[i])
-      IndexFace(stay.cells->segs, stay.cells->faces, flattened_[i], cellSize_);
+    for (std::size_t k = 0; k < moverCount; ++k, i = nextFace_[i]) IndexFace(stay, i);
   } else if (count > kGridMinFaces) {
     stay.cells = std::make_unique<PartGrid::Cells>();
-    AnyFaceOfChain(nextFace_, flattened_, chainFirst, [&](PMface* f) {
-      IndexFace(stay.cells->segs, stay.cells->faces, f, cellSize_);
+    AnyIndexOfChain(nextFace_, chainFirst, [&](std::uint32_t f) {
+      IndexFace(stay, f);
       return false;
     });
   }
@@ -890,6 +966,7 @@ void CUnfolder::CompactParts() {
 }
 
 void CUnfolder::EndJoins() {
+  WriteBackPlaces();
   // Records for the parts that grew without one, in the order of their first faces.
   std::vector<const PartGrid*> bare;
   for (const PartGrid& grid : grids_)
@@ -929,9 +1006,11 @@ bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
   const Transform toA = JoinTransform(h);
   bool overlap = false;
   const std::uint32_t ga = GridOf(h->face), gb = GridOf(h->twin->face);
-  if (ga != kNoFace && gb != kNoFace) {
+  const bool inRun = ga != kNoFace && gb != kNoFace;
+  if (inRun) {
     bool moveB = true;
     overlap = Overlaps(ga, gb, h, toA, moveB);
+    WriteBackPlaces();
   } else {
     // Outside a joining loop: the plain test, every outline pair.
     for (PMface* f : b->faces)
@@ -952,7 +1031,10 @@ bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
   }
   // Whatever moved in the test, B's corners end with their places in A's frame.
   for (PMface* f : b->faces)
-    for (PMhalfedge* c : f->corners) c->moved = toA.Apply(c->pos2d);
+    for (PMhalfedge* c : f->corners) {
+      c->moved = toA.Apply(c->pos2d);
+      if (inRun) moved_[static_cast<std::size_t>(c->outIndex)] = c->moved;
+    }
   return overlap;
 }
 
@@ -961,14 +1043,16 @@ void CUnfolder::JoinParts(PMhalfedge* h) {
   TKpart* a = h->face->part;
   TKpart* b = h->twin->face->part;
   if (!a || !b) return;
+  const std::uint32_t ga = GridOf(h->face), gb = GridOf(h->twin->face);
   if (a == b) {
     h->partner = h->twin;
     h->twin->partner = h;
+    if (ga != kNoFace && gb != kNoFace) MarkFold(h);
     return;
   }
-  const std::uint32_t ga = GridOf(h->face), gb = GridOf(h->twin->face);
   if (ga != kNoFace && gb != kNoFace) {
     Join(h, ga, gb, true);
+    WriteBackPlaces();
     return;
   }
   for (PMface* f : b->faces) {
@@ -990,7 +1074,7 @@ void CUnfolder::TryJoin(PMedge* e) {
   if (a == kNoFace || b == kNoFace || a == b) return;
   // Parts with records and parts without do not meet in one run.
   if ((grids_[a].part == nullptr) != (grids_[b].part == nullptr)) return;
-  const Transform toA = JoinTransform(h);
+  const Transform toA = JoinTransformInRun(h);
   bool moveB = true;
   if (Overlaps(a, b, h, toA, moveB)) {
     e->processed = true;
@@ -1023,7 +1107,46 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
   }
   pumpedOnce_ = false;
   deferFaceOrder_ = true;
+  // The edges come in priority order, which is no order in memory: each one's records are
+  // asked for a few edges ahead, so that their loads overlap instead of stalling one by one.
+  auto ahead = [&](std::size_t k, int depth) {
+    if (k >= n) return;
+    const PMedge* e = edges[k];
+    if (!e) return;
+    if (depth == 0) {
+      __builtin_prefetch(e);
+      return;
+    }
+    const PMhalfedge* a = e->halfA;
+    const PMhalfedge* b = e->halfB;
+    if (depth == 1) {
+      if (a) __builtin_prefetch(a);
+      if (b) __builtin_prefetch(b);
+      return;
+    }
+    const PMface* fa = a ? a->face : nullptr;
+    const PMface* fb = b ? b->face : nullptr;
+    if (depth == 2) {
+      if (fa) __builtin_prefetch(fa);
+      if (fb) __builtin_prefetch(fb);
+      return;
+    }
+    for (const PMface* f : {fa, fb}) {
+      if (!f || f->index < 0 || static_cast<std::size_t>(f->index) >= gridOfFace_.size()) continue;
+      __builtin_prefetch(&grids_[gridOfFace_[static_cast<std::size_t>(f->index)]]);
+    }
+  };
+  struct WriteBackOnThrow {
+    CUnfolder* self;
+    ~WriteBackOnThrow() {
+      if (std::uncaught_exceptions() > 0) self->WriteBackPlaces();
+    }
+  } writeBack{this};
   for (std::size_t i = 0; i < n; ++i) {
+    ahead(i + 32, 0);
+    ahead(i + 24, 1);
+    ahead(i + 16, 2);
+    ahead(i + 8, 3);
     ProgressStep(i, n);
     PMedge* e = edges[i];
     if (!e || e->processed || !(e->priority >= 0.0)) continue;
@@ -1064,11 +1187,11 @@ void CUnfolder::CreatePatternEdges() {
   }
 }
 
-void CUnfolder::ResetPartOrigins(const PMdoc* doc) {
+void CUnfolder::ResetPartOrigins(const PMdoc* doc, bool outlinesCurrent) {
   const bool flaps = PatternFlapsShown(doc);
   for (TKpart* part : sheet_->parts) {
     if (!part) continue;
-    part->UpdateBoundsShowingFlaps(flaps);
+    part->UpdateBoundsShowingFlaps(flaps, outlinesCurrent);
     part->x = 0.0;
     part->y = 0.0;
   }
@@ -1140,15 +1263,20 @@ TKsheet* CUnfolder::Unfold(PMdoc& doc) {
     else if (doc.scaleBeforeUnfold > 0.0 && std::isfinite(doc.scaleBeforeUnfold))
       target = doc.scaleBeforeUnfold;
   }
-  sheet_->SetScale(target, false, &doc);
+  // Places only: the flaps get their widths and outlines when they are assigned below.
+  if (sheet_->scale > 0.0 && std::isfinite(sheet_->scale)) sheet_->ScalePlaces(target / sheet_->scale);
   const double size = model->size > 0.0 ? model->size : 1.0;
   doc.defaultFlapWidth = g_layoutFitToPage ? size * 0.05 : 5.0;
   // The near-join distance shrinks with a small pattern, so a tiny model is not closed up.
   const double base = g_autoJoinNearEdges ? g_autoJoinDistance : g_autoJoinDistanceOff;
   JoinNearEdges(sheet_, std::min(base, 1e-4 * size * sheet_->scale));
   AssignDefaultFlaps(sheet_, &doc);
-  ResetPartOrigins(&doc);
-  PartLayout(sheet_, &doc).ArrangeByMaterial(&doc);
+  // The flaps were just assigned and every part bounded with its outlines computed; from here
+  // on only the parts' positions change until the layout is done.
+  ResetPartOrigins(&doc, true);
+  PartLayout layout(sheet_, &doc);
+  layout.AssumeFlapOutlinesCurrent();
+  layout.ArrangeByMaterial(&doc);
   ClassifyPatternEdges(sheet_, &doc);
   flattened_.clear();
   return TakeSheet();

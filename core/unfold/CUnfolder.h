@@ -65,8 +65,8 @@ class CUnfolder {
   // corner).
   void CreatePatternEdges();
   // Bounds every part (its corners shifted so its box starts at 0) and puts it at (0, 0);
-  // flaps count as `doc` shows them.
-  void ResetPartOrigins(const PMdoc* doc);
+  // flaps count as `doc` shows them. `outlinesCurrent` as for TKpart::UpdateBoundsShowingFlaps.
+  void ResetPartOrigins(const PMdoc* doc, bool outlinesCurrent = false);
 
   // Turns a freshly unfolded part in its own plane so that the direction along which most of
   // its edge length runs is vertical on the page, then makes it at least as tall as wide. Only
@@ -105,6 +105,19 @@ class CUnfolder {
   void Join(PMhalfedge* h, std::uint32_t a, std::uint32_t b, bool moveB);
   void EndJoins();
   Transform JoinTransform(PMhalfedge* h) const;
+  static Transform HingeTransform(const Point2& h0, const Point2& h1, const Point2& t0, const Point2& t1);
+  // The same from the packed places of a joining run (both sides in the run).
+  Transform JoinTransformInRun(const PMhalfedge* h) const;
+  // The working index of `face` in this run, or kNoFace.
+  std::uint32_t IndexOfFace(const PMface* face) const;
+  // The face across corner `corner` (a fold) of face `face`, or kNoFace outside the run.
+  std::uint32_t FoldFace(std::uint32_t face, std::uint32_t corner) const;
+  // h and its twin, both in the run, have just become a fold.
+  void MarkFold(PMhalfedge* h);
+  // Enters a face of the part into the part's grid.
+  void IndexFace(PartGrid& grid, std::uint32_t face);
+  // The corners take their places (pos2d, moved) from the packed arrays of the run.
+  void WriteBackPlaces();
   void TryJoin(PMedge* e);
   void ProgressStep(std::size_t i, std::size_t n);
   void CompactParts();
@@ -141,10 +154,25 @@ class CUnfolder {
   bool pumpedOnce_ = false;
   unsigned stamp_ = 0;
   WorkArray<unsigned> cornerStamp_;
+  // By corner working number: the corner has become a fold in this run (read in place of the
+  // corner's own partner link, which would cost a visit to the corner).
+  WorkArray<unsigned char> cornerFold_;
+  // By corner working number, while faces are joined: the corners' places in their part's
+  // frame and in the other part's frame during an overlap test (the corners' pos2d and moved
+  // are kept here and written back when the joins end: packed, an overlap test reads a face's
+  // corners from one or two cache lines instead of a record each), the number of the next
+  // corner of the face, and for a fold the working index of the face across it.
+  WorkArray<Point2> place_;
+  WorkArray<Point2> moved_;
+  WorkArray<std::uint32_t> nextCorner_;
+  WorkArray<std::uint32_t> foldFace_;
+  // By face working index, the number of its first corner (a face's corners are numbered one
+  // after the other); one more entry closes the last face.
+  WorkArray<std::uint32_t> firstCorner_;
   // The faces reached by the walk of one overlap test.
   unsigned visitStamp_ = 0;
   WorkArray<unsigned> faceVisit_;
-  std::vector<PMface*> queue_;
+  std::vector<std::uint32_t> queue_;
 };
 
 // Thrown out of the joining loop when the user cancels; Unfold catches it.

@@ -434,7 +434,8 @@ bool PartLayout::ArrangeByMaterial(PMdoc* doc) {
         p->y += b->y;
       }
   }
-  sheet_->UpdateBounds(true, doc_->bDrawFlap);
+  // Only the parts' positions changed: corners and outlines are as they were.
+  sheet_->UpdateBounds(true, doc_->bDrawFlap, outlinesCurrent_);
   if (fit_ && !blocks.empty()) FitToPage(whole.width, whole.height);
   return true;
 }

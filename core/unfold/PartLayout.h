@@ -40,6 +40,9 @@ class PartLayout {
   // Lays out every part of the sheet by material. Returns false, changing nothing, when the
   // options cannot be used (a gap outside the accepted range).
   bool ArrangeByMaterial(PMdoc* doc = nullptr);
+  // Tells the layout that every flap outline was computed from the corners as they are (the
+  // parts were just bounded), so that bounding them after the move only reads the outlines.
+  void AssumeFlapOutlinesCurrent() { outlinesCurrent_ = true; }
 
   // Places every rectangle (given tallest first) and returns the block they make: x = y = 0,
   // width and height the extent of the arrangement, which includes half a gap on every side.
@@ -67,6 +70,7 @@ class PartLayout {
   double W_ = 0.0, H_ = 0.0, a_ = 1.0, c_ = 0.0;
   bool borderTest_ = false;  // keep-in-pages applies (and the page is usable)
   bool fit_ = false;
+  bool outlinesCurrent_ = false;
 };
 
 // First-face material of a part, or `fallback` when it has no face.
