@@ -451,10 +451,11 @@ void CUnfolder::Begin(PMmodel* model) {
   // Tolerances relative to the model's size: the extent of the vertices of the visible objects.
   double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
   double edgeSum = 0.0;
-  std::size_t edgeCount = 0, faceCount = 0;
+  std::size_t edgeCount = 0, faceCount = 0, cornerGuess = 0;
   for (PMobject* o : model->objects) {
     if (!o || !o->visible) continue;
     faceCount += o->faces.size();
+    cornerGuess += 2 * o->edges.size();  // every edge has at most two corners
     for (PMvertex* v : o->vertices) {
       const double p[3] = {v->x, v->y, v->z};
       for (int k = 0; k < 3; ++k) {
@@ -482,6 +483,14 @@ void CUnfolder::Begin(PMmodel* model) {
   flattened_.reserve(faceCount);
   t_interior.reserve(faceCount);
   t_faceStamp.reserve(faceCount);
+  firstCorner_.reserve(faceCount + 1);
+  // Arrays of a million corners are not grown by copying them again and again.
+  cornerStamp_.reserve(cornerGuess);
+  cornerFold_.reserve(cornerGuess);
+  foldFace_.reserve(cornerGuess);
+  place_.reserve(cornerGuess);
+  moved_.reserve(cornerGuess);
+  nextCorner_.reserve(cornerGuess);
   collected_.reserve(edgeCount);
 }
 

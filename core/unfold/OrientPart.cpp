@@ -42,13 +42,17 @@ EdgeDir DirectionOf(const TKedge* e) {
 // direction, whichever way rounding put its angle (just below pi or just above 0).
 double FoldedDifference(double a, double b) {
   double d = std::fabs(a - b);
-  d = std::fmod(d, kPi);
+  // Folded angles lie in [0, pi]: the remainder is needed only for a difference of pi itself.
+  if (!(d < kPi)) d = std::fmod(d, kPi);
   return std::min(d, kPi - d);
 }
 
 int BucketOf(double folded) {
-  double t = std::fmod(folded, kPi);
-  if (t < 0.0) t += kPi;
+  double t = folded;
+  if (!(t >= 0.0 && t < kPi)) {
+    t = std::fmod(folded, kPi);
+    if (t < 0.0) t += kPi;
+  }
   int b = static_cast<int>(t / kPi * kBuckets);
   return std::clamp(b, 0, kBuckets - 1);
 }
