@@ -541,8 +541,7 @@ CUnfolder::Transform CUnfolder::JoinTransform(PMhalfedge* h) const {
   return HingeTransform(h->pos2d, h->next->pos2d, t->pos2d, t->next->pos2d);
 }
 
-CUnfolder::Transform CUnfolder::JoinTransformInRun(const PMhalfedge* h) const {
-  const auto a = static_cast<std::uint32_t>(h->outIndex), b = static_cast<std::uint32_t>(h->twin->outIndex);
+CUnfolder::Transform CUnfolder::JoinTransformInRun(std::uint32_t a, std::uint32_t b) const {
   return HingeTransform(place_[a], place_[nextCorner_[a]], place_[b], place_[nextCorner_[b]]);
 }
 
@@ -580,12 +579,13 @@ void CUnfolder::WriteBackPlaces() {
   }
 }
 
-bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h, const Transform& toA, bool& moveB) {
+bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hingeA, std::uint32_t hingeB,
+                         const Transform& toA, bool& moveB) {
   PartGrid& ga = grids_[ia];
   PartGrid& gb = grids_[ib];
   moveB = gb.faceCount <= ga.faceCount;
   const std::uint32_t moverIndex = moveB ? ib : ia;
-  const PMhalfedge* hinge = h ? (moveB ? h->twin : h) : nullptr;
+  const std::uint32_t hinge = moveB ? hingeB : hingeA;
   PartGrid& stay = moveB ? ga : gb;
   PartGrid& moverGrid = moveB ? gb : ga;
   Transform m = toA;
@@ -756,10 +756,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, const PMhalfedge* h
       if (moverFaces(faceHit)) return true;
     } else {
       queue_.clear();
-      if (hinge) {
-        const std::uint32_t f = IndexOfFace(hinge->face);
-        if (f != kNoFace && inMover(f) && mark(f)) queue_.push_back(f);
-      }
+      if (hinge != kNoFace && inMover(hinge) && mark(hinge)) queue_.push_back(hinge);
       for (std::size_t qi = 0; qi < queue_.size(); ++qi) {
         const std::uint32_t f = queue_[qi];
         if (faceHit(f)) return true;
@@ -1018,7 +1015,7 @@ bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
   const bool inRun = ga != kNoFace && gb != kNoFace;
   if (inRun) {
     bool moveB = true;
-    overlap = Overlaps(ga, gb, h, toA, moveB);
+    overlap = Overlaps(ga, gb, IndexOfFace(h->face), IndexOfFace(h->twin->face), toA, moveB);
     WriteBackPlaces();
   } else {
     // Outside a joining loop: the plain test, every outline pair.
@@ -1077,15 +1074,37 @@ void CUnfolder::JoinParts(PMhalfedge* h) {
   h->twin->partner = h;
 }
 
-void CUnfolder::TryJoin(PMedge* e) {
+CUnfolder::EdgeSides CUnfolder::SidesOf(const PMedge* e) const {
+  EdgeSides s;
+  const PMhalfedge* h = e ? e->halfA : nullptr;
+  const PMhalfedge* t = h ? h->twin : nullptr;
+  const PMhalfedge* b = e ? e->halfB : nullptr;
+  s.faceA = h ? IndexOfFace(h->face) : kNoFace;
+  s.faceB = b ? IndexOfFace(b->face) : kNoFace;
+  s.faceTwin = t ? IndexOfFace(t->face) : kNoFace;
+  if (s.faceA != kNoFace && s.faceTwin != kNoFace) {
+    s.cornerA = static_cast<std::uint32_t>(h->outIndex);
+    s.cornerTwin = static_cast<std::uint32_t>(t->outIndex);
+  }
+  return s;
+}
+
+std::uint32_t CUnfolder::GridOfIndex(std::uint32_t face) const {
+  if (face == kNoFace) return kNoFace;
+  const std::uint32_t g = gridOfFace_[face];
+  if (grids_[g].faceCount == 0) return kNoFace;
+  return (partsAgree_ || grids_[g].part == flattened_[face]->part) ? g : kNoFace;
+}
+
+void CUnfolder::TryJoin(PMedge* e, const EdgeSides& sides) {
   PMhalfedge* h = e->halfA;
-  const std::uint32_t a = GridOf(h->face), b = GridOf(h->twin ? h->twin->face : nullptr);
+  const std::uint32_t a = GridOfIndex(sides.faceA), b = GridOfIndex(sides.faceTwin);
   if (a == kNoFace || b == kNoFace || a == b) return;
   // Parts with records and parts without do not meet in one run.
   if ((grids_[a].part == nullptr) != (grids_[b].part == nullptr)) return;
-  const Transform toA = JoinTransformInRun(h);
+  const Transform toA = JoinTransformInRun(sides.cornerA, sides.cornerTwin);
   bool moveB = true;
-  if (Overlaps(a, b, h, toA, moveB)) {
+  if (Overlaps(a, b, sides.faceA, sides.faceTwin, toA, moveB)) {
     e->processed = true;
     e->priority = -1.0;
     return;
@@ -1116,34 +1135,24 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
   }
   pumpedOnce_ = false;
   deferFaceOrder_ = true;
-  // The edges come in priority order, which is no order in memory: each one's records are
-  // asked for a few edges ahead, so that their loads overlap instead of stalling one by one.
+  // The edges come in priority order, which is no order in memory. Their faces and corners
+  // are looked up in one pass first, whose loads overlap; the joining loop then reads them in
+  // order and asks for each edge's record and parts a few edges ahead.
+  WorkArray<EdgeSides> sides(n);
+  for (std::size_t i = 0; i < n; ++i) sides[i] = SidesOf(edges[i]);
+  // Join keeps every face's part and its grid's part the same; faces whose parts were changed
+  // before the run are checked one by one.
+  partsAgree_ = true;
+  for (std::size_t i = 0; i < flattened_.size() && partsAgree_; ++i)
+    partsAgree_ = grids_[gridOfFace_[i]].part == flattened_[i]->part;
   auto ahead = [&](std::size_t k, int depth) {
     if (k >= n) return;
-    const PMedge* e = edges[k];
-    if (!e) return;
     if (depth == 0) {
-      __builtin_prefetch(e);
+      if (edges[k]) __builtin_prefetch(edges[k]);
       return;
     }
-    const PMhalfedge* a = e->halfA;
-    const PMhalfedge* b = e->halfB;
-    if (depth == 1) {
-      if (a) __builtin_prefetch(a);
-      if (b) __builtin_prefetch(b);
-      return;
-    }
-    const PMface* fa = a ? a->face : nullptr;
-    const PMface* fb = b ? b->face : nullptr;
-    if (depth == 2) {
-      if (fa) __builtin_prefetch(fa);
-      if (fb) __builtin_prefetch(fb);
-      return;
-    }
-    for (const PMface* f : {fa, fb}) {
-      if (!f || f->index < 0 || static_cast<std::size_t>(f->index) >= gridOfFace_.size()) continue;
-      __builtin_prefetch(&grids_[gridOfFace_[static_cast<std::size_t>(f->index)]]);
-    }
+    for (std::uint32_t f : {sides[k].faceA, sides[k].faceB})
+      if (f != kNoFace) __builtin_prefetch(&grids_[gridOfFace_[f]]);
   };
   struct WriteBackOnThrow {
     CUnfolder* self;
@@ -1152,18 +1161,15 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
     }
   } writeBack{this};
   for (std::size_t i = 0; i < n; ++i) {
-    ahead(i + 32, 0);
-    ahead(i + 24, 1);
-    ahead(i + 16, 2);
-    ahead(i + 8, 3);
+    ahead(i + 16, 0);
+    ahead(i + 8, 1);
     ProgressStep(i, n);
     PMedge* e = edges[i];
     if (!e || e->processed || !(e->priority >= 0.0)) continue;
-    if (!e->halfA || !e->halfB || !e->halfA->face || !e->halfB->face) continue;
     // Both sides in parts of this run, and in two different ones.
-    const std::uint32_t a = GridOf(e->halfA->face), b = GridOf(e->halfB->face);
+    const std::uint32_t a = GridOfIndex(sides[i].faceA), b = GridOfIndex(sides[i].faceB);
     if (a == kNoFace || b == kNoFace || a == b) continue;
-    TryJoin(e);
+    TryJoin(e, sides[i]);
     if (!e->processed || e->priority < 0.0) continue;
     // The mirror partner right after its edge, when this run collected it and it is still open.
     PMedge* m = e->linked;
@@ -1172,7 +1178,7 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
     if (!m->halfA->face || !m->halfB->face) continue;
     const std::uint32_t ma = GridOf(m->halfA->face), mb = GridOf(m->halfB->face);
     if (ma == kNoFace || mb == kNoFace || ma == mb) continue;
-    TryJoin(m);
+    TryJoin(m, SidesOf(m));
   }
   EndJoins();
 }

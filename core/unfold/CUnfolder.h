@@ -101,13 +101,16 @@ class CUnfolder {
   // the frame of h's twin's part into that of h's part. When the join can be made, leaves the
   // moving part's corners in `moved`, in the other part's frame (a refused join may leave only
   // some of them there); `moveB` tells which part that is.
-  bool Overlaps(std::uint32_t a, std::uint32_t b, const PMhalfedge* h, const Transform& toA, bool& moveB);
+  // hingeA and hingeB: the working indices of the faces on either side of the hinge.
+  bool Overlaps(std::uint32_t a, std::uint32_t b, std::uint32_t hingeA, std::uint32_t hingeB, const Transform& toA,
+                bool& moveB);
   void Join(PMhalfedge* h, std::uint32_t a, std::uint32_t b, bool moveB);
   void EndJoins();
   Transform JoinTransform(PMhalfedge* h) const;
   static Transform HingeTransform(const Point2& h0, const Point2& h1, const Point2& t0, const Point2& t1);
   // The same from the packed places of a joining run (both sides in the run).
-  Transform JoinTransformInRun(const PMhalfedge* h) const;
+  // `a` and `b`: the working numbers of the hinge's corners (halfA and its twin).
+  Transform JoinTransformInRun(std::uint32_t a, std::uint32_t b) const;
   // The working index of `face` in this run, or kNoFace.
   std::uint32_t IndexOfFace(const PMface* face) const;
   // The face across corner `corner` (a fold) of face `face`, or kNoFace outside the run.
@@ -118,7 +121,15 @@ class CUnfolder {
   void IndexFace(PartGrid& grid, std::uint32_t face);
   // The corners take their places (pos2d, moved) from the packed arrays of the run.
   void WriteBackPlaces();
-  void TryJoin(PMedge* e);
+  // An edge's faces by working index (kNoFace outside the run) and its two corners' numbers.
+  struct EdgeSides {
+    std::uint32_t faceA = 0xFFFFFFFFu, faceB = 0xFFFFFFFFu, faceTwin = 0xFFFFFFFFu;
+    std::uint32_t cornerA = 0, cornerTwin = 0;
+  };
+  EdgeSides SidesOf(const PMedge* e) const;
+  // GridOf by working index.
+  std::uint32_t GridOfIndex(std::uint32_t face) const;
+  void TryJoin(PMedge* e, const EdgeSides& sides);
   void ProgressStep(std::size_t i, std::size_t n);
   void CompactParts();
   void ClearPartialPattern();
@@ -144,6 +155,7 @@ class CUnfolder {
   mutable bool collectedSorted_ = true;
   WorkArray<PMface*> flattened_;
   bool removedParts_ = false;
+  bool partsAgree_ = true;  // every face of the run had its grid's part when the joins began
   // Inside the joining loop a grown part's face list is left in join order (the moving side's
   // faces appended) and put into its proper order (the faces of h's side first) once the loop
   // ends; `nextFace_` chains the faces of every part in that proper order.
