@@ -559,13 +559,11 @@ std::uint32_t CUnfolder::FoldFace(std::uint32_t face, std::uint32_t corner) cons
   return IndexOfFace(c->partner ? c->partner->face : nullptr);
 }
 
-void CUnfolder::MarkFold(PMhalfedge* h) {
-  for (PMhalfedge* c : {h, h->twin}) {
-    const PMhalfedge* other = c == h ? h->twin : h;
-    const auto o = static_cast<std::size_t>(c->outIndex);
-    cornerFold_[o] = 1;
-    foldFace_[o] = static_cast<std::uint32_t>(other->face->index);
-  }
+void CUnfolder::MarkFold(const EdgeSides& hinge) {
+  cornerFold_[hinge.cornerA] = 1;
+  foldFace_[hinge.cornerA] = hinge.faceTwin;
+  cornerFold_[hinge.cornerTwin] = 1;
+  foldFace_[hinge.cornerTwin] = hinge.faceA;
 }
 
 void CUnfolder::WriteBackPlaces() {
@@ -883,7 +881,7 @@ void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
     for (long long iy = y0; iy <= y1; ++iy) faces[CellKey(ix, iy)].push_back(entry);
 }
 
-void CUnfolder::Join(PMhalfedge* h, std::uint32_t ia, std::uint32_t ib, bool moveB) {
+void CUnfolder::Join(PMhalfedge* h, const EdgeSides& hinge, std::uint32_t ia, std::uint32_t ib, bool moveB) {
   PartGrid& ga = grids_[ia];
   PartGrid& gb = grids_[ib];
   // The moving side's corners hold their places in the other side's frame in `moved_`; the
@@ -910,7 +908,7 @@ void CUnfolder::Join(PMhalfedge* h, std::uint32_t ia, std::uint32_t ib, bool mov
   const std::size_t count = ga.faceCount + gb.faceCount;
   h->partner = h->twin;
   h->twin->partner = h;
-  MarkFold(h);
+  MarkFold(hinge);
 
   if (TKpart* a = ga.part; a && gb.part) {
     TKpart* b = gb.part;
@@ -1053,11 +1051,11 @@ void CUnfolder::JoinParts(PMhalfedge* h) {
   if (a == b) {
     h->partner = h->twin;
     h->twin->partner = h;
-    if (ga != kNoFace && gb != kNoFace) MarkFold(h);
+    if (ga != kNoFace && gb != kNoFace) MarkFold(SidesOfHinge(h));
     return;
   }
   if (ga != kNoFace && gb != kNoFace) {
-    Join(h, ga, gb, true);
+    Join(h, SidesOfHinge(h), ga, gb, true);
     WriteBackPlaces();
     return;
   }
@@ -1075,12 +1073,16 @@ void CUnfolder::JoinParts(PMhalfedge* h) {
 }
 
 CUnfolder::EdgeSides CUnfolder::SidesOf(const PMedge* e) const {
-  EdgeSides s;
-  const PMhalfedge* h = e ? e->halfA : nullptr;
-  const PMhalfedge* t = h ? h->twin : nullptr;
+  EdgeSides s = SidesOfHinge(e ? e->halfA : nullptr);
   const PMhalfedge* b = e ? e->halfB : nullptr;
-  s.faceA = h ? IndexOfFace(h->face) : kNoFace;
   s.faceB = b ? IndexOfFace(b->face) : kNoFace;
+  return s;
+}
+
+CUnfolder::EdgeSides CUnfolder::SidesOfHinge(const PMhalfedge* h) const {
+  EdgeSides s;
+  const PMhalfedge* t = h ? h->twin : nullptr;
+  s.faceA = h ? IndexOfFace(h->face) : kNoFace;
   s.faceTwin = t ? IndexOfFace(t->face) : kNoFace;
   if (s.faceA != kNoFace && s.faceTwin != kNoFace) {
     s.cornerA = static_cast<std::uint32_t>(h->outIndex);
@@ -1109,7 +1111,7 @@ void CUnfolder::TryJoin(PMedge* e, const EdgeSides& sides) {
     e->priority = -1.0;
     return;
   }
-  Join(h, a, b, moveB);
+  Join(h, sides, a, b, moveB);
   e->processed = true;
 }
 

@@ -104,7 +104,8 @@ class CUnfolder {
   // hingeA and hingeB: the working indices of the faces on either side of the hinge.
   bool Overlaps(std::uint32_t a, std::uint32_t b, std::uint32_t hingeA, std::uint32_t hingeB, const Transform& toA,
                 bool& moveB);
-  void Join(PMhalfedge* h, std::uint32_t a, std::uint32_t b, bool moveB);
+  struct EdgeSides;
+  void Join(PMhalfedge* h, const EdgeSides& hinge, std::uint32_t a, std::uint32_t b, bool moveB);
   void EndJoins();
   Transform JoinTransform(PMhalfedge* h) const;
   static Transform HingeTransform(const Point2& h0, const Point2& h1, const Point2& t0, const Point2& t1);
@@ -115,8 +116,8 @@ class CUnfolder {
   std::uint32_t IndexOfFace(const PMface* face) const;
   // The face across corner `corner` (a fold) of face `face`, or kNoFace outside the run.
   std::uint32_t FoldFace(std::uint32_t face, std::uint32_t corner) const;
-  // h and its twin, both in the run, have just become a fold.
-  void MarkFold(PMhalfedge* h);
+  // The hinge's two corners, both in the run, have just become a fold.
+  void MarkFold(const EdgeSides& hinge);
   // Enters a face of the part into the part's grid.
   void IndexFace(PartGrid& grid, std::uint32_t face);
   // The corners take their places (pos2d, moved) from the packed arrays of the run.
@@ -127,6 +128,8 @@ class CUnfolder {
     std::uint32_t cornerA = 0, cornerTwin = 0;
   };
   EdgeSides SidesOf(const PMedge* e) const;
+  // The same for the hinge at corner h (faceB unset).
+  EdgeSides SidesOfHinge(const PMhalfedge* h) const;
   // GridOf by working index.
   std::uint32_t GridOfIndex(std::uint32_t face) const;
   void TryJoin(PMedge* e, const EdgeSides& sides);
