@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numbers>
 
 #include "core/geometry/Geometry2D.h"
@@ -250,10 +252,33 @@ void UpdateSheetFlapMerging(TKsheet* sheet) {
 
 namespace {
 
+// Face areas of one flap assignment: every corner asks for its own face's and its twin's, so
+// each face is asked several times within a few steps. A small table by address keeps the
+// recent ones; the vertices do not move while flaps are assigned.
+class FaceAreas {
+ public:
+  double Of(const PMface* f) {
+    Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(f) >> 4) % kSlots];
+    if (slot.face != f) {
+      slot.face = f;
+      slot.area = f->Area();
+    }
+    return slot.area;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1021;
+  struct Slot {
+    const PMface* face = nullptr;
+    double area = 0.0;
+  };
+  Slot slots_[kSlots];
+};
+
 // The corner of the smaller face carries; on equal areas `c` does.
-void GiveFlapToSmallerFace(PMhalfedge* c) {
+void GiveFlapToSmallerFace(PMhalfedge* c, FaceAreas& areas) {
   PMhalfedge* t = c->twin;
-  const bool cLarger = c->face && t->face && c->face->Area() > t->face->Area();
+  const bool cLarger = c->face && t->face && areas.Of(c->face) > areas.Of(t->face);
   c->flap.present = !cLarger;
   t->flap.present = cLarger;
 }
@@ -265,6 +290,7 @@ void AssignDefaultFlaps(TKsheet* sheet, const PMdoc* doc) {
   const PMdoc* d = PatternDocument(doc);
   const double width = DefaultFlapWidthOf(d);
   const bool flapsShown = d ? d->bDrawFlap : true;
+  auto areas = std::make_unique<FaceAreas>();
   for (TKpart* part : sheet->parts) {
     std::size_t corners = 0;
     for (PMface* f : part->faces) {
@@ -275,7 +301,7 @@ void AssignDefaultFlaps(TKsheet* sheet, const PMdoc* doc) {
           c->flap.present = false;
           continue;
         }
-        if (!c->twin->flap.present) GiveFlapToSmallerFace(c);
+        if (!c->twin->flap.present) GiveFlapToSmallerFace(c, *areas);
       }
     }
     for (PMface* f : part->faces)
@@ -307,7 +333,7 @@ void AssignDefaultFlaps(TKsheet* sheet, const PMdoc* doc) {
             c->twin->flap.present = alternate;
             alternate = !alternate;
           } else {
-            GiveFlapToSmallerFace(c);
+            GiveFlapToSmallerFace(c, *areas);
           }
         }
         b = c;
