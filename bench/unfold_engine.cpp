@@ -30,13 +30,15 @@ std::unique_ptr<PMdoc> MakeSphereDocument(int rings, int segments) {
   return doc;
 }
 
-void BM_UnfoldSphere(benchmark::State& state) {
+// Unfolds a fresh document from `make` per iteration; the parts of the last one as a counter.
+template <class Make>
+void UnfoldEach(benchmark::State& state, Make make) {
   g_layoutFitToPage = false;
   g_layoutKeepInPages = false;
   std::size_t parts = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = MakeSphereDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    auto doc = make();
     state.ResumeTiming();
     CUnfolder unfolder;
     std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
@@ -47,6 +49,11 @@ void BM_UnfoldSphere(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["parts"] = static_cast<double>(parts);
+}
+
+void BM_UnfoldSphere(benchmark::State& state) {
+  const int rings = static_cast<int>(state.range(0)), segments = static_cast<int>(state.range(1));
+  UnfoldEach(state, [&] { return MakeSphereDocument(rings, segments); });
 }
 BENCHMARK(BM_UnfoldSphere)->Args({51, 100})->Args({21, 40})->Unit(benchmark::kMillisecond);
 // Growth with size: 25,000, 50,000, 100,000 and 200,000 faces.
@@ -71,10 +78,7 @@ std::unique_ptr<PMdoc> MakeTorusDocument(int major, int minor) {
 std::unique_ptr<PMdoc> MakeFieldDocument(int n) {
   auto doc = tvtest::MakeDocument();
   std::mt19937 random(9);
-  auto unit = [&] { return static_cast<double>(random() % 1000000u) / 1000000.0; };
-  std::vector<Point3> v;
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) v.push_back({i + 0.3 * unit(), j + 0.3 * unit(), 2.5 * unit()});
+  const std::vector<Point3> v = tvtest::RandomHeightFieldCorners(n, random);
   std::vector<std::vector<int>> f;
   const int row = n + 1;
   for (int j = 0; j < n; ++j)
@@ -87,27 +91,6 @@ std::unique_ptr<PMdoc> MakeFieldDocument(int n) {
   tvtest::FinishModel(*doc->model);
   doc->patternScale = 10.0;
   return doc;
-}
-
-// Unfolds a fresh document from `make` per iteration; the parts of the last one as a counter.
-template <class Make>
-void UnfoldEach(benchmark::State& state, Make make) {
-  g_layoutFitToPage = false;
-  g_layoutKeepInPages = false;
-  std::size_t parts = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto doc = make();
-    state.ResumeTiming();
-    CUnfolder unfolder;
-    std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
-    state.PauseTiming();
-    parts = sheet ? sheet->parts.size() : 0;
-    sheet.reset();
-    doc.reset();
-    state.ResumeTiming();
-  }
-  state.counters["parts"] = static_cast<double>(parts);
 }
 
 void BM_UnfoldTorus(benchmark::State& state) {

@@ -135,10 +135,7 @@ std::uint64_t Fingerprint(const PMdoc& doc) {
 // refused because they would overlap, and no join crosses a material border.
 void AddRandomField(PMmodel& model, int n, unsigned seed) {
   std::mt19937 random(seed);
-  auto unit = [&] { return static_cast<double>(random() % 1000000u) / 1000000.0; };
-  std::vector<Point3> v;
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) v.push_back({i + 0.3 * unit(), j + 0.3 * unit(), 2.5 * unit()});
+  const std::vector<Point3> v = tvtest::RandomHeightFieldCorners(n, random);
   std::vector<std::vector<int>> f;
   const int row = n + 1;
   for (int j = 0; j < n; ++j)

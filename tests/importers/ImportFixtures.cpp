@@ -75,6 +75,26 @@ std::string Chunk3ds(std::uint16_t id, const std::string& payload) {
 
 std::string Name3ds(const std::string& name) { return name + std::string(1, '\0'); }
 
+std::string Tds2TriangleSquare(const std::vector<std::pair<float, float>>& uvs, const std::string& texture,
+                               const std::string& object) {
+  Bytes pts;
+  pts.u16le(4);
+  for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f}) pts.f32le(v);
+  Bytes faces;
+  faces.u16le(2).u16le(0).u16le(1).u16le(2).u16le(0).u16le(0).u16le(2).u16le(3).u16le(0);
+  const std::string group = Chunk3ds(0x4130, Bytes().raw(Name3ds("M")).u16le(1).u16le(1));
+  Bytes uv;
+  uv.u16le(static_cast<std::uint16_t>(uvs.size()));
+  for (const auto& [u, v] : uvs) uv.f32le(u).f32le(v);
+  const std::string mesh =
+      Chunk3ds(0x4100, Chunk3ds(0x4110, pts.s) + Chunk3ds(0x4140, uv.s) + Chunk3ds(0x4120, faces.s + group));
+  const std::string material =
+      Chunk3ds(0xAFFF, Chunk3ds(0xA000, Name3ds("M")) + Chunk3ds(0xA010, Chunk3ds(0x0011, "\xFF\x80\x00")) +
+                           Chunk3ds(0xA200, Chunk3ds(0xA300, Name3ds(texture))));
+  const std::string editor = Chunk3ds(0x3D3D, material + Chunk3ds(0x4000, Name3ds(object) + mesh));
+  return Chunk3ds(0x4D4D, Chunk3ds(0x0002, Bytes().u32le(3).s) + editor);
+}
+
 std::string StlBinary(const std::vector<std::array<float, 9>>& triangles, std::int64_t count, const std::string& header) {
   Bytes b;
   b.raw(header.substr(0, 80));

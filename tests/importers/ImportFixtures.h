@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imptest {
@@ -49,6 +50,10 @@ std::string LwoFacePolygons(const std::vector<std::vector<std::uint32_t>>& polyg
 std::string Chunk3ds(std::uint16_t id, const std::string& payload);
 // A zero-terminated name.
 std::string Name3ds(const std::string& name);
+// A whole 3DS file: one object `object` of a unit square in two triangles with the texture
+// coordinates `uvs`, in a material "M" of orange colour whose texture map is `texture`.
+std::string Tds2TriangleSquare(const std::vector<std::pair<float, float>>& uvs, const std::string& texture,
+                               const std::string& object);
 
 // Binary STL: 80-byte header, the count (the number of triangles unless given) and records.
 std::string StlBinary(const std::vector<std::array<float, 9>>& triangles, std::int64_t count = -1,

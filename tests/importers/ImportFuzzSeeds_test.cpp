@@ -56,22 +56,7 @@ Seeds LwoSeeds() {
   };
 }
 
-Seeds TdsSeeds() {
-  Bytes pts;
-  pts.u16le(4);
-  for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f}) pts.f32le(v);
-  Bytes faces;
-  faces.u16le(2).u16le(0).u16le(1).u16le(2).u16le(0).u16le(0).u16le(2).u16le(3).u16le(0);
-  const std::string group = Chunk3ds(0x4130, Bytes().raw(Name3ds("M")).u16le(1).u16le(1));
-  Bytes uv;
-  uv.u16le(2).f32le(0).f32le(0).f32le(1).f32le(1);
-  const std::string mesh = Chunk3ds(0x4100, Chunk3ds(0x4110, pts) + Chunk3ds(0x4140, uv) + Chunk3ds(0x4120, faces.s + group));
-  const std::string material =
-      Chunk3ds(0xAFFF, Chunk3ds(0xA000, Name3ds("M")) + Chunk3ds(0xA010, Chunk3ds(0x0011, "\xFF\x80\x00")) +
-                           Chunk3ds(0xA200, Chunk3ds(0xA300, Name3ds("t.png"))));
-  const std::string editor = Chunk3ds(0x3D3D, material + Chunk3ds(0x4000, Name3ds("object name 14") + mesh));
-  return {{"3ds", Chunk3ds(0x4D4D, Chunk3ds(0x0002, Bytes().u32le(3)) + editor)}};
-}
+Seeds TdsSeeds() { return {{"3ds", Tds2TriangleSquare({{0, 0}, {1, 1}}, "t.png", "object name 14")}}; }
 
 Seeds SksSeeds() {
   Sks::Node shape;

@@ -53,20 +53,7 @@ std::string ReadBytes(const std::filesystem::path& p) {
 // A model of every format, built with the fixture builders of the loader tests.
 
 std::string TdsModel(const std::vector<std::pair<float, float>>& uvs) {
-  Bytes pts;
-  pts.u16le(4);
-  for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f}) pts.f32le(v);
-  Bytes faces;
-  faces.u16le(2).u16le(0).u16le(1).u16le(2).u16le(0).u16le(0).u16le(2).u16le(3).u16le(0);
-  const std::string group = Chunk3ds(0x4130, Bytes().raw(Name3ds("M")).u16le(1).u16le(1));
-  Bytes uv;
-  uv.u16le(static_cast<std::uint16_t>(uvs.size()));
-  for (const auto& [u, v] : uvs) uv.f32le(u).f32le(v);
-  const std::string mesh = Chunk3ds(0x4100, Chunk3ds(0x4110, pts) + Chunk3ds(0x4140, uv) + Chunk3ds(0x4120, faces.s + group));
-  const std::string material = Chunk3ds(0xAFFF, Chunk3ds(0xA000, Name3ds("M")) + Chunk3ds(0xA010, Chunk3ds(0x0011, "\xFF\x80\x00")) +
-                                                    Chunk3ds(0xA200, Chunk3ds(0xA300, Name3ds("t.tga"))));
-  const std::string editor = Chunk3ds(0x3D3D, material + Chunk3ds(0x4000, Name3ds("square") + mesh));
-  return Chunk3ds(0x4D4D, Chunk3ds(0x0002, Bytes().u32le(3)) + editor);
+  return Tds2TriangleSquare(uvs, "t.tga", "square");
 }
 
 std::string Lwo2Model() {
@@ -160,15 +147,6 @@ std::string Zip(const Files& entries) {
   const auto path = work.path() / "a.zip";
   if (!tvtest::WriteArchive(path, "zip", items)) return {};
   return ReadBytes(path);
-}
-
-std::string Tga() {
-  std::string h(18, '\0');
-  h[2] = 2;
-  h[12] = 2;
-  h[14] = 2;
-  h[16] = 24;
-  return h + std::string(12, '\x7f');
 }
 
 // ---------------------------------------------------------------------------------------
@@ -265,7 +243,7 @@ TEST_F(ImportRoundTrip, EveryFormatReadsBackAfterUnfolding) {
       "usemtl skin\nf 1/1 4/4 3/3 2/2\nf 1/1 2/2 5/3\nf 2/2 3/3 5/3\ng lid\nusemtl none\nf 3 4 5\nf 4 1 5\n";
   const std::string mtl = "newmtl skin\nKd 1 0.5 0\nmap_Kd t.tga\nnewmtl none\nKd 0.2 0.2 0.2\n";
   const Fixture fixtures[] = {
-      {"obj", {{"m.obj", obj}, {"m.mtl", mtl}, {"t.tga", Tga()}}, 5},
+      {"obj", {{"m.obj", obj}, {"m.mtl", mtl}, {"t.tga", tvtest::TinyTga()}}, 5},
       {"stl binary", {{"m.stl", StlBinary({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0.5f, 0, 1, 0}})}}, 2},
       {"stl text", {{"m.stl", StlAscii()}}, 2},
       {"dae", {{"m.dae", Dae()}}, 3},
@@ -273,7 +251,7 @@ TEST_F(ImportRoundTrip, EveryFormatReadsBackAfterUnfolding) {
       {"kmz", {{"m.kmz", Zip({{"doc.kml", Kml()}, {"m.dae", Dae()}})}}, 3},
       {"mqo", {{"m.mqo", Mqo()}}, 3},
       {"mqoz", {{"m.mqoz", Zip({{"m.mqo", Mqo()}})}}, 3},
-      {"3ds", {{"m.3ds", TdsModel({{0, 0}, {1, 0}, {1, 1}, {0, 1}})}, {"t.tga", Tga()}}, 2},
+      {"3ds", {{"m.3ds", TdsModel({{0, 0}, {1, 0}, {1, 1}, {0, 1}})}, {"t.tga", tvtest::TinyTga()}}, 2},
       {"lwo2", {{"m.lwo", Lwo2Model()}}, 2},
       {"lwob", {{"m.lwo", LwobModel()}}, 1},
       {"dxf", {{"m.dxf", Dxf()}}, 2},

@@ -130,6 +130,14 @@ PMobject* AddUvSphere(PMmodel& model, int rings, int segments) {
   return AddMeshObject(model, v, f, L"sphere");
 }
 
+std::vector<Point3> RandomHeightFieldCorners(int n, std::mt19937& random) {
+  auto unit = [&] { return static_cast<double>(random() % 1000000u) / 1000000.0; };
+  std::vector<Point3> v;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) v.push_back({i + 0.3 * unit(), j + 0.3 * unit(), 2.5 * unit()});
+  return v;
+}
+
 PMobject* AddTorus(PMmodel& model, int major, int minor) {
   const double pi = std::numbers::pi;
   std::vector<Point3> v;

@@ -4,6 +4,7 @@
 // centroids, edges paired, edge geometry and the vertices' corner lists.
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ PMobject* AddUvSphere(PMmodel& model, int rings, int segments);
 // radius 0.7. Vertices ring by ring round the axis (from +x turning towards -z), each ring's
 // from its outer side turning up towards +y. Named "torus".
 PMobject* AddTorus(PMmodel& model, int major, int minor);
+
+// The (n + 1) x (n + 1) corners of a rough height field, row by row: each moved by up to 0.3
+// in x and y and lifted by up to 2.5, drawn from `random` in that order.
+std::vector<Point3> RandomHeightFieldCorners(int n, std::mt19937& random);
 
 // Appends a material with the name and colour; returns its index in the model's list.
 int AddMaterial(PMmodel& model, const std::wstring& name, float r = 1.f, float g = 1.f,
