@@ -266,6 +266,13 @@ std::wstring SampleDocumentPath() {
   return Utf8ToWide((source / "sample_data" / "sample_house.tvd").string());
 }
 
+// The splash closed and the bundled sample open, as after a start from the desktop.
+void OpenSampleShown() {
+  CSplashWnd::HideSplash();
+  g_app->OpenDocumentFile(SampleDocumentPath());
+  ASSERT_NE(g_pmdoc->model, nullptr);
+}
+
 // The panes share the split area by the ratio, and each view's picture and the 3D view's
 // projection have the size of its pane.
 void ExpectSplitAndPictures(CMainFrame* f, double ratio) {
@@ -309,9 +316,7 @@ TEST(MainFrameGui, SplitSurvivesTheSizingStepsOfAWindowManager) {
     AppRun run;
     ASSERT_TRUE(run.started);
     CMainFrame* f = run.frame();
-    CSplashWnd::HideSplash();
-    g_app->OpenDocumentFile(SampleDocumentPath());
-    ASSERT_NE(g_pmdoc->model, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenSampleShown());
     g_splitterRatio = 0.5;
     f->SetSize(800, 600);
     ASSERT_TRUE(PumpUntil([&] { return SplitSettled(f, 0.5); }));
@@ -334,9 +339,7 @@ TEST(MainFrameGui, StatusBarSizeFollowsTheLengthUnitAtOnce) {
     AppRun run;
     ASSERT_TRUE(run.started);
     CMainFrame* f = run.frame();
-    CSplashWnd::HideSplash();
-    g_app->OpenDocumentFile(SampleDocumentPath());
-    ASSERT_NE(g_pmdoc->model, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenSampleShown());
     Pump(100);
     auto runMenu = [f](unsigned id) {
       wxCommandEvent menu(wxEVT_MENU, CMainFrame::WindowIdOf(id));

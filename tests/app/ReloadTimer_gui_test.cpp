@@ -58,13 +58,20 @@ std::string Tetrahedron() {
   return s;
 }
 
-TEST(ReloadTimerGui, ImportStartsTheWatchAndOpeningADocumentStopsIt) {
-  auto* app = dynamic_cast<CModelviewerApp*>(wxTheApp);
+// Starts the application of this test program and gives it with its main frame.
+void StartApp(CModelviewerApp*& app, CMainFrame*& frame) {
+  app = dynamic_cast<CModelviewerApp*>(wxTheApp);
   ASSERT_NE(app, nullptr);
   ASSERT_TRUE(app->CallOnInit());
-  CMainFrame* frame = app->mainFrame();
+  frame = app->mainFrame();
   ASSERT_NE(frame, nullptr);
   Pump(100);
+}
+
+TEST(ReloadTimerGui, ImportStartsTheWatchAndOpeningADocumentStopsIt) {
+  CModelviewerApp* app = nullptr;
+  CMainFrame* frame = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartApp(app, frame));
   {
     // Messages go to a recorder instead of dialogs nobody closes.
     ScopedUiRecorder ui;
@@ -131,12 +138,9 @@ struct RenderControls {
 };
 
 TEST(OpenResetsPanelsGui, ListsHideAndTheDrawingSettingsFollowTheNewDocument) {
-  auto* app = dynamic_cast<CModelviewerApp*>(wxTheApp);
-  ASSERT_NE(app, nullptr);
-  ASSERT_TRUE(app->CallOnInit());
-  CMainFrame* frame = app->mainFrame();
-  ASSERT_NE(frame, nullptr);
-  Pump(100);
+  CModelviewerApp* app = nullptr;
+  CMainFrame* frame = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartApp(app, frame));
   const int faceMode = g_faceDisplayMode;
   const bool lighting = g_lighting;
   {
