@@ -115,11 +115,10 @@ struct FaceEntry {
     return p.x >= x0 - slack && p.x <= x1 + slack;
   }
 };
-// An outline segment in a cell, with its ends and box as they were when it was entered (for the
-// same reason), and its corner's working number.
+// An outline segment in a cell, with its ends as they were when it was entered (for the same
+// reason), and its corner's working number.
 struct SegEntry {
   std::uint32_t out;
-  double x0, y0, x1, y1;
   Point2 s, t;
 };
 }  // namespace
@@ -680,7 +679,9 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
         std::size_t kept = 0;
         bool hit = false;
         for (const SegEntry& entry : list) {
-          const bool away = entry.x1 < bx0 || entry.x0 > bx1 || entry.y1 < by0 || entry.y0 > by1;
+          const Point2 &s = entry.s, &t = entry.t;
+          const bool away = std::max(s.x, t.x) < bx0 || std::min(s.x, t.x) > bx1 || std::max(s.y, t.y) < by0 ||
+                            std::min(s.y, t.y) > by1;
           if (!away && cornerFold_[entry.out]) continue;
           list[kept++] = entry;
           if (hit || away) continue;
@@ -852,7 +853,7 @@ void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
     Box sb;
     sb.Add(s);
     sb.Add(t);
-    const SegEntry entry{o, std::min(s.x, t.x), std::min(s.y, t.y), std::max(s.x, t.x), std::max(s.y, t.y), s, t};
+    const SegEntry entry{o, s, t};
     const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
     const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
     if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
