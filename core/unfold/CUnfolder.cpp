@@ -657,21 +657,17 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
     sb.Add(p);
     sb.Add(q);
     if (!sb.Meets(stay.box, r)) return false;
-    auto testEnds = [&](const Point2& s, const Point2& t) {
-      if (std::max(s.x, t.x) < sb.x0 - r || std::min(s.x, t.x) > sb.x1 + r || std::max(s.y, t.y) < sb.y0 - r ||
-          std::min(s.y, t.y) > sb.y1 + r)
-        return false;
-      if (closeEnds(p, q, s, t)) return false;
-      return SegmentsCross(p, q, s, t, true);
+    const double bx0 = sb.x0 - r, bx1 = sb.x1 + r, by0 = sb.y0 - r, by1 = sb.y1 + r;
+    auto away = [&](const Point2& s, const Point2& t) {
+      return std::max(s.x, t.x) < bx0 || std::min(s.x, t.x) > bx1 || std::max(s.y, t.y) < by0 || std::min(s.y, t.y) > by1;
     };
+    auto crosses = [&](const Point2& s, const Point2& t) { return !closeEnds(p, q, s, t) && SegmentsCross(p, q, s, t, true); };
     const long long x0 = CellOf(sb.x0 - r, cellSize_), x1 = CellOf(sb.x1 + r, cellSize_);
     const long long y0 = CellOf(sb.y0 - r, cellSize_), y1 = CellOf(sb.y1 + r, cellSize_);
     if (stay.cells && CellSpan(x0, x1, y0, y1) <= kMaxCellsPerEntry) {
       ++stamp_;
-      // Segments whose box is away from this one's are passed over by the box they were
-      // entered with; entries of corners that have become folds stay folds: they leave the
-      // cell when they are met.
-      const double bx0 = sb.x0 - r, bx1 = sb.x1 + r, by0 = sb.y0 - r, by1 = sb.y1 + r;
+      // Segments away from this one are passed over by the ends they were entered with; entries
+      // of corners that have become folds stay folds: they leave the cell when they are met.
       auto scan = [&](std::uint64_t key) {
         std::vector<SegEntry>* cell = stay.cells->segs.Find(key);
         if (!cell) return false;
@@ -679,16 +675,14 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
         std::size_t kept = 0;
         bool hit = false;
         for (const SegEntry& entry : list) {
-          const Point2 &s = entry.s, &t = entry.t;
-          const bool away = std::max(s.x, t.x) < bx0 || std::min(s.x, t.x) > bx1 || std::max(s.y, t.y) < by0 ||
-                            std::min(s.y, t.y) > by1;
-          if (!away && cornerFold_[entry.out]) continue;
+          const bool far = away(entry.s, entry.t);
+          if (!far && cornerFold_[entry.out]) continue;
           list[kept++] = entry;
-          if (hit || away) continue;
+          if (hit || far) continue;
           unsigned& st = cornerStamp_[entry.out];
           if (st == stamp_) continue;
           st = stamp_;
-          hit = testEnds(entry.s, entry.t);
+          hit = crosses(entry.s, entry.t);
         }
         list.resize(kept);
         return hit;
@@ -702,7 +696,8 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
     return stayFaces([&](std::uint32_t g) {
       const auto [first, end] = cornersOf(g);
       for (std::uint32_t v = first; v < end; ++v)
-        if (!cornerFold_[v] && testEnds(place_[v], place_[nextCorner_[v]])) return true;
+        if (!cornerFold_[v] && !away(place_[v], place_[nextCorner_[v]]) && crosses(place_[v], place_[nextCorner_[v]]))
+          return true;
       return false;
     });
   };
@@ -832,16 +827,9 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   return stayFaces(testStayFace);
 }
 
-namespace {
-
-using SegIndex = FlatCells<SegEntry>;
-using FaceIndex = FlatCells<FaceEntry>;
-
-}  // namespace
-
 void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
-  SegIndex& segs = grid.cells->segs;
-  FaceIndex& faces = grid.cells->faces;
+  auto& segs = grid.cells->segs;
+  auto& faces = grid.cells->faces;
   const double cell = cellSize_;
   const std::uint32_t first = firstCorner_[face], end = firstCorner_[face + 1];
   Box fb;

@@ -104,13 +104,18 @@ class CUnfolder {
   // hingeA and hingeB: the working indices of the faces on either side of the hinge.
   bool Overlaps(std::uint32_t a, std::uint32_t b, std::uint32_t hingeA, std::uint32_t hingeB, const Transform& toA,
                 bool& moveB);
-  struct EdgeSides;
+  // An edge's faces by working index (kNoFace outside the run) and its two corners' numbers.
+  struct EdgeSides {
+    std::uint32_t faceA = 0xFFFFFFFFu, faceB = 0xFFFFFFFFu, faceTwin = 0xFFFFFFFFu;
+    std::uint32_t cornerA = 0, cornerTwin = 0;
+  };
   void Join(PMhalfedge* h, const EdgeSides& hinge, std::uint32_t a, std::uint32_t b, bool moveB);
   void EndJoins();
-  Transform JoinTransform(PMhalfedge* h) const;
+  // The rigid move that lays the twin side's edge t0 -> t1 onto h1 -> h0.
   static Transform HingeTransform(const Point2& h0, const Point2& h1, const Point2& t0, const Point2& t1);
-  // The same from the packed places of a joining run (both sides in the run).
-  // `a` and `b`: the working numbers of the hinge's corners (halfA and its twin).
+  Transform JoinTransform(PMhalfedge* h) const;
+  // The same from the packed places of a joining run: `a` and `b` are the working numbers of
+  // the hinge's corners (halfA and its twin), both in the run.
   Transform JoinTransformInRun(std::uint32_t a, std::uint32_t b) const;
   // The working index of `face` in this run, or kNoFace.
   std::uint32_t IndexOfFace(const PMface* face) const;
@@ -122,11 +127,6 @@ class CUnfolder {
   void IndexFace(PartGrid& grid, std::uint32_t face);
   // The corners take their places (pos2d, moved) from the packed arrays of the run.
   void WriteBackPlaces();
-  // An edge's faces by working index (kNoFace outside the run) and its two corners' numbers.
-  struct EdgeSides {
-    std::uint32_t faceA = 0xFFFFFFFFu, faceB = 0xFFFFFFFFu, faceTwin = 0xFFFFFFFFu;
-    std::uint32_t cornerA = 0, cornerTwin = 0;
-  };
   EdgeSides SidesOf(const PMedge* e) const;
   // The same for the hinge at corner h (faceB unset).
   EdgeSides SidesOfHinge(const PMhalfedge* h) const;
