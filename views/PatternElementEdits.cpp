@@ -153,7 +153,6 @@ TextEditResult ApplyTextDialog(PMdoc& doc, TKstring* text, const TextInputFields
     sheet->texts.push_back(t);
     t->x = atX;
     t->y = atY;
-    if (placeNew) placeNew(t);
     if (created) *created = t;
   }
   t->lines = std::move(lines);
@@ -163,6 +162,8 @@ TextEditResult ApplyTextDialog(PMdoc& doc, TKstring* text, const TextInputFields
   t->color = static_cast<int>(fields.color);
   t->lineGap = LineGapFromDialog(fields.lineSpacingText, inchMode);
   MeasureTextBox(*t);
+  // Placed with its measured box, so that its right and bottom sides snap too.
+  if (!text && placeNew) placeNew(t);
   doc.PushLayoutUndo(0);
   return text ? TextEditResult::kChanged : TextEditResult::kCreated;
 }

@@ -41,7 +41,8 @@ void MeasureTextBox(TKstring& text, const gdi::DeviceCaps& caps = gdi::DeviceCap
 enum class TextEditResult { kNone, kDeleted, kChanged, kCreated };
 // Applies an accepted text dialog to `text` (an existing element) or, when null, to a new text
 // placed with its top-left corner at `at` (sheet mm); `placeNew` (may be empty) is called on
-// the new text right there, so that the view can snap it before anything is recorded. An empty
+// the new text once its box is measured, so that the view can snap it before anything is
+// recorded. An empty
 // text deletes an existing element (taking it out of its group and dissolving groups left too
 // small) and makes no new one. The new or changed element's box is measured from its font
 // (MeasureTextBox on the view's screen). Pushes one layout undo entry when something changed.
