@@ -187,7 +187,12 @@ class OpenEdgeIndex {
   void Reinsert(std::uint32_t j, std::size_t current) {
     if (j <= current) return;
     const PMedge* e = edges_[j];
-    if (!Weldable(e, tol_) || !Finite(e)) return;
+    if (!Weldable(e, tol_) || !Finite(e)) {
+      // Out of every group: its old group's lists pass over it, and it must be entered again
+      // should it come back to those places.
+      groupOf_[j] = kNone;
+      return;
+    }
     if (groupOf_[j] != kNone && At(groups_[groupOf_[j]], e)) return;
     const std::uint32_t g = FindOrAddGroup(e->v1, e->v2);
     groupOf_[j] = g;
@@ -452,7 +457,6 @@ class FacesAtVertex {
   }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   struct Range {
     std::uint32_t begin, end, next;
   };
