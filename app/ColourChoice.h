@@ -1,5 +1,5 @@
 #pragma once
-// The colour dialog as every colour button of the program opens it: fully opened, the current
+// The colour dialog as the settings sheet and the text dialog open it: fully opened, the current
 // colour preselected, and the sixteen custom colours of the settings offered and kept.
 
 #include "core/ColorTable.h"

@@ -202,7 +202,7 @@ void RunPrint(PMdoc* doc, wxWindow* parent) {
 void RunPreview(PMdoc* doc, wxWindow* parent) {
   if (!doc || !PreparePages(doc)) return;
   wxPrintData& data = PatternPrintData();
-  data = PrintJobData(*doc);
+  CopyPaperToPrintData(*doc, data);
   g_inPrintPreview = true;
   auto* preview = new wxPrintPreview(new PatternPrintout(doc, true), new PatternPrintout(doc, false), &data);
   if (!preview->IsOk()) {

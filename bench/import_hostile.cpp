@@ -33,6 +33,7 @@
 #include "importers/ReadModelFile.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
+#include "support/DocBuilder.h"
 #include "support/UiRecorder.h"
 #include "tests/importers/ArchiveTestSupport.h"
 
@@ -83,10 +84,9 @@ void BM_MqoPolygonLoader(benchmark::State& state) {
   ScopedUiRecorder ui;
   std::size_t faces = 0;
   for (auto _ : state) {
-    PMdoc doc;
-    doc.model = new PMmodel(&doc);
-    benchmark::DoNotOptimize(ImportMQO(path, &doc));
-    faces = doc.model->objects.at(0)->faces.size();
+    auto doc = tvtest::MakeDocument();
+    benchmark::DoNotOptimize(ImportMQO(path, doc.get()));
+    faces = doc->model->objects.at(0)->faces.size();
   }
   state.counters["faces"] = static_cast<double>(faces);
 }

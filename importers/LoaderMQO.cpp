@@ -333,7 +333,8 @@ void LoaderMQO::Tessellate(PMface* face) {
   std::vector<std::array<double, 3>> outline;
   outline.reserve(face->corners.size());
   for (const PMhalfedge* c : face->corners) outline.push_back({c->vertex->x, c->vertex->y, c->vertex->z});
-  // The outline as the tessellator looks at it; empty when all corners lie on one line.
+  // The outline as the tessellator looks at it; empty when the corners lie on one line but not
+  // all at one point (corners all at one point are viewed across z).
   const std::vector<std::array<double, 2>> flat = OutlineInTessellatorPlane(outline);
   // A crossing outline is kept as it is without asking the tessellator, which would compute
   // every crossing before it gave up on it.
@@ -344,18 +345,13 @@ void LoaderMQO::Tessellate(PMface* face) {
     std::vector<std::array<std::size_t, 3>> triangles;
     if (face->corners.size() > kMostTessellatorCorners && SweepTurnBacks(flat) > kMostTessellatorTurnBacks &&
         TriangulateSimpleOutline(flat, triangles)) {
-      for (const auto& t : triangles) {
-        auto* f = new PMface(object_);
-        f->material = face->material;
-        for (std::size_t i : t) {
-          const PMhalfedge* c = face->corners[i];
-          auto* copy = new PMhalfedge(c->vertex, f);
-          copy->u = c->u;
-          copy->v = c->v;
-          f->corners.push_back(copy);
-        }
-        object_->faces.push_back(f);
-      }
+      // The triangles go through the tessellator's own vertex callback, three corners a face.
+      TessPolygon poly;
+      poly.object = object_;
+      poly.source = face;
+      for (const auto& t : triangles)
+        for (std::size_t i : t) MqoTessVertex(face->corners[i], &poly);
+      object_->faces.insert(object_->faces.end(), poly.made.begin(), poly.made.end());
       return;
     }
     if (!tess_) {

@@ -22,8 +22,9 @@ bool OutlineCrossesItself2D(const std::vector<std::array<double, 2>>& corners);
 // Corners in space as the tessellator looks at them, across the coordinate axis it drops: the
 // longest axis of the normal it computes (the largest triangle on the two corners farthest
 // apart along the polygon's widest coordinate axis). The two coordinates kept follow the dropped
-// one cyclically (y, z across x; z, x across y; x, y across z). Empty when all corners lie on
-// one line (or there are none).
+// one cyclically (y, z across x; z, x across y; x, y across z). Empty when the corners lie on
+// one line but not all at one point (or there are none); corners all at one point are viewed
+// across z.
 std::vector<std::array<double, 2>> OutlineInTessellatorPlane(const std::vector<std::array<double, 3>>& corners);
 
 // Whether the outline in space crosses itself as the tessellator looks at it.

@@ -270,6 +270,13 @@ bool TriangulateMonotone(const std::vector<Point>& at, const std::vector<int>& p
   std::vector<std::pair<int, char>> chainA, chainB;  // lower from lo to hi, upper from lo to hi
   for (std::size_t i = (lo + 1) % k; i != hi; i = (i + 1) % k) chainA.push_back({piece[i], kLower});
   for (std::size_t i = (lo + k - 1) % k; i != hi; i = (i + k - 1) % k) chainB.push_back({piece[i], kUpper});
+  // Each chain must itself run in sweep order for their merge to be the sweep order.
+  for (std::size_t i = 1; i < chainA.size(); ++i) {
+    if (!Before(P(chainA[i - 1].first), P(chainA[i].first))) return false;
+  }
+  for (std::size_t i = 1; i < chainB.size(); ++i) {
+    if (!Before(P(chainB[i - 1].first), P(chainB[i].first))) return false;
+  }
   std::vector<std::pair<int, char>> sorted;
   sorted.reserve(k);
   sorted.push_back({piece[lo], kEnds});
@@ -278,13 +285,6 @@ bool TriangulateMonotone(const std::vector<Point>& at, const std::vector<int>& p
   sorted.push_back({piece[hi], kEnds});
   for (std::size_t i = 1; i < k; ++i) {
     if (!Before(P(sorted[i - 1].first), P(sorted[i].first))) return false;  // not monotone
-  }
-  // Each chain must itself run in sweep order for the merge above to be the sweep order.
-  for (std::size_t i = 1; i < chainA.size(); ++i) {
-    if (!Before(P(chainA[i - 1].first), P(chainA[i].first))) return false;
-  }
-  for (std::size_t i = 1; i < chainB.size(); ++i) {
-    if (!Before(P(chainB[i - 1].first), P(chainB[i].first))) return false;
   }
   auto add = [&](int a, int b, int c) { out.push_back({a, b, c}); };
   std::vector<std::pair<int, char>> stack{sorted[0], sorted[1]};

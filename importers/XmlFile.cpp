@@ -49,24 +49,6 @@ namespace {
 bool IsNameStart(unsigned char c) { return c == '_' || c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; }
 bool IsNameChar(unsigned char c) { return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
 
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // The character of a reference "#123" or "#x7B" (without '&' and ';'); 0 when it is none.
 unsigned long CharacterReference(std::string_view body) {
   if (body.size() < 2 || body[0] != '#') return 0;
@@ -130,12 +112,13 @@ bool ResolvedXmlText(const tinyxml2::XMLElement* e, std::string& text) {
       if (body == p.name) {
         text.push_back(p.c);
         known = true;
+        break;
       }
     }
     if (!known) {
       const unsigned long cp = CharacterReference(body);
       if (cp == 0) return false;
-      AppendUtf8(text, cp);
+      text += WideToUtf8(std::wstring(1, static_cast<wchar_t>(cp)));
     }
     i = end + 1;
   }

@@ -56,8 +56,7 @@ void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
   {
     // A surface that cannot be made is said after the paint, not from inside it.
     SizingScope sizing;
-    if (size.x > 0 && size.y > 0 && (size.x != frame_->clientWidth() || size.y != frame_->clientHeight()))
-      frame_->OnSize(size.x, size.y);
+    frame_->OnSize(size.x, size.y);  // nothing when the size is the same or empty
     drawn = frame_->Draw();
   }
   if (!drawn) return;

@@ -101,16 +101,18 @@ void PMflap::ComputeOutline() {
     outer2 = startTop;
   } else if (squareStart) {
     outer2 = startTop;
-    if (angleA > kHalfPi + kAngleEps || TanOf(angleA) * L > w) {
-      const double d = SideOffset(w, TanOf(angleA));
+    const double t = TanOf(angleA);
+    if (angleA > kHalfPi + kAngleEps || t * L > w) {
+      const double d = SideOffset(w, t);
       outer1 = Point2(endTop.x - d * ux, endTop.y - d * uy);
     } else {
       outer1 = startTop;
     }
   } else {
     outer1 = endTop;
-    if (angleB > kHalfPi + kAngleEps || TanOf(angleB) * L > w) {
-      const double d = SideOffset(w, TanOf(angleB));
+    const double t = TanOf(angleB);
+    if (angleB > kHalfPi + kAngleEps || t * L > w) {
+      const double d = SideOffset(w, t);
       outer2 = Point2(startTop.x + d * ux, startTop.y + d * uy);
     } else {
       outer2 = endTop;

@@ -90,7 +90,7 @@ class AnswerCutMarks : public wxExpectModalBase<CConfigCutTombo, AnswerCutMarks>
       pictures.push_back(image);
     }
     auto same = [](const wxImage& a, const wxImage& b) {
-      return std::equal(a.GetData(), a.GetData() + 18 * 20 * 3, b.GetData());
+      return a.GetSize() == b.GetSize() && std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
     };
     EXPECT_FALSE(same(pictures[0], pictures[1]));
     EXPECT_FALSE(same(pictures[1], pictures[2]));

@@ -386,8 +386,8 @@ TEST(EdgeWelding, CopiesOfOneTriangleWeldAsThePlainScanDoes) {
 }
 
 // Tens of thousands of copies of one triangle, in one object or one per object (a triangle
-// repeated on every layer), weld and pair their mirror edges in time that grows like n log n:
-// the test has a time-out of its own.
+// repeated on every layer), weld in time that grows like n log n: the test has a time-out of
+// its own.
 TEST(EdgeWelding, DuplicateTrianglesByTheTensOfThousands) {
   const Point3 corners[3] = {{0.2, 0, 0}, {1.2, 0, 0}, {0.7, 1, 0.3}};
   for (bool onePerObject : {false, true}) {

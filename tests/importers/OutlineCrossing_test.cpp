@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "OutlineTestSupport.h"
 #include "importers/OutlineCrossing.h"
 
 namespace {
@@ -126,15 +127,7 @@ TEST(OutlineCrossing, LongOutlines) {
   EXPECT_FALSE(OutlineCrossesItself2D(circle));
   EXPECT_TRUE(OutlineCrossesItself2D(star));
   // A comb: many edges side by side, none crossing; then one tooth bent over its neighbour.
-  Outline comb;
-  for (int t = 0; t < n / 4; ++t) {
-    comb.push_back({2.0 * t, 1});
-    comb.push_back({2.0 * t, 100});
-    comb.push_back({2.0 * t + 1, 100});
-    comb.push_back({2.0 * t + 1, 1});
-  }
-  comb.push_back({n / 2.0, 0});
-  comb.push_back({-1, 0});
+  Outline comb = tvtest::Comb(n + 2);
   EXPECT_FALSE(OutlineCrossesItself2D(comb));
   comb[4001][0] = 2000.0 + 2.5;  // the top of tooth 1000 leans over the gap into tooth 1001
   EXPECT_TRUE(OutlineCrossesItself2D(comb));

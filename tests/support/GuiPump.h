@@ -8,16 +8,6 @@
 
 namespace tvtest {
 
-// Runs pending events and idle handlers for `ms` milliseconds.
-inline void Pump(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 // Pumps until `done` holds, for at most `maxMs`; a slow machine gets the time it needs and a
 // fast one does not wait for nothing.
 template <class Pred>
@@ -30,6 +20,11 @@ bool PumpUntil(Pred done, int maxMs = 5000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// Runs pending events and idle handlers for `ms` milliseconds.
+inline void Pump(int ms) {
+  PumpUntil([] { return false; }, ms);
 }
 
 }  // namespace tvtest
