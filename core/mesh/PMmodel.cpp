@@ -95,14 +95,7 @@ PMmaterial* PMmodel::FindMaterialByName(const std::wstring& materialName) const 
   return nullptr;
 }
 
-void PMmodel::UpdateFlapAngles() {
-  for (PMobject* o : objects)
-    for (PMface* f : o->faces)
-      for (PMhalfedge* c : f->corners) {
-        c->flap.angleA = FlapSideAngleLimit(c, true);
-        c->flap.angleB = FlapSideAngleLimit(c, false);
-      }
-}
+void PMmodel::UpdateFlapAngles() { SetFlapAnglesToLimits(*this); }
 
 void PMmodel::ComputeCornerShades() {
   // Without a displayed object the box is not meaningful; the distance term is then left out.

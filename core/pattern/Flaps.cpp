@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "core/geometry/Geometry2D.h"
 #include "core/geometry/Point3.h"
@@ -12,6 +13,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMflap.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "core/pattern/PatternDoc.h"
@@ -70,23 +72,236 @@ double ComputeCornerAngle(const PMhalfedge* h, bool atStart) {
   return SafeAcos((a * a + b * b - c * c) / (2.0 * a * b));
 }
 
-double FlapSideAngleLimit(const PMhalfedge* h, bool atEnd) {
-  const double limit = iMaxFlapBaseAngle / 180.0 * std::numbers::pi;
-  if (!h || !h->twin) return limit;
-  const PMhalfedge* twin = h->twin;
+namespace {
+
+double SettingLimit() { return iMaxFlapBaseAngle / 180.0 * std::numbers::pi; }
+
+// The corner after q round the vertex of the walk: at the end vertex of the base the walk turns
+// through q's previous corner, at the start vertex through q's next one.
+const PMhalfedge* AroundVertex(const PMhalfedge* q, bool atEnd) {
+  const PMhalfedge* around = atEnd ? q->prev : q->next;
+  return around ? around->twin : nullptr;
+}
+
+// A walk goes on into a corner only across a nearly flat fold.
+bool WalkEnters(const PMhalfedge* q) { return q->edge && !(q->edge->angle < 178.0); }
+
+// The walk of FlapSideAngleLimit from `twin`, the twin of the flap's corner: the angles of the
+// faces round the vertex, across nearly flat folds, summed until the walk ends; the smaller of
+// that sum and `limit`.
+double WalkLimit(const PMhalfedge* twin, bool atEnd, double limit) {
   const PMhalfedge* q = twin;
   double sum = 0.0;
   double d = 0.0;
   const std::size_t bound = MeshWalkBound(twin);
   for (std::size_t step = 0; step < bound; ++step) {
     d = sum + ComputeCornerAngle(q, atEnd);
-    const PMhalfedge* around = atEnd ? q->prev : q->next;
-    q = around ? around->twin : nullptr;
+    q = AroundVertex(q, atEnd);
     if (!q || q == twin || d > 2.0 * std::numbers::pi) break;
     sum = d;
-    if (!q->edge || q->edge->angle < 178.0) break;
+    if (!WalkEnters(q)) break;
   }
   return std::min(d, limit);
+}
+
+}  // namespace
+
+double FlapSideAngleLimit(const PMhalfedge* h, bool atEnd) {
+  const double limit = SettingLimit();
+  if (!h || !h->twin) return limit;
+  return WalkLimit(h->twin, atEnd, limit);
+}
+
+namespace {
+
+constexpr std::uint32_t kNoCorner = 0xFFFFFFFFu;
+constexpr std::uint32_t kOutsideCorner = 0xFFFFFFFEu;
+// Walks up to this many steps are summed corner by corner as FlapSideAngleLimit sums them;
+// longer ones (only round vertices with very many thin flat faces) from running totals.
+constexpr std::size_t kStepByStepWalk = 256;
+
+// Every walk of one way (at the end vertices or at the start vertices) from every corner of the
+// model at once. A walk steps from a corner to the next one round the same vertex while the
+// fold it crosses is nearly flat, so on a sound mesh the steps form chains (a fan that is open
+// or broken by a sharp fold) and rings (a vertex with flat folds all round): each corner is
+// given its place in its chain or ring once, and a walk from it reads the angles from there.
+class VertexWalks {
+ public:
+  VertexWalks(const std::vector<PMhalfedge*>& corners, bool atEnd, double limit)
+      : corners_(corners), atEnd_(atEnd), limit_(limit) {}
+
+  // The walk's result from every corner as start (by working number), as WalkLimit gives it.
+  // False, leaving `out` unset, when the links do not make chains and rings (the caller walks
+  // each corner itself).
+  bool Run(std::vector<double>& out) {
+    const std::size_t n = corners_.size();
+    if (!Link()) return false;
+    Order();
+    angle_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) angle_[i] = ComputeCornerAngle(corners_[i], atEnd_);
+    Totals();
+    out.assign(n, limit_);
+    for (std::size_t i = 0; i < n; ++i) out[i] = From(static_cast<std::uint32_t>(i));
+    return true;
+  }
+
+  // The working number of `c`, kNoCorner for none, kOutsideCorner for a corner of no object
+  // of the model.
+  std::uint32_t IndexOf(const PMhalfedge* c) const {
+    if (!c) return kNoCorner;
+    const auto i = static_cast<std::size_t>(c->outIndex);
+    return (c->outIndex >= 0 && i < corners_.size() && corners_[i] == c) ? static_cast<std::uint32_t>(i)
+                                                                          : kOutsideCorner;
+  }
+
+ private:
+  struct Piece {
+    std::uint32_t first = 0, count = 0;  // places in `order_`
+    bool ring = false;
+    bool nan = false;  // an angle that is not a number: such walks are walked one by one
+    long double total = 0.0L;
+  };
+
+  // The step of every corner; false when two corners step into one (broken links) or a step
+  // leaves the model.
+  bool Link() {
+    const std::size_t n = corners_.size();
+    step_.assign(n, kNoCorner);
+    entered_.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+      const PMhalfedge* q = AroundVertex(corners_[i], atEnd_);
+      const std::uint32_t j = IndexOf(q);
+      if (j == kNoCorner) continue;
+      if (j == kOutsideCorner) return false;
+      if (!WalkEnters(q)) continue;
+      if (entered_[j]) return false;
+      entered_[j] = true;
+      step_[i] = j;
+    }
+    return true;
+  }
+
+  // Chains from their first corner (one nothing steps into), then the rings.
+  void Order() {
+    const std::size_t n = corners_.size();
+    place_.assign(n, 0);
+    pieceOf_.assign(n, 0);
+    order_.clear();
+    order_.reserve(n);
+    pieces_.clear();
+    std::vector<bool> seen(n, false);
+    auto follow = [&](std::uint32_t first, bool ring) {
+      Piece piece;
+      piece.first = static_cast<std::uint32_t>(order_.size());
+      piece.ring = ring;
+      std::uint32_t i = first;
+      do {
+        seen[i] = true;
+        place_[i] = static_cast<std::uint32_t>(order_.size());
+        pieceOf_[i] = static_cast<std::uint32_t>(pieces_.size());
+        order_.push_back(i);
+        i = step_[i];
+      } while (i != kNoCorner && !seen[i]);
+      piece.count = static_cast<std::uint32_t>(order_.size()) - piece.first;
+      pieces_.push_back(piece);
+    };
+    for (std::size_t i = 0; i < n; ++i)
+      if (!entered_[i]) follow(static_cast<std::uint32_t>(i), false);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!seen[i]) follow(static_cast<std::uint32_t>(i), true);
+  }
+
+  // Running totals of the angles along every chain and ring.
+  void Totals() {
+    before_.resize(order_.size());
+    for (Piece& piece : pieces_) {
+      long double t = 0.0L;
+      for (std::uint32_t k = piece.first; k < piece.first + piece.count; ++k) {
+        before_[k] = t;
+        const double a = angle_[order_[k]];
+        if (std::isnan(a)) piece.nan = true;
+        t += a;
+      }
+      piece.total = t;
+    }
+  }
+
+  long double Before(const Piece& piece, std::uint32_t k) const {
+    return k == piece.first + piece.count ? piece.total : before_[k];
+  }
+
+  // The sum of the angles of `m` corners of the piece from place k on (round a ring's end).
+  long double Sum(const Piece& piece, std::uint32_t k, std::size_t m) const {
+    const std::uint32_t end = piece.first + piece.count;
+    if (k + m <= end) return Before(piece, static_cast<std::uint32_t>(k + m)) - before_[k];
+    const auto wrapped = static_cast<std::uint32_t>(k + m - end);
+    return (piece.total - before_[k]) + Before(piece, piece.first + wrapped);
+  }
+
+  double From(std::uint32_t start) const {
+    const Piece& piece = pieces_[pieceOf_[start]];
+    const std::uint32_t k0 = place_[start];
+    if (piece.nan) return WalkLimit(corners_[start], atEnd_, limit_);
+    // The corners the walk passes: to the chain's end, or once round the ring; never more than
+    // the walk's own bound.
+    std::size_t m = piece.ring ? piece.count : piece.first + piece.count - k0;
+    m = std::min(m, MeshWalkBound(corners_[start]));
+    const std::uint32_t end = piece.first + piece.count;
+    double sum = 0.0, d = 0.0;
+    std::uint32_t k = k0;
+    for (std::size_t s = 0; s < m && s < kStepByStepWalk; ++s) {
+      d = sum + angle_[order_[k]];
+      if (s + 1 >= m || d > 2.0 * std::numbers::pi) return std::min(d, limit_);
+      sum = d;
+      // The angles are not negative: the walk's sum can only grow past the limit.
+      if (d >= limit_) return limit_;
+      if (++k == end) k = piece.first;
+    }
+    const long double total = Sum(piece, k0, m);
+    return total >= limit_ ? limit_ : static_cast<double>(total);
+  }
+
+  const std::vector<PMhalfedge*>& corners_;
+  const bool atEnd_;
+  const double limit_;
+  std::vector<std::uint32_t> step_;
+  std::vector<bool> entered_;  // some corner steps into it
+  std::vector<std::uint32_t> order_, place_, pieceOf_;
+  std::vector<Piece> pieces_;
+  std::vector<double> angle_;
+  std::vector<long double> before_;
+};
+
+}  // namespace
+
+void SetFlapAnglesToLimits(PMmodel& model) {
+  std::vector<PMhalfedge*> corners;
+  for (PMobject* o : model.objects)
+    for (PMface* f : o->faces)
+      for (PMhalfedge* c : f->corners) corners.push_back(c);
+  const double limit = SettingLimit();
+  auto plain = [&] {
+    for (PMhalfedge* c : corners) {
+      c->flap.angleA = FlapSideAngleLimit(c, true);
+      c->flap.angleB = FlapSideAngleLimit(c, false);
+    }
+  };
+  // The shortcuts below rely on walks never summing past a full turn before the limit.
+  if (!(limit >= 0.0 && limit <= 2.0 * std::numbers::pi) || corners.size() >= kOutsideCorner) return plain();
+  for (std::size_t i = 0; i < corners.size(); ++i) corners[i]->outIndex = static_cast<int>(i);
+  for (const bool atEnd : {true, false}) {
+    VertexWalks walks(corners, atEnd, limit);
+    std::vector<double> from;
+    const bool ran = walks.Run(from);
+    for (PMhalfedge* c : corners) {
+      double a = limit;
+      if (c->twin) {
+        const std::uint32_t t = walks.IndexOf(c->twin);
+        a = (ran && t < corners.size()) ? from[t] : WalkLimit(c->twin, atEnd, limit);
+      }
+      (atEnd ? c->flap.angleA : c->flap.angleB) = a;
+    }
+  }
 }
 
 PMhalfedge* FollowOutlineNext(PMhalfedge* h) {

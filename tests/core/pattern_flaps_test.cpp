@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
 #include <numbers>
 
 #include "core/PMdoc.h"
@@ -17,6 +20,7 @@
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"
+#include "support/HostileShapes.h"
 #include "support/PatternBuilder.h"
 #include "support/PatternChecker.h"
 
@@ -106,6 +110,98 @@ TEST(PatternFlaps, SideAngleLimitTable) {
       const double got = FlapSideAngleLimit(h, r.atEnd) / kDeg;
       EXPECT_NEAR(got, r.wantDeg, 1e-9) << r.name << (partPerFace ? ", one part per face" : "");
     }
+  }
+}
+
+// The limits of a whole model at once against the walk of each corner (FlapSideAngleLimit):
+// ordinary meshes and fans the walk passes within a few hundred steps give the walk's values to
+// the bit, broken links and angles that are not numbers included; round a vertex with very many
+// thin flat faces, where the model's limits take the sums from running totals, they agree to
+// rounding.
+TEST(PatternFlaps, ModelLimitsAreEachCornersWalk) {
+  struct Case {
+    const char* name;
+    std::function<void(PMmodel&)> build;
+    int setting;
+    bool exact;
+  };
+  auto field = [](PMmodel& m) {
+    std::mt19937 random(3);
+    const std::vector<Point3> v = tvtest::RandomHeightFieldCorners(8, random);
+    std::vector<std::vector<int>> f;
+    for (int j = 0; j < 8; ++j)
+      for (int i = 0; i < 8; ++i) {
+        const int p = j * 9 + i;
+        f.push_back({p, p + 1, p + 10});
+        f.push_back({p, p + 10, p + 9});
+      }
+    tvtest::AddMeshObject(m, v, f);
+  };
+  // Two corners stepping into one: the second fan's first spoke is linked to the first fan's.
+  auto crossed = [](PMmodel& m) {
+    PMobject* a = tvtest::AddFlatFan(m, 12);
+    PMobject* b = tvtest::AddFlatFan(m, 12);
+    a->faces[3]->corners[0]->twin = b->faces[5]->corners[0]->twin;
+  };
+  // The side of a sharp cone (half-angle 10 degrees) of n faces: nearly flat folds all round
+  // its tip, whose angles add up to about 62 degrees.
+  auto cone = [](int n) {
+    return [n](PMmodel& m) {
+      std::vector<Point3> v{{0, 0, 1}};
+      std::vector<std::vector<int>> f;
+      const double r = std::tan(10 * kDeg);
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        v.push_back({r * std::cos(a), r * std::sin(a), 0});
+        f.push_back({0, 1 + i, 1 + (i + 1) % n});
+      }
+      tvtest::AddMeshObject(m, v, f);
+    };
+  };
+  const Case cases[] = {
+      {"sphere", [](PMmodel& m) { tvtest::AddUvSphere(m, 9, 16); }, 45, true},
+      {"cone tip of 200 faces", cone(200), 90, true},
+      {"cone tip of 400 faces", cone(400), 90, false},
+      {"sphere with flat pole fans", [](PMmodel& m) { tvtest::AddUvSphere(m, 40, 150); }, 45, true},
+      {"torus", [](PMmodel& m) { tvtest::AddTorus(m, 16, 8); }, 45, true},
+      {"flat triangle grid", [](PMmodel& m) { tvtest::AddTriangleGrid(m, 5); }, 90, true},
+      {"open strip", [](PMmodel& m) { tvtest::AddOpenStrip(m, 4); }, 45, true},
+      {"random height field", field, 60, true},
+      {"nearly flat fold", [](PMmodel& m) { tvtest::AddTwoTriangles(m, 178.5); }, 90, true},
+      {"just too sharp a fold", [](PMmodel& m) { tvtest::AddTwoTriangles(m, 177.9); }, 90, true},
+      {"setting 0", [](PMmodel& m) { tvtest::AddTriangleGrid(m, 3); }, 0, true},
+      {"flat wedges", [](PMmodel& m) { FanAroundVertex(m, {10, 20, 5, 40}); }, 90, true},
+      {"closed fan of 100", [](PMmodel& m) { tvtest::AddFlatFan(m, 100); }, 45, true},
+      {"open sector of 200 thin faces", [](PMmodel& m) { tvtest::AddFlatFan(m, 200, 30); }, 45, true},
+      {"closed fan past a few hundred steps", [](PMmodel& m) { tvtest::AddFlatFan(m, 600); }, 170, true},
+      {"open sector of 600 thin faces", [](PMmodel& m) { tvtest::AddFlatFan(m, 600, 30); }, 45, false},
+      {"a corner far away", [](PMmodel& m) { tvtest::AddMeshObject(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1e200, 1, 0}}, {{0, 1, 2}, {2, 1, 3}}); }, 45, true},
+      {"two corners stepping into one", crossed, 45, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fixture f;
+    iMaxFlapBaseAngle = k.setting;
+    k.build(*f.doc->model);
+    std::vector<double> walked;
+    for (PMobject* o : f.doc->model->objects)
+      for (PMface* face : o->faces)
+        for (PMhalfedge* c : face->corners) {
+          walked.push_back(FlapSideAngleLimit(c, true));
+          walked.push_back(FlapSideAngleLimit(c, false));
+        }
+    SetFlapAnglesToLimits(*f.doc->model);
+    std::size_t i = 0, differ = 0;
+    for (PMobject* o : f.doc->model->objects)
+      for (PMface* face : o->faces)
+        for (PMhalfedge* c : face->corners)
+          for (const double got : {c->flap.angleA, c->flap.angleB}) {
+            const double want = walked[i++];
+            const bool same = k.exact ? (got == want || (std::isnan(got) && std::isnan(want)))
+                                      : std::fabs(got - want) <= 1e-13;
+            if (!same) ++differ;
+          }
+    EXPECT_EQ(differ, 0u);
   }
 }
 
