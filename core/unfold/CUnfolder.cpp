@@ -60,14 +60,6 @@ bool PointInPolygon(const Point2* pts, std::size_t n, const Point2& p) {
   return inside;
 }
 
-// Distance from p to the polygon's outline.
-double DistanceToOutline(const Point2* pts, std::size_t n, const Point2& p) {
-  double best = DBL_MAX;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++)
-    best = std::min(best, DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr));
-  return best;
-}
-
 struct Box {
   double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
   void Add(const Point2& p) {
@@ -281,30 +273,8 @@ InteriorPoint ComputeInterior(const PMface* f) {
   double scale = 0.0;
   for (std::size_t i = 0; i < n; ++i) scale = std::max(scale, std::hypot(pts[i].x - pts[0].x, pts[i].y - pts[0].y));
   if (!(area > 1e-12 * scale * scale)) return ip;
-  // Candidates: the mean of the corners, then every corner's ear; the one farthest from the
-  // outline wins, so rounding cannot put it on an edge.
   Point2 best;
-  double bestD = -1.0;
-  auto consider = [&](const Point2& p) {
-    if (!PointInPolygon(pts, n, p)) return;
-    const double d = DistanceToOutline(pts, n, p);
-    if (d > bestD) {
-      bestD = d;
-      best = p;
-    }
-  };
-  Point2 mean;
-  for (std::size_t i = 0; i < n; ++i) {
-    mean.x += pts[i].x / n;
-    mean.y += pts[i].y / n;
-  }
-  consider(mean);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point2& a = pts[(i + n - 1) % n];
-    const Point2& b = pts[i];
-    const Point2& c = pts[(i + 1) % n];
-    consider({(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0});
-  }
+  const double bestD = PolygonInteriorSample(pts, n, best);
   if (bestD <= 1e-9 * scale) return ip;
   const double px = best.x - pts[0].x, py = best.y - pts[0].y;
   ip.a = (px * dx + py * dy) / L2;
@@ -328,6 +298,52 @@ namespace {
 thread_local std::vector<InteriorPoint, LargeArrayAllocator<InteriorPoint>> t_interior;
 thread_local std::vector<unsigned, LargeArrayAllocator<unsigned>> t_faceStamp;
 }  // namespace
+
+double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& best) {
+  if (!pts || n < 3) return -1.0;
+  // Candidates: the mean of the corners, then every corner's ear; the one farthest from the
+  // outline wins, so rounding cannot put it on an edge. An ear's point is no farther from the
+  // outline than from the ear's own two sides, so an ear that cannot beat the best so far is
+  // passed over without measuring it against the whole outline (a large convex face is thus
+  // read a few times, not once for each corner). On a face of very many corners only a bounded
+  // number of ears is measured in full.
+  double bestD = -1.0;
+  constexpr std::size_t kAllEarsUpTo = 256;
+  std::size_t fullLooks = 0;
+  auto side = [&](std::size_t j, std::size_t i, const Point2& p) {
+    return DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr);
+  };
+  // `p` wins when it lies inside and farther from every side than the best so far (its
+  // distance is the smallest over all sides, in whatever order they are read).
+  auto consider = [&](const Point2& p) {
+    if (n > kAllEarsUpTo && fullLooks >= kAllEarsUpTo) return;
+    ++fullLooks;
+    double d = DBL_MAX;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+      d = std::min(d, side(j, i, p));
+      if (d <= bestD) return;
+    }
+    if (!PointInPolygon(pts, n, p)) return;
+    bestD = d;
+    best = p;
+  };
+  Point2 mean;
+  for (std::size_t i = 0; i < n; ++i) {
+    mean.x += pts[i].x / n;
+    mean.y += pts[i].y / n;
+  }
+  consider(mean);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t h = (i + n - 1) % n, k = (i + 1) % n;
+    const Point2& a = pts[h];
+    const Point2& b = pts[i];
+    const Point2& c = pts[k];
+    const Point2 p{(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0};
+    if (std::min(side(h, i, p), side(i, k, p)) <= bestD) continue;
+    consider(p);
+  }
+  return bestD;
+}
 
 void CUnfolder::FlattenFace(PMface* face) { LayFlat(face, true); }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 
 #include "core/PMdoc.h"
@@ -221,6 +224,92 @@ TEST(UnfoldEngine, SaddleFanKeepsTheSeventhTriangleOffTheFirst) {
     ASSERT_NE(u.sheet, nullptr);
     EXPECT_EQ(u.sheet->parts.size(), 2u);
     EXPECT_TRUE(ValidPattern(*u.doc->model, *u.sheet));
+  }
+}
+
+// The interior sample the way it was chosen before: every candidate (the corners' mean, then
+// each corner's ear) tested for lying inside and measured against the whole outline.
+double SampleMeasuringEveryEar(const std::vector<Point2>& pts, Point2& best) {
+  const std::size_t n = pts.size();
+  double bestD = -1.0;
+  auto consider = [&](const Point2& p) {
+    if (!InPolygon(pts, p)) return;
+    double d = DBL_MAX;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++)
+      d = std::min(d, DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr));
+    if (d > bestD) {
+      bestD = d;
+      best = p;
+    }
+  };
+  Point2 mean;
+  for (const Point2& q : pts) {
+    mean.x += q.x / n;
+    mean.y += q.y / n;
+  }
+  consider(mean);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2& a = pts[(i + n - 1) % n];
+    const Point2& b = pts[i];
+    const Point2& c = pts[(i + 1) % n];
+    consider({(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0});
+  }
+  return bestD;
+}
+
+TEST(UnfoldEngine, InteriorSampleAsMeasuringEveryEar) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto ring = [&](int n, double jitter) {
+    std::vector<Point2> pts;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * kPi * (i + jitter * (unit(random) - 0.5)) / n;
+      const double r = 1.0 - jitter * unit(random);
+      pts.push_back({3 + 40 * r * std::cos(a), -7 + 25 * r * std::sin(a)});
+    }
+    return pts;
+  };
+  auto comb = [](int teeth) {
+    std::vector<Point2> pts{{0, 0}};
+    for (int t = 0; t < teeth; ++t) {
+      pts.push_back({2.0 * t + 0.5, 0});
+      pts.push_back({2.0 * t + 0.5, 10.0 + t % 3});
+      pts.push_back({2.0 * t + 1.5, 10.0 + t % 3});
+      pts.push_back({2.0 * t + 1.5, 0});
+    }
+    pts.push_back({2.0 * teeth, 0});
+    pts.push_back({2.0 * teeth, -2});
+    pts.push_back({0, -2});
+    return pts;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Point2> pts;
+  };
+  const Case cases[] = {
+      {"triangle", {{0, 0}, {4, 0}, {1, 3}}},
+      {"sliver", {{0, 0}, {100, 0}, {50, 1e-3}}},
+      {"collinear corners", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}},
+      {"repeated corner", {{0, 0}, {3, 0}, {3, 0}, {3, 3}, {0, 3}}},
+      {"L shape", {{0, 0}, {10, 0}, {10, 1}, {1, 1}, {1, 10}, {0, 10}}},
+      {"clockwise", {{0, 0}, {0, 5}, {5, 5}, {5, 0}}},
+      {"regular 64", ring(64, 0)},
+      {"regular 256", ring(256, 0)},
+      {"regular 3000", ring(3000, 0)},
+      {"star 12", ring(12, 0.9)},
+      {"star 50", ring(50, 0.9)},
+      {"star 200", ring(200, 0.95)},
+      {"comb of 10", comb(10)},
+      {"comb of 60", comb(60)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Point2 want{-1, -1}, got{-1, -1};
+    const double wantD = SampleMeasuringEveryEar(k.pts, want);
+    const double gotD = PolygonInteriorSample(k.pts.data(), k.pts.size(), got);
+    EXPECT_EQ(gotD, wantD);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
   }
 }
 
