@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -107,7 +108,240 @@ struct Candidate {
   int blocker;  // the placed rectangle it last conflicted with, tried first next time
 };
 
+// Cover counts over the indices 0 .. n-1 with the first index that no interval covers.
+class CoverTree {
+ public:
+  explicit CoverTree(int n) : n_(std::max(n, 1)), count_(4 * static_cast<std::size_t>(n_), 0), full_(count_.size(), false) {}
+  // Adds `delta` (+1 or -1) to the cover of [lo, hi].
+  void Add(int lo, int hi, int delta) {
+    lo = std::max(lo, 0);
+    hi = std::min(hi, n_ - 1);
+    if (lo <= hi) Add(1, 0, n_ - 1, lo, hi, delta);
+  }
+  // The first index that nothing covers, or n when all are covered.
+  int FirstFree() const {
+    if (full_[1]) return n_;
+    std::size_t node = 1;
+    int l = 0, r = n_ - 1;
+    while (l < r) {
+      const int mid = l + (r - l) / 2;
+      if (!full_[2 * node]) {
+        node = 2 * node;
+        r = mid;
+      } else {
+        node = 2 * node + 1;
+        l = mid + 1;
+      }
+    }
+    return l;
+  }
+
+ private:
+  void Add(std::size_t node, int l, int r, int lo, int hi, int delta) {
+    if (lo <= l && r <= hi) {
+      count_[node] += delta;
+    } else {
+      const int mid = l + (r - l) / 2;
+      if (lo <= mid) Add(2 * node, l, mid, lo, hi, delta);
+      if (hi > mid) Add(2 * node + 1, mid + 1, r, lo, hi, delta);
+    }
+    full_[node] = count_[node] > 0 || (l < r && full_[2 * node] && full_[2 * node + 1]);
+  }
+
+  int n_;
+  std::vector<int> count_;
+  std::vector<bool> full_;
+};
+
 }  // namespace
+
+// The search of the page cells in growing shells for a rectangle that fits no candidate point:
+// the top-left corner of the first cell, in shell order, at which the rectangle meets nothing
+// placed. Placed rectangle M blocks a block of cells: the columns at which the rectangle's
+// stretch across meets M's, times the rows at which its stretch down does (the conflict test
+// splits so). A few cells are tried one by one, each blocked one skipping the rest of its
+// blocker's columns or rows; when that does not end the search, the rest of the shells are
+// swept column by column and row by row with the blocks' rows and columns as cover counts. Both
+// give the cell the plain test of every cell in turn gives.
+class PartLayout::CellSearch {
+ public:
+  CellSearch(const std::vector<const LayoutRect*>& placed, double W, double H, double c)
+      : placed_(placed), W_(W), H_(H), c_(c) {}
+
+  // Enters placed rectangle `id` (for the sweep's look-up by left edge).
+  void Placed(int id) { byX_.emplace(placed_[id]->x, id); }
+
+  // `conflicts` is the conflict test of the packing (px, py, w, h, blocker out). Searches the
+  // shells 1 .. lastShell; true with the corner in (x, y) when a free cell was found.
+  template <class Conflicts>
+  bool Find(double w, double h, int lastShell, Conflicts&& conflicts, double& x, double& y) {
+    w_ = w;
+    h_ = h;
+    L_ = lastShell;
+    constexpr int kCellsOneByOne = 64;
+    int tried = 0;
+    auto blocked = [&](int col, int row, int& blocker) {
+      ++tried;
+      blocker = -1;
+      return conflicts(static_cast<double>(col) * W_, static_cast<double>(row) * H_, w_, h_, &blocker);
+    };
+    auto at = [&](int col, int row) {
+      x = static_cast<double>(col) * W_;
+      y = static_cast<double>(row) * H_;
+      return true;
+    };
+    for (int shell = 1; shell <= L_; ++shell) {
+      int k = 0, blocker = -1;
+      // Column part: cells (shell, 0 .. shell - 1).
+      for (; k < shell && tried < kCellsOneByOne; k = Past(k, blocker, true))
+        if (!blocked(shell, k, blocker)) return at(shell, k);
+      if (k < shell) return SweepFrom(shell, x, y);
+      // Row part: cells (0 .. shell, shell).
+      for (k = 0; k <= shell && tried < kCellsOneByOne; k = Past(k, blocker, false))
+        if (!blocked(k, shell, blocker)) return at(k, shell);
+      if (k <= shell) return SweepFrom(shell, x, y);
+    }
+    return false;
+  }
+
+ private:
+  // The next row (column) to try after `k`, which `blocker` blocks together with the rows
+  // (columns) after it up to its last.
+  int Past(int k, int blocker, bool rows) const {
+    if (blocker < 0) return k + 1;
+    const LayoutRect& m = *placed_[static_cast<std::size_t>(blocker)];
+    return std::max(k + 1, (rows ? RowHi(m, L_) : ColHi(m, L_)) + 1);
+  }
+
+  bool SweepFrom(int shell, double& x, double& y) {
+    int col = 0, row = 0;
+    if (!Sweep(shell, col, row)) return false;
+    x = static_cast<double>(col) * W_;
+    y = static_cast<double>(row) * H_;
+    return true;
+  }
+
+  // Where the rectangle at cell (col, row) stretches, as the conflict test computes it.
+  double X0(int col) const { return static_cast<double>(col) * W_ + 0.001 * w_; }
+  double X1(int col) const { return X0(col) + (w_ + c_); }
+  double Y0(int row) const { return static_cast<double>(row) * H_ + 0.001 * h_; }
+  double Y1(int row) const { return Y0(row) + (h_ + c_); }
+
+  // The last index in [0, n] for which `test` holds (it holds up to some index, then no
+  // more), or -1.
+  template <class Test>
+  static int LastTrue(int n, Test&& test) {
+    int lo = -1, hi = n;  // test(lo) holds (or lo = -1), the answer is at most hi
+    while (lo < hi) {
+      const int mid = lo + (hi - lo + 1) / 2;
+      if (test(mid))
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    return lo;
+  }
+  // The first index in [0, n] for which `test` holds (from there on it always holds), or n + 1.
+  template <class Test>
+  static int FirstTrue(int n, Test&& test) {
+    int lo = 0, hi = n + 1;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (test(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  }
+
+  // The columns (rows) at which the rectangle's stretch meets m's, within 0 .. n.
+  int ColLo(const LayoutRect& m, int n) const { return FirstTrue(n, [&](int k) { return m.x <= X1(k); }); }
+  int ColHi(const LayoutRect& m, int n) const {
+    const double edge = m.x + (m.width + c_);
+    return LastTrue(n, [&](int k) { return X0(k) <= edge; });
+  }
+  int RowLo(const LayoutRect& m, int n) const { return FirstTrue(n, [&](int k) { return m.y <= Y1(k); }); }
+  int RowHi(const LayoutRect& m, int n) const {
+    const double edge = m.y + (m.height + c_);
+    return LastTrue(n, [&](int k) { return Y0(k) <= edge; });
+  }
+
+  struct Event {
+    int at;      // column (row) where it starts or ends
+    int delta;   // +1 or -1
+    int lo, hi;  // the rows (columns) it covers
+  };
+
+  // The first free cell of the shells from `first` to L_, the column part of a shell before its
+  // row part.
+  bool Sweep(int first, int& col, int& row) {
+    std::vector<Event> byCol, byRow;
+    const double reachX = X1(L_), reachY = Y1(L_);
+    for (auto it = byX_.begin(); it != byX_.end() && it->first <= reachX; ++it) {
+      const LayoutRect& m = *placed_[it->second];
+      if (!(m.y <= reachY)) continue;
+      const int c0 = ColLo(m, L_), c1 = ColHi(m, L_), r0 = RowLo(m, L_), r1 = RowHi(m, L_);
+      if (c0 > c1 || r0 > r1) continue;
+      // Column parts: columns first .. L_, rows below the shell (at most L_ - 1).
+      if (c1 >= first && r0 <= L_ - 1) {
+        byCol.push_back({std::max(c0, first), +1, r0, std::min(r1, L_ - 1)});
+        byCol.push_back({c1 + 1, -1, r0, std::min(r1, L_ - 1)});
+      }
+      // Row parts: rows first .. L_, columns 0 .. L_.
+      if (r1 >= first) {
+        byRow.push_back({std::max(r0, first), +1, c0, c1});
+        byRow.push_back({r1 + 1, -1, c0, c1});
+      }
+    }
+    // The first shell whose column part has a free cell: column j is free below row F (the
+    // first row nothing covers) when F < j.
+    const int colShell = FirstShell(byCol, first, L_, [](int j, int f) { return std::max(j, f + 1); }, row);
+    int freeCol = 0;
+    const int rowShell = FirstShell(byRow, first, L_ + 1, [](int j, int f) { return std::max(j, f); }, freeCol);
+    if (colShell <= L_ && colShell <= rowShell) {
+      col = colShell;
+      return true;
+    }
+    if (rowShell <= L_) {
+      col = freeCol;
+      row = rowShell;
+      return true;
+    }
+    return false;
+  }
+
+  // Sweeps the shells from `first` to L_ with the events' cover over `size` indices; `shellOf`
+  // gives, for a stretch of shells from j on with first free index f, the first shell of the
+  // stretch whose part has a free cell. Returns that shell (L_ + 1 for none) with its free index.
+  template <class ShellOf>
+  int FirstShell(std::vector<Event>& events, int first, int size, ShellOf&& shellOf, int& freeIndex) const {
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+    CoverTree cover(size);
+    std::size_t e = 0;
+    for (int j = first; j <= L_;) {
+      while (e < events.size() && events[e].at <= j) {
+        cover.Add(events[e].lo, events[e].hi, events[e].delta);
+        ++e;
+      }
+      const int next = e < events.size() ? std::min(events[e].at, L_ + 1) : L_ + 1;
+      const int f = cover.FirstFree();
+      const int shell = shellOf(j, f);
+      if (f < size && shell < next) {
+        freeIndex = f;
+        return shell;
+      }
+      j = next;
+    }
+    return L_ + 1;
+  }
+
+  const std::vector<const LayoutRect*>& placed_;
+  const double W_, H_, c_;
+  double w_ = 0.0, h_ = 0.0;
+  int L_ = 0;
+  std::multimap<double, int> byX_;
+};
 
 PartLayout::PartLayout(TKsheet* sheet, PMdoc* doc) : sheet_(sheet), doc_(doc) {}
 
@@ -172,6 +406,7 @@ LayoutRect PartLayout::Pack(std::vector<LayoutRect*>& rects, Variant variant) {
 
   std::vector<const LayoutRect*> placed;
   placed.reserve(n);
+  CellSearch cells(placed, W_, H_, c);
   std::vector<std::uint32_t> stamp;
   std::uint32_t stampValue = 0;
   std::vector<Candidate> cands;
@@ -300,20 +535,8 @@ LayoutRect PartLayout::Pack(std::vector<LayoutRect*>& rects, Variant variant) {
       // Page cells in growing shells; a cell past the arrangement's right edge is always free,
       // so the search ends within right / W + 1 shells.
       const double lastShell = std::min(std::floor(right / W_) + 1.0, 1000.0);
-      for (double j = 1.0; !found && j <= lastShell; j += 1.0) {
-        for (double k = 0.0; !found && k < j; k += 1.0)
-          if (!conflicts(j * W_, k * H_, w, h, nullptr)) {
-            found = true;
-            bestX = j * W_;
-            bestY = k * H_;
-          }
-        for (double k = 0.0; !found && k <= j; k += 1.0)
-          if (!conflicts(k * W_, j * H_, w, h, nullptr)) {
-            found = true;
-            bestX = k * W_;
-            bestY = j * H_;
-          }
-      }
+      if (lastShell >= 1.0)
+        found = cells.Find(w, h, static_cast<int>(lastShell), conflicts, bestX, bestY);
     }
     if (!found) {
       // Nothing fitted (only with unusual sizes): put it right of everything placed.
@@ -328,6 +551,7 @@ LayoutRect PartLayout::Pack(std::vector<LayoutRect*>& rects, Variant variant) {
     const int id = static_cast<int>(placed.size());
     placed.push_back(R);
     grid.Add(rectCells, bigRects, id, R->x, R->y, R->x + (w + c), R->y + (h + c));
+    if (borderTest_) cells.Placed(id);
     if (fromList) killCandidate(bestIndex);
 
     // Candidates the new rectangle covers for every later rectangle are dropped.

@@ -60,6 +60,7 @@ class PartLayout {
 
  private:
   enum class Variant { Blocks, Direct, DirectV2 };
+  class CellSearch;
   bool Prepare(PMdoc* doc);
   LayoutRect Pack(std::vector<LayoutRect*>& rects, Variant variant);
   bool ArrangeDirect(Variant variant);

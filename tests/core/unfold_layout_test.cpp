@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <random>
@@ -82,12 +83,16 @@ struct PlainPacker {
         P = *best;
       } else {
         EXPECT_TRUE(border);
-        for (int j = 1; !found && j < 1000; ++j) {
-          for (int k = 0; !found && k < j; ++k)
+        // Every cell of the shells up to the first past the right edge, at most 1000 of them;
+        // when none is free, right of everything on the top row.
+        const double lastShell = std::min(std::floor(right / W) + 1.0, 1000.0);
+        for (double j = 1; !found && j <= lastShell; ++j) {
+          for (double k = 0; !found && k < j; ++k)
             if (!Conflicts(placed, j * W, k * H, w, h)) { found = true; P = {j * W, k * H}; }
-          for (int k = 0; !found && k <= j; ++k)
+          for (double k = 0; !found && k <= j; ++k)
             if (!Conflicts(placed, k * W, j * H, w, h)) { found = true; P = {k * W, j * H}; }
         }
+        if (!found) P = {(std::floor(right / W) + 1.0) * W + (w > 0.0 ? 0.0 : 0.001), 0.0};
       }
       R.x = P.x;
       R.y = P.y;
@@ -133,26 +138,61 @@ std::vector<LayoutRect> RandomRects(unsigned seed, int n, double maxW, double ma
   return rects;
 }
 
+// A layout's rectangles: `n` random ones up to maxW x maxH, then `large` ones up to
+// largeW x largeH, all sorted tallest first. With `first` set, a rectangle of that size leads.
+struct RectMix {
+  int n;
+  double maxW, maxH;
+  int large = 0;
+  double largeW = 0, largeH = 0;
+  double firstW = 0, firstH = 0;
+
+  std::vector<LayoutRect> Make(unsigned seed) const {
+    std::vector<LayoutRect> rects = RandomRects(seed, n, maxW, maxH);
+    if (large > 0) {
+      const std::vector<LayoutRect> big = RandomRects(seed + 100, large, largeW, largeH);
+      rects.insert(rects.end(), big.begin(), big.end());
+      std::stable_sort(rects.begin(), rects.end(),
+                       [](const LayoutRect& x, const LayoutRect& y) { return x.height > y.height; });
+    }
+    if (firstW > 0) {
+      LayoutRect first;
+      first.width = firstW;
+      first.height = firstH;
+      rects.insert(rects.begin(), first);
+    }
+    return rects;
+  }
+};
+
 TEST(PartLayoutPacking, SameArrangementAsThePlainScan) {
+  // A4 portrait: 180 x 267 mm printable.
   struct Case {
     bool keep;
     double spacing;
-    int n;
-    double maxW, maxH;
+    RectMix mix;
   } cases[] = {
-      {true, 10.0, 60, 60, 80},    // parts a few to a page
-      {false, 10.0, 60, 60, 80},
-      {true, 3.0, 300, 25, 25},    // many small parts
-      {false, 1.0, 300, 25, 25},
-      {true, 5.0, 40, 170, 250},   // parts about a page large: the cell search
-      {true, 2.0, 80, 8, 120},     // tall and thin
+      {true, 10.0, {60, 60, 80}},     // parts a few to a page
+      {false, 10.0, {60, 60, 80}},
+      {true, 3.0, {300, 25, 25}},     // many small parts
+      {false, 1.0, {300, 25, 25}},
+      {true, 5.0, {40, 170, 250}},    // parts about a page large: the cell search
+      {true, 2.0, {80, 8, 120}},      // tall and thin
+      {true, 10.0, {30, 600, 900}},   // up to a few pages each: every one searches the cells
+      {true, 10.0, {25, 1500, 2300}}, // up to eight pages across: long searches
+      {true, 4.0, {200, 40, 40, 6, 700, 900}},  // many small parts and a few larger than a page
+      {false, 4.0, {200, 40, 40, 6, 700, 900}},
+      // The first part covers the first 1000 x 1000 page cells but a band at their foot:
+      // the search goes deep, or finds nothing and puts the part right of everything.
+      {true, 10.0, {6, 400, 500, 0, 0, 0, 1000 * 180.0, 600 * 267.0}},
+      {true, 10.0, {4, 400, 500, 0, 0, 0, 1000 * 180.0, 1000 * 267.0}},
   };
   for (const Case& k : cases) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       LayoutFixture f;
       g_layoutKeepInPages = k.keep;
       g_layoutPartSpacingMM = k.spacing;
-      std::vector<LayoutRect> mine = RandomRects(seed, k.n, k.maxW, k.maxH);
+      std::vector<LayoutRect> mine = k.mix.Make(seed);
       std::vector<LayoutRect> plain = mine;
       std::vector<LayoutRect*> order;
       for (LayoutRect& r : mine) order.push_back(&r);
@@ -161,7 +201,8 @@ TEST(PartLayoutPacking, SameArrangementAsThePlainScan) {
       PlainPacker ref{layout.printableWidth(), layout.printableHeight(),
                       layout.printableHeight() / layout.printableWidth(), k.spacing, k.keep};
       const auto extent = ref.Pack(plain);
-      SCOPED_TRACE(testing::Message() << "keep " << k.keep << " n " << k.n << " seed " << seed);
+      SCOPED_TRACE(testing::Message() << "keep " << k.keep << " n " << mine.size() << " up to " << k.mix.maxW << " x "
+                                      << k.mix.maxH << " seed " << seed);
       EXPECT_EQ(block.width, extent.first);
       EXPECT_EQ(block.height, extent.second);
       for (std::size_t i = 0; i < mine.size(); ++i) {
