@@ -1,5 +1,7 @@
 // Automatic layout of many parts: the packing of part boxes of mixed sizes, with and without
-// keeping parts inside pages, and the whole layout by material of a sheet of real parts.
+// keeping parts inside pages, and the whole layout by material of a sheet of real parts; then
+// the unfold of many separate triangles far larger than a page (17.5 m sides), every one of
+// which goes to the search over page cells.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +13,10 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/TKsheet.h"
+#include "core/unfold/CUnfolder.h"
 #include "core/unfold/PartLayout.h"
 #include "support/DocBuilder.h"
+#include "support/HostileShapes.h"
 #include "support/PatternBuilder.h"
 
 namespace {
@@ -81,5 +85,28 @@ void BM_ArrangeByMaterial(benchmark::State& state) {
   state.counters["parts"] = n;
 }
 BENCHMARK(BM_ArrangeByMaterial)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_UnfoldLargeTriangles(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  g_layoutKeepInPages = true;
+  g_layoutFitToPage = false;
+  g_layoutPartSpacingMM = 10.0;
+  std::size_t parts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = tvtest::MakeDocument();
+    tvtest::AddSeparateTriangles(*doc->model, n, 17.5);
+    tvtest::FinishModel(*doc->model);
+    doc->patternScale = 1000.0;  // 17.5 m sides on paper
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(UnfoldDocument(*doc));
+    state.PauseTiming();
+    parts = doc->sheet ? doc->sheet->parts.size() : 0;
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["parts"] = static_cast<double>(parts);
+}
+BENCHMARK(BM_UnfoldLargeTriangles)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

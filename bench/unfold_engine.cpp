@@ -2,7 +2,10 @@
 // with their overlap tests, orientation, scaling, near joins, flaps, layout and classes), and
 // how that grows from 25,000 to 200,000 faces, on the sphere (few large parts), on a torus of
 // quads (long strips that refuse to join side by side) and on a rough height field (thousands
-// of parts, many joins refused because they would overlap).
+// of parts, many joins refused because they would overlap). Then the hostile shapes: one convex
+// face of 50,000 corners and flat fans of 8,000 and 16,000 triangles round one vertex, unfolded
+// the whole way a command does it (flap angle limits first), and the fans' flap angle limits
+// alone.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,7 @@
 #include "core/unfold/CUnfolder.h"
 #include "core/unfold/PartLayout.h"
 #include "support/DocBuilder.h"
+#include "support/HostileShapes.h"
 
 namespace {
 
@@ -136,5 +140,65 @@ void BM_UnfoldSphereOntoLayout(benchmark::State& state) {
   state.counters["parts"] = static_cast<double>(parts);
 }
 BENCHMARK(BM_UnfoldSphereOntoLayout)->Unit(benchmark::kMillisecond);
+
+// The whole unfold of a fresh document from `make` per iteration, as the unfold command runs it
+// (flap angle limits and edge geometry first, the pattern stored in the document).
+template <class Make>
+void UnfoldDocumentEach(benchmark::State& state, Make make) {
+  g_layoutFitToPage = false;
+  g_layoutKeepInPages = true;
+  std::size_t parts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = make();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(UnfoldDocument(*doc));
+    state.PauseTiming();
+    parts = doc->sheet ? doc->sheet->parts.size() : 0;
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["parts"] = static_cast<double>(parts);
+}
+
+template <class Add>
+std::unique_ptr<PMdoc> MakeShapeDocument(Add add) {
+  auto doc = tvtest::MakeDocument();
+  add(*doc->model);
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = 1.0;
+  return doc;
+}
+
+void BM_UnfoldConvexFace(benchmark::State& state) {
+  const int corners = static_cast<int>(state.range(0));
+  UnfoldDocumentEach(state, [&] {
+    return MakeShapeDocument([&](PMmodel& m) { tvtest::AddConvexPolygon(m, corners); });
+  });
+}
+BENCHMARK(BM_UnfoldConvexFace)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnfoldFlatFan(benchmark::State& state) {
+  const int triangles = static_cast<int>(state.range(0));
+  UnfoldDocumentEach(state, [&] {
+    return MakeShapeDocument([&](PMmodel& m) { tvtest::AddFlatFan(m, triangles); });
+  });
+}
+BENCHMARK(BM_UnfoldFlatFan)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The flap angle limits of every corner of a fan: a closed disc, and an open sector of 30
+// degrees whose limits all stay below the setting.
+void BM_FlapAngleLimitsFan(benchmark::State& state) {
+  const int triangles = static_cast<int>(state.range(0));
+  const double sweep = static_cast<double>(state.range(1));
+  auto doc = MakeShapeDocument([&](PMmodel& m) { tvtest::AddFlatFan(m, triangles, sweep); });
+  for (auto _ : state) doc->model->UpdateFlapAngles();
+}
+BENCHMARK(BM_FlapAngleLimitsFan)
+    ->Args({8000, 360})
+    ->Args({16000, 360})
+    ->Args({16000, 30})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Shapes that once kept the unfolding busy for seconds to minutes, unfolded the whole way the
+// unfold command does it: one convex face of 50,000 corners, a flat fan of 8,000 triangles round
+// one vertex (every spoke a flat fold, so the side-angle limit of each flap there looks round
+// the whole fan) and 500 separate triangles with 17.5 m sides on paper (each far larger than a
+// page, so each is placed by the search over the page cells). Each must come out right; the
+// time-out of this test program's hostile cases catches a slide back into work that grows with
+// the square of the size.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/pattern/Flaps.h"
+#include "core/pattern/TKsheet.h"
+#include "core/unfold/CUnfolder.h"
+#include "core/unfold/PartLayout.h"
+#include "support/DocBuilder.h"
+#include "support/HostileShapes.h"
+#include "support/LayoutGuard.h"
+#include "support/UiRecorder.h"
+
+namespace {
+
+using tvtest::LayoutGuard;
+
+void ExpectConvexShapeKept(const PMdoc& doc) {
+  // Radius 100 at scale 1: every corner 100 from the centre of the corners.
+  const PMface* f = doc.sheet->parts[0]->faces[0];
+  Point2 mean;
+  for (const PMhalfedge* c : f->corners) {
+    mean.x += c->pos2d.x / static_cast<double>(f->corners.size());
+    mean.y += c->pos2d.y / static_cast<double>(f->corners.size());
+  }
+  std::size_t off = 0;
+  for (const PMhalfedge* c : f->corners)
+    if (std::fabs(std::hypot(c->pos2d.x - mean.x, c->pos2d.y - mean.y) - 100.0) > 1e-3) ++off;
+  EXPECT_EQ(off, 0u);
+}
+
+void ExpectFanLimitsAsWalked(const PMdoc& doc) {
+  // The walk of every few hundredth corner, which reads round the whole fan.
+  std::size_t k = 0, differ = 0;
+  for (const PMface* f : doc.model->objects[0]->faces)
+    for (const PMhalfedge* c : f->corners) {
+      if (k++ % 397 != 0) continue;
+      if (c->flap.angleA != FlapSideAngleLimit(c, true) || c->flap.angleB != FlapSideAngleLimit(c, false)) ++differ;
+    }
+  EXPECT_GT(k, 20000u);
+  EXPECT_EQ(differ, 0u);
+}
+
+void ExpectLargePartsInPageCellsApart(const PMdoc& doc) {
+  const double W = doc.paper.GetWidth() - 2.0 * doc.paper.marginSide;
+  const double H = doc.paper.GetHeight() - 2.0 * doc.paper.marginTop;
+  const double c = g_layoutPartSpacingMM;
+  const auto& parts = doc.sheet->parts;
+  std::size_t offCell = 0, meeting = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const TKpart* p = parts[i];
+    ASSERT_GT(p->width + c, W);
+    // Placed at the top-left corner of a page cell, half a gap in.
+    const double col = (p->x - c / 2) / W, row = (p->y - c / 2) / H;
+    if (std::fabs(col - std::round(col)) > 1e-9 || std::fabs(row - std::round(row)) > 1e-9) ++offCell;
+    for (std::size_t j = 0; j < i; ++j) {
+      const TKpart* o = parts[j];
+      const bool apart = p->x + p->width + c <= o->x || o->x + o->width + c <= p->x ||
+                         p->y + p->height + c <= o->y || o->y + o->height + c <= p->y;
+      if (!apart) ++meeting;
+    }
+  }
+  EXPECT_EQ(offCell, 0u);
+  EXPECT_EQ(meeting, 0u);
+}
+
+TEST(UnfoldHostile, ShapesUnfoldRight) {
+  struct Case {
+    const char* name;
+    std::function<void(PMmodel&)> build;
+    double scale;
+    std::size_t parts;
+    std::function<void(const PMdoc&)> check;
+  };
+  const Case cases[] = {
+      {"convex face of 50,000 corners", [](PMmodel& m) { tvtest::AddConvexPolygon(m, 50000); }, 1.0, 1,
+       ExpectConvexShapeKept},
+      {"flat fan of 8,000 triangles", [](PMmodel& m) { tvtest::AddFlatFan(m, 8000); }, 1.0, 1,
+       ExpectFanLimitsAsWalked},
+      {"500 triangles with 17.5 m sides", [](PMmodel& m) { tvtest::AddSeparateTriangles(m, 500, 17.5); }, 1000.0, 500,
+       ExpectLargePartsInPageCellsApart},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    LayoutGuard guard;
+    ScopedUiRecorder ui;
+    const int setting = iMaxFlapBaseAngle;
+    iMaxFlapBaseAngle = 45;
+    g_layoutFitToPage = false;
+    g_layoutKeepInPages = true;
+    g_layoutPartSpacingMM = 10.0;
+    auto doc = tvtest::MakeDocument();
+    k.build(*doc->model);
+    tvtest::FinishModel(*doc->model);
+    doc->patternScale = k.scale;
+    ASSERT_TRUE(UnfoldDocument(*doc));
+    ASSERT_EQ(doc->sheet->parts.size(), k.parts);
+    k.check(*doc);
+    iMaxFlapBaseAngle = setting;
+  }
+}
+
+}  // namespace
