@@ -1,7 +1,7 @@
 // Automatic layout of many parts: the packing of part boxes of mixed sizes, with and without
-// keeping parts inside pages, and the whole layout by material of a sheet of real parts; then
-// the unfold of many separate triangles far larger than a page (17.5 m sides), every one of
-// which goes to the search over page cells.
+// keeping parts inside pages, and the whole layout by material of a sheet of real parts, of
+// mixed sizes and of parts far larger than a page (the search over the page cells; the whole
+// unfold of such parts is in unfold_engine.cpp).
 
 #include <benchmark/benchmark.h>
 
@@ -13,10 +13,8 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/TKsheet.h"
-#include "core/unfold/CUnfolder.h"
 #include "core/unfold/PartLayout.h"
 #include "support/DocBuilder.h"
-#include "support/HostileShapes.h"
 #include "support/PatternBuilder.h"
 
 namespace {
@@ -86,27 +84,34 @@ void BM_ArrangeByMaterial(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrangeByMaterial)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_UnfoldLargeTriangles(benchmark::State& state) {
+// Boxes of parts far larger than a page (17.5 m x 15.2 m, the box of an equilateral triangle
+// with 17.5 m sides, and a tenth of them half as large), kept inside pages: no candidate point
+// passes the page test, so every box goes to the search over the page cells.
+void BM_PackLargeRects(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  auto doc = tvtest::MakeDocument();
+  TKsheet sheet;
   g_layoutKeepInPages = true;
   g_layoutFitToPage = false;
   g_layoutPartSpacingMM = 10.0;
-  std::size_t parts = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto doc = tvtest::MakeDocument();
-    tvtest::AddSeparateTriangles(*doc->model, n, 17.5);
-    tvtest::FinishModel(*doc->model);
-    doc->patternScale = 1000.0;  // 17.5 m sides on paper
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(UnfoldDocument(*doc));
-    state.PauseTiming();
-    parts = doc->sheet ? doc->sheet->parts.size() : 0;
-    doc.reset();
-    state.ResumeTiming();
+  std::vector<LayoutRect> source(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double k = i % 10 == 9 ? 0.5 : 1.0;
+    source[static_cast<std::size_t>(i)].width = 15155.0 * k;
+    source[static_cast<std::size_t>(i)].height = 17500.0 * k;
   }
-  state.counters["parts"] = static_cast<double>(parts);
+  std::stable_sort(source.begin(), source.end(),
+                   [](const LayoutRect& a, const LayoutRect& b) { return a.height > b.height; });
+  for (auto _ : state) {
+    std::vector<LayoutRect> rects = source;
+    std::vector<LayoutRect*> order;
+    order.reserve(rects.size());
+    for (LayoutRect& r : rects) order.push_back(&r);
+    PartLayout layout(&sheet, doc.get());
+    benchmark::DoNotOptimize(layout.PackRects(order));
+  }
+  state.counters["parts"] = n;
 }
-BENCHMARK(BM_UnfoldLargeTriangles)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PackLargeRects)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -5,7 +5,7 @@
 // of parts, many joins refused because they would overlap). Then the hostile shapes: one convex
 // face of 50,000 corners and flat fans of 8,000 and 16,000 triangles round one vertex, unfolded
 // the whole way a command does it (flap angle limits first), and the fans' flap angle limits
-// alone.
+// alone; and 500 and 2,000 separate triangles larger than a page, laid out on the page cells.
 
 #include <benchmark/benchmark.h>
 
@@ -35,19 +35,28 @@ std::unique_ptr<PMdoc> MakeSphereDocument(int rings, int segments) {
 }
 
 // Unfolds a fresh document from `make` per iteration; the parts of the last one as a counter.
+// With `whole` the unfold runs as the unfold command runs it (flap angle limits and edge
+// geometry first, parts kept inside pages, the pattern stored in the document).
 template <class Make>
-void UnfoldEach(benchmark::State& state, Make make) {
+void UnfoldEach(benchmark::State& state, Make make, bool whole = false) {
   g_layoutFitToPage = false;
-  g_layoutKeepInPages = false;
+  g_layoutKeepInPages = whole;
+  g_layoutPartSpacingMM = 10.0;
   std::size_t parts = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto doc = make();
     state.ResumeTiming();
-    CUnfolder unfolder;
-    std::unique_ptr<TKsheet> sheet(unfolder.Unfold(*doc));
+    std::unique_ptr<TKsheet> sheet;
+    if (whole) {
+      benchmark::DoNotOptimize(UnfoldDocument(*doc));
+    } else {
+      CUnfolder unfolder;
+      sheet.reset(unfolder.Unfold(*doc));
+    }
     state.PauseTiming();
-    parts = sheet ? sheet->parts.size() : 0;
+    const TKsheet* result = whole ? doc->sheet : sheet.get();
+    parts = result ? result->parts.size() : 0;
     sheet.reset();
     doc.reset();
     state.ResumeTiming();
@@ -141,48 +150,26 @@ void BM_UnfoldSphereOntoLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_UnfoldSphereOntoLayout)->Unit(benchmark::kMillisecond);
 
-// The whole unfold of a fresh document from `make` per iteration, as the unfold command runs it
-// (flap angle limits and edge geometry first, the pattern stored in the document).
-template <class Make>
-void UnfoldDocumentEach(benchmark::State& state, Make make) {
-  g_layoutFitToPage = false;
-  g_layoutKeepInPages = true;
-  std::size_t parts = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto doc = make();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(UnfoldDocument(*doc));
-    state.PauseTiming();
-    parts = doc->sheet ? doc->sheet->parts.size() : 0;
-    doc.reset();
-    state.ResumeTiming();
-  }
-  state.counters["parts"] = static_cast<double>(parts);
-}
-
 template <class Add>
-std::unique_ptr<PMdoc> MakeShapeDocument(Add add) {
+std::unique_ptr<PMdoc> MakeShapeDocument(Add add, double scale = 1.0) {
   auto doc = tvtest::MakeDocument();
   add(*doc->model);
   tvtest::FinishModel(*doc->model);
-  doc->patternScale = 1.0;
+  doc->patternScale = scale;
   return doc;
 }
 
 void BM_UnfoldConvexFace(benchmark::State& state) {
   const int corners = static_cast<int>(state.range(0));
-  UnfoldDocumentEach(state, [&] {
-    return MakeShapeDocument([&](PMmodel& m) { tvtest::AddConvexPolygon(m, corners); });
-  });
+  UnfoldEach(
+      state, [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddConvexPolygon(m, corners); }); }, true);
 }
 BENCHMARK(BM_UnfoldConvexFace)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UnfoldFlatFan(benchmark::State& state) {
   const int triangles = static_cast<int>(state.range(0));
-  UnfoldDocumentEach(state, [&] {
-    return MakeShapeDocument([&](PMmodel& m) { tvtest::AddFlatFan(m, triangles); });
-  });
+  UnfoldEach(
+      state, [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddFlatFan(m, triangles); }); }, true);
 }
 BENCHMARK(BM_UnfoldFlatFan)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -200,5 +187,16 @@ BENCHMARK(BM_FlapAngleLimitsFan)
     ->Args({16000, 30})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Separate triangles with 17.5 m sides on paper: every part far larger than a page, each placed
+// by the layout's search over the page cells.
+void BM_UnfoldLargeTriangles(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  UnfoldEach(
+      state,
+      [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddSeparateTriangles(m, n, 17.5); }, 1000.0); },
+      true);
+}
+BENCHMARK(BM_UnfoldLargeTriangles)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
