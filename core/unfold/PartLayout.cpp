@@ -111,7 +111,8 @@ struct Candidate {
 // Cover counts over the indices 0 .. n-1 with the first index that no interval covers.
 class CoverTree {
  public:
-  explicit CoverTree(int n) : n_(std::max(n, 1)), count_(4 * static_cast<std::size_t>(n_), 0), full_(count_.size(), false) {}
+  explicit CoverTree(int n)
+      : n_(std::max(n, 1)), count_(4 * static_cast<std::size_t>(n_), 0), full_(count_.size(), false) {}
   // Adds `delta` (+1 or -1) to the cover of [lo, hi].
   void Add(int lo, int hi, int delta) {
     lo = std::max(lo, 0);
@@ -168,8 +169,12 @@ class PartLayout::CellSearch {
   CellSearch(const std::vector<const LayoutRect*>& placed, double W, double H, double c)
       : placed_(placed), W_(W), H_(H), c_(c) {}
 
-  // Enters placed rectangle `id` (for the sweep's look-up by left edge).
-  void Placed(int id) { byX_.emplace(placed_[id]->x, id); }
+  // Enters placed rectangle `id` (for the sweep's look-up by left edge); one at no number
+  // blocks no cell.
+  void Placed(int id) {
+    const double x = placed_[static_cast<std::size_t>(id)]->x;
+    if (!std::isnan(x)) byX_.emplace(x, id);
+  }
 
   // `conflicts` is the conflict test of the packing (px, py, w, h, blocker out). Searches the
   // shells 1 .. lastShell; true with the corner in (x, y) when a free cell was found.

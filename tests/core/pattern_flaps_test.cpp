@@ -175,7 +175,12 @@ TEST(PatternFlaps, ModelLimitsAreEachCornersWalk) {
       {"open sector of 200 thin faces", [](PMmodel& m) { tvtest::AddFlatFan(m, 200, 30); }, 45, true},
       {"closed fan past a few hundred steps", [](PMmodel& m) { tvtest::AddFlatFan(m, 600); }, 170, true},
       {"open sector of 600 thin faces", [](PMmodel& m) { tvtest::AddFlatFan(m, 600, 30); }, 45, false},
-      {"a corner far away", [](PMmodel& m) { tvtest::AddMeshObject(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1e200, 1, 0}}, {{0, 1, 2}, {2, 1, 3}}); }, 45, true},
+      // Squares of its distances overflow: angles that are not numbers.
+      {"a corner far away",
+       [](PMmodel& m) {
+         tvtest::AddMeshObject(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1e200, 1, 0}}, {{0, 1, 2}, {2, 1, 3}});
+       },
+       45, true},
       {"two corners stepping into one", crossed, 45, true},
   };
   for (const Case& k : cases) {
