@@ -33,15 +33,13 @@ std::vector<LayoutRect> MixedRects(int n) {
   return rects;
 }
 
-void BM_PackRects(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const bool keep = state.range(1) != 0;
+// Packs a fresh copy of `source` (sorted tallest first) on A4 per iteration.
+void PackEach(benchmark::State& state, const std::vector<LayoutRect>& source, bool keep, double spacing) {
   auto doc = tvtest::MakeDocument();
   TKsheet sheet;
   g_layoutKeepInPages = keep;
   g_layoutFitToPage = false;
-  g_layoutPartSpacingMM = 3.0;
-  const std::vector<LayoutRect> source = MixedRects(n);
+  g_layoutPartSpacingMM = spacing;
   for (auto _ : state) {
     std::vector<LayoutRect> rects = source;
     std::vector<LayoutRect*> order;
@@ -50,7 +48,11 @@ void BM_PackRects(benchmark::State& state) {
     PartLayout layout(&sheet, doc.get());
     benchmark::DoNotOptimize(layout.PackRects(order));
   }
-  state.counters["parts"] = n;
+  state.counters["parts"] = static_cast<double>(source.size());
+}
+
+void BM_PackRects(benchmark::State& state) {
+  PackEach(state, MixedRects(static_cast<int>(state.range(0))), state.range(1) != 0, 3.0);
 }
 BENCHMARK(BM_PackRects)
     ->Args({1000, 1})
@@ -89,11 +91,6 @@ BENCHMARK(BM_ArrangeByMaterial)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillise
 // passes the page test, so every box goes to the search over the page cells.
 void BM_PackLargeRects(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  auto doc = tvtest::MakeDocument();
-  TKsheet sheet;
-  g_layoutKeepInPages = true;
-  g_layoutFitToPage = false;
-  g_layoutPartSpacingMM = 10.0;
   std::vector<LayoutRect> source(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double k = i % 10 == 9 ? 0.5 : 1.0;
@@ -102,15 +99,7 @@ void BM_PackLargeRects(benchmark::State& state) {
   }
   std::stable_sort(source.begin(), source.end(),
                    [](const LayoutRect& a, const LayoutRect& b) { return a.height > b.height; });
-  for (auto _ : state) {
-    std::vector<LayoutRect> rects = source;
-    std::vector<LayoutRect*> order;
-    order.reserve(rects.size());
-    for (LayoutRect& r : rects) order.push_back(&r);
-    PartLayout layout(&sheet, doc.get());
-    benchmark::DoNotOptimize(layout.PackRects(order));
-  }
-  state.counters["parts"] = n;
+  PackEach(state, source, true, 10.0);
 }
 BENCHMARK(BM_PackLargeRects)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
