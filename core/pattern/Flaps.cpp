@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <unordered_set>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -89,12 +90,20 @@ bool WalkEnters(const PMhalfedge* q) { return q->edge && !(q->edge->angle < 178.
 // The walk of FlapSideAngleLimit from `twin`, the twin of the flap's corner: the angles of the
 // faces round the vertex, across nearly flat folds, summed until the walk ends; the smaller of
 // that sum and `limit`.
-double WalkLimit(const PMhalfedge* twin, bool atEnd, double limit) {
+// With `maxSteps`, a walk that would take more steps stops there, tells so through `finished`
+// and returns nothing of meaning.
+double WalkLimit(const PMhalfedge* twin, bool atEnd, double limit, std::size_t maxSteps = SIZE_MAX,
+                 bool* finished = nullptr) {
   const PMhalfedge* q = twin;
   double sum = 0.0;
   double d = 0.0;
   const std::size_t bound = MeshWalkBound(twin);
+  if (finished) *finished = true;
   for (std::size_t step = 0; step < bound; ++step) {
+    if (step == maxSteps) {
+      if (finished) *finished = false;
+      return limit;
+    }
     d = sum + ComputeCornerAngle(q, atEnd);
     q = AroundVertex(q, atEnd);
     if (!q || q == twin || d > 2.0 * std::numbers::pi) break;
@@ -130,18 +139,15 @@ class VertexWalks {
   VertexWalks(const std::vector<PMhalfedge*>& corners, bool atEnd, double limit)
       : corners_(corners), atEnd_(atEnd), limit_(limit) {}
 
-  // The walk's result from every corner as start (by working number), as WalkLimit gives it.
-  // False, leaving `out` unset, when the links do not make chains and rings (the caller walks
-  // each corner itself).
-  bool Run(std::vector<double>& out) {
+  // Puts every corner in its chain or ring and sums the angles along them. False when the
+  // links do not make chains and rings (the caller then walks each corner itself).
+  bool Prepare() {
     const std::size_t n = corners_.size();
     if (!Link()) return false;
     Order();
     angle_.resize(n);
     for (std::size_t i = 0; i < n; ++i) angle_[i] = ComputeCornerAngle(corners_[i], atEnd_);
     Totals();
-    out.assign(n, limit_);
-    for (std::size_t i = 0; i < n; ++i) out[i] = From(static_cast<std::uint32_t>(i));
     return true;
   }
 
@@ -152,6 +158,30 @@ class VertexWalks {
     const auto i = static_cast<std::size_t>(c->outIndex);
     return (c->outIndex >= 0 && i < corners_.size() && corners_[i] == c) ? static_cast<std::uint32_t>(i)
                                                                           : kOutsideCorner;
+  }
+
+  // The walk's result from corner `start` (by working number), as WalkLimit gives it.
+  double From(std::uint32_t start) const {
+    const Piece& piece = pieces_[pieceOf_[start]];
+    const std::uint32_t k0 = place_[start];
+    if (piece.nan) return WalkLimit(corners_[start], atEnd_, limit_);
+    // The corners the walk passes: to the chain's end, or once round the ring; never more than
+    // the walk's own bound.
+    std::size_t m = piece.ring ? piece.count : piece.first + piece.count - k0;
+    m = std::min(m, MeshWalkBound(corners_[start]));
+    const std::uint32_t end = piece.first + piece.count;
+    double sum = 0.0, d = 0.0;
+    std::uint32_t k = k0;
+    for (std::size_t s = 0; s < m && s < kStepByStepWalk; ++s) {
+      d = sum + angle_[order_[k]];
+      if (s + 1 >= m || d > 2.0 * std::numbers::pi) return std::min(d, limit_);
+      sum = d;
+      // The angles are not negative: the walk's sum can only grow past the limit.
+      if (d >= limit_) return limit_;
+      if (++k == end) k = piece.first;
+    }
+    const long double total = Sum(piece, k0, m);
+    return total >= limit_ ? limit_ : static_cast<double>(total);
   }
 
  private:
@@ -238,28 +268,6 @@ class VertexWalks {
     return (piece.total - before_[k]) + Before(piece, piece.first + wrapped);
   }
 
-  double From(std::uint32_t start) const {
-    const Piece& piece = pieces_[pieceOf_[start]];
-    const std::uint32_t k0 = place_[start];
-    if (piece.nan) return WalkLimit(corners_[start], atEnd_, limit_);
-    // The corners the walk passes: to the chain's end, or once round the ring; never more than
-    // the walk's own bound.
-    std::size_t m = piece.ring ? piece.count : piece.first + piece.count - k0;
-    m = std::min(m, MeshWalkBound(corners_[start]));
-    const std::uint32_t end = piece.first + piece.count;
-    double sum = 0.0, d = 0.0;
-    std::uint32_t k = k0;
-    for (std::size_t s = 0; s < m && s < kStepByStepWalk; ++s) {
-      d = sum + angle_[order_[k]];
-      if (s + 1 >= m || d > 2.0 * std::numbers::pi) return std::min(d, limit_);
-      sum = d;
-      // The angles are not negative: the walk's sum can only grow past the limit.
-      if (d >= limit_) return limit_;
-      if (++k == end) k = piece.first;
-    }
-    const long double total = Sum(piece, k0, m);
-    return total >= limit_ ? limit_ : static_cast<double>(total);
-  }
 
   const std::vector<PMhalfedge*>& corners_;
   const bool atEnd_;
@@ -274,33 +282,79 @@ class VertexWalks {
 
 }  // namespace
 
+namespace {
+
+// The limits of the walks from the twins of `longer`, corners whose walks went on past the
+// first steps, read from the chains and rings of `corners` (which must hold every corner
+// those walks pass). False when some could not be read so (broken links, or a walk leaving
+// `corners`); those are left as they were.
+bool ReadLongWalks(const std::vector<PMhalfedge*>& corners, std::vector<PMhalfedge*>& longer, bool atEnd,
+                   double limit) {
+  if (corners.size() >= kOutsideCorner) return false;
+  for (std::size_t i = 0; i < corners.size(); ++i) corners[i]->outIndex = static_cast<int>(i);
+  VertexWalks walks(corners, atEnd, limit);
+  if (!walks.Prepare()) return false;
+  std::size_t unread = 0;
+  for (PMhalfedge* c : longer) {
+    const std::uint32_t t = walks.IndexOf(c->twin);
+    if (t >= corners.size()) {
+      longer[unread++] = c;
+      continue;
+    }
+    (atEnd ? c->flap.angleA : c->flap.angleB) = walks.From(t);
+  }
+  longer.resize(unread);
+  return unread == 0;
+}
+
+}  // namespace
+
 void SetFlapAnglesToLimits(PMmodel& model) {
-  std::vector<PMhalfedge*> corners;
+  const double limit = SettingLimit();
+  // Most walks end within a few steps and are walked as they are; only those that go on (round
+  // a vertex with very many flat faces) are read from the chains and rings of the corners round
+  // their vertices, which relies on walks never summing past a full turn before the limit.
+  const bool shortcuts = limit >= 0.0 && limit <= 2.0 * std::numbers::pi;
+  constexpr std::size_t kShortWalk = 16;
+  std::vector<PMhalfedge*> longer[2];
   for (PMobject* o : model.objects)
     for (PMface* f : o->faces)
-      for (PMhalfedge* c : f->corners) corners.push_back(c);
-  const double limit = SettingLimit();
-  auto plain = [&] {
-    for (PMhalfedge* c : corners) {
-      c->flap.angleA = FlapSideAngleLimit(c, true);
-      c->flap.angleB = FlapSideAngleLimit(c, false);
-    }
-  };
-  // The shortcuts below rely on walks never summing past a full turn before the limit.
-  if (!(limit >= 0.0 && limit <= 2.0 * std::numbers::pi) || corners.size() >= kOutsideCorner) return plain();
-  for (std::size_t i = 0; i < corners.size(); ++i) corners[i]->outIndex = static_cast<int>(i);
+      for (PMhalfedge* c : f->corners)
+        for (const bool atEnd : {true, false}) {
+          double a = limit;
+          if (c->twin) {
+            bool finished = true;
+            a = WalkLimit(c->twin, atEnd, limit, shortcuts ? kShortWalk : SIZE_MAX, &finished);
+            if (!finished) longer[atEnd ? 0 : 1].push_back(c);
+          }
+          (atEnd ? c->flap.angleA : c->flap.angleB) = a;
+        }
   for (const bool atEnd : {true, false}) {
-    VertexWalks walks(corners, atEnd, limit);
-    std::vector<double> from;
-    const bool ran = walks.Run(from);
-    for (PMhalfedge* c : corners) {
-      double a = limit;
-      if (c->twin) {
-        const std::uint32_t t = walks.IndexOf(c->twin);
-        a = (ran && t < corners.size()) ? from[t] : WalkLimit(c->twin, atEnd, limit);
+    std::vector<PMhalfedge*>& rest = longer[atEnd ? 0 : 1];
+    if (rest.empty()) continue;
+    // The corners round the vertices the walks turn about (at the end of a base the walk turns
+    // about its twin's own vertex, at the start about the twin's next corner's): found through
+    // the vertices' corner lists, or, should those not hold them, among all corners.
+    std::vector<PMhalfedge*> around;
+    std::unordered_set<const PMvertex*> pivots;
+    for (const PMhalfedge* c : rest) {
+      const PMhalfedge* t = c->twin;
+      const PMvertex* v = atEnd ? t->vertex : (t->next ? t->next->vertex : nullptr);
+      if (!v || !pivots.insert(v).second) continue;
+      for (PMhalfedge* k : v->corners) {
+        PMhalfedge* q = atEnd ? k : (k ? k->prev : nullptr);
+        if (q) around.push_back(q);
       }
-      (atEnd ? c->flap.angleA : c->flap.angleB) = a;
     }
+    std::sort(around.begin(), around.end());
+    around.erase(std::unique(around.begin(), around.end()), around.end());
+    if (ReadLongWalks(around, rest, atEnd, limit)) continue;
+    std::vector<PMhalfedge*> all;
+    for (PMobject* o : model.objects)
+      for (PMface* f : o->faces)
+        for (PMhalfedge* c : f->corners) all.push_back(c);
+    if (ReadLongWalks(all, rest, atEnd, limit)) continue;
+    for (PMhalfedge* c : rest) (atEnd ? c->flap.angleA : c->flap.angleB) = WalkLimit(c->twin, atEnd, limit);
   }
 }
 

@@ -19,10 +19,11 @@ extern bool g_autoMergeFlaps;
 // is glued onto (across nearly flat folds) leave a smaller angle.
 double FlapSideAngleLimit(const PMhalfedge* h, bool atEnd);
 // Sets both side angles of every corner of every object of `model` to their limits, the values
-// FlapSideAngleLimit gives, in time that grows with the number of corners only: the faces round
-// each vertex are put in walk order once and every walk read from there. A vertex with very
-// many flat faces round it gets the sum of its faces' angles from running totals, which may
-// differ from a walk's own sum in the last bits.
+// FlapSideAngleLimit gives, in time that grows with the number of corners only: walks that end
+// within a few steps are walked as they are, and the rest are read from the faces round each
+// vertex put in walk order once. A vertex with very many thin flat faces round it gets the sum
+// of its faces' angles from running totals, which may differ from a walk's own sum in the last
+// bits.
 void SetFlapAnglesToLimits(PMmodel& model);
 // The interior angle (radians) of the corner's face at the corner's own vertex (atStart) or at
 // the next corner's vertex. 0 when a side has no length.

@@ -138,10 +138,12 @@ TEST(PatternFlaps, ModelLimitsAreEachCornersWalk) {
     tvtest::AddMeshObject(m, v, f);
   };
   // Two corners stepping into one: the second fan's first spoke is linked to the first fan's.
-  auto crossed = [](PMmodel& m) {
-    PMobject* a = tvtest::AddFlatFan(m, 12);
-    PMobject* b = tvtest::AddFlatFan(m, 12);
-    a->faces[3]->corners[0]->twin = b->faces[5]->corners[0]->twin;
+  auto crossed = [](int n) {
+    return [n](PMmodel& m) {
+      PMobject* a = tvtest::AddFlatFan(m, n);
+      PMobject* b = tvtest::AddFlatFan(m, n);
+      a->faces[3]->corners[0]->twin = b->faces[5]->corners[0]->twin;
+    };
   };
   // The side of a sharp cone (half-angle 10 degrees) of n faces: nearly flat folds all round
   // its tip, whose angles add up to about 62 degrees.
@@ -181,7 +183,10 @@ TEST(PatternFlaps, ModelLimitsAreEachCornersWalk) {
          tvtest::AddMeshObject(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1e200, 1, 0}}, {{0, 1, 2}, {2, 1, 3}});
        },
        45, true},
-      {"two corners stepping into one", crossed, 45, true},
+      {"two corners stepping into one", crossed(12), 45, true},
+      {"two corners stepping into one round long fans", crossed(300), 170, true},
+      {"fan whose centre lists none of its corners",
+       [](PMmodel& m) { tvtest::AddFlatFan(m, 600)->vertices[0]->corners.clear(); }, 170, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
