@@ -95,7 +95,9 @@ int PdfPages(PMdoc& doc, benchmark::State& state, int stopAfterPages) {
   for (auto _ : state) {
     ExporterPDF exporter(path, &doc);
     if (stopAfterPages > 0)
-      exporter.SetProgress([stopAfterPages](int done, int) { return done < stopAfterPages; });
+      exporter.SetProgress([stopAfterPages](const ExporterPDF::ProgressStep& step) {
+        return step.saving || step.page <= stopAfterPages;
+      });
     result = exporter.Write();
     if (stopAfterPages > 0 && exporter.Cancelled()) result = 0;
   }
@@ -169,33 +171,55 @@ void BM_BigPreviewFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_BigPreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The 2D view of the big document (fitted in 1280 x 1024) and its open preview, redrawn after a
-// display toggle: 0 edge numbers, 1 flaps (line types classified again, as the command does),
-// 2 overlap paint, 3 face display mode.
+// The 2D view of the big document, fitted in 1280 x 1024, drawn as the view draws a frame.
+struct BigView {
+  PMdoc& doc;
+  PatternViewCore core;
+  PatternGLRenderer gl;
+  PatternOverlays overlays{core.viewport};
+  std::unique_ptr<GlViewFrame> frame;
+  explicit BigView(PMdoc& d) : doc(d) {
+    SelectSoftwareRenderer();
+    core.SetDocument(&doc);
+    gl.SetDocument(&doc);
+    core.SetClientSize(1280, 1024);
+    core.ZoomToFit();
+    core.UpdateProjection();
+    GlViewFrame::Hooks hooks;
+    hooks.initGL = [this] { gl.InitGL(); };
+    hooks.render = [this] { gl.Render(core.viewport); };
+    hooks.overlays = [this](cairo_t* cr) {
+      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
+      overlays.DrawOverlays(dc);
+      overlays.DrawGdiPlusOverlay(dc, core.hoverRun, core.hoveredHalfedge);
+    };
+    frame = std::make_unique<GlViewFrame>(hooks);
+    frame->OnSize(1280, 1024);
+    frame->Draw();
+  }
+};
+
+// A display toggle as its command makes it: 0 edge numbers, 1 flaps (line types classified
+// again), 2 overlap paint, 3 face display mode.
+void Toggle(PMdoc& doc, int kind) {
+  switch (kind) {
+    case 0: doc.bDrawNumber = !doc.bDrawNumber; break;
+    case 1:
+      doc.bDrawFlap = !doc.bDrawFlap;
+      ClassifyPatternEdges(doc.sheet, &doc);
+      doc.sheet->UpdateBounds(true);
+      break;
+    case 2: doc.overlapPaint = !doc.overlapPaint; break;
+    default: g_faceDisplayMode = g_faceDisplayMode == 0 ? 1 : 0; break;
+  }
+}
+
+// A toggle redrawn in the 2D view and in an open preview of the first page (whose job was
+// prepared when it opened).
 void BM_BigDisplayToggle(benchmark::State& state) {
   BigDocument big;
   PMdoc& doc = *big.doc;
-  SelectSoftwareRenderer();
-  PatternViewCore core;
-  PatternGLRenderer gl;
-  PatternOverlays overlays(core.viewport);
-  core.SetDocument(&doc);
-  gl.SetDocument(&doc);
-  core.SetClientSize(1280, 1024);
-  core.ZoomToFit();
-  core.UpdateProjection();
-  GlViewFrame::Hooks hooks;
-  hooks.initGL = [&] { gl.InitGL(); };
-  hooks.render = [&] { gl.Render(core.viewport); };
-  hooks.overlays = [&](cairo_t* cr) {
-    gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
-    overlays.DrawOverlays(dc);
-    overlays.DrawGdiPlusOverlay(dc, core.hoverRun, core.hoveredHalfedge);
-  };
-  GlViewFrame frame(hooks);
-  frame.OnSize(1280, 1024);
-  frame.Draw();
-
+  BigView view(doc);
   PreviewSurface preview(doc);
   PatternViewport previewViewport;
   previewViewport.SetDocument(&doc);
@@ -206,24 +230,28 @@ void BM_BigDisplayToggle(benchmark::State& state) {
   BuildPrintPageList(&doc);
   PatternRenderer job(&doc);
   preview.Paint(doc, job, previewOverlays);
-
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    switch (kind) {
-      case 0: doc.bDrawNumber = !doc.bDrawNumber; break;
-      case 1:
-        doc.bDrawFlap = !doc.bDrawFlap;
-        ClassifyPatternEdges(doc.sheet, &doc);
-        doc.sheet->UpdateBounds(true);
-        break;
-      case 2: doc.overlapPaint = !doc.overlapPaint; break;
-      default: g_faceDisplayMode = g_faceDisplayMode == 0 ? 1 : 0; break;
-    }
-    frame.Draw();
+    Toggle(doc, kind);
+    view.frame->Draw();
+    job.ForgetChangedContent();
     preview.Paint(doc, job, previewOverlays);
   }
   g_faceDisplayMode = 0;
 }
 BENCHMARK(BM_BigDisplayToggle)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The same toggles redrawn in the 2D view alone.
+void BM_BigViewToggle(benchmark::State& state) {
+  BigDocument big;
+  BigView view(*big.doc);
+  const int kind = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Toggle(*big.doc, kind);
+    view.frame->Draw();
+  }
+  g_faceDisplayMode = 0;
+}
+BENCHMARK(BM_BigViewToggle)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace

@@ -7,16 +7,27 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "app/CUnfoldAnimationDialog.h"
 #include "app/OutputCommands.h"
 #include "core/Settings.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKsheet.h"
+#include "output/OutputOptions.h"
 #include "output/PageList.h"
+#include "output/PatternRenderer.h"
+#include "platform/gdi/CairoDrawContext.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "views/DisplayState.h"
+#include "views/PatternOverlays.h"
 #include "views/PatternPrintout.h"
+#include "views/PatternViewport.h"
 #include "views/PrintPagePainter.h"
 
 namespace {
@@ -103,6 +114,125 @@ TEST(OutputCommandsGui, PreviewDrawsThePageScaledIntoItsPicture) {
   EXPECT_NEAR(last, 150, 2);
   // Above the square the page stays blank.
   for (int x = 0; x < image.GetWidth(); x += 7) EXPECT_TRUE(White(image, x, 40)) << x;
+  g_printPageList.clear();
+  g_printPageCount = 0;
+  SetSettingsToDefaults();
+}
+
+// A page of many small parts, printed at 300 dpi and previewed at the preview's first zoom
+// (70 % of a 96 dpi screen, a 600 dpi printer): every line the printed page shows is inked in
+// the preview too (where they are a fifth of a pixel wide), with the lines in the page bitmap
+// or drawn as vectors; and a second preview of the page draws the same pixels.
+TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
+  for (const bool bitmapLines : {true, false}) {
+    SCOPED_TRACE(bitmapLines ? "lines in the page bitmap" : "vector lines");
+    SetSettingsToDefaults();
+    bLineAlpha = bitmapLines;
+    dLineAlphaValue = 1.0;
+    iResolutionID = 0;  // the printed page's bitmap at the printer's resolution
+    bPrintPageNumber = false;
+    bPrintTombo = false;
+    cutTomboType = 0;
+    g_faceDisplayMode = 1;  // white faces: only the lines are inked
+    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+    tvtest::InstalledDocument installed(doc.get());
+    tvtest::AddPartRowsPattern(*doc, 24, 4, 6.0, 1.5);
+    doc->bDrawNumber = false;
+    doc->iCutLineType = doc->iYamaLineType = doc->iTaniLineType = kLineSolid;
+    ClassifyPatternEdges(doc->sheet, doc.get());
+    const double margin = doc->paper.marginSide;
+    ASSERT_EQ(margin, doc->paper.marginTop);
+
+    // The printed page.
+    constexpr int kPrinterDpi = 300;
+    const int pw = int(doc->paper.GetWidth() / 25.4 * kPrinterDpi), ph = int(doc->paper.GetHeight() / 25.4 * kPrinterDpi);
+    cairo_surface_t* printed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+    {
+      cairo_t* cr = cairo_create(printed);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      PatternPrintout job(doc.get(), false);
+      job.OnPreparePrinting();
+      job.OnBeginPrinting();
+      PatternRenderer renderer(doc.get());
+      PatternViewport viewport;
+      viewport.SetDocument(doc.get());
+      PatternOverlays overlays(viewport);
+      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{kPrinterDpi, kPrinterDpi, 0, 0});
+      PaintPrintPage(dc, *doc, PrintPageRequest{1, false, {}}, renderer, overlays);
+      cairo_destroy(cr);
+    }
+    cairo_surface_flush(printed);
+
+    // The preview's picture, twice.
+    const double previewScale = 0.7 * 96 / 25.4;  // pixels per mm
+    auto preview = [&] {
+      wxBitmap picture(int(doc->paper.GetWidth() * previewScale), int(doc->paper.GetHeight() * previewScale), 24);
+      {
+        wxMemoryDC memory(picture);
+        memory.SetBackground(*wxWHITE_BRUSH);
+        memory.Clear();
+        wxGCDC dc(memory);
+        PatternPrintout printout(doc.get(), true);
+        printout.SetDC(&dc);
+        printout.SetPPIPrinter(600, 600);
+        printout.SetPPIScreen(96, 96);
+        printout.OnPreparePrinting();
+        printout.OnBeginPrinting();
+        EXPECT_TRUE(printout.OnPrintPage(1));
+        printout.SetDC(nullptr);
+      }
+      return picture.ConvertToImage();
+    };
+    const wxImage image = preview();
+    g_inPrintPreview = false;
+
+    auto printedInk = [&](double xMM, double yMM) {
+      const int cx = int(xMM / 25.4 * kPrinterDpi), cy = int(yMM / 25.4 * kPrinterDpi);
+      const unsigned char* data = cairo_image_surface_get_data(printed);
+      const int stride = cairo_image_surface_get_stride(printed);
+      for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x) {
+          if (x < 0 || y < 0 || x >= pw || y >= ph) continue;
+          const unsigned char* px = data + std::size_t(y) * stride + 4 * x;
+          if (std::min({px[0], px[1], px[2]}) < 200) return true;
+        }
+      return false;
+    };
+    auto previewInk = [&](double xMM, double yMM) {
+      const int cx = int(xMM * previewScale), cy = int(yMM * previewScale);
+      for (int y = cy - 1; y <= cy + 1; ++y)
+        for (int x = cx - 1; x <= cx + 1; ++x) {
+          if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) continue;
+          if (std::min({image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}) < 230) return true;
+        }
+      return false;
+    };
+    // Every line of the pattern, at its middle, on the paper (mm from the paper's corner).
+    PatternLineList lines;
+    doc->sheet->CollectLines(lines, true, false, doc.get());
+    const PageRect page = PrintablePageRect(*doc, 0, 0);
+    int printedLines = 0, missing = 0;
+    for (const PatternLine* l : lines) {
+      const double mx = (l->x1 + l->x2) / 2, my = (l->y1 + l->y2) / 2;
+      if (std::hypot(l->x2 - l->x1, l->y2 - l->y1) < 1 || mx < page.x0 + 1 || mx > page.x1 - 1 || my < page.y0 + 1 ||
+          my > page.y1 - 1)
+        continue;
+      if (!printedInk(margin + mx, margin + my)) continue;
+      ++printedLines;
+      if (!previewInk(margin + mx, margin + my)) ++missing;
+    }
+    FreePatternLines(lines);
+    cairo_surface_destroy(printed);
+    EXPECT_GT(printedLines, 500);
+    EXPECT_EQ(missing, 0) << "of " << printedLines << " printed lines";
+
+    const wxImage again = preview();
+    g_inPrintPreview = false;
+    ASSERT_EQ(again.GetWidth(), image.GetWidth());
+    EXPECT_EQ(std::memcmp(again.GetData(), image.GetData(), std::size_t(image.GetWidth()) * image.GetHeight() * 3), 0);
+  }
+  g_faceDisplayMode = 0;
   g_printPageList.clear();
   g_printPageCount = 0;
   SetSettingsToDefaults();
