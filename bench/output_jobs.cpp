@@ -129,6 +129,19 @@ void BM_OnePagePdf5000(benchmark::State& state) {
 }
 BENCHMARK(BM_OnePagePdf5000)->Unit(benchmark::kMillisecond);
 
+// The collection of the big document's lines with their flap outlines clipped, which every job
+// that draws lines makes once (the rest of a job's time is the drawing's).
+void BM_BigCollectLines(benchmark::State& state) {
+  BigDocument big;
+  for (auto _ : state) {
+    PatternLineList lines;
+    big.doc->sheet->CollectLines(lines, true, false, big.doc.get());
+    state.counters["lines"] = double(lines.size());
+    FreePatternLines(lines);
+  }
+}
+BENCHMARK(BM_BigCollectLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The preview's page bitmap: A4 at 70 % of a 96 dpi screen, drawn in 600 dpi printer dots.
 struct PreviewSurface {
   static constexpr int kPrinterDpi = 600;
