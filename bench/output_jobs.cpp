@@ -166,9 +166,32 @@ struct PreviewSurface {
   }
 };
 
+// range(0): 1 lines in the page bitmap (the default), 0 lines drawn as vectors.
+// An open preview of the first page: its picture and the job it keeps, prepared when it opened.
+struct OpenPreviewPage {
+  PMdoc& doc;
+  PreviewSurface surface;
+  PatternViewport viewport;
+  PatternOverlays overlays{viewport};
+  PatternRenderer job;
+  explicit OpenPreviewPage(PMdoc& d) : doc(d), surface(d), job(&d) {
+    viewport.SetDocument(&doc);
+    g_printScale = 1;
+    g_printOriginX = doc.paper.marginSide;
+    g_printOriginY = doc.paper.marginTop;
+    BuildPrintPageList(&doc);
+    Repaint();
+  }
+  void Repaint() {
+    job.ForgetChangedContent();
+    surface.Paint(doc, job, overlays);
+  }
+};
+
 void BM_BigPreviewFirstPage(benchmark::State& state) {
   BigDocument big;
   PMdoc& doc = *big.doc;
+  bLineAlpha = state.range(0) != 0;
   PreviewSurface preview(doc);
   PatternViewport viewport;
   viewport.SetDocument(&doc);
@@ -182,7 +205,7 @@ void BM_BigPreviewFirstPage(benchmark::State& state) {
     preview.Paint(doc, renderer, overlays);
   }
 }
-BENCHMARK(BM_BigPreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BigPreviewFirstPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The 2D view of the big document, fitted in 1280 x 1024, drawn as the view draws a frame.
 struct BigView {
@@ -233,26 +256,24 @@ void BM_BigDisplayToggle(benchmark::State& state) {
   BigDocument big;
   PMdoc& doc = *big.doc;
   BigView view(doc);
-  PreviewSurface preview(doc);
-  PatternViewport previewViewport;
-  previewViewport.SetDocument(&doc);
-  PatternOverlays previewOverlays(previewViewport);
-  g_printScale = 1;
-  g_printOriginX = doc.paper.marginSide;
-  g_printOriginY = doc.paper.marginTop;
-  BuildPrintPageList(&doc);
-  PatternRenderer job(&doc);
-  preview.Paint(doc, job, previewOverlays);
+  OpenPreviewPage preview(doc);
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Toggle(doc, kind);
     view.frame->Draw();
-    job.ForgetChangedContent();
-    preview.Paint(doc, job, previewOverlays);
+    preview.Repaint();
   }
   g_faceDisplayMode = 0;
 }
 BENCHMARK(BM_BigDisplayToggle)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The open preview's page drawn again with its job kept (what a redraw without a change costs).
+void BM_BigPreviewRepaint(benchmark::State& state) {
+  BigDocument big;
+  OpenPreviewPage preview(*big.doc);
+  for (auto _ : state) preview.Repaint();
+}
+BENCHMARK(BM_BigPreviewRepaint)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The same toggles redrawn in the 2D view alone.
 void BM_BigViewToggle(benchmark::State& state) {

@@ -60,6 +60,30 @@ TEST(OutputCommandsGui, PrintingStopsTheFoldAnimationAndHidesItsPanel) {
   g_patternTool = tool;
 }
 
+// Page 1 of `doc` previewed into a picture of width x height pixels, as the toolkit's preview
+// has it drawn: printer at 600 dpi, screen at 96 dpi.
+wxImage PreviewPicture(PMdoc& doc, int width, int height) {
+  wxBitmap picture(width, height, 24);
+  {
+    wxMemoryDC memory(picture);
+    memory.SetBackground(*wxWHITE_BRUSH);
+    memory.Clear();
+    wxGCDC dc(memory);
+    PatternPrintout printout(&doc, true);
+    printout.SetDC(&dc);
+    printout.SetPPIPrinter(600, 600);
+    printout.SetPPIScreen(96, 96);
+    printout.OnPreparePrinting();
+    printout.OnBeginPrinting();
+    EXPECT_TRUE(printout.HasPage(1));
+    EXPECT_TRUE(g_inPrintPreview);
+    EXPECT_TRUE(printout.OnPrintPage(1));
+    printout.SetDC(nullptr);
+  }
+  g_inPrintPreview = false;
+  return picture.ConvertToImage();
+}
+
 bool White(const wxImage& image, int x, int y) {
   return image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
 }
@@ -81,26 +105,8 @@ TEST(OutputCommandsGui, PreviewDrawsThePageScaledIntoItsPicture) {
   doc->sheet->UpdateBounds(true);
   ClassifyPatternEdges(doc->sheet);
 
-  // The preview's picture: the A4 page at 2 pixels per millimetre, printer at 600 dpi.
-  wxBitmap picture(420, 594, 24);
-  {
-    wxMemoryDC memory(picture);
-    memory.SetBackground(*wxWHITE_BRUSH);
-    memory.Clear();
-    wxGCDC dc(memory);
-    PatternPrintout printout(doc.get(), true);
-    printout.SetDC(&dc);
-    printout.SetPPIPrinter(600, 600);
-    printout.SetPPIScreen(96, 96);
-    printout.OnPreparePrinting();
-    printout.OnBeginPrinting();
-    ASSERT_TRUE(printout.HasPage(1));
-    EXPECT_TRUE(g_inPrintPreview);
-    EXPECT_TRUE(printout.OnPrintPage(1));
-    printout.SetDC(nullptr);
-  }
-  g_inPrintPreview = false;
-  const wxImage image = picture.ConvertToImage();
+  // The preview's picture: the A4 page at 2 pixels per millimetre.
+  const wxImage image = PreviewPicture(*doc, 420, 594);
   // Along the square's middle row the first drawn pixel is its left side at 35 mm = 70 px.
   const int row = 110;  // 55 mm
   int first = -1;
@@ -167,25 +173,9 @@ TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
     // The preview's picture, twice.
     const double previewScale = 0.7 * 96 / 25.4;  // pixels per mm
     auto preview = [&] {
-      wxBitmap picture(int(doc->paper.GetWidth() * previewScale), int(doc->paper.GetHeight() * previewScale), 24);
-      {
-        wxMemoryDC memory(picture);
-        memory.SetBackground(*wxWHITE_BRUSH);
-        memory.Clear();
-        wxGCDC dc(memory);
-        PatternPrintout printout(doc.get(), true);
-        printout.SetDC(&dc);
-        printout.SetPPIPrinter(600, 600);
-        printout.SetPPIScreen(96, 96);
-        printout.OnPreparePrinting();
-        printout.OnBeginPrinting();
-        EXPECT_TRUE(printout.OnPrintPage(1));
-        printout.SetDC(nullptr);
-      }
-      return picture.ConvertToImage();
+      return PreviewPicture(*doc, int(doc->paper.GetWidth() * previewScale), int(doc->paper.GetHeight() * previewScale));
     };
     const wxImage image = preview();
-    g_inPrintPreview = false;
 
     auto printedInk = [&](double xMM, double yMM) {
       const int cx = int(xMM / 25.4 * kPrinterDpi), cy = int(yMM / 25.4 * kPrinterDpi);
@@ -228,7 +218,6 @@ TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
     EXPECT_EQ(missing, 0) << "of " << printedLines << " printed lines";
 
     const wxImage again = preview();
-    g_inPrintPreview = false;
     ASSERT_EQ(again.GetWidth(), image.GetWidth());
     EXPECT_EQ(std::memcmp(again.GetData(), image.GetData(), std::size_t(image.GetWidth()) * image.GetHeight() * 3), 0);
   }
