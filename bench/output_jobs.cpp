@@ -214,6 +214,7 @@ struct BigView {
   PatternGLRenderer gl;
   PatternOverlays overlays{core.viewport};
   std::unique_ptr<GlViewFrame> frame;
+  bool drawOverlays = true;
   explicit BigView(PMdoc& d) : doc(d) {
     SelectSoftwareRenderer();
     core.SetDocument(&doc);
@@ -225,6 +226,7 @@ struct BigView {
     hooks.initGL = [this] { gl.InitGL(); };
     hooks.render = [this] { gl.Render(core.viewport); };
     hooks.overlays = [this](cairo_t* cr) {
+      if (!drawOverlays) return;
       gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
       overlays.DrawOverlays(dc);
       overlays.DrawGdiPlusOverlay(dc, core.hoverRun, core.hoveredHalfedge);
@@ -275,10 +277,12 @@ void BM_BigPreviewRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_BigPreviewRepaint)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-// The same toggles redrawn in the 2D view alone.
+// The same toggles redrawn in the 2D view alone (range(1) 0: its OpenGL frame without the
+// overlays).
 void BM_BigViewToggle(benchmark::State& state) {
   BigDocument big;
   BigView view(*big.doc);
+  view.drawOverlays = state.range(1) != 0;
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Toggle(*big.doc, kind);
@@ -286,6 +290,6 @@ void BM_BigViewToggle(benchmark::State& state) {
   }
   g_faceDisplayMode = 0;
 }
-BENCHMARK(BM_BigViewToggle)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_BigViewToggle)->ArgsProduct({{0, 1, 2, 3}, {1}})->Args({0, 0})->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
