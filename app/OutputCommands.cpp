@@ -365,6 +365,21 @@ void RefreshOpenPreview(int hint) {
     ClosePreview();
     return;
   }
+  // What only moves the views (their camera, zoom, tool or selection), and the fold animation's
+  // every step, changes nothing on the printed page.
+  switch (hint) {
+    case kHintProjection:
+    case kHintResetView:
+    case kHintFitPattern:
+    case kHintClearSelection:
+    case kHintAxisChanged:
+    case kHintAxisChangedTilt:
+    case kHintToolChanged:
+      return;
+    default:
+      break;
+  }
+  if (doc->animRunning) return;
   BuildPrintPageList(doc);
   if (g_printPageList != g_openPreview.pages) {
     // Other pages (the paper, the grid or the blank-page option changed): a new preview.

@@ -405,6 +405,7 @@ int ExporterPDF::Write() {
   pages_ = imagesHeld_ = imagesSaved_ = 0;
   stepsDone_ = stepsTotal_ = 0;
   lastReported_ = -1;
+  pageNumber_ = 0;
   cache_.reset();
   auto fail = [this](const char* reason) {
     if (error_.empty()) error_ = reason;
@@ -431,6 +432,7 @@ int ExporterPDF::Write() {
   renderer.Clear();
   renderer_ = nullptr;
   cache_.reset();
+  pageNumber_ = 0;
   if (cancelled_) return fail("the export was cancelled");
   if (failed_) return fail("a page could not be drawn");
   if (pages_ < 1) return fail("the pattern has no page to export");

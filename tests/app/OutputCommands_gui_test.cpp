@@ -5,7 +5,9 @@
 #include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/display.h>
 #include <wx/image.h>
+#include <wx/print.h>
 
 #include <cairo.h>
 
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include "app/CUnfoldAnimationDialog.h"
+#include "app/CommandDispatcher.h"
 #include "app/OutputCommands.h"
 #include "core/Settings.h"
 #include "core/pattern/EdgeClassification.h"
@@ -21,6 +24,7 @@
 #include "output/OutputOptions.h"
 #include "output/PageList.h"
 #include "output/PatternRenderer.h"
+#include "platform/StringTable.h"
 #include "platform/gdi/CairoDrawContext.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
@@ -225,6 +229,70 @@ TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
   g_printPageList.clear();
   g_printPageCount = 0;
   SetSettingsToDefaults();
+}
+
+// The preview command opens one preview beside the main window: inside the work area of its
+// screen, under the program's title, its controls labelled in Japanese where the toolkit has no
+// translation. A second command raises it; hints that change the page draw it again from the
+// job it keeps; a new document closes it.
+TEST(OutputCommandsGui, PreviewOpensFittedToTheScreenAndFollowsTheDocument) {
+  SetSettingsToDefaults();
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 2.0);
+  auto* main = new wxFrame(nullptr, wxID_ANY, wxS("main"), wxPoint(0, 0), wxSize(600, 400));
+  main->Show();
+  CommandTarget frameTarget(CmdOwner::Frame), view(CmdOwner::View2D);
+  OutputCommandHooks hooks;
+  hooks.parent = [main]() -> wxWindow* { return main; };
+  ConnectOutputCommands(frameTarget, view, hooks);
+  frameTarget.Run(57609);
+  ASSERT_TRUE(PreviewIsOpen());
+  EXPECT_TRUE(g_inPrintPreview);
+  wxPreviewFrame* preview = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* p = dynamic_cast<wxPreviewFrame*>(w)) preview = p;
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->GetTitle().ToStdWstring(), ApplicationTitle());
+  EXPECT_EQ(ApplicationTitle(), LoadResString(57344));
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  EXPECT_TRUE(area.Contains(preview->GetRect())) << "a window of the screen's size, not a fixed one";
+  EXPECT_EQ(preview->GetRect(), PreviewFrameRect(main));
+  EXPECT_TRUE(main->IsEnabled()) << "the main window stays at hand";
+  if (wxGetTranslation(wxS("&Close")) == wxS("&Close")) {
+    wxWindow* close = preview->FindWindow(wxID_PREVIEW_CLOSE);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetLabel().ToStdWstring(), L"閉じる(&C)");
+  }
+  // Its page is drawn; a second preview command raises it rather than opening another.
+  for (int i = 0; i < 20; ++i) wxYield();
+  ASSERT_NE(preview->GetControlBar(), nullptr);
+  wxPrintPreviewBase* print = preview->GetControlBar()->GetPrintPreview();
+  auto* printout = dynamic_cast<PatternPrintout*>(print->GetPrintout());
+  ASSERT_NE(printout, nullptr);
+  ASSERT_NE(printout->renderer(), nullptr) << "the first page was drawn";
+  frameTarget.Run(57609);
+  int previews = 0;
+  for (wxWindow* w : wxTopLevelWindows) previews += dynamic_cast<wxPreviewFrame*>(w) != nullptr;
+  EXPECT_EQ(previews, 1);
+
+  // A display switch: the page is drawn again with the job kept (the same renderer).
+  PatternRenderer* job = printout->renderer();
+  doc->bDrawNumber = !doc->bDrawNumber;
+  RefreshOpenPreview(0);
+  for (int i = 0; i < 20; ++i) wxYield();
+  EXPECT_EQ(printout->renderer(), job);
+  EXPECT_TRUE(PreviewIsOpen());
+
+  // A new document closes it.
+  RefreshOpenPreview(1000);
+  EXPECT_FALSE(PreviewIsOpen());
+  EXPECT_FALSE(g_inPrintPreview);
+  for (int i = 0; i < 20; ++i) wxYield();
+  main->Destroy();
+  for (int i = 0; i < 5; ++i) wxYield();
+  g_printPageList.clear();
+  g_printPageCount = 0;
 }
 
 }  // namespace
