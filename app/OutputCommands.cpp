@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
+#include <wx/intl.h>
 #include <wx/gtk/print.h>
 #include <wx/log.h>
 #include <wx/print.h>
@@ -10,7 +12,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 #include <filesystem>
 
@@ -74,6 +78,20 @@ const wchar_t kNothingToPrint[] = L"印刷するページがありません";
 const wchar_t kPrintFileNotWritten[] = L"印刷先のファイルに書き込めませんでした";
 // Title of the printer set-up: the command's own text.
 const wchar_t kPrinterSetupTitle[] = L"プリンタの設定";
+// The print preview's status line and control-bar labels, used where the toolkit's own
+// translation has none.
+const wchar_t kPreviewPageOf[] = L"%d / %d ページ";
+const wchar_t kPreviewPrint[] = L"印刷";
+const wchar_t kPreviewFirst[] = L"最初のページ";
+const wchar_t kPreviewPrevious[] = L"前のページ";
+const wchar_t kPreviewNext[] = L"次のページ";
+const wchar_t kPreviewLast[] = L"最後のページ";
+const wchar_t kPreviewZoomOut[] = L"縮小";
+const wchar_t kPreviewZoomIn[] = L"拡大";
+const wchar_t kPreviewClose[] = L"閉じる(&C)";
+// The PDF export's progress: the page being drawn of all pages, then the file being saved.
+const wchar_t kPdfDrawingPage[] = L"%d / %d ページ目を出力中...";
+const wchar_t kPdfSaving[] = L"ファイルに保存中...";
 
 bool SameWithoutCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -199,27 +217,188 @@ void RunPrint(PMdoc* doc, wxWindow* parent) {
   if (RunPrintJob(printer, parent, printout, destination)) data = printer.GetPrintDialogData().GetPrintData();
 }
 
+// The preview's own words where the toolkit has none in the user's language.
+bool Untranslated(const wxString& english) { return wxGetTranslation(english) == english; }
+
+}  // namespace
+
+std::wstring ApplicationTitle() {
+  const std::wstring text = LoadResString(57344);
+  return text.substr(0, text.find(L'\n'));
+}
+
+wxRect PreviewFrameRect(wxWindow* parent) {
+  int index = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+  if (index == wxNOT_FOUND) index = 0;
+  wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+  if (area.width <= 0 || area.height <= 0) area = wxRect(0, 0, 800, 600);
+  // Most of the work area, with a border of the desktop round it.
+  const int w = std::max(1, area.width * 9 / 10), h = std::max(1, area.height * 9 / 10);
+  return wxRect(area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h);
+}
+
+void LabelPreviewControls(wxWindow& controlBar) {
+  struct Label {
+    int id;
+    const char* english;  // the toolkit's own text of the control
+    const wchar_t* japanese;
+    bool tip;  // a button's tool tip rather than its label
+  };
+  static const Label kLabels[] = {
+      {wxID_PREVIEW_PRINT, "Print", kPreviewPrint, true},
+      {wxID_PREVIEW_FIRST, "First page", kPreviewFirst, true},
+      {wxID_PREVIEW_PREVIOUS, "Previous page", kPreviewPrevious, true},
+      {wxID_PREVIEW_NEXT, "Next page", kPreviewNext, true},
+      {wxID_PREVIEW_LAST, "Last page", kPreviewLast, true},
+      {wxID_PREVIEW_ZOOM_OUT, "Zoom Out", kPreviewZoomOut, true},
+      {wxID_PREVIEW_ZOOM_IN, "Zoom In", kPreviewZoomIn, true},
+      {wxID_PREVIEW_CLOSE, "&Close", kPreviewClose, false},
+  };
+  for (const Label& l : kLabels) {
+    wxWindow* control = controlBar.FindWindow(l.id);
+    if (!control || !Untranslated(wxString::FromUTF8(l.english))) continue;
+    if (l.tip)
+      control->SetToolTip(wxString(l.japanese));
+    else
+      control->SetLabel(wxString(l.japanese));
+  }
+  controlBar.Layout();
+}
+
+namespace {
+
+// The toolkit's preview with its status line ("page n of N") in Japanese when the toolkit's
+// translation lacks it.
+class PatternPrintPreview : public wxPrintPreview {
+ public:
+  using wxPrintPreview::wxPrintPreview;
+  bool UpdatePageRendering() override {
+    const bool rendered = wxPrintPreview::UpdatePageRendering();
+    if (rendered && GetFrame() && Untranslated(wxS("Page %d of %d")))
+      GetFrame()->SetStatusText(wxString::Format(wxString(kPreviewPageOf), GetCurrentPage(), GetMaxPage()));
+    return rendered;
+  }
+};
+
+// The preview's frame: its control bar labelled in Japanese where the toolkit's translation
+// lacks a label.
+class PatternPreviewFrame : public wxPreviewFrame {
+ public:
+  using wxPreviewFrame::wxPreviewFrame;
+  void CreateControlBar() override {
+    wxPreviewFrame::CreateControlBar();
+    if (m_controlBar) LabelPreviewControls(*m_controlBar);
+  }
+};
+
+// The print preview open now (at most one). It stays open beside the main window, whose
+// display commands it follows: every hint draws its page again from the job it keeps.
+struct OpenPreview {
+  PatternPreviewFrame* frame = nullptr;
+  PatternPrintPreview* preview = nullptr;
+  PatternPrintout* printout = nullptr;
+  PatternPrintout* printoutForPrinting = nullptr;
+  std::vector<PrintPageCell> pages;  // the page list it was opened with
+  wxWindow* parent = nullptr;
+};
+OpenPreview g_openPreview;
+
+void ClosePreview() {
+  if (!g_openPreview.frame) return;
+  PatternPreviewFrame* frame = g_openPreview.frame;
+  // The frame goes at the next idle time; until then it draws nothing.
+  g_openPreview.printout->Detach();
+  g_openPreview.printoutForPrinting->Detach();
+  frame->Hide();
+  frame->Close(true);
+  g_openPreview = {};
+  g_inPrintPreview = false;
+}
+
 void RunPreview(PMdoc* doc, wxWindow* parent) {
-  if (!doc || !PreparePages(doc)) return;
+  if (!doc) return;
+  if (g_openPreview.frame) {
+    g_openPreview.frame->Raise();
+    return;
+  }
+  {
+    WaitCursor wait;
+    if (!PreparePages(doc)) return;
+  }
   wxPrintData& data = PatternPrintData();
   CopyPaperToPrintData(*doc, data);
   g_inPrintPreview = true;
-  auto* preview = new wxPrintPreview(new PatternPrintout(doc, true), new PatternPrintout(doc, false), &data);
+  auto* printout = new PatternPrintout(doc, true);
+  auto* printoutForPrinting = new PatternPrintout(doc, false);
+  auto* preview = new PatternPrintPreview(printout, printoutForPrinting, &data);
   if (!preview->IsOk()) {
     delete preview;
     g_inPrintPreview = false;
     ShowMessage(IDS_PRINTER_FAILED);
     return;
   }
-  auto* frame = new wxPreviewFrame(preview, parent, wxS("Tavelund Pattern"), wxDefaultPosition, wxSize(800, 900));
+  const wxRect place = PreviewFrameRect(parent);
+  auto* frame = new PatternPreviewFrame(preview, parent, wxString(ApplicationTitle()), place.GetPosition(),
+                                        place.GetSize());
+  g_openPreview = {frame, preview, printout, printoutForPrinting, g_printPageList, parent};
   // The toolkit has no end-of-preview hook: the frame's end is the preview's end.
   frame->Bind(wxEVT_DESTROY, [frame](wxWindowDestroyEvent& e) {
-    if (e.GetEventObject() == frame) g_inPrintPreview = false;
+    if (e.GetEventObject() == frame) {
+      if (g_openPreview.frame == frame) g_openPreview = {};
+      g_inPrintPreview = g_openPreview.frame != nullptr;
+    }
     e.Skip();
   });
-  frame->Initialize();
+  // Beside the main window, like the preview inside the main window of old: the display
+  // commands stay at hand and the preview follows them.
+  frame->InitializeWithModality(wxPreviewFrame_NonModal);
+  frame->SetSize(place);
   frame->Show(true);
 }
+
+}  // namespace
+
+void RefreshOpenPreview(int hint) {
+  if (!g_openPreview.frame) return;
+  PMdoc* doc = g_openPreview.printout->document();
+  if (hint == kHintNewDocument || !doc) {
+    ClosePreview();
+    return;
+  }
+  // What only moves the views (their camera, zoom, tool or selection), and the fold animation's
+  // every step, changes nothing on the printed page.
+  switch (hint) {
+    case kHintProjection:
+    case kHintResetView:
+    case kHintFitPattern:
+    case kHintClearSelection:
+    case kHintAxisChanged:
+    case kHintAxisChangedTilt:
+    case kHintToolChanged:
+      return;
+    default:
+      break;
+  }
+  if (doc->animRunning) return;
+  BuildPrintPageList(doc);
+  if (g_printPageList != g_openPreview.pages) {
+    // Other pages (the paper, the grid or the blank-page option changed): a new preview.
+    wxWindow* parent = g_openPreview.parent;
+    ClosePreview();
+    RunPreview(doc, parent);
+    return;
+  }
+  // The same page drawn again; the focus stays where the command came from.
+  wxWindow* focus = wxWindow::FindFocus();
+  const int page = g_openPreview.preview->GetCurrentPage();
+  g_openPreview.preview->SetCurrentPage(page + 1);
+  g_openPreview.preview->SetCurrentPage(page);
+  if (focus) focus->SetFocus();
+}
+
+bool PreviewIsOpen() { return g_openPreview.frame != nullptr; }
+
+namespace {
 
 // One page for the cutter, drawn on the printer's own Cairo context (its origin at the paper
 // corner, in printer dots).
@@ -284,21 +463,33 @@ bool AskCutPage(wxWindow* parent, int pageCount, int& index) {
   return true;
 }
 
-// The PDF export's progress window: the pages drawn, then the file saved. Its Cancel stops
-// the export.
+// The PDF export's progress window: which page is being drawn, then the file saved, the bar
+// moving with every tile of a page and every page image written. Its Cancel stops the export.
 class PdfExportProgress {
  public:
   PdfExportProgress() : window_(Ui().CreateProgress(Title(), false)) {
     if (window_) window_->BeginModal(Title(), true);
   }
-  bool Update(int done, int total) {
+  bool Update(const ExporterPDF::ProgressStep& step) {
     if (!window_) return true;
-    if (total != total_) {
-      total_ = total;
-      window_->SetRange(0, total, 1);
+    if (step.total != total_) {
+      total_ = step.total;
+      window_->SetRange(0, std::max(step.total, 1), 1);
     }
-    window_->SetPos(done);
-    window_->PumpMessages(true);
+    const std::wstring text = step.saving ? std::wstring(kPdfSaving) : Formatted(kPdfDrawingPage, step.page, step.pages);
+    const bool newText = text != text_;
+    if (newText) {
+      text_ = text;
+      window_->SetText(text);
+    }
+    window_->SetPos(step.done);
+    // Events are looked at when the text changes and otherwise every few hundredths of a
+    // second: often enough for Cancel to answer at once, seldom enough not to slow the export.
+    const auto now = std::chrono::steady_clock::now();
+    if (newText || now - lastPump_ >= std::chrono::milliseconds(40)) {
+      lastPump_ = now;
+      window_->PumpMessages(true);
+    }
     return !window_->IsCancelled();
   }
 
@@ -308,8 +499,15 @@ class PdfExportProgress {
     const std::wstring text = LoadResString(ID_EXPORT_PDF);
     return text.substr(0, text.find(L'\n'));
   }
+  static std::wstring Formatted(const wchar_t* format, int a, int b) {
+    wchar_t buffer[128];
+    const int n = std::swprintf(buffer, 128, format, a, b);
+    return n > 0 ? std::wstring(buffer, n) : std::wstring();
+  }
   std::unique_ptr<IProgressWindow> window_;
   int total_ = -1;
+  std::wstring text_;
+  std::chrono::steady_clock::time_point lastPump_{};
 };
 
 bool AskShrinkPercent(wxWindow* parent, int& percent) {
@@ -427,7 +625,7 @@ void OnExportPdf(PMdoc* doc) {
   bool failed = false;
   {
     PdfExportProgress progress;
-    exporter.SetProgress([&progress](int done, int total) { return progress.Update(done, total); });
+    exporter.SetProgress([&progress](const ExporterPDF::ProgressStep& step) { return progress.Update(step); });
     failed = exporter.Write() != 0;
   }
   // A cancel is the user's own choice: no message, and an older file stays as it was.
@@ -541,6 +739,8 @@ void ConnectOutputCommands(CommandTarget& frame, CommandTarget& patternView, Out
 
 OutputCommandHooks FrameOutputHooks(CMainFrame& frame, CModelviewerDoc& doc) {
   ResetCutShrinkOnNewDocument(doc);
+  doc.AddHintListener([](int hint) { RefreshOpenPreview(hint); });
+  doc.AddReleaseHook([](PMdoc*, PMdoc*) { ClosePreview(); });
   OutputCommandHooks hooks;
   hooks.hideTextureSettings = [&frame] { HideTextureSettingsOf(frame); };
   hooks.parent = [&frame]() -> wxWindow* { return &frame; };

@@ -13,6 +13,7 @@ class CommandTarget;
 class PMdoc;
 class wxPageSetupDialogData;
 class wxPrintData;
+class wxRect;
 class wxWindow;
 namespace gdi {
 struct EmfReference;
@@ -73,6 +74,20 @@ bool ShowPrinterSetupDialog(wxWindow* parent, wxPageSetupDialogData& setup);
 // What a print job starts from: the printer and settings kept for the run, with the paper (size
 // and orientation) of `doc`.
 wxPrintData PrintJobData(const PMdoc& doc);
+// The open print preview (it stays open beside the main window) follows hint `hint`: closed for
+// a new document, opened again when the page list changed, else its page drawn again with what
+// its job prepared and the changes of the document.
+void RefreshOpenPreview(int hint);
+// True while a print preview is open.
+bool PreviewIsOpen();
+// The application's title (string 57344): the title of the print preview's window.
+std::wstring ApplicationTitle();
+// Where the print preview opens: most of the work area of the screen `parent` is shown on (the
+// first screen without a parent), centred in it.
+wxRect PreviewFrameRect(wxWindow* parent);
+// Japanese tips and labels on the print preview's control bar where the toolkit's translation
+// has none in the user's language.
+void LabelPreviewControls(wxWindow& controlBar);
 // What a failed print job is said to be: a file that could not be written when the job printed
 // to a file (its output address is given), else a printer that could not be started (254).
 std::wstring PrintFailureText(const std::string& outputUri);

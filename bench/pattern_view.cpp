@@ -41,42 +41,7 @@ struct ViewBenchDoc {
   ViewBenchDoc(int cells, int cellsPerPart, double cellMM) {
     SetSettingsToDefaults();
     installed = std::make_unique<tvtest::InstalledDocument>(doc.get());
-    PMmodel& model = *doc->model;
-    const int m = tvtest::AddTexturedMaterial(model, L"texture");
-    PMobject* grid = tvtest::AddTriangleGrid(model, cells, 1.0);
-    const int partsPerRow = cells / cellsPerPart;
-    std::vector<int> partOfFace;
-    for (PMface* f : grid->faces) {
-      f->material = m;
-      for (PMhalfedge* h : f->corners) {
-        h->u = h->vertex->x / cells;
-        h->v = h->vertex->y / cells;
-      }
-      const int cx = int(f->centroid.x) / cellsPerPart, cy = int(f->centroid.y);
-      partOfFace.push_back(cy * partsPerRow + cx);
-    }
-    const double gap = 6.0;
-    tvtest::LayOutObject(*doc, grid, partOfFace, [=](const PMhalfedge* h) {
-      const int bx = int(h->face->centroid.x) / cellsPerPart, by = int(h->face->centroid.y);
-      return Point2(h->vertex->x * cellMM + bx * gap, (cells - h->vertex->y) * cellMM + (cells - 1 - by) * gap);
-    });
-    int number = 1;
-    for (TKpart* part : doc->sheet->parts)
-      for (TKedge* e : part->edges) {
-        PMhalfedge* h = e->halfedgeA;
-        if (e->halfedgeB || !h->twin) continue;
-        if (h->edge->number == -1) h->edge->number = number++;
-        if (h->twin->flap.present) continue;
-        h->flap.present = true;
-        h->flap.width = 3.0;
-        h->flap.ComputeOutline();
-      }
-    doc->bDrawFlap = true;
-    doc->bDrawNumber = true;
-    doc->bCullEdge = false;
-    doc->sheet->UpdateBounds(true);
-    ClassifyPatternEdges(doc->sheet, doc.get());
-    doc->UpdatePageCount(true);
+    tvtest::AddPartRowsPattern(*doc, cells, cellsPerPart, cellMM, 6.0);
   }
 };
 

@@ -22,6 +22,7 @@
 #include "output/PageList.h"
 #include "output/PatternLabels.h"
 #include "output/PatternRenderer.h"
+#include "output/SheetBoxGrid.h"
 #include "platform/AtomicFile.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
@@ -34,6 +35,13 @@ constexpr double kMmPerPoint = 0.352777778;
 // Page bitmaps are made at 288 dots per inch before the resolution reduction.
 constexpr double kBitmapPixelsPerMm = 11.338582677165356;
 constexpr int kTile = 512;
+// A page's images are entries of its resources, a dictionary of at most
+// HPDF_LIMIT_MAX_DICT_ELEMENT entries; objects of a page besides its images (the page, its
+// contents, their lengths), and of the file besides its pages (catalogue, page tree, fonts,
+// encodings, information), with room to spare.
+constexpr int kMaxImagesPerPage = HPDF_LIMIT_MAX_DICT_ELEMENT;
+constexpr int kObjectsPerPage = 8;
+constexpr int kObjectsPerFile = 4096;
 constexpr unsigned kPageNumberCodePage = 932;  // the page-number font's encoding is Shift-JIS
 
 struct HpdfDocDeleter {
@@ -46,6 +54,10 @@ struct LineListGuard {
   PatternLineList lines;
   ~LineListGuard() { FreePatternLines(lines); }
 };
+
+SheetBoxGrid::Box BoxOf(const Point2& a, const Point2& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
 
 bool Finite(double v) { return std::isfinite(v); }
 
@@ -169,6 +181,26 @@ void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) 
   }
 }
 
+// An edge label as every page writes it: its ends, text, width at the label size and how far
+// from its midpoint it can reach.
+struct PdfEdgeLabel {
+  Point2 a, b;
+  std::string text;
+  double width = 0;
+};
+
+struct ExporterPDF::SheetCache {
+  bool linesBuilt = false;
+  LineListGuard lines;
+  std::vector<const PatternLine*> lineAt;  // the list's records by their place in it
+  SheetBoxGrid lineGrid;
+  bool labelsBuilt[2] = {false, false};  // fold angles, edge numbers
+  std::vector<PdfEdgeLabel> labels[2];
+  SheetBoxGrid labelGrid[2];
+  double labelReach[2] = {0, 0};  // points, the farthest any label reaches from its midpoint
+  std::vector<std::uint32_t> near;
+};
+
 ExporterPDF::ExporterPDF(const std::wstring& targetPath, PMdoc* doc)
     : sheet(doc ? doc->sheet : nullptr), document(doc), path(targetPath) {}
 
@@ -253,18 +285,56 @@ bool ExporterPDF::HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size
   return true;
 }
 
-bool ExporterPDF::ReportProgress(int done) {
+bool ExporterPDF::ReportProgress(int page, bool saving, int done) {
   if (cancelled_) return false;
-  if (!progress_ || done == lastReported_) return true;
-  lastReported_ = done;
-  if (!progress_(done, 2 * pages_)) cancelled_ = true;
+  if (!progress_) return true;
+  ProgressStep step;
+  step.page = saving ? 0 : page;
+  step.pages = pages_;
+  step.saving = saving;
+  step.total = std::max(stepsTotal_, 0);
+  step.done = std::clamp(done, 0, step.total);
+  lastReported_ = step.done;
+  if (!progress_(step)) cancelled_ = true;
   return !cancelled_;
+}
+
+bool ExporterPDF::ReportDrawingStep(int page) {
+  ++stepsDone_;
+  return ReportProgress(page, false, stepsDone_);
 }
 
 bool ExporterPDF::ReportImageSaved() {
   ++imagesSaved_;
-  const long long share = imagesHeld_ > 0 ? static_cast<long long>(imagesSaved_) * pages_ / imagesHeld_ : pages_;
-  return ReportProgress(pages_ + static_cast<int>(std::min<long long>(share, pages_)));
+  return ReportProgress(0, true, stepsDone_ + imagesSaved_);
+}
+
+int ExporterPDF::TilesPerPage() const {
+  int pw = 0, ph = 0;
+  if (!PagePixels(pw, ph)) return 0;
+  return ((pw + kTile - 1) / kTile) * ((ph + kTile - 1) / kTile);
+}
+
+bool ExporterPDF::PageCountFits(int pages) {
+  // The library keeps every page in one list, every image of a page in that page's resources
+  // and every object of the file in one table, each of a fixed largest size; past one of them
+  // it fails only when it gets there, after all the pages before were drawn.
+  const long long tiles = TilesPerPage();
+  char text[160];
+  if (pages > HPDF_LIMIT_MAX_ARRAY) {
+    std::snprintf(text, sizeof text, "the pattern has %d pages; a PDF file can hold at most %d", pages,
+                  HPDF_LIMIT_MAX_ARRAY);
+  } else if (tiles > kMaxImagesPerPage) {
+    std::snprintf(text, sizeof text, "a page is drawn in %lld images; a PDF page can hold at most %d", tiles,
+                  kMaxImagesPerPage);
+  } else if (static_cast<long long>(pages) * (tiles + kObjectsPerPage) + kObjectsPerFile > HPDF_LIMIT_MAX_XREF_ELEMENT) {
+    std::snprintf(text, sizeof text, "%d pages of %lld images each are more than a PDF file can hold", pages, tiles);
+  } else {
+    return true;
+  }
+  failed_ = true;
+  if (error_.empty()) error_ = text;
+  return false;
 }
 
 bool ExporterPDF::Ok(HPDF_STATUS status) {
@@ -333,7 +403,10 @@ int ExporterPDF::Write() {
   cancelled_ = false;
   error_.clear();
   pages_ = imagesHeld_ = imagesSaved_ = 0;
+  stepsDone_ = stepsTotal_ = 0;
   lastReported_ = -1;
+  pageNumber_ = 0;
+  cache_.reset();
   auto fail = [this](const char* reason) {
     if (error_.empty()) error_ = reason;
     return 1;
@@ -358,6 +431,8 @@ int ExporterPDF::Write() {
   WritePages();
   renderer.Clear();
   renderer_ = nullptr;
+  cache_.reset();
+  pageNumber_ = 0;
   if (cancelled_) return fail("the export was cancelled");
   if (failed_) return fail("a page could not be drawn");
   if (pages_ < 1) return fail("the pattern has no page to export");
@@ -379,7 +454,22 @@ void ExporterPDF::WritePages() {
   const int count = g_printPageCount;
   pages_ = std::max(count, 0);
   if (pages_ == 0) return;  // Write refuses an empty list
-  ReportProgress(0);
+  if (!PageCountFits(pages_)) return;
+  const int tiles = TilesPerPage();
+  stepsTotal_ = pages_ * (2 * tiles + 1);
+  stepsDone_ = 0;
+  if (!ReportProgress(1, false, 0)) return;
+  // What every page draws from is made now, with the progress told between its parts, rather
+  // than inside the first page.
+  const bool linesInBitmap = bLineAlpha && !g_noPrintLines;
+  if (renderer_) {
+    renderer_->Prepare(linesInBitmap);
+    if (!ReportProgress(1, false, 0)) return;
+  }
+  if (!bLineAlpha && !g_noPrintLines) {
+    PrepareLines();
+    if (!ReportProgress(1, false, 0)) return;
+  }
   for (int i = 1; i <= count && !failed_ && !cancelled_; ++i) {
     page = HPDF_AddPage(pdf);
     if (!page) {
@@ -393,8 +483,10 @@ void ExporterPDF::WritePages() {
     const PageRect rect = PrintablePageRect(*document, cell.column, cell.row);
     originX = rect.x0;
     originY = rect.y0;
+    pageNumber_ = i;
 
     DrawPageBitmap();
+    if (cancelled_) return;
     if (bPrintTombo && count != 1 && !failed_) DrawAlignmentMarks();
     if (bPrintPageNumber && !failed_) DrawPageNumber(i);
     if (!bLineAlpha && !g_noPrintLines && !failed_) DrawLines();
@@ -402,26 +494,35 @@ void ExporterPDF::WritePages() {
     if (!sheet->texts.empty() && !failed_) DrawTexts();
     if (document->bDrawNumber && !failed_) DrawEdgeIds();
     if (document->bDrawAngle && !failed_) DrawFoldAngles();
-    if (!failed_) ReportProgress(i);
+    if (!failed_) ReportDrawingStep(i);
   }
 }
 
-void ExporterPDF::DrawPageBitmap() {
+bool ExporterPDF::PagePixels(int& pw, int& ph) const {
   const CPaper& paper = document->paper;
   const double W = paper.GetWidth(), H = paper.GetHeight();
   const double side = paper.marginSide, top = paper.marginTop;
   const double widthMM = W - 2 * side, heightMM = H - 2 * top;
-  if (!(widthMM > 0) || !(heightMM > 0)) return;
+  if (!(widthMM > 0) || !(heightMM > 0)) return false;
   // The page size is within the library's 14400 points, so these stay far inside int.
-  int pw = static_cast<int>(std::trunc(widthMM * kBitmapPixelsPerMm));
-  int ph = static_cast<int>(std::trunc(heightMM * kBitmapPixelsPerMm));
+  pw = static_cast<int>(std::trunc(std::min(widthMM * kBitmapPixelsPerMm, 1e9)));
+  ph = static_cast<int>(std::trunc(std::min(heightMM * kBitmapPixelsPerMm, 1e9)));
   switch (iResolutionID) {
     case 1: pw /= 2; ph /= 2; break;
     case 2: pw /= 4; ph /= 4; break;
     case 3: pw /= 8; ph /= 8; break;
     default: break;
   }
-  if (pw < 1 || ph < 1) return;
+  return pw >= 1 && ph >= 1;
+}
+
+void ExporterPDF::DrawPageBitmap() {
+  const CPaper& paper = document->paper;
+  const double W = paper.GetWidth(), H = paper.GetHeight();
+  const double side = paper.marginSide, top = paper.marginTop;
+  const double widthMM = W - 2 * side;
+  int pw = 0, ph = 0;
+  if (!PagePixels(pw, ph)) return;
   const double s = pw / widthMM;
 
   std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(kTile, kTile);
@@ -435,8 +536,8 @@ void ExporterPDF::DrawPageBitmap() {
   const bool lines = bLineAlpha && !g_noPrintLines;
   std::vector<HPDF_BYTE> rgb(std::size_t(kTile) * kTile * 3);
   // Every pixel of the printable rectangle gets a tile, the last row and column too.
-  for (int oy = 0; oy < ph && !failed_; oy += kTile) {
-    for (int ox = 0; ox < pw && !failed_; ox += kTile) {
+  for (int oy = 0; oy < ph && !failed_ && !cancelled_; oy += kTile) {
+    for (int ox = 0; ox < pw && !failed_ && !cancelled_; ox += kTile) {
       const int tw = std::min(kTile, pw - ox), th = std::min(kTile, ph - oy);
       renderer.RenderToBitmap(*bitmap, s, originX + ox / s, originY + oy / s, false, lines);
       {
@@ -461,6 +562,7 @@ void ExporterPDF::DrawPageBitmap() {
       Ok(HPDF_Page_DrawImage(page, image, HPDF_REAL((side + ox / s) * kPointsPerMm),
                              HPDF_REAL((H - top - oy / s - th / s) * kPointsPerMm),
                              HPDF_REAL(tw / s * kPointsPerMm), HPDF_REAL(th / s * kPointsPerMm)));
+      if (!failed_ && pageNumber_ > 0) ReportDrawingStep(pageNumber_);
     }
   }
   if (own) own->Clear();
@@ -552,8 +654,12 @@ void ExporterPDF::DrawLines() {
   const std::vector<HPDF_UINT16> mountain = DashArray(document->mountainDash);
   const std::vector<HPDF_UINT16> valley = DashArray(document->valleyDash);
 
-  LineListGuard guard;
-  sheet->CollectLines(guard.lines, true, false, document);
+  PrepareLines();
+  SheetCache& cache = *cache_;
+  // The lines that can reach the printable rectangle, in list order; the others are clipped
+  // away below anyway.
+  cache.lineGrid.Query(originX - 1, originY - 1, originX + (W - 2 * side) + 1, originY + (H - 2 * top) + 1,
+                       cache.near);
   const double pageHeight = HPDF_Page_GetHeight(page);
   const double xMin = side * k, xMax = (W - side) * k, yMin = top * k, yMax = (H - top) * k;
   // The dash and colour last set, so each is written only when it changes.
@@ -572,8 +678,9 @@ void ExporterPDF::DrawLines() {
     colourSet = c;
     return Ok(HPDF_Page_SetRGBStroke(page, r / 255.f, g / 255.f, b / 255.f));
   };
-  for (const PatternLine* line : guard.lines) {
+  for (std::uint32_t index : cache.near) {
     if (failed_) break;
+    const PatternLine* line = cache.lineAt[index];
     if (!line) continue;
     const double x1 = (side + line->x1 - originX) * k, x2 = (side + line->x2 - originX) * k;
     const double y1 = pageHeight - (top + line->y1 - originY) * k;
@@ -596,6 +703,21 @@ void ExporterPDF::DrawLines() {
   if (failed_) return;
   // Later steps of the page draw in black without dashes.
   Ok(HPDF_Page_SetRGBStroke(page, 0, 0, 0)) && Ok(HPDF_Page_SetDash(page, nullptr, 0, 0));
+}
+
+void ExporterPDF::PrepareLines() {
+  if (!cache_) cache_ = std::make_unique<SheetCache>();
+  SheetCache& cache = *cache_;
+  if (cache.linesBuilt) return;
+  sheet->CollectLines(cache.lines.lines, true, false, document);
+  std::vector<SheetBoxGrid::Box> boxes;
+  boxes.reserve(cache.lines.lines.size());
+  for (const PatternLine* line : cache.lines.lines) {
+    cache.lineAt.push_back(line);
+    boxes.push_back(line ? BoxOf(Point2(line->x1, line->y1), Point2(line->x2, line->y2)) : SheetBoxGrid::Box{1, 1, 0, 0});
+  }
+  cache.lineGrid.Build(boxes);
+  cache.linesBuilt = true;
 }
 
 void ExporterPDF::DrawTexts() {
@@ -642,9 +764,8 @@ void ExporterPDF::DrawTexts() {
   Ok(HPDF_Page_EndText(page)) && Ok(HPDF_Page_GRestore(page));
 }
 
-void ExporterPDF::DrawEdgeLabel(double ax, double ay, double bx, double by,
-                                const std::string& text, HPDF_Font labelFont, double size,
-                                double top, double baseline) {
+void ExporterPDF::DrawEdgeLabel(double ax, double ay, double bx, double by, const std::string& text,
+                                double width, HPDF_Font labelFont, double size, double top, double baseline) {
   double theta = 0;
   if (!EdgeLabelAngle(Point2(ax, ay), Point2(bx, by), theta)) return;
   const CPaper& paper = document->paper;
@@ -654,10 +775,6 @@ void ExporterPDF::DrawEdgeLabel(double ax, double ay, double bx, double by,
   const double px = ((ax + bx) / 2 - originX + side) * k;
   const double py = (H - topMargin - ((ay + by) / 2 - originY)) * k;
   if (!Finite(px) || !Finite(py)) return;
-  const HPDF_TextWidth tw = HPDF_Font_TextWidth(labelFont, reinterpret_cast<const HPDF_BYTE*>(text.data()),
-                                                HPDF_UINT(text.size()));
-  if (failed_) return;
-  const double width = tw.width * size / 1000;
   // Labels that cannot reach the printable rectangle are left out rather than clipped away.
   const double reach = std::hypot(std::max(20.0, width / 2), std::max(top, 5.0)) + 1;
   if (px < side * k - reach || px > (W - side) * k + reach || py < topMargin * k - reach ||
@@ -691,23 +808,50 @@ void ExporterPDF::DrawLabels(bool edgeNumbers) {
   const HPDF_Box bbox = HPDF_Font_GetBBox(courier);
   const double baseline = T - bbox.top * size / 1000;
   const COLORREF colour = g_colorTable[kColorEdgeNumber];
+
+  // The labels of the whole sheet, once for every page: their ends, texts and widths.
+  if (!cache_) cache_ = std::make_unique<SheetCache>();
+  SheetCache& cache = *cache_;
+  const int kind = edgeNumbers ? 1 : 0;
+  std::vector<PdfEdgeLabel>& labels = cache.labels[kind];
+  if (!cache.labelsBuilt[kind]) {
+    auto add = [&](TKpart& part, PMhalfedge& corner) {
+      if (failed_) return;
+      PdfEdgeLabel label;
+      if (!EdgeLabelEnds(part, corner, sheet->flipped, document->bEdgeIdReverse, label.a, label.b)) return;
+      label.text = WideToUtf8(edgeNumbers ? EdgeNumberLabelText(*corner.edge) : FoldAngleLabelText(*corner.edge));
+      const HPDF_TextWidth tw = HPDF_Font_TextWidth(courier, reinterpret_cast<const HPDF_BYTE*>(label.text.data()),
+                                                    HPDF_UINT(label.text.size()));
+      label.width = tw.width * size / 1000;
+      cache.labelReach[kind] =
+          std::max(cache.labelReach[kind], std::hypot(std::max(20.0, label.width / 2), std::max(T, 5.0)) + 1);
+      labels.push_back(std::move(label));
+    };
+    if (edgeNumbers)
+      ForEachEdgeNumberLabel(*sheet, add);
+    else
+      ForEachFoldAngleLabel(*sheet, *document, add);
+    if (failed_) return;
+    std::vector<SheetBoxGrid::Box> boxes;
+    boxes.reserve(labels.size());
+    for (const PdfEdgeLabel& l : labels) boxes.push_back(BoxOf(l.a, l.b));
+    cache.labelGrid[kind].Build(boxes);
+    cache.labelsBuilt[kind] = true;
+  }
   if (!Ok(HPDF_Page_GSave(page))) return;
   Ok(HPDF_Page_Rectangle(page, HPDF_REAL(side * k), HPDF_REAL(topMargin * k),
                          HPDF_REAL((W - 2 * side) * k), HPDF_REAL((H - 2 * topMargin) * k))) &&
       Ok(HPDF_Page_Clip(page)) && Ok(HPDF_Page_EndPath(page)) &&
       Ok(HPDF_Page_SetRGBFill(page, GetRValue(colour) / 255.f, GetGValue(colour) / 255.f,
                               GetBValue(colour) / 255.f));
-  auto draw = [&](TKpart& part, PMhalfedge& corner) {
-    if (failed_) return;
-    Point2 a, b;
-    if (!EdgeLabelEnds(part, corner, sheet->flipped, document->bEdgeIdReverse, a, b)) return;
-    const std::wstring text = edgeNumbers ? EdgeNumberLabelText(*corner.edge)
-                                          : FoldAngleLabelText(*corner.edge);
-    DrawEdgeLabel(a.x, a.y, b.x, b.y, WideToUtf8(text), courier, size, T, baseline);
-  };
-  if (!failed_) {
-    if (edgeNumbers) ForEachEdgeNumberLabel(*sheet, draw);
-    else ForEachFoldAngleLabel(*sheet, *document, draw);
+  // The labels whose midpoint lies within their reach of the printable rectangle, in sheet order.
+  const double reach = cache.labelReach[kind] / k + 1;
+  cache.labelGrid[kind].Query(originX - reach, originY - reach, originX + (W - 2 * side) + reach,
+                              originY + (H - 2 * topMargin) + reach, cache.near);
+  for (std::uint32_t i : cache.near) {
+    if (failed_) break;
+    const PdfEdgeLabel& l = labels[i];
+    DrawEdgeLabel(l.a.x, l.a.y, l.b.x, l.b.y, l.text, l.width, courier, size, T, baseline);
   }
   if (!failed_) Ok(HPDF_Page_GRestore(page));
 }

@@ -9,7 +9,8 @@
 // Write returns 1 and nothing is left at the target (an older file there stays as it was). The
 // file is saved into a temporary file beside the target and renamed over it only after the
 // whole document was saved. A pattern whose page list is empty is refused, not written as a
-// file without pages.
+// file without pages, and so is one with more pages, or pages of more images, than the library
+// can hold in one file: before anything is drawn.
 //
 // The library keeps every page until the file is saved. The page images, by far the largest
 // part, are kept deflated meanwhile and inflated one at a time while the file is written, so a
@@ -18,6 +19,7 @@
 #include <hpdf.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,19 @@ class ExporterPDF {
   // Why the last Write returned 1, in words for a log or a terminal; empty after a success.
   const std::string& Error() const { return error_; }
 
-  // Told how far Write has come: `done` of `total` steps, the pages drawn and then the page
-  // images saved. Returning false cancels the export: Write then returns 1, Cancelled() is
-  // true and an older file at the target stays as it was. Without one nothing is told.
-  using Progress = std::function<bool(int done, int total)>;
+  // How far Write has come. Steps: every tile of a page drawn, every page finished, then every
+  // page image written into the file; told at the start, after each step, and between the
+  // parts of the preparation before the first page.
+  struct ProgressStep {
+    int page = 0;         // the page being drawn, 1-based; 0 while the file is saved
+    int pages = 0;        // pages in the file
+    bool saving = false;  // the pages are drawn and the file is being saved
+    int done = 0;         // steps behind
+    int total = 0;        // all steps
+  };
+  // Returning false cancels the export: Write then returns 1, Cancelled() is true and an older
+  // file at the target stays as it was. Without one nothing is told.
+  using Progress = std::function<bool(const ProgressStep& step)>;
   void SetProgress(Progress progress) { progress_ = std::move(progress); }
   // True when the last Write ended because the progress told it to stop.
   bool Cancelled() const { return cancelled_; }
@@ -83,15 +94,25 @@ class ExporterPDF {
   bool Ok(HPDF_STATUS status);
   // Keeps the pixels of `image` (`size` bytes at `pixels`) deflated until the file is saved.
   bool HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size_t size);
-  // Tells the progress that `done` of twice the page count steps are behind; false when the
-  // export is to stop.
-  bool ReportProgress(int done);
-  // One more held image was written out; its share of the saving half of the progress.
+  // Tells the progress where the export is; false when the export is to stop.
+  bool ReportProgress(int page, bool saving, int done);
+  // One more step of drawing page `page` is behind.
+  bool ReportDrawingStep(int page);
+  // One more held image was written out.
   bool ReportImageSaved();
+  // The pixels of a page's bitmap (printable rectangle at the resolution setting); false when
+  // it has none.
+  bool PagePixels(int& pw, int& ph) const;
+  // The sheet's lines collected once for every page, with their index.
+  void PrepareLines();
+  // The page images a page is drawn in (tiles across times tiles down); 0 for none.
+  int TilesPerPage() const;
+  // False (with the reason) when the library cannot hold `pages` pages of TilesPerPage images.
+  bool PageCountFits(int pages);
   bool SetupFonts();
   bool WriteInfo();
   // The label of one corner's edge along it, centred on its midpoint; `text` in ASCII.
-  void DrawEdgeLabel(double ax, double ay, double bx, double by, const std::string& text,
+  void DrawEdgeLabel(double ax, double ay, double bx, double by, const std::string& text, double width,
                      HPDF_Font labelFont, double size, double top, double baseline);
   void DrawLabels(bool edgeNumbers);
 
@@ -105,7 +126,14 @@ class ExporterPDF {
   int pages_ = 0;          // pages of this Write
   int imagesHeld_ = 0;     // page images held deflated
   int imagesSaved_ = 0;    // of them, written into the file so far
+  int stepsDone_ = 0;      // progress steps behind
+  int stepsTotal_ = 0;     // all progress steps of this Write
   int lastReported_ = -1;  // the last step told to the progress
+  int pageNumber_ = 0;     // the page being drawn, 1-based (0 outside WritePages)
+  // The lines and labels of the whole sheet, collected at the first page that draws them and
+  // looked up by page.
+  struct SheetCache;
+  std::unique_ptr<SheetCache> cache_;
   std::vector<unsigned char> deflateBuffer_;
   unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
 };

@@ -1,6 +1,7 @@
 #include "output/FaceRasterizer.h"
 
 #include "output/OverlapBand.h"
+#include "output/PatternJob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,111 +187,171 @@ void RasterizeTriangleEdge(std::vector<SpanRow>& spans, const RenderTriangle& t,
   }
 }
 
-void PatternRenderer::BuildFaceTriangles(double s, double originX, double originY,
-                                         std::vector<RenderTriangle>& triangles) {
-  const PMdoc* doc = Doc();
-  if (!doc || !doc->sheet) return;
-  const TKsheet& sheet = *doc->sheet;
+void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
+  PatternJobCache& job = Job();
+  const TKsheet& sheet = *doc.sheet;
   const bool f = sheet.flipped;
   auto abs = [](const TKpart& part, const Point2& p) { return Point2(part.x + p.x, part.y + p.y); };
-  auto emit = [&](const Point2 (&p)[3], const PMhalfedge* (&c)[3], int material, bool flap) {
-    RenderTriangle t;
+  auto emit = [](SheetTriangleLayer& layer, const Point2 (&p)[3], const PMhalfedge* (&c)[3], int material,
+                 bool flap) -> SheetTriangle& {
+    SheetTriangle t;
     for (int i = 0; i < 3; ++i) {
-      t.x[i] = (p[i].x - originX) * s;
-      t.y[i] = (p[i].y - originY) * s;
+      t.p[i] = p[i];
       t.u[i] = c[i]->u;
       t.v[i] = c[i]->v;
     }
     t.material = material;
     t.flap = flap;
-    triangles.push_back(t);
+    layer.list.push_back(t);
+    return layer.list.back();
+  };
+  auto index = [](SheetTriangleLayer& layer) {
+    std::vector<SheetBoxGrid::Box> boxes;
+    boxes.reserve(layer.list.size());
+    for (const SheetTriangle& t : layer.list)
+      boxes.push_back({std::min({t.p[0].x, t.p[1].x, t.p[2].x}), std::min({t.p[0].y, t.p[1].y, t.p[2].y}),
+                       std::max({t.p[0].x, t.p[1].x, t.p[2].x}), std::max({t.p[0].y, t.p[1].y, t.p[2].y})});
+    layer.grid.Build(boxes);
+    layer.built = true;
+  };
+  auto stale = [](SheetTriangleLayer& layer, std::vector<double> key) {
+    if (layer.built && layer.key == key) return false;
+    layer.key = std::move(key);
+    layer.list.clear();
+    return true;
   };
 
   // 1. The overlap-paint band: each outline edge pushed outwards by H, with a fan of
   // triangles round every convex outline corner.
   const double H = iVirtualFlapHeightMM;
-  if (doc->overlapPaint && g_faceDisplayMode == 0 &&
-      !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill && std::isfinite(H)) {
-    for (const TKpart* part : sheet.parts) {
-      if (!part) continue;
-      for (const PMface* face : part->faces) {
-        if (!face) continue;
-        for (PMhalfedge* w : face->corners) {
-          OverlapBandPiece band;
-          if (!ComputeOverlapBand(*part, w, H, f, band)) continue;
-          const int material = face->material;
-          {
-            const Point2 p[3] = {band.outerStart, band.start, band.end};
-            const PMhalfedge* c[3] = {w, w, w->next};
-            emit(p, c, material, false);
-          }
-          {
-            const Point2 p[3] = {band.outerStart, band.end, band.outerEnd};
-            const PMhalfedge* c[3] = {w, w->next, w->next};
-            emit(p, c, material, false);
-          }
-          const double ca = std::cos(band.fanStep), sa = std::sin(band.fanStep);
-          const Point2 T = band.end;
-          Vec r{band.fanFirst.x, band.fanFirst.y};
-          for (int k = 1; k <= band.fanCount; ++k) {
-            const Vec r2{r.x * ca - r.y * sa, r.x * sa + r.y * ca};
-            const Point2 p[3] = {T, Point2(T.x + r.x, T.y + r.y), Point2(T.x + r2.x, T.y + r2.y)};
-            const PMhalfedge* c[3] = {band.nextOutline, band.nextOutline, band.nextOutline};
-            emit(p, c, material, false);
-            r = r2;
+  const bool bandShown = doc.overlapPaint && g_faceDisplayMode == 0 &&
+                         !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill && std::isfinite(H);
+  if (stale(job.band, {double(bandShown), bandShown ? H : 0.0, double(f)})) {
+    if (bandShown) {
+      for (const TKpart* part : sheet.parts) {
+        if (!part) continue;
+        for (const PMface* face : part->faces) {
+          if (!face) continue;
+          for (PMhalfedge* w : face->corners) {
+            OverlapBandPiece band;
+            if (!ComputeOverlapBand(*part, w, H, f, band)) continue;
+            const int material = face->material;
+            {
+              const Point2 p[3] = {band.outerStart, band.start, band.end};
+              const PMhalfedge* c[3] = {w, w, w->next};
+              emit(job.band, p, c, material, false);
+            }
+            {
+              const Point2 p[3] = {band.outerStart, band.end, band.outerEnd};
+              const PMhalfedge* c[3] = {w, w->next, w->next};
+              emit(job.band, p, c, material, false);
+            }
+            const double ca = std::cos(band.fanStep), sa = std::sin(band.fanStep);
+            const Point2 T = band.end;
+            Vec r{band.fanFirst.x, band.fanFirst.y};
+            for (int k = 1; k <= band.fanCount; ++k) {
+              const Vec r2{r.x * ca - r.y * sa, r.x * sa + r.y * ca};
+              const Point2 p[3] = {T, Point2(T.x + r.x, T.y + r.y), Point2(T.x + r2.x, T.y + r2.y)};
+              const PMhalfedge* c[3] = {band.nextOutline, band.nextOutline, band.nextOutline};
+              emit(job.band, p, c, material, false);
+              r = r2;
+            }
           }
         }
       }
     }
+    index(job.band);
   }
 
-  // 2. Flaps, painted with the texture of the face they belong to.
-  if (doc->bDrawFlap) {
-    for (const TKpart* part : sheet.parts) {
-      if (!part) continue;
-      for (const TKedge* edge : part->edges) {
-        if (!edge || (edge->lineType != TKedge::kFlapMountain &&
-                      edge->lineType != TKedge::kFlapValley && edge->lineType != TKedge::kFlapNoFold))
-          continue;
-        const PMhalfedge* e = edge->halfedgeA;
-        if (!e || !e->next || !e->face) continue;
-        const Point2 S = abs(*part, e->pos2d), T = abs(*part, e->next->pos2d);
-        const Point2 C2 = abs(*part, e->flap.outer2), C1 = abs(*part, e->flap.outer1);
-        const int material = e->face->material;
-        const double gap = std::hypot(C2.x - C1.x, C2.y - C1.y) * s;
-        if (gap < 2.0) {
-          const Point2 p[3] = {S, C2, T};
-          const PMhalfedge* c[3] = {e, e, e->next};
-          emit(p, c, material, true);
-        } else {
-          const Point2 p1[3] = {S, C2, C1};
-          const PMhalfedge* c1[3] = {e, e, e->next};
-          emit(p1, c1, material, true);
-          const Point2 p2[3] = {S, C1, T};
-          const PMhalfedge* c2[3] = {e, e->next, e->next};
-          emit(p2, c2, material, true);
+  // 2. Flaps, painted with the texture of the face they belong to: one triangle when the outer
+  // corners come within 2 pixels of each other at the bitmap's scale, else two.
+  if (stale(job.flaps, {double(doc.bDrawFlap)})) {
+    if (doc.bDrawFlap) {
+      for (const TKpart* part : sheet.parts) {
+        if (!part) continue;
+        for (const TKedge* edge : part->edges) {
+          if (!edge || (edge->lineType != TKedge::kFlapMountain && edge->lineType != TKedge::kFlapValley &&
+                        edge->lineType != TKedge::kFlapNoFold))
+            continue;
+          const PMhalfedge* e = edge->halfedgeA;
+          if (!e || !e->next || !e->face) continue;
+          const Point2 S = abs(*part, e->pos2d), T = abs(*part, e->next->pos2d);
+          const Point2 C2 = abs(*part, e->flap.outer2), C1 = abs(*part, e->flap.outer1);
+          const int material = e->face->material;
+          const double gap = std::hypot(C2.x - C1.x, C2.y - C1.y);
+          {
+            const Point2 p[3] = {S, C2, T};
+            const PMhalfedge* c[3] = {e, e, e->next};
+            SheetTriangle& t = emit(job.flaps, p, c, material, true);
+            t.whenGap = 1;
+            t.gapMM = gap;
+          }
+          {
+            const Point2 p1[3] = {S, C2, C1};
+            const PMhalfedge* c1[3] = {e, e, e->next};
+            SheetTriangle& t1 = emit(job.flaps, p1, c1, material, true);
+            t1.whenGap = 2;
+            t1.gapMM = gap;
+            const Point2 p2[3] = {S, C1, T};
+            const PMhalfedge* c2[3] = {e, e->next, e->next};
+            SheetTriangle& t2 = emit(job.flaps, p2, c2, material, true);
+            t2.whenGap = 2;
+            t2.gapMM = gap;
+          }
         }
       }
     }
+    index(job.flaps);
   }
 
   // 3. Faces, as fans from their first corner.
-  for (const TKpart* part : sheet.parts) {
-    if (!part) continue;
-    for (const PMface* face : part->faces) {
-      if (!face || face->corners.size() < 3) continue;
-      const PMhalfedge* c0 = face->corners[0];
-      if (!c0) continue;
-      for (std::size_t i = 1; i + 1 < face->corners.size(); ++i) {
-        const PMhalfedge* ci = face->corners[i];
-        const PMhalfedge* cj = face->corners[i + 1];
-        if (!ci || !cj) continue;
-        const Point2 p[3] = {abs(*part, c0->pos2d), abs(*part, ci->pos2d), abs(*part, cj->pos2d)};
-        const PMhalfedge* c[3] = {c0, ci, cj};
-        emit(p, c, face->material, false);
+  if (stale(job.faces, {})) {
+    for (const TKpart* part : sheet.parts) {
+      if (!part) continue;
+      for (const PMface* face : part->faces) {
+        if (!face || face->corners.size() < 3) continue;
+        const PMhalfedge* c0 = face->corners[0];
+        if (!c0) continue;
+        for (std::size_t i = 1; i + 1 < face->corners.size(); ++i) {
+          const PMhalfedge* ci = face->corners[i];
+          const PMhalfedge* cj = face->corners[i + 1];
+          if (!ci || !cj) continue;
+          const Point2 p[3] = {abs(*part, c0->pos2d), abs(*part, ci->pos2d), abs(*part, cj->pos2d)};
+          const PMhalfedge* c[3] = {c0, ci, cj};
+          emit(job.faces, p, c, face->material, false);
+        }
       }
     }
+    index(job.faces);
   }
+}
+
+namespace {
+
+RenderTriangle Placed(const SheetTriangle& t, double s, double originX, double originY) {
+  RenderTriangle r;
+  for (int i = 0; i < 3; ++i) {
+    r.x[i] = (t.p[i].x - originX) * s;
+    r.y[i] = (t.p[i].y - originY) * s;
+    r.u[i] = t.u[i];
+    r.v[i] = t.v[i];
+  }
+  r.material = t.material;
+  r.flap = t.flap;
+  return r;
+}
+
+}  // namespace
+
+void PatternRenderer::BuildFaceTriangles(double s, double originX, double originY,
+                                         std::vector<RenderTriangle>& triangles) {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->sheet) return;
+  PrepareTriangleLayers(*doc);
+  PatternJobCache& job = Job();
+  for (const SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces})
+    for (const SheetTriangle& t : layer->list)
+      if (t.DrawnAt(s)) triangles.push_back(Placed(t, s, originX, originY));
 }
 
 void PatternRenderer::RasterizeFaces(gdi::Bitmap& bitmap, double s, double originX,
@@ -311,14 +372,26 @@ void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double
   const int W = pixels.width, Hrows = pixels.height;
   PMmodel& model = *doc->model;
 
-  std::vector<RenderTriangle> triangles;
-  BuildFaceTriangles(s, originX, originY, triangles);
+  PrepareTriangleLayers(*doc);
+  PatternJobCache& job = Job();
   const bool skipFlaps = doc->overlapPaint && g_faceDisplayMode == 0 &&
                          !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill;
   const bool smooth = bTextureSmooth;
   const bool mipmaps = bUseMIPMAPforPrint && bTextureSmooth;
   std::vector<SpanRow> spans(static_cast<std::size_t>(Hrows));
 
+  // Only the triangles that can reach the bitmap: a triangle paints rows from its rounded top
+  // and columns from its rounded left end, so one whose box lies more than half a pixel off the
+  // bitmap paints nothing there.
+  const double margin = 2.0 / s;
+  const double wx0 = originX - margin, wy0 = originY - margin;
+  const double wx1 = originX + W / s + margin, wy1 = originY + Hrows / s + margin;
+  std::vector<RenderTriangle> triangles;
+  for (const SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces}) {
+    layer->grid.Query(wx0, wy0, wx1, wy1, job.scratch);
+    for (std::uint32_t i : job.scratch)
+      if (layer->list[i].DrawnAt(s)) triangles.push_back(Placed(layer->list[i], s, originX, originY));
+  }
   for (const RenderTriangle& t : triangles) {
     if (skipFlaps && t.flap) continue;
     if (!TriangleFinite(t)) continue;

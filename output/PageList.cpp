@@ -1,6 +1,8 @@
 #include "output/PageList.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -94,14 +96,101 @@ bool PageHasContent(const PMdoc* doc, int column, int row) {
 
 bool PageHasContent(int column, int row) { return PageHasContent(nullptr, column, row); }
 
+namespace {
+
+// The cells of a columns x rows grid that something of the pattern touches, by the same tests as
+// PageHasContent but asked only of the pages a part's or an element's box reaches: a page the
+// box does not reach has none of the part's corners, crossings or flaps on it, and none of its
+// corners inside the part.
+std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
+  std::vector<bool> has(std::size_t(columns) * rows, false);
+  const TKsheet& sheet = *doc.sheet;
+  const double pw = doc.paper.GetWidth() - 2.0 * doc.paper.marginSide;
+  const double ph = doc.paper.GetHeight() - 2.0 * doc.paper.marginTop;
+  // The columns (rows) whose printable span [i p, (i + 1) p] meets [lo, hi], borders included;
+  // false when none does.
+  auto span = [](double lo, double hi, double p, int n, int& first, int& last) {
+    if (!(p > 0) || !std::isfinite(lo) || !std::isfinite(hi)) {
+      first = 0;
+      last = n - 1;
+      return true;
+    }
+    const double a = std::floor(lo / p) - 1, b = std::floor(hi / p) + 1;
+    if (b < 0 || a > n - 1) return false;
+    first = static_cast<int>(std::max(a, 0.0));
+    last = static_cast<int>(std::min(b, double(n - 1)));
+    return true;
+  };
+  auto each = [&](double x0, double y0, double x1, double y1, auto&& test) {
+    int c0, c1, r0, r1;
+    if (!span(x0, x1, pw, columns, c0, c1) || !span(y0, y1, ph, rows, r0, r1)) return;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const std::size_t i = std::size_t(r) * columns + c;
+        if (has[i]) continue;
+        const PageRect rect = PrintablePageRect(doc, c, r);
+        if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && test(rect)) has[i] = true;
+      }
+  };
+  for (const TKpart* part : sheet.parts) {
+    if (!part) continue;
+    // The box of the part's corners, its flaps while they are shown, and of its element box
+    // (inside which its outline is tested).
+    double x0 = std::min(part->x, part->x + part->width), x1 = std::max(part->x, part->x + part->width);
+    double y0 = std::min(part->y, part->y + part->height), y1 = std::max(part->y, part->y + part->height);
+    auto add = [&](const Point2& p) {
+      x0 = std::min(x0, part->x + p.x);
+      x1 = std::max(x1, part->x + p.x);
+      y0 = std::min(y0, part->y + p.y);
+      y1 = std::max(y1, part->y + p.y);
+    };
+    bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
+    for (const PMface* face : part->faces) {
+      if (!face) continue;
+      for (const PMhalfedge* c : face->corners) {
+        if (!c) continue;
+        add(c->pos2d);
+        if (doc.bDrawFlap && c->flap.present) {
+          add(c->flap.outer1);
+          add(c->flap.outer2);
+        }
+      }
+    }
+    finite = finite && std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
+    if (!finite) x0 = y0 = -std::numeric_limits<double>::infinity(), x1 = y1 = std::numeric_limits<double>::infinity();
+    each(x0, y0, x1, y1, [&](const PageRect& r) { return PartTouchesPage(*part, r, doc.bDrawFlap); });
+  }
+  auto element = [&](const TKelement* e) {
+    if (!e) return;
+    const double ex0 = std::min(e->x, e->x + e->width), ex1 = std::max(e->x, e->x + e->width);
+    const double ey0 = std::min(e->y, e->y + e->height), ey1 = std::max(e->y, e->y + e->height);
+    each(ex0, ey0, ex1, ey1, [&](const PageRect& r) { return BoxTouchesPage(*e, r); });
+  };
+  for (const TKstring* t : sheet.texts) element(t);
+  for (const TKimage* i : sheet.imagesAbove) element(i);
+  for (const TKimage* i : sheet.imagesBelow) element(i);
+  return has;
+}
+
+}  // namespace
+
 void BuildPrintPageList(const PMdoc* doc) {
   doc = PatternDocument(doc);
   g_printPageList.clear();
   const int columns = doc ? std::max(1, doc->pageColumns) : 1;
   const int rows = doc ? std::max(1, doc->pageRows) : 1;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c)
-      if (!bNoPrintBrankPage || PageHasContent(doc, c, r)) g_printPageList.push_back({c, r});
+  if (bNoPrintBrankPage) {
+    if (doc && doc->sheet) {
+      const std::vector<bool> has = PagesWithContent(*doc, columns, rows);
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+          if (has[std::size_t(r) * columns + c]) g_printPageList.push_back({c, r});
+    }
+  } else {
+    g_printPageList.reserve(std::size_t(columns) * rows);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) g_printPageList.push_back({c, r});
+  }
   g_printPageCount = static_cast<int>(g_printPageList.size());
 }
 

@@ -103,6 +103,7 @@ void ForEachEdgeNumberLabel(TKsheet& sheet,
 // Texts and edge labels on a drawing context
 
 #include "core/ColorTable.h"
+#include "output/PatternJob.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/DrawContext.h"
 
@@ -141,7 +142,47 @@ void PlaceLabel(gdi::DrawContext& dc, const TKpart& part, const PMhalfedge& c, c
 
 }  // namespace
 
+void PatternRenderer::PrepareLabels(PMdoc& doc) {
+  PatternJobCache& job = Job();
+  std::vector<double> key = {double(doc.bCullEdge), double(doc.iAngleEps)};
+  if (job.labelsBuilt && job.labelKey == key) return;
+  job.labelKey = std::move(key);
+  job.angleLabels.clear();
+  job.numberLabels.clear();
+  TKsheet& sheet = *doc.sheet;
+  ForEachFoldAngleLabel(sheet, doc, [&](TKpart& part, PMhalfedge& c) {
+    job.angleLabels.push_back({&part, &c, FoldAngleLabelText(*c.edge)});
+  });
+  ForEachEdgeNumberLabel(sheet, [&](TKpart& part, PMhalfedge& c) {
+    job.numberLabels.push_back({&part, &c, EdgeNumberLabelText(*c.edge)});
+  });
+  auto index = [](const std::vector<PreparedLabel>& labels, SheetBoxGrid& grid) {
+    std::vector<SheetBoxGrid::Box> boxes;
+    boxes.reserve(labels.size());
+    for (const PreparedLabel& l : labels) {
+      const Point2 p = CornerSheetPosition(*l.part, *l.corner);
+      const Point2 q = l.corner->next ? CornerSheetPosition(*l.part, *l.corner->next) : p;
+      boxes.push_back({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)});
+    }
+    grid.Build(boxes);
+  };
+  index(job.angleLabels, job.angleGrid);
+  index(job.numberLabels, job.numberGrid);
+  job.labelsBuilt = true;
+}
+
 void PatternRenderer::DrawTexts(gdi::DrawContext& dc, double s, double offsetX, double offsetY) {
+  DrawTextsIn(dc, s, offsetX, offsetY, nullptr);
+}
+
+void PatternRenderer::DrawTexts(gdi::DrawContext& dc, double s, double offsetX, double offsetY, int width,
+                                int height) {
+  const gdi::RectD visible{0, 0, double(width), double(height)};
+  DrawTextsIn(dc, s, offsetX, offsetY, &visible);
+}
+
+void PatternRenderer::DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX, double offsetY,
+                                  const gdi::RectD* visible) {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
   if (!std::isfinite(s) || !(s > 0) || !std::isfinite(offsetX) || !std::isfinite(offsetY)) return;
@@ -170,25 +211,40 @@ void PatternRenderer::DrawTexts(gdi::DrawContext& dc, double s, double offsetX, 
   }
 
   const double D = doc->iEdgeNumberFontSize * pixelsPerPoint;
-  if (D > 3) {
+  if (D > 3 && (doc->bDrawAngle || doc->bDrawNumber)) {
     const int height = -gdi::MulDiv(TruncToInt(std::min(D, 1e6)), dpi, 72);
+    PrepareLabels(*doc);
+    PatternJobCache& job = Job();
+    // The labels of edges near the device: a label is written from its edge's midpoint and
+    // reaches less than its length in em plus two from it.
+    auto draw = [&](const std::vector<PreparedLabel>& labels, const SheetBoxGrid& grid) {
+      std::size_t longest = 0;
+      for (const PreparedLabel& l : labels) longest = std::max(longest, l.text.size());
+      const std::vector<std::uint32_t>* near = nullptr;
+      if (visible) {
+        const double reach = (std::abs(double(height)) * (double(longest) + 2) + 2) / s;
+        grid.Query(visible->x / s - offsetX - reach, visible->y / s - offsetY - reach,
+                   (visible->x + visible->width) / s - offsetX + reach,
+                   (visible->y + visible->height) / s - offsetY + reach, job.scratch);
+        near = &job.scratch;
+      }
+      const std::size_t count = near ? near->size() : labels.size();
+      for (std::size_t n = 0; n < count; ++n) {
+        const PreparedLabel& l = labels[near ? (*near)[n] : n];
+        PlaceLabel(dc, *l.part, *l.corner, *doc, sheet.flipped, s, offsetX, offsetY, height, l.text);
+      }
+    };
     if (doc->bDrawAngle) {
       dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
       dc.SetTextColor(gdi::kBlack);
       dc.SetBkMode(gdi::BkMode::Transparent);
-      ForEachFoldAngleLabel(sheet, *doc, [&](TKpart& part, PMhalfedge& c) {
-        PlaceLabel(dc, part, c, *doc, sheet.flipped, s, offsetX, offsetY, height,
-                   FoldAngleLabelText(*c.edge));
-      });
+      draw(job.angleLabels, job.angleGrid);
     }
     if (doc->bDrawNumber) {
       dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
       dc.SetTextColor(g_colorTable[kColorEdgeNumber] & 0xFFFFFF);
       dc.SetBkMode(gdi::BkMode::Transparent);
-      ForEachEdgeNumberLabel(sheet, [&](TKpart& part, PMhalfedge& c) {
-        PlaceLabel(dc, part, c, *doc, sheet.flipped, s, offsetX, offsetY, height,
-                   EdgeNumberLabelText(*c.edge));
-      });
+      draw(job.numberLabels, job.numberGrid);
     }
   }
   dc.RestoreState();

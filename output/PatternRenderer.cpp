@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
+#include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/PatternDoc.h"
@@ -17,6 +19,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/CairoDrawContext.h"
 #include "platform/gdi/DrawContext.h"
+#include "output/PatternJob.h"
 
 namespace {
 
@@ -138,10 +141,189 @@ PatternRenderer::~PatternRenderer() = default;
 
 PMdoc* PatternRenderer::Doc() const { return PatternDocument(doc_); }
 
+PatternJobCache& PatternRenderer::Job() {
+  if (!job_) job_ = std::make_unique<PatternJobCache>();
+  return *job_;
+}
+
 void PatternRenderer::Clear() {
   polylines.clear();
   prepared = false;
   images_->entries.clear();
+  job_.reset();
+}
+
+namespace {
+
+// A fingerprint of everything of the pattern that the renderer draws from: where the parts,
+// faces, corners and flaps are, their materials, texture coordinates, line types, colours and
+// edge labels, and the texts and pictures.
+class ContentHash {
+ public:
+  void Add(std::uint64_t v) {
+    h_ ^= v + 0x9E3779B97F4A7C15ull + (h_ << 6) + (h_ >> 2);
+    h_ *= 0xFF51AFD7ED558CCDull;
+  }
+  void Add(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    Add(bits);
+  }
+  void Add(const void* p) { Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+  void Add(const Point2& p) {
+    Add(p.x);
+    Add(p.y);
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0x84222325CBF29CE4ull;
+};
+
+// Two fingerprints of the pattern: its shape (parts, faces, corners, texture coordinates,
+// materials, pictures) and its lines (line types, colours, flaps, edge labels).
+struct PatternContent {
+  std::uint64_t shape = 0;
+  std::uint64_t lines = 0;
+};
+
+PatternContent ContentOf(const PMdoc& doc) {
+  ContentHash shape, lines;
+  const TKsheet* sheet = doc.sheet;
+  shape.Add(static_cast<const void*>(sheet));
+  shape.Add(static_cast<const void*>(doc.model));
+  if (!sheet) return {shape.value(), lines.value()};
+  shape.Add(std::uint64_t(sheet->flipped));
+  for (const TKpart* part : sheet->parts) {
+    shape.Add(static_cast<const void*>(part));
+    if (!part) continue;
+    shape.Add(part->x);
+    shape.Add(part->y);
+    for (const PMface* face : part->faces) {
+      shape.Add(static_cast<const void*>(face));
+      if (!face) continue;
+      shape.Add(std::uint64_t(std::int64_t(face->material)));
+      for (const PMhalfedge* c : face->corners) {
+        shape.Add(static_cast<const void*>(c));
+        if (!c) continue;
+        shape.Add(c->pos2d);
+        shape.Add(c->u);
+        shape.Add(c->v);
+        shape.Add(static_cast<const void*>(c->partner));
+        shape.Add(static_cast<const void*>(c->next));
+        for (float ch : c->edgeColor) lines.Add(double(ch));
+        const PMflap& f = c->flap;
+        lines.Add(std::uint64_t(f.present) | std::uint64_t(f.squareStart) << 1 | std::uint64_t(f.squareEnd) << 2);
+        lines.Add(f.outer1);
+        lines.Add(f.outer2);
+        for (float ch : f.color) lines.Add(double(ch));
+        if (const TKedge* e = c->tkedge)
+          lines.Add(std::uint64_t(std::int64_t(e->lineType)) << 1 | std::uint64_t(e->foldHidden));
+        if (const PMedge* e = c->edge) {
+          lines.Add(std::uint64_t(std::int64_t(e->number)));
+          lines.Add(e->angle);
+          lines.Add(std::uint64_t(e->mountain));
+        }
+      }
+    }
+  }
+  for (const auto* list : {&sheet->imagesBelow, &sheet->imagesAbove})
+    for (const TKimage* picture : *list) {
+      shape.Add(static_cast<const void*>(picture));
+      if (!picture) continue;
+      shape.Add(picture->x);
+      shape.Add(picture->y);
+      shape.Add(picture->width);
+      shape.Add(picture->height);
+      shape.Add(static_cast<const void*>(picture->texture));
+    }
+  shape.Add(std::uint64_t(sheet->texts.size()));
+  return {shape.value(), lines.value()};
+}
+
+}  // namespace
+
+void PatternRenderer::Prepare(bool lines) {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->sheet) return;
+  if (g_faceDisplayMode == 0 && doc->model) PrepareTriangleLayers(*doc);
+  if (lines) PreparePolylines(*doc);
+}
+
+void PatternRenderer::ForgetChangedContent() {
+  PMdoc* doc = Doc();
+  const PatternContent content = doc ? ContentOf(*doc) : PatternContent{};
+  if (!job_ || !job_->contentKnown || job_->shape != content.shape) {
+    Clear();
+  } else if (job_->lines != content.lines) {
+    // The faces stand as they were: only what is drawn from lines, flaps and labels goes.
+    polylines.clear();
+    prepared = false;
+    job_->polylineGridBuilt = false;
+    job_->flaps.built = false;
+    job_->labelsBuilt = false;
+  }
+  PatternJobCache& job = Job();
+  job.contentKnown = true;
+  job.shape = content.shape;
+  job.lines = content.lines;
+}
+
+void PatternRenderer::PreparePolylines(PMdoc& doc) {
+  PatternJobCache& job = Job();
+  std::vector<double> key = {double(doc.bDrawFlap), double(doc.iCutLineType), double(doc.iYamaLineType),
+                             double(doc.iTaniLineType), double(bConnectOutlineEdgesWhenOutput)};
+  if (prepared && job.polylineKey != key && !job.polylineKey.empty()) {
+    polylines.clear();
+    prepared = false;
+  }
+  job.polylineKey = std::move(key);
+  if (!prepared) {
+    PatternLineList lines;
+    doc.sheet->CollectLines(lines, true, false, &doc);
+    BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
+    prepared = true;
+    job.polylineGridBuilt = false;
+  }
+  if (!job.polylineGridBuilt || job.polylineGrid.size() != polylines.size()) {
+    std::vector<SheetBoxGrid::Box> boxes;
+    boxes.reserve(polylines.size());
+    for (const auto& poly : polylines) {
+      SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+      for (const Point2& p : poly->points) {
+        b.x0 = std::min(b.x0, p.x);
+        b.y0 = std::min(b.y0, p.y);
+        b.x1 = std::max(b.x1, p.x);
+        b.y1 = std::max(b.y1, p.y);
+      }
+      boxes.push_back(b);
+    }
+    job.polylineGrid.Build(boxes);
+    job.polylineGridBuilt = true;
+  }
+}
+
+const std::vector<std::uint32_t>& PatternRenderer::PartsNear(const Point2& a, const Point2& b) {
+  PatternJobCache& job = Job();
+  const TKsheet& sheet = *Doc()->sheet;
+  if (!job.partGridBuilt) {
+    std::vector<SheetBoxGrid::Box> boxes;
+    boxes.reserve(sheet.parts.size());
+    for (const TKpart* part : sheet.parts) {
+      if (!part) {
+        boxes.push_back({1, 1, 0, 0});  // never asked for: left to every query, then skipped
+        continue;
+      }
+      const double x0 = std::min(part->x, part->x + part->width), x1 = std::max(part->x, part->x + part->width);
+      const double y0 = std::min(part->y, part->y + part->height), y1 = std::max(part->y, part->y + part->height);
+      boxes.push_back({x0, y0, x1, y1});
+    }
+    job.partGrid.Build(boxes);
+    job.partGridBuilt = true;
+  }
+  job.partGrid.Query(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), job.scratch);
+  return job.scratch;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,12 +335,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
   TKsheet* sheet = doc ? doc->sheet : nullptr;
   const bool usable = std::isfinite(pixelsPerMm) && pixelsPerMm > 0 && std::isfinite(originX) &&
                       std::isfinite(originY);
-  if (drawLines && !prepared && sheet) {
-    PatternLineList lines;
-    sheet->CollectLines(lines, true, false, doc);
-    BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
-    prepared = true;
-  }
+  if (drawLines && sheet) PreparePolylines(*doc);
   {
     gdi::CairoDrawContext dc(bitmap);
     dc.Clear(0xFFFFFFFF);
@@ -169,7 +346,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
   if (g_faceDisplayMode == 0) RasterizeFaces(bitmap, pixelsPerMm, originX, originY);
   {
     gdi::CairoDrawContext dc(bitmap);
-    if (drawLines) DrawPolylines(dc, pixelsPerMm, originX, originY);
+    if (drawLines) DrawPolylines(dc, pixelsPerMm, originX, originY, bitmap.Width(), bitmap.Height());
     if (bTextureSmooth)
       dc.SetInterpolation(bUseMIPMAPforPrint ? gdi::Interpolation::HighQualityBilinear
                                              : gdi::Interpolation::Bilinear);
@@ -185,7 +362,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
 void PatternRenderer::DrawTextsOnBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, double originX,
                                         double originY) {
   gdi::CairoDrawContext dc(bitmap);
-  DrawTexts(dc, pixelsPerMm, -originX, -originY);
+  DrawTexts(dc, pixelsPerMm, -originX, -originY, bitmap.Width(), bitmap.Height());
 }
 
 void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double originX,
@@ -287,10 +464,22 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
 
 void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double originX,
                                     double originY) {
+  DrawPolylinesIn(dc, s, originX, originY, nullptr);
+}
+
+void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double originX, double originY, int width,
+                                    int height) {
+  const gdi::RectD visible{0, 0, double(width), double(height)};
+  DrawPolylinesIn(dc, s, originX, originY, &visible);
+}
+
+void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY,
+                                      const gdi::RectD* visible) {
   const PMdoc* doc = Doc();
   if (!doc || !std::isfinite(s) || !(s > 0)) return;
   dc.SetSmoothing(gdi::Smoothing::AntiAlias);
-  const float width = float((iLineWidthID + 1) * 0.025 * s);
+  float width = float((iLineWidthID + 1) * 0.025 * s);
+  if (minLineWidth > 0 && width < minLineWidth) width = float(minLineWidth);
   const double alphaValue = std::isfinite(dLineAlphaValue) ? std::clamp(dLineAlphaValue, -1e6, 1e6) : 0.0;
   const std::uint8_t alpha = std::uint8_t(static_cast<long long>(alphaValue * 255) & 0xFF);
 
@@ -306,7 +495,20 @@ void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double origi
   const std::vector<double> valley = DashLengths(doc->valleyDash, s / t);
   const std::vector<double> mountain = DashLengths(doc->mountainDash, s / t);
 
-  for (const auto& poly : polylines) {
+  // Far-off polylines draw nothing on the device: only those whose box, widened by the pen and
+  // a pixel, meets the visible window are stroked, in list order.
+  const std::vector<std::uint32_t>* near = nullptr;
+  PatternJobCache* job = job_.get();
+  if (visible && job && job->polylineGridBuilt && job->polylineGrid.size() == polylines.size()) {
+    const double m = (width + 2.0) / s;
+    job->polylineGrid.Query(originX + visible->x / s - m, originY + visible->y / s - m,
+                            originX + (visible->x + visible->width) / s + m,
+                            originY + (visible->y + visible->height) / s + m, job->scratch);
+    near = &job->scratch;
+  }
+  const std::size_t count = near ? near->size() : polylines.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    const auto& poly = polylines[near ? (*near)[n] : n];
     if (poly->points.size() < 2) continue;
     const std::vector<double>* dashes = nullptr;
     if (poly->style == 2)
@@ -347,7 +549,7 @@ void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double origi
 
 void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b,
                                       double sx, double sy) {
-  const PMdoc* doc = Doc();
+  PMdoc* doc = Doc();
   if (!doc || !doc->sheet || !Finite(a) || !Finite(b)) return;
   const TKsheet& sheet = *doc->sheet;
   std::vector<Point2> cuts;
@@ -355,7 +557,8 @@ void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, con
     Point2 out;
     if (IntersectSegments(a, b, p, q, out) && Finite(out)) cuts.push_back(out);
   };
-  for (const TKpart* part : sheet.parts) {
+  for (std::uint32_t i : PartsNear(a, b)) {
+    const TKpart* part = sheet.parts[i];
     if (!part || !SegmentTouchesElementBox(a.x, a.y, b.x, b.y, part)) continue;
     for (const PMface* face : part->faces) {
       if (!face) continue;
@@ -423,12 +626,28 @@ void PatternRenderer::DrawDashedLine(gdi::DrawContext& dc, double x0, double y0,
   }
 }
 
-void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy) {
+void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy, int minPenWidth) {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
   TKsheet& sheet = *doc->sheet;
   const gdi::Pen previous = dc.State().pen;
-  const int w = iLineWidthID + 1;
+  const int w = std::max(iLineWidthID + 1, minPenWidth);
+
+  // A line whose box, widened by the pen, lies outside the clip draws nothing there.
+  std::optional<gdi::Rect> visible;
+  if (dc.State().clip) {
+    const gdi::Point org = dc.GetViewportOrg();
+    const gdi::Rect& c = *dc.State().clip;
+    visible = gdi::Rect{c.left - org.x - w - 1, c.top - org.y - w - 1, c.right - org.x + w + 1,
+                        c.bottom - org.y + w + 1};
+  }
+  auto reaches = [&](const Point2& p, const Point2& q) {
+    if (!visible) return true;
+    const double x0 = std::min(p.x * sx, q.x * sx), x1 = std::max(p.x * sx, q.x * sx);
+    const double y0 = std::min(p.y * sy, q.y * sy), y1 = std::max(p.y * sy, q.y * sy);
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return true;
+    return x1 >= visible->left && x0 <= visible->right && y1 >= visible->top && y0 <= visible->bottom;
+  };
 
   if (doc->bDrawFlap) {
     ClearEmittedMarks(sheet);
@@ -439,13 +658,16 @@ void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy
         const PMhalfedge* h = e->halfedgeA;
         if (!h || !h->next) continue;
         const PMflap& f = h->flap;
-        dc.SetPen(gdi::Pen::Solid(w, ColorOf(f.color)));
         const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
         const Point2 c2 = Abs(*part, f.outer2), c1 = Abs(*part, f.outer1);
-        if (!f.squareEnd) DrawFlapSegment(dc, t, c1, sx, sy);
-        const double top2 = (c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y);
-        if (top2 > 0.001) DrawFlapSegment(dc, c1, c2, sx, sy);
-        if (!f.squareStart) DrawFlapSegment(dc, c2, s, sx, sy);
+        // Every flap is marked, shown or not, so a later flap is cut where it runs over it.
+        if (reaches(s, c2) || reaches(c2, c1) || reaches(c1, t)) {
+          dc.SetPen(gdi::Pen::Solid(w, ColorOf(f.color)));
+          if (!f.squareEnd && reaches(t, c1)) DrawFlapSegment(dc, t, c1, sx, sy);
+          const double top2 = (c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y);
+          if (top2 > 0.001 && reaches(c1, c2)) DrawFlapSegment(dc, c1, c2, sx, sy);
+          if (!f.squareStart && reaches(c2, s)) DrawFlapSegment(dc, c2, s, sx, sy);
+        }
         e->emitted = true;
       }
     }
@@ -464,7 +686,7 @@ void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy
       const PMhalfedge* h = e->halfedgeA;
       if (!h || !h->next) continue;
       const Point2 p = Abs(*part, h->pos2d), q = Abs(*part, h->next->pos2d);
-      if (!Finite(p) || !Finite(q)) continue;
+      if (!Finite(p) || !Finite(q) || !reaches(p, q)) continue;
       if (doc->bDrawWhiteBkLine && style != 0) {
         dc.SetPen(whitePen);
         dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));

@@ -4,8 +4,11 @@
 // of printing and the EMF export, and the lines sent to a cutting plotter.
 //
 // A renderer is a local object made for one output job on the installed document (or the
-// document given to its constructor). Its line list is built at the first bitmap that draws
-// lines and reused for every later tile; Clear empties it and makes the renderer as new.
+// document given to its constructor): a print, a preview, a PDF file, a bitmap export. What it
+// draws is prepared once for the whole job, at the first page or tile that needs it (the line
+// list, the face triangles, the edge labels, each with an index of where it lies on the sheet),
+// and every later tile draws only what can reach it. Clear drops all of it at the job's end and
+// makes the renderer as new.
 
 #include <cstdint>
 #include <memory>
@@ -17,11 +20,13 @@
 namespace gdi {
 class Bitmap;
 class DrawContext;
+struct RectD;
 }  // namespace gdi
 
 class PMdoc;
 class TKimage;
 class TKpart;
+struct PatternJobCache;
 
 // One stroke of the page bitmap: joined pattern lines of one part and one colour.
 struct RenderPolyline {
@@ -57,6 +62,8 @@ class PatternRenderer {
   // `doc` is the document drawn; null draws the installed one (g_pmdoc) as it is at each call.
   explicit PatternRenderer(PMdoc* doc = nullptr);
   ~PatternRenderer();
+  // The document given to the constructor (null: the installed one).
+  PMdoc* doc() const { return doc_; }
   PatternRenderer(const PatternRenderer&) = delete;
   PatternRenderer& operator=(const PatternRenderer&) = delete;
 
@@ -73,6 +80,9 @@ class PatternRenderer {
   void BuildPolylines(PatternLineList& lines, bool join);
   // Strokes the polylines anti-aliased in the line darkness of the settings.
   void DrawPolylines(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY);
+  // The same for a bitmap of width x height pixels: only the polylines that can reach it.
+  void DrawPolylines(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY, int width,
+                     int height);
   // The picture's image stretched onto its box; nothing for a picture without an image.
   void DrawImageElement(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY,
                         const TKimage& picture);
@@ -81,9 +91,24 @@ class PatternRenderer {
   // The text elements, fold-angle labels and edge numbers; a sheet point (x, y) goes to the
   // device point ((x + offsetX) s, (y + offsetY) s).
   void DrawTexts(gdi::DrawContext& dc, double pixelsPerMm, double offsetX, double offsetY);
+  // The same for a device of width x height pixels: labels that cannot reach it are left out.
+  void DrawTexts(gdi::DrawContext& dc, double pixelsPerMm, double offsetX, double offsetY, int width,
+                 int height);
 
-  // Deletes the polylines and makes the renderer as new (the next bitmap builds them again).
+  // Makes now what the job's page bitmaps draw from (the face triangles, and the line list when
+  // `lines`), rather than at the first bitmap.
+  void Prepare(bool lines);
+  // Deletes the polylines and everything else prepared, and makes the renderer as new (the
+  // next bitmap builds them again).
   void Clear();
+  // For a job that lives while the document may change (an open print preview): drops what was
+  // prepared from the pattern when the pattern changed since (positions, faces, lines, flaps,
+  // labels). What depends only on a display switch is checked at every use anyway.
+  void ForgetChangedContent();
+
+  // Stroked lines of page bitmaps are at least this many pixels wide (a preview on screen asks
+  // for 1, so that thin lines still show at small zooms); 0 keeps the widths of the settings.
+  double minLineWidth = 0;
 
   // Faces, flaps and band painted into the bitmap (or into raw 32-bit pixels).
   void RasterizeFaces(gdi::Bitmap& bitmap, double pixelsPerMm, double originX, double originY);
@@ -95,7 +120,9 @@ class PatternRenderer {
 
   // Vector lines with whole-pixel pens: flap outlines (clipped where they run inside the
   // pattern) and then cut and fold lines; a sheet point goes to (trunc(x sx), trunc(y sy)).
-  void DrawVectorLines(gdi::DrawContext& dc, double sx, double sy);
+  // Lines that cannot reach the context's clip are left out. The pens are at least
+  // `minPenWidth` device pixels wide.
+  void DrawVectorLines(gdi::DrawContext& dc, double sx, double sy, int minPenWidth = 0);
   // The visible pieces of the flap outline segment A-B with the selected pen.
   void DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b, double sx,
                        double sy);
@@ -112,7 +139,19 @@ class PatternRenderer {
  private:
   struct ImageCache;
   PMdoc* Doc() const;
+  PatternJobCache& Job();
+  // The line list built when missing or made for other switches; the polylines' index with it.
+  void PreparePolylines(PMdoc& doc);
+  // The edge labels of the sheet, made when missing or made for other switches.
+  void PrepareLabels(PMdoc& doc);
+  // The triangles of one layer, made when missing or made for other switches.
+  void PrepareTriangleLayers(PMdoc& doc);
+  void DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX, double offsetY, const gdi::RectD* visible);
+  void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible);
+  // The parts whose box the segment's box meets, in sheet order.
+  const std::vector<std::uint32_t>& PartsNear(const Point2& a, const Point2& b);
   PMdoc* doc_ = nullptr;
+  std::unique_ptr<PatternJobCache> job_;
   // Pictures converted for drawing, kept for the later tiles of the job.
   std::unique_ptr<ImageCache> images_;
 };

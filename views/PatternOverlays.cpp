@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 #include <numbers>
+#include <optional>
 
 #include "core/ColorTable.h"
 #include "core/PMdoc.h"
@@ -94,9 +95,25 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
     const double e = doc->iEdgeNumberFontSize * pixelsPerPoint;
     const int height = -gdi::MulDiv(TruncToInt(std::min(e, 1e6)), dpi, 72);
     const gdi::Rect client{0, 0, viewport_.clientWidth, viewport_.clientHeight};
+    // Where labels can show on a printed page: its clip. A label is written from its edge's
+    // midpoint and reaches less than its length in em plus two from it, so one whose midpoint
+    // lies farther off cannot show there (and costs a font and a layout to draw).
+    std::optional<gdi::Rect> visible;
+    if (!screen && dc.State().clip) {
+      const gdi::Point org = dc.GetViewportOrg();
+      const gdi::Rect& c = *dc.State().clip;
+      visible = gdi::Rect{c.left - org.x, c.top - org.y, c.right - org.x, c.bottom - org.y};
+    }
     auto place = [&](TKpart& part, PMhalfedge& c, const std::wstring& label, bool clipToClient) {
       Point2 a, b;
       if (!EdgeLabelEnds(part, c, sheet.flipped, doc->bEdgeIdReverse, a, b)) return;
+      if (visible) {
+        const gdi::Point m = ToDevice(Point2((a.x + b.x) / 2, (a.y + b.y) / 2), s, ox, oy, screen);
+        const double reach = std::abs(double(height)) * (double(label.size()) + 2) + 4;
+        if (m.x < visible->left - reach || m.x > visible->right + reach || m.y < visible->top - reach ||
+            m.y > visible->bottom + reach)
+          return;
+      }
       double radians = 0;
       if (!EdgeLabelAngle(a, b, radians)) return;
       if (clipToClient) {

@@ -5,6 +5,7 @@
 #include <wx/dcscreen.h>
 #include <wx/graphics.h>
 #include <wx/paper.h>
+#include <wx/utils.h>
 
 #include <cairo.h>
 
@@ -20,7 +21,18 @@
 PatternPrintout::PatternPrintout(PMdoc* doc, bool preview)
     : wxPrintout(wxS("Tavelund Pattern")), doc_(doc), preview_(preview) {}
 
-PMdoc* PatternPrintout::Doc() const { return doc_ ? doc_ : g_pmdoc; }
+PatternPrintout::~PatternPrintout() = default;
+
+PMdoc* PatternPrintout::Doc() const {
+  if (detached_) return nullptr;
+  return doc_ ? doc_ : g_pmdoc;
+}
+
+void PatternPrintout::Detach() {
+  detached_ = true;
+  doc_ = nullptr;
+  renderer_.reset();
+}
 
 void PatternPrintout::OnPreparePrinting() {
   g_printScale = 1;
@@ -46,10 +58,17 @@ void PatternPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int
 
 bool PatternPrintout::HasPage(int page) { return page >= 1 && page <= g_printPageCount; }
 
+void PatternPrintout::OnEndPrinting() {
+  // A print job ends here; a preview calls this after every page it shows and keeps its job.
+  if (!preview_) renderer_.reset();
+  wxPrintout::OnEndPrinting();
+}
+
 bool PatternPrintout::OnPrintPage(int page) {
   PMdoc* doc = Doc();
   wxDC* dc = GetDC();
   if (!doc || !dc) return false;
+  wxBusyCursor wait;
   int ppiX = 0, ppiY = 0;
   GetPPIPrinter(&ppiX, &ppiY);
   if (ppiX <= 0 || ppiY <= 0) return false;
@@ -80,15 +99,18 @@ bool PatternPrintout::OnPrintPage(int page) {
       sy = dcH / pageH;
     }
   }
+  request.previewScale = preview_ ? sx : 0;
+  if (!renderer_ || renderer_->doc() != doc) renderer_ = std::make_unique<PatternRenderer>(doc);
+  // The preview stays open while the document may change.
+  if (preview_) renderer_->ForgetChangedContent();
   cairo_save(cr);
   cairo_scale(cr, sx, sy);
   {
-    PatternRenderer renderer(doc);
     PatternViewport viewport;
     viewport.SetDocument(doc);
     PatternOverlays overlays(viewport);
     gdi::CairoDrawContext context(cr, gdi::DeviceCaps{ppiX, ppiY, 0, 0});
-    PaintPrintPage(context, *doc, request, renderer, overlays);
+    PaintPrintPage(context, *doc, request, *renderer_, overlays);
   }
   cairo_restore(cr);
   return true;

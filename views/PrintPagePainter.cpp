@@ -26,7 +26,7 @@ int Trunc(double v) {
 }  // namespace
 
 PrintTilePlan PlanPrintPage(double pw, double ph, double scale, const gdi::DeviceCaps& printer, bool preview,
-                            const gdi::DeviceCaps& screen, int resolutionId) {
+                            const gdi::DeviceCaps& screen, int resolutionId, double previewScale) {
   PrintTilePlan plan;
   plan.kx = printer.logPixelsX / 25.4;
   plan.ky = printer.logPixelsY / 25.4;
@@ -36,7 +36,10 @@ PrintTilePlan PlanPrintPage(double pw, double ph, double scale, const gdi::Devic
   double w = std::floor(pw * plan.kx * scale);
   double h = std::floor(w * ph / pw);
   plan.fullWidth = Trunc(w);
-  if (preview) {
+  if (preview && previewScale > 0 && std::isfinite(previewScale)) {
+    w = std::floor(w * previewScale);
+    h = std::floor(h * previewScale);
+  } else if (preview) {
     w = std::floor(screen.logPixelsX * w / printer.logPixelsX);
     h = std::floor(screen.logPixelsY * h / printer.logPixelsY);
   } else if (resolutionId >= 1 && resolutionId <= 3) {
@@ -102,8 +105,16 @@ void PaintPrintPage(gdi::DrawContext& dc, PMdoc& doc, const PrintPageRequest& re
   const gdi::DeviceCaps& caps = dc.Caps();
   const double pw = doc.paper.GetWidth() - 2.0 * doc.paper.marginSide;
   const double ph = doc.paper.GetHeight() - 2.0 * doc.paper.marginTop;
-  const PrintTilePlan plan =
-      PlanPrintPage(pw, ph, g_printScale, caps, request.preview, request.screen, iResolutionID);
+  const PrintTilePlan plan = PlanPrintPage(pw, ph, g_printScale, caps, request.preview, request.screen, iResolutionID,
+                                           request.previewScale);
+  // Preview pixels per printer dot: a line is drawn at least one preview pixel wide.
+  double previewScale = 0;
+  if (request.preview) {
+    previewScale = request.previewScale > 0 ? request.previewScale
+                                            : double(request.screen.logPixelsX) / std::max(1, caps.logPixelsX);
+    if (!(previewScale > 0) || !std::isfinite(previewScale)) previewScale = 0;
+  }
+  renderer.minLineWidth = request.preview ? 1.0 : 0.0;
   const double kx = plan.kx, ky = plan.ky;
   const PrintPageCell cell = GetPrintPagePosition(request.page);
   const double pageX = cell.column * pw, pageY = cell.row * ph;
@@ -140,10 +151,12 @@ void PaintPrintPage(gdi::DrawContext& dc, PMdoc& doc, const PrintPageRequest& re
     dc.OffsetViewportOrg(areaX, areaY);
     dc.OffsetViewportOrg(-Trunc(pageX * kx * g_printScale), -Trunc(pageY * ky * g_printScale));
     overlays.DrawTexts(dc, kx * g_printScale, 0, 0, false);
-    if (!g_noPrintLines && !bLineAlpha) renderer.DrawVectorLines(dc, kx * g_printScale, ky * g_printScale);
+    if (!g_noPrintLines && !bLineAlpha) {
+      const int minPen = previewScale > 0 ? static_cast<int>(std::ceil(std::min(1.0 / previewScale, 1e6))) : 0;
+      renderer.DrawVectorLines(dc, kx * g_printScale, ky * g_printScale, minPen);
+    }
     dc.RestoreState();
   }
-  renderer.Clear();
 
   PaintCutterMarks(dc, doc);
 }

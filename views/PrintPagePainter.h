@@ -40,23 +40,29 @@ constexpr int kPrintMaxTileSide = 8000;
 constexpr double kPrintMaxPagePixels = 150e6;
 
 // The plan for a printable area of pw x ph mm on `printer`. In preview the bitmap is at the
-// screen's resolution (`screen`), otherwise divided by 2, 4 or 8 for resolution setting 1, 2
-// or 3; then halved while it has more than kPrintMaxPagePixels pixels. A bitmap under two
-// pixels on a side has no tiles.
+// resolution the preview shows the page at: `previewScale` preview pixels per printer dot when
+// it is given, else the screen's resolution (`screen`); in print it is divided by 2, 4 or 8 for
+// resolution setting 1, 2 or 3. Then it is halved while it has more than kPrintMaxPagePixels
+// pixels. A bitmap under two pixels on a side has no tiles.
 PrintTilePlan PlanPrintPage(double pw, double ph, double scale, const gdi::DeviceCaps& printer, bool preview,
-                            const gdi::DeviceCaps& screen, int resolutionId);
+                            const gdi::DeviceCaps& screen, int resolutionId, double previewScale = 0);
 
 struct PrintPageRequest {
   int page = 1;          // 1-based in g_printPageList
   bool preview = false;
   gdi::DeviceCaps screen;  // the screen's resolution, used in preview
+  // Preview pixels per printer dot, the preview's zoom included (0: the screen's resolution).
+  // The page bitmap is made at that resolution, and lines are drawn at least one preview pixel
+  // wide, so that the preview shows every line the printed page has.
+  double previewScale = 0;
 };
 
 // Paints page `request.page` of `doc` on `dc`, whose device coordinates start at the paper's
 // physical corner minus the device's physical offset, at dc.Caps() dots per inch. Reads the
 // print settings and g_printScale / g_printOriginX / g_printOriginY / g_printPageCount.
-// `overlays` draws the texts, page-number line and crosses; `renderer` the pattern (it is
-// cleared afterwards).
+// `overlays` draws the texts, page-number line and crosses; `renderer` the pattern. The renderer
+// is the job's: what it prepares at the first page serves the later ones, and its owner clears
+// it when the job ends.
 void PaintPrintPage(gdi::DrawContext& dc, PMdoc& doc, const PrintPageRequest& request, PatternRenderer& renderer,
                     PatternOverlays& overlays);
 

@@ -5,18 +5,33 @@
 #include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/display.h>
 #include <wx/image.h>
+#include <wx/print.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "app/CUnfoldAnimationDialog.h"
+#include "app/CommandDispatcher.h"
 #include "app/OutputCommands.h"
 #include "core/Settings.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKsheet.h"
+#include "output/OutputOptions.h"
 #include "output/PageList.h"
+#include "output/PatternRenderer.h"
+#include "platform/StringTable.h"
+#include "platform/gdi/CairoDrawContext.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "views/DisplayState.h"
+#include "views/PatternOverlays.h"
 #include "views/PatternPrintout.h"
+#include "views/PatternViewport.h"
 #include "views/PrintPagePainter.h"
 
 namespace {
@@ -49,6 +64,30 @@ TEST(OutputCommandsGui, PrintingStopsTheFoldAnimationAndHidesItsPanel) {
   g_patternTool = tool;
 }
 
+// Page 1 of `doc` previewed into a picture of width x height pixels, as the toolkit's preview
+// has it drawn: printer at 600 dpi, screen at 96 dpi.
+wxImage PreviewPicture(PMdoc& doc, int width, int height) {
+  wxBitmap picture(width, height, 24);
+  {
+    wxMemoryDC memory(picture);
+    memory.SetBackground(*wxWHITE_BRUSH);
+    memory.Clear();
+    wxGCDC dc(memory);
+    PatternPrintout printout(&doc, true);
+    printout.SetDC(&dc);
+    printout.SetPPIPrinter(600, 600);
+    printout.SetPPIScreen(96, 96);
+    printout.OnPreparePrinting();
+    printout.OnBeginPrinting();
+    EXPECT_TRUE(printout.HasPage(1));
+    EXPECT_TRUE(g_inPrintPreview);
+    EXPECT_TRUE(printout.OnPrintPage(1));
+    printout.SetDC(nullptr);
+  }
+  g_inPrintPreview = false;
+  return picture.ConvertToImage();
+}
+
 bool White(const wxImage& image, int x, int y) {
   return image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
 }
@@ -70,26 +109,8 @@ TEST(OutputCommandsGui, PreviewDrawsThePageScaledIntoItsPicture) {
   doc->sheet->UpdateBounds(true);
   ClassifyPatternEdges(doc->sheet);
 
-  // The preview's picture: the A4 page at 2 pixels per millimetre, printer at 600 dpi.
-  wxBitmap picture(420, 594, 24);
-  {
-    wxMemoryDC memory(picture);
-    memory.SetBackground(*wxWHITE_BRUSH);
-    memory.Clear();
-    wxGCDC dc(memory);
-    PatternPrintout printout(doc.get(), true);
-    printout.SetDC(&dc);
-    printout.SetPPIPrinter(600, 600);
-    printout.SetPPIScreen(96, 96);
-    printout.OnPreparePrinting();
-    printout.OnBeginPrinting();
-    ASSERT_TRUE(printout.HasPage(1));
-    EXPECT_TRUE(g_inPrintPreview);
-    EXPECT_TRUE(printout.OnPrintPage(1));
-    printout.SetDC(nullptr);
-  }
-  g_inPrintPreview = false;
-  const wxImage image = picture.ConvertToImage();
+  // The preview's picture: the A4 page at 2 pixels per millimetre.
+  const wxImage image = PreviewPicture(*doc, 420, 594);
   // Along the square's middle row the first drawn pixel is its left side at 35 mm = 70 px.
   const int row = 110;  // 55 mm
   int first = -1;
@@ -106,6 +127,172 @@ TEST(OutputCommandsGui, PreviewDrawsThePageScaledIntoItsPicture) {
   g_printPageList.clear();
   g_printPageCount = 0;
   SetSettingsToDefaults();
+}
+
+// A page of many small parts, printed at 300 dpi and previewed at the preview's first zoom
+// (70 % of a 96 dpi screen, a 600 dpi printer): every line the printed page shows is inked in
+// the preview too (where they are a fifth of a pixel wide), with the lines in the page bitmap
+// or drawn as vectors; and a second preview of the page draws the same pixels.
+TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
+  for (const bool bitmapLines : {true, false}) {
+    SCOPED_TRACE(bitmapLines ? "lines in the page bitmap" : "vector lines");
+    SetSettingsToDefaults();
+    bLineAlpha = bitmapLines;
+    dLineAlphaValue = 1.0;
+    iResolutionID = 0;  // the printed page's bitmap at the printer's resolution
+    bPrintPageNumber = false;
+    bPrintTombo = false;
+    cutTomboType = 0;
+    g_faceDisplayMode = 1;  // white faces: only the lines are inked
+    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+    tvtest::InstalledDocument installed(doc.get());
+    tvtest::AddPartRowsPattern(*doc, 24, 4, 6.0, 1.5);
+    doc->bDrawNumber = false;
+    doc->iCutLineType = doc->iYamaLineType = doc->iTaniLineType = kLineSolid;
+    ClassifyPatternEdges(doc->sheet, doc.get());
+    const double margin = doc->paper.marginSide;
+    ASSERT_EQ(margin, doc->paper.marginTop);
+
+    // The printed page.
+    constexpr int kPrinterDpi = 300;
+    const int pw = int(doc->paper.GetWidth() / 25.4 * kPrinterDpi), ph = int(doc->paper.GetHeight() / 25.4 * kPrinterDpi);
+    cairo_surface_t* printed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+    {
+      cairo_t* cr = cairo_create(printed);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      PatternPrintout job(doc.get(), false);
+      job.OnPreparePrinting();
+      job.OnBeginPrinting();
+      PatternRenderer renderer(doc.get());
+      PatternViewport viewport;
+      viewport.SetDocument(doc.get());
+      PatternOverlays overlays(viewport);
+      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{kPrinterDpi, kPrinterDpi, 0, 0});
+      PaintPrintPage(dc, *doc, PrintPageRequest{1, false, {}}, renderer, overlays);
+      cairo_destroy(cr);
+    }
+    cairo_surface_flush(printed);
+
+    // The preview's picture, twice.
+    const double previewScale = 0.7 * 96 / 25.4;  // pixels per mm
+    auto preview = [&] {
+      return PreviewPicture(*doc, int(doc->paper.GetWidth() * previewScale), int(doc->paper.GetHeight() * previewScale));
+    };
+    const wxImage image = preview();
+
+    auto printedInk = [&](double xMM, double yMM) {
+      const int cx = int(xMM / 25.4 * kPrinterDpi), cy = int(yMM / 25.4 * kPrinterDpi);
+      const unsigned char* data = cairo_image_surface_get_data(printed);
+      const int stride = cairo_image_surface_get_stride(printed);
+      for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x) {
+          if (x < 0 || y < 0 || x >= pw || y >= ph) continue;
+          const unsigned char* px = data + std::size_t(y) * stride + 4 * x;
+          if (std::min({px[0], px[1], px[2]}) < 200) return true;
+        }
+      return false;
+    };
+    auto previewInk = [&](double xMM, double yMM) {
+      const int cx = int(xMM * previewScale), cy = int(yMM * previewScale);
+      for (int y = cy - 1; y <= cy + 1; ++y)
+        for (int x = cx - 1; x <= cx + 1; ++x) {
+          if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) continue;
+          if (std::min({image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}) < 230) return true;
+        }
+      return false;
+    };
+    // Every line of the pattern, at its middle, on the paper (mm from the paper's corner).
+    PatternLineList lines;
+    doc->sheet->CollectLines(lines, true, false, doc.get());
+    const PageRect page = PrintablePageRect(*doc, 0, 0);
+    int printedLines = 0, missing = 0;
+    for (const PatternLine* l : lines) {
+      const double mx = (l->x1 + l->x2) / 2, my = (l->y1 + l->y2) / 2;
+      if (std::hypot(l->x2 - l->x1, l->y2 - l->y1) < 1 || mx < page.x0 + 1 || mx > page.x1 - 1 || my < page.y0 + 1 ||
+          my > page.y1 - 1)
+        continue;
+      if (!printedInk(margin + mx, margin + my)) continue;
+      ++printedLines;
+      if (!previewInk(margin + mx, margin + my)) ++missing;
+    }
+    FreePatternLines(lines);
+    cairo_surface_destroy(printed);
+    EXPECT_GT(printedLines, 500);
+    EXPECT_EQ(missing, 0) << "of " << printedLines << " printed lines";
+
+    const wxImage again = preview();
+    ASSERT_EQ(again.GetWidth(), image.GetWidth());
+    EXPECT_EQ(std::memcmp(again.GetData(), image.GetData(), std::size_t(image.GetWidth()) * image.GetHeight() * 3), 0);
+  }
+  g_faceDisplayMode = 0;
+  g_printPageList.clear();
+  g_printPageCount = 0;
+  SetSettingsToDefaults();
+}
+
+// The preview command opens one preview beside the main window: inside the work area of its
+// screen, under the program's title, its controls labelled in Japanese where the toolkit has no
+// translation. A second command raises it; hints that change the page draw it again from the
+// job it keeps; a new document closes it.
+TEST(OutputCommandsGui, PreviewOpensFittedToTheScreenAndFollowsTheDocument) {
+  SetSettingsToDefaults();
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 2.0);
+  auto* main = new wxFrame(nullptr, wxID_ANY, wxS("main"), wxPoint(0, 0), wxSize(600, 400));
+  main->Show();
+  CommandTarget frameTarget(CmdOwner::Frame), view(CmdOwner::View2D);
+  OutputCommandHooks hooks;
+  hooks.parent = [main]() -> wxWindow* { return main; };
+  ConnectOutputCommands(frameTarget, view, hooks);
+  frameTarget.Run(57609);
+  ASSERT_TRUE(PreviewIsOpen());
+  EXPECT_TRUE(g_inPrintPreview);
+  wxPreviewFrame* preview = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* p = dynamic_cast<wxPreviewFrame*>(w)) preview = p;
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->GetTitle().ToStdWstring(), ApplicationTitle());
+  EXPECT_EQ(ApplicationTitle(), LoadResString(57344));
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  EXPECT_TRUE(area.Contains(preview->GetRect())) << "a window of the screen's size, not a fixed one";
+  EXPECT_EQ(preview->GetRect(), PreviewFrameRect(main));
+  EXPECT_TRUE(main->IsEnabled()) << "the main window stays at hand";
+  if (wxGetTranslation(wxS("&Close")) == wxS("&Close")) {
+    wxWindow* close = preview->FindWindow(wxID_PREVIEW_CLOSE);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetLabel().ToStdWstring(), L"閉じる(&C)");
+  }
+  // Its page is drawn; a second preview command raises it rather than opening another.
+  for (int i = 0; i < 20; ++i) wxYield();
+  ASSERT_NE(preview->GetControlBar(), nullptr);
+  wxPrintPreviewBase* print = preview->GetControlBar()->GetPrintPreview();
+  auto* printout = dynamic_cast<PatternPrintout*>(print->GetPrintout());
+  ASSERT_NE(printout, nullptr);
+  ASSERT_NE(printout->renderer(), nullptr) << "the first page was drawn";
+  frameTarget.Run(57609);
+  int previews = 0;
+  for (wxWindow* w : wxTopLevelWindows) previews += dynamic_cast<wxPreviewFrame*>(w) != nullptr;
+  EXPECT_EQ(previews, 1);
+
+  // A display switch: the page is drawn again with the job kept (the same renderer).
+  PatternRenderer* job = printout->renderer();
+  doc->bDrawNumber = !doc->bDrawNumber;
+  RefreshOpenPreview(0);
+  for (int i = 0; i < 20; ++i) wxYield();
+  EXPECT_EQ(printout->renderer(), job);
+  EXPECT_TRUE(PreviewIsOpen());
+
+  // A new document closes it.
+  RefreshOpenPreview(1000);
+  EXPECT_FALSE(PreviewIsOpen());
+  EXPECT_FALSE(g_inPrintPreview);
+  for (int i = 0; i < 20; ++i) wxYield();
+  main->Destroy();
+  for (int i = 0; i < 5; ++i) wxYield();
+  g_printPageList.clear();
+  g_printPageCount = 0;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -195,7 +197,8 @@ TEST_F(OutputCommandsTest, PdfShowsItsProgressAndACancelKeepsTheOldFileWithoutAM
   EXPECT_FALSE(cancelled.cancelDisabled);
   EXPECT_TRUE(cancelled.destroyed);
 
-  // Left alone it runs to its end: two pages drawn, then their images saved.
+  // Left alone it runs to its end: two pages of one tile drawn (the tile, then the page's
+  // end), then their images saved, each page and the saving said in the text line.
   ui->CancelProgressAfter(-1);
   ui->QueueFile(Path("out.pdf"));
   OnExportPdf(doc.get());
@@ -203,8 +206,13 @@ TEST_F(OutputCommandsTest, PdfShowsItsProgressAndACancelKeepsTheOldFileWithoutAM
   EXPECT_EQ(Read(dir.path() / "out.pdf").rfind("%PDF", 0), 0u);
   ASSERT_EQ(ui->progresses().size(), 2u);
   const UiRecorder::Progress& done = *ui->progresses()[1];
-  EXPECT_EQ(done.upper, 4);
-  EXPECT_EQ(done.positions, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(done.upper, 6);
+  ASSERT_FALSE(done.positions.empty());
+  EXPECT_TRUE(std::is_sorted(done.positions.begin(), done.positions.end()));
+  EXPECT_EQ(done.positions.back(), 6);
+  EXPECT_EQ(done.texts, (std::vector<std::wstring>{L"1 / 2 ページ目を出力中...", L"2 / 2 ページ目を出力中...",
+                                                   L"ファイルに保存中..."}));
+  EXPECT_GE(done.pumps, 3) << "events looked at on every page";
   EXPECT_TRUE(done.destroyed);
 }
 

@@ -140,6 +140,7 @@ TEST(FaceRasterizer, TriangularFlapIsOneTriangle) {
   for (const RenderTriangle& t : triangles) flaps += t.flap;
   EXPECT_EQ(flaps, 1);
   outtest::CarryFlap(top, 1);  // a trapezoid
+  renderer.Clear();  // a new job for the changed pattern
   triangles.clear();
   renderer.BuildFaceTriangles(10.0, 0, 0, triangles);
   flaps = 0;

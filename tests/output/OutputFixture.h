@@ -15,6 +15,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/EdgeClassification.h"
+#include "core/pattern/TKelement.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"
@@ -42,6 +43,26 @@ struct OutputDoc {
   TKpart* AddSquare(double x0, double y0, double size, int material = -1) {
     return AddPolygon({{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}},
                       material);
+  }
+  // A text element of one line in the box (x, y, width, height).
+  TKstring* AddTextBox(double x, double y, double width, double height) {
+    auto* text = new TKstring();
+    text->lines = {L"text"};
+    text->x = x;
+    text->y = y;
+    text->width = width;
+    text->height = height;
+    doc->sheet->texts.push_back(text);
+    return text;
+  }
+  // A square part and a text element whose box reaches a thousand pages across and down (the
+  // page grid stops at 1000 a side): a million pages, each with something on it.
+  void SpanAMillionPages() {
+    AddSquare(10, 10, 20);
+    AddTextBox(0, 0, 1000 * 182, 1000 * 270);
+    doc->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(doc->sheet);
+    doc->UpdatePageCount(true);
   }
   // Boxes (with the shown flaps) and line types, as the pattern tools leave them.
   void Classify() {

@@ -65,24 +65,38 @@ TEST(TvdtoolExport, PdfAndDxfFromADocumentFile) {
   EXPECT_NE(errors.str().find("could not be written: no file can be created"), std::string::npos) << errors.str();
 }
 
-TEST(TvdtoolExport, PdfOfAPatternWithoutPagesFails) {
-  TempFolder folder("tv_tvdtool_export");
-  const fs::path tvd = folder.path() / "offgrid.tvd";
-  {
-    outtest::OutputDoc f;
-    f.AddSquare(-100, -100, 20);  // on no page of the grid
-    ASSERT_EQ(SaveWorkInfoV4(Utf8ToWide(tvd.string()), f.doc.get()), 0);
+// A pattern on no page, and one on more pages than a PDF file holds: no file, the reason, and a
+// failed exit.
+TEST(TvdtoolExport, PdfOfAPatternWithoutPagesOrWithTooManyFails) {
+  struct Case {
+    const char* name;
+    void (*make)(outtest::OutputDoc& f);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"on no page", [](outtest::OutputDoc& f) { f.AddSquare(-100, -100, 20); }, "the pattern has no page to export"},
+      {"a million pages", [](outtest::OutputDoc& f) { f.SpanAMillionPages(); }, "1000000 pages"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("tv_tvdtool_export");
+    const fs::path tvd = folder.path() / "pattern.tvd";
+    {
+      outtest::OutputDoc f;
+      c.make(f);
+      ASSERT_EQ(SaveWorkInfoV4(Utf8ToWide(tvd.string()), f.doc.get()), 0);
+    }
+    bNoPrintBrankPage = true;  // blank pages are left out
+    ScopedUiRecorder ui;
+    const fs::path pdf = folder.path() / "out.pdf";
+    std::ostringstream errors;
+    std::streambuf* previous = std::cerr.rdbuf(errors.rdbuf());
+    const int result = RunCommand(tvdtool::RunPdf, {tvd.string(), pdf.string()});
+    std::cerr.rdbuf(previous);
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(errors.str().find(c.reason), std::string::npos) << errors.str();
+    EXPECT_FALSE(fs::exists(pdf));
   }
-  bNoPrintBrankPage = true;  // blank pages are left out
-  ScopedUiRecorder ui;
-  const fs::path pdf = folder.path() / "out.pdf";
-  std::ostringstream errors;
-  std::streambuf* previous = std::cerr.rdbuf(errors.rdbuf());
-  const int result = RunCommand(tvdtool::RunPdf, {tvd.string(), pdf.string()});
-  std::cerr.rdbuf(previous);
-  EXPECT_EQ(result, 1);
-  EXPECT_NE(errors.str().find("the pattern has no page to export"), std::string::npos) << errors.str();
-  EXPECT_FALSE(fs::exists(pdf));
 }
 
 }  // namespace

@@ -586,40 +586,94 @@ TEST(PdfExport, PageImagesHoldTheRenderedPixels) {
   EXPECT_EQ(images, 1);
 }
 
-// Progress counts the pages drawn, then the page images saved; a cancel at any step, the
-// last image saved included, ends the export with the older file in place.
+// Progress tells the page being drawn of all pages, a step for every tile and every finished
+// page, then a step for every page image saved; a cancel at any step, the last image saved
+// included, ends the export with the older file in place.
 TEST(PdfExport, ProgressAndCancelKeepingTheOldFile) {
-  PdfDoc f;
-  iResolutionID = 3;
-  f.AddSquare(10, 10, 20);
-  f.AddSquare(190, 10, 20);
-  f.AddSquare(370, 10, 20);
-  f.Prepare();
-  std::vector<std::pair<int, int>> steps;
-  {
-    ExporterPDF exporter(Utf8ToWide(f.out.string()), f.doc.get());
-    exporter.SetProgress([&](int done, int total) {
-      steps.emplace_back(done, total);
-      return true;
-    });
-    ASSERT_EQ(exporter.Write(), 0);
-    EXPECT_FALSE(exporter.Cancelled());
-  }
-  const std::vector<std::pair<int, int>> want = {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}};
-  EXPECT_EQ(steps, want);
-  EXPECT_EQ(pdftest::Info(f.out)["Pages"], "3");
+  for (const bool bitmapLines : {true, false}) {
+    SCOPED_TRACE(bitmapLines ? "lines in the page images" : "vector lines");
+    PdfDoc f;
+    bLineAlpha = bitmapLines;
+    iResolutionID = 1;  // 1020 x 1513 pixels: 2 x 3 tiles a page
+    f.AddSquare(10, 10, 20);
+    f.AddSquare(190, 10, 20);
+    f.AddSquare(370, 10, 20);
+    f.Prepare();
+    std::vector<ExporterPDF::ProgressStep> steps;
+    {
+      ExporterPDF exporter(Utf8ToWide(f.out.string()), f.doc.get());
+      exporter.SetProgress([&](const ExporterPDF::ProgressStep& step) {
+        steps.push_back(step);
+        return true;
+      });
+      ASSERT_EQ(exporter.Write(), 0);
+      EXPECT_FALSE(exporter.Cancelled());
+    }
+    EXPECT_EQ(pdftest::Info(f.out)["Pages"], "3");
+    // 3 pages of 6 tiles: 6 tile steps and 1 page step each, then 18 images saved.
+    const int total = 3 * (6 + 1) + 18;
+    ASSERT_FALSE(steps.empty());
+    int drawn[4] = {0, 0, 0, 0};
+    bool saving = false;
+    int last = 0;
+    for (const ExporterPDF::ProgressStep& step : steps) {
+      EXPECT_EQ(step.total, total);
+      EXPECT_EQ(step.pages, 3);
+      EXPECT_GE(step.done, last) << "the bar never goes back";
+      last = step.done;
+      if (step.saving) {
+        saving = true;
+        EXPECT_EQ(step.page, 0);
+      } else {
+        EXPECT_FALSE(saving) << "every page is drawn before the file is saved";
+        ASSERT_GE(step.page, 1);
+        ASSERT_LE(step.page, 3);
+        EXPECT_GE(step.page, steps.front().page);
+        ++drawn[step.page];
+      }
+    }
+    EXPECT_EQ(steps.front().done, 0);
+    EXPECT_EQ(steps.front().page, 1);
+    EXPECT_EQ(last, total);
+    // Every page: its first step, a step for each of its tiles and its end.
+    EXPECT_GE(drawn[1], 6 + 1);
+    EXPECT_EQ(drawn[2], 6 + 1);
+    EXPECT_EQ(drawn[3], 6 + 1);
 
-  for (int stopAt : {0, 2, 4, 6}) {
+    for (int stopAt : {0, 3, 9, 21, 22, total}) {
+      { std::ofstream(f.out) << "old"; }
+      ExporterPDF exporter(Utf8ToWide(f.out.string()), f.doc.get());
+      exporter.SetProgress([stopAt](const ExporterPDF::ProgressStep& step) { return step.done != stopAt; });
+      EXPECT_EQ(exporter.Write(), 1) << stopAt;
+      EXPECT_TRUE(exporter.Cancelled()) << stopAt;
+      EXPECT_EQ(exporter.Error(), "the export was cancelled") << stopAt;
+      EXPECT_EQ(pdftest::ReadFile(f.out), "old") << stopAt;
+      std::vector<fs::path> left;
+      for (const auto& e : fs::directory_iterator(f.folder.path())) left.push_back(e.path());
+      EXPECT_EQ(left, std::vector<fs::path>{f.out}) << stopAt << ": no temporary file left";
+    }
+  }
+}
+
+// A pattern whose elements span a grid of a million pages, each with something on it, is more
+// than a PDF file can hold: refused before any page is drawn, blank pages left out or not, and
+// the target is not touched.
+TEST(PdfExport, HugePageGridIsRefusedBeforeDrawing) {
+  PdfDoc f;
+  f.SpanAMillionPages();
+  ASSERT_EQ(f.doc->pageColumns, 1000);
+  ASSERT_EQ(f.doc->pageRows, 1000);
+  for (const bool leaveOutBlank : {true, false}) {
+    bNoPrintBrankPage = leaveOutBlank;
     { std::ofstream(f.out) << "old"; }
+    int steps = 0;
     ExporterPDF exporter(Utf8ToWide(f.out.string()), f.doc.get());
-    exporter.SetProgress([stopAt](int done, int) { return done != stopAt; });
-    EXPECT_EQ(exporter.Write(), 1) << stopAt;
-    EXPECT_TRUE(exporter.Cancelled()) << stopAt;
-    EXPECT_EQ(exporter.Error(), "the export was cancelled") << stopAt;
-    EXPECT_EQ(pdftest::ReadFile(f.out), "old") << stopAt;
-    std::vector<fs::path> left;
-    for (const auto& e : fs::directory_iterator(f.folder.path())) left.push_back(e.path());
-    EXPECT_EQ(left, std::vector<fs::path>{f.out}) << stopAt << ": no temporary file left";
+    exporter.SetProgress([&](const ExporterPDF::ProgressStep&) { return ++steps, true; });
+    EXPECT_EQ(exporter.Write(), 1);
+    EXPECT_FALSE(exporter.Cancelled());
+    EXPECT_NE(exporter.Error().find("1000000 pages"), std::string::npos) << exporter.Error();
+    EXPECT_EQ(steps, 0) << "nothing was drawn";
+    EXPECT_EQ(pdftest::ReadFile(f.out), "old");
   }
 }
 

@@ -7,11 +7,13 @@
 
 #include "core/PMdoc.h"
 #include "core/material/PMmaterial.h"
+#include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"
@@ -129,6 +131,47 @@ void AddTexturedPageGrid(PMdoc& doc, int columns, int rows, int cells, double ce
       LayOutObject(doc, grid, std::vector<int>(grid->faces.size(), 0),
                    PlanarLayout(cellMM, x0, y0 + cells * cellMM));
     }
+}
+
+PMobject* AddPartRowsPattern(PMdoc& doc, int cells, int cellsPerPart, double cellMM, double gapMM,
+                             double flapMM) {
+  PMmodel& model = *doc.model;
+  const int m = AddTexturedMaterial(model, L"texture");
+  PMobject* grid = AddTriangleGrid(model, cells, 1.0);
+  const int partsPerRow = (cells + cellsPerPart - 1) / cellsPerPart;
+  std::vector<int> partOfFace;
+  partOfFace.reserve(grid->faces.size());
+  for (PMface* f : grid->faces) {
+    f->material = m;
+    for (PMhalfedge* h : f->corners) {
+      h->u = h->vertex->x / cells;
+      h->v = h->vertex->y / cells;
+    }
+    const int cx = int(f->centroid.x) / cellsPerPart, cy = int(f->centroid.y);
+    partOfFace.push_back(cy * partsPerRow + cx);
+  }
+  LayOutObject(doc, grid, partOfFace, [=](const PMhalfedge* h) {
+    const int bx = int(h->face->centroid.x) / cellsPerPart, by = int(h->face->centroid.y);
+    return Point2(h->vertex->x * cellMM + bx * gapMM, (cells - h->vertex->y) * cellMM + (cells - 1 - by) * gapMM);
+  });
+  int number = 1;
+  for (TKpart* part : doc.sheet->parts)
+    for (TKedge* e : part->edges) {
+      PMhalfedge* h = e->halfedgeA;
+      if (e->halfedgeB || !h->twin) continue;
+      if (h->edge->number == -1) h->edge->number = number++;
+      if (h->twin->flap.present) continue;
+      h->flap.present = true;
+      h->flap.width = flapMM;
+      h->flap.ComputeOutline();
+    }
+  doc.bDrawFlap = true;
+  doc.bDrawNumber = true;
+  doc.bCullEdge = false;
+  doc.sheet->UpdateBounds(true);
+  ClassifyPatternEdges(doc.sheet, &doc);
+  doc.UpdatePageCount(true);
+  return grid;
 }
 
 InstalledDocument::InstalledDocument(PMdoc* doc) : previous_(g_pmdoc) { g_pmdoc = doc; }

@@ -57,6 +57,15 @@ PMobject* AddWavyGridPattern(PMdoc& doc, int faces);
 void AddTexturedPageGrid(PMdoc& doc, int columns, int rows, int cells, double cellMM, double left,
                          double top);
 
+// A grid of `cells` x `cells` squares (two triangles each, 2 cells^2 faces) with a texture
+// stretched across it, cut into parts of `cellsPerPart` cells along each row (the last part of
+// a row may be shorter) and laid out at `cellMM` a cell with `gapMM` between neighbouring parts.
+// Every cut edge between parts carries an edge number and a flap of `flapMM` on one of its
+// sides; flaps and edge numbers are shown, flat folds not hidden, line types classified and the
+// page grid counted. Returns the grid.
+PMobject* AddPartRowsPattern(PMdoc& doc, int cells, int cellsPerPart, double cellMM, double gapMM,
+                             double flapMM = 3.0);
+
 // Makes g_pmdoc point at a document for the lifetime of the guard and restores it afterwards.
 class InstalledDocument {
  public:

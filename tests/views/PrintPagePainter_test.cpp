@@ -190,7 +190,8 @@ TEST(PrintPagePainter, LineSwitches) {
     p.Paint();
     EXPECT_EQ(!p.dc.Lines().empty(), c.vectorLines);
     EXPECT_TRUE(p.HasText(L"glue here"));  // texts print in every case
-    EXPECT_TRUE(p.renderer.polylines.empty());
+    // The line list is made only for lines in the bitmap, and kept for the job's later pages.
+    EXPECT_EQ(p.renderer.polylines.empty(), !(c.lineAlpha && !c.noLines));
   }
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+// What a pattern renderer prepares once for its output job (a print, a preview, a PDF file, a
+// bitmap export) and reuses for every page and tile: the face triangles in sheet millimetres,
+// the index of its polylines, the edge labels to write, and grids that tell which of them can
+// reach a tile. Each part is made on first use and made again only when a display switch it
+// depends on has changed (its key), so a toggle redraws without redoing the rest. Dropped with
+// the renderer's Clear at the job's end.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/geometry/Geometry2D.h"
+#include "output/SheetBoxGrid.h"
+
+class PMhalfedge;
+class TKpart;
+
+// A face rasteriser triangle before it is placed on a bitmap: sheet millimetres.
+struct SheetTriangle {
+  Point2 p[3];
+  double u[3] = {0, 0, 0};
+  double v[3] = {0, 0, 0};
+  int material = -1;
+  bool flap = false;
+  // A flap is one triangle when its outer corners lie less than 2 pixels apart and two
+  // otherwise: 1 = drawn only below 2 pixels, 2 = only from 2 pixels, 0 = always.
+  std::uint8_t whenGap = 0;
+  double gapMM = 0;  // between the flap's outer corners
+  bool DrawnAt(double pixelsPerMm) const {
+    if (whenGap == 0) return true;
+    const bool narrow = gapMM * pixelsPerMm < 2.0;
+    return whenGap == 1 ? narrow : !narrow;
+  }
+};
+
+struct SheetTriangleLayer {
+  bool built = false;
+  std::vector<double> key;
+  std::vector<SheetTriangle> list;
+  SheetBoxGrid grid;
+};
+
+// An edge label: the corner it belongs to and its text.
+struct PreparedLabel {
+  TKpart* part = nullptr;
+  PMhalfedge* corner = nullptr;
+  std::wstring text;
+};
+
+struct PatternJobCache {
+  // The band, the flaps and the faces, in the order they are painted.
+  SheetTriangleLayer band, flaps, faces;
+
+  std::vector<double> polylineKey;
+  SheetBoxGrid polylineGrid;
+  bool polylineGridBuilt = false;
+
+  // Edge labels drawn on bitmaps: fold angles then edge numbers, with a grid of their edges.
+  bool labelsBuilt = false;
+  std::vector<double> labelKey;
+  std::vector<PreparedLabel> angleLabels, numberLabels;
+  SheetBoxGrid angleGrid, numberGrid;
+
+  // Part boxes, for the flap outlines cut where they cross the pattern.
+  bool partGridBuilt = false;
+  SheetBoxGrid partGrid;
+
+  // What the content looked like when the parts above were made (for long-lived jobs).
+  bool contentKnown = false;
+  std::uint64_t shape = 0;  // parts, faces, corners, texture coordinates, pictures
+  std::uint64_t lines = 0;  // line types, colours, flaps, edge labels
+
+  std::vector<std::uint32_t> scratch;
+};
