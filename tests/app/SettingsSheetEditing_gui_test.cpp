@@ -260,6 +260,15 @@ TEST(SettingsSheetEditingGui, ButtonsPaintTheirColoursAndDashes) {
   auto* swatch = new CSimpleColorButton(frame, wxID_ANY, wxSize(48, 20), "swatch");
   swatch->color = RGB(200, 10, 20);
   EXPECT_TRUE(PixelIs(Painted(swatch, 48, 20), 24, 10, 200, 10, 20));
+  // A white swatch on a white dialog still shows its edge; so does the text dialog's.
+  auto* chosen = new CColorButton(frame, wxID_ANY, wxSize(48, 20), "chosen");
+  for (OwnerDrawnButton* button : {static_cast<OwnerDrawnButton*>(swatch), static_cast<OwnerDrawnButton*>(chosen)}) {
+    swatch->color = chosen->color = RGB(255, 255, 255);
+    const wxImage white = Painted(button, 48, 20);
+    EXPECT_TRUE(PixelIs(white, 24, 10, 255, 255, 255));
+    for (const wxPoint& edge : {wxPoint(0, 10), wxPoint(47, 10), wxPoint(24, 0), wxPoint(24, 19)})
+      EXPECT_LT(white.GetRed(edge.x, edge.y), 160) << button->GetName() << " " << edge.x << "," << edge.y;
+  }
 
   auto* edge = new CEdgeColorButton(frame, wxID_ANY, wxSize(20, 20), "edge");
   edge->SetColor(RGB(0, 0, 255));
