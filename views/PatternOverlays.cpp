@@ -42,13 +42,9 @@ gdi::Argb EditArgb() { return gdi::ArgbFromGdi(g_colorTable[kColorEditElement] &
 // A running hash of the values a page list is built from.
 class PageListHash {
  public:
-  void Add(std::uint64_t v) {
-    // One step of a splitmix generator over the value and the running state.
-    std::uint64_t z = (h_ ^ v) + 0x9E3779B97F4A7C15ULL * ++n_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    h_ = z ^ (z >> 31);
-  }
+  // Each step maps the running value one to one for a given value and the value one to one for
+  // a given running value, so a change of any one value always changes the result.
+  void Add(std::uint64_t v) { h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL; }
   void Add(double v) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
@@ -69,7 +65,6 @@ class PageListHash {
 
  private:
   std::uint64_t h_ = 0;
-  std::uint64_t n_ = 0;
 };
 
 // Everything the page list reads of the document (PageHasContent and the grid), hashed.
