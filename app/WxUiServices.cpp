@@ -24,7 +24,6 @@
 
 namespace {
 wxWindow* TopWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
-
 }  // namespace
 
 std::wstring AcceptSavePath(wxWindow* parent, const FileChooserRequest& request, const std::wstring& typed,
@@ -131,7 +130,7 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
                    wxString(WxWildcardFromFilter(request.filter)), style);
   while (dlg.ShowModal() == wxID_OK) {
     const std::wstring typed = dlg.GetPath().ToStdWstring();
-    if (!request.save) return typed;
+    if (!request.save || typed.empty()) return typed;
     const std::wstring path = AcceptSavePath(&dlg, request, typed, dlg.GetFilterIndex());
     if (!path.empty()) return path;
     // Not replaced: the dialog comes back with the name asked about, to choose another.
