@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/ProgramLanguage.h"
 #include "app/SettingsSheetLogic.h"
 
 CConfigDotLineDialog::CConfigDotLineDialog(wxWindow* parent)
@@ -21,6 +22,7 @@ CConfigDotLineDialog::CConfigDotLineDialog(wxWindow* parent)
   auto* box = new wxBoxSizer(wxVERTICAL);
   box->Add(row, 0, wxALL, 8);
   box->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 8);
+  UseProgramButtonLabels(*this);
   SetSizerAndFit(box);
 }
 

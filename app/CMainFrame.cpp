@@ -136,6 +136,10 @@ bool CMainFrame::Create() {
 
   // 12. The saved rectangle.
   RestoreWindowRect();
+  // The window is shown at its client size at once. Left to the toolkit, the showing waits for
+  // the window manager to tell the frame's size, and the window is first laid out a few pixels
+  // wide, narrower than the tool bar can be.
+  SetClientSize(GetClientSize());
 
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kFirstWindowId, LastWindowId());
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kFirstWindowId, LastWindowId());
@@ -219,6 +223,12 @@ bool CMainFrame::OnCreateClient() {
   // The two panes stay: neither a double click nor a drag to the edge removes one.
   splitter_->Bind(wxEVT_SPLITTER_UNSPLIT, [](wxSplitterEvent& e) { e.Veto(); });
   splitter_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent& e) { e.Veto(); });
+  // The bar dragged out of the left edge brings the 3D view back.
+  for (const auto type : {wxEVT_SPLITTER_SASH_POS_CHANGING, wxEVT_SPLITTER_SASH_POS_CHANGED})
+    splitter_->Bind(type, [this](wxSplitterEvent& e) {
+      e.Skip();
+      CallAfter([this] { ShowModelPaneByWidth(); });
+    });
   // The 2D view takes Print and Print preview itself while it is the active view.
   modelView_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
     dispatcher_.SetActiveView(nullptr);
@@ -309,9 +319,19 @@ void CMainFrame::ApplySplitterRatio() {
     // The splitter reads position 0 as "the middle"; a position counted back from the right
     // edge by the whole width is the left edge.
     splitter_->SetSashPosition(-splitter_->GetClientSize().x, true);
-    return;
+  } else {
+    splitter_->SetSashPosition(width, true);
   }
-  splitter_->SetSashPosition(width, true);
+  ShowModelPaneByWidth();
+}
+
+void CMainFrame::ShowModelPaneByWidth() {
+  // A pane of no width still shows a strip of the 3D view's window beside the bar; the view is
+  // hidden while its pane has no width, and comes back when the bar is moved out or the split
+  // is asked for.
+  if (!splitter_ || !modelView_) return;
+  const bool wide = splitter_->IsSplit() && splitter_->GetSashPosition() > 0;
+  if (modelView_->IsShown() != wide) modelView_->Show(wide);
 }
 
 void CMainFrame::OnSizeEvent(wxSizeEvent& event) {

@@ -57,7 +57,8 @@ class CMainFrame : public wxFrame {
   // Shows the recent files in place of the File menu's placeholder (the placeholder when none).
   void UpdateRecentFileMenu(const std::vector<std::wstring>& files);
 
-  // Applies g_splitterRatio to the current width of the split area.
+  // Applies g_splitterRatio to the current width of the split area; the 3D view is shown only
+  // while its pane has width.
   void ApplySplitterRatio();
 
   // True once the window has been painted and put at its saved place and split. The saved
@@ -92,6 +93,7 @@ class CMainFrame : public wxFrame {
   void OnFirstPaint(wxPaintEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
   void RememberNormalRect();
+  void ShowModelPaneByWidth();
 
   CModelviewerDoc& doc_;
   CommandDispatcher& dispatcher_;

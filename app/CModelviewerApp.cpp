@@ -9,9 +9,13 @@
 #include <wx/button.h>
 #include <wx/evtloop.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -24,9 +28,11 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CSplashWnd.h"
 #include "app/OutputCommands.h"
+#include "app/ProgramLanguage.h"
 #include "app/WxDocumentShell.h"
 #include "app/ResourceImages.h"
 #include "app/WxUiServices.h"
+#include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
@@ -37,6 +43,10 @@
 
 namespace {
 constexpr unsigned kRecentFiles = 10;
+constexpr unsigned kMsgNoFile = 195;        // "ファイルが存在しません"
+constexpr unsigned kMsgFolder = 406;        // a folder where a file was expected
+constexpr unsigned kMsgReadFailed = 113;    // "モデルデータを読み込めませんでした"
+constexpr unsigned kMsgNoPermission = 408;  // a file that may not be read
 }  // namespace
 
 bool IsTemporaryModelDocument(const std::wstring& path) {
@@ -50,6 +60,31 @@ std::wstring CommandLineDocumentPath(const std::wstring& commandLine) {
   if (commandLine.empty() || commandLine[0] != L'"') return commandLine;
   if (commandLine.size() < 2) return {};
   return commandLine.substr(1, commandLine.size() - 2);
+}
+
+unsigned CommandLineFileProblem(const std::wstring& path) {
+  if (path.empty()) return kMsgNoFile;
+  // The path as the file functions take it: as given, or with backslashes as folder marks when
+  // only that names something.
+  std::string native = WideToUtf8(path);
+  struct stat st;
+  int found = stat(native.c_str(), &st);
+  if (found != 0 && path.find(L'\\') != std::wstring::npos) {
+    const std::string other = WideToUtf8(CMyFilePath::ToNativePath(path));
+    if (stat(other.c_str(), &st) == 0) {
+      native = other;
+      found = 0;
+    }
+  }
+  // A folder on the way that may not be entered hides the file: that is a permission, too.
+  if (found != 0) return errno == EACCES ? kMsgNoPermission : kMsgNoFile;
+  if (S_ISDIR(st.st_mode)) return kMsgFolder;
+  // Opened as a reader would open it; without blocking, so that a pipe with no writer does not
+  // hold the start-up (the document's open then refuses what is not a regular file).
+  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? kMsgNoPermission : kMsgReadFailed;
+  close(fd);
+  return 0;
 }
 
 CModelviewerApp::CModelviewerApp() = default;
@@ -71,10 +106,10 @@ bool CModelviewerApp::OnInit() {
   }
   CSplashWnd::EnableSplash(splash);
 
-  // 4. The user's locale for texts, but numbers stay in the C form everywhere: files and
-  // dialogs parse and print them with a decimal point.
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");
+  // 4. The user's locale, and the program's language for the toolkit's own texts.
+  UseProgramLanguage();
+  // The toolkit's own windows (its log dialogs) carry the program's title.
+  SetAppDisplayName(wxString(LoadResString(AFX_IDS_APP_TITLE)));
 
   // The user interface reaches the libraries' messages and progress windows from here on.
   ui_ = std::make_unique<WxUiServices>();
@@ -88,6 +123,19 @@ bool CModelviewerApp::OnInit() {
 
   // 6. Ten recent files.
   LoadRecentFileList();
+
+  // The shell's own open of a file named on the command line comes before any window: a file
+  // it cannot open at all ends the program, with the reason, before the main window is shown.
+  // (An empty name is left to the document's open below, which reports it as missing.)
+  const std::wstring path = CommandLineDocumentPath(commandLine);
+  if (!path.empty()) {
+    if (const unsigned problem = CommandLineFileProblem(path)) {
+      ShowMessage(problem, MB_OK);
+      startUpExitStatus_ = 1;
+      EndStartUp();
+      return false;
+    }
+  }
 
   // 7-8. The document, the main frame (which loads the settings) and both views.
   if (!g_pmdoc) CreateStartupDocument();
@@ -119,7 +167,6 @@ bool CModelviewerApp::OnInit() {
       });
   SetTopWindow(frame_);
   // The shell's own open of a named file only takes its name; the document reads it below.
-  const std::wstring path = CommandLineDocumentPath(commandLine);
   if (!path.empty()) doc_->SetPathName(path);
 
   // 9. Show the main window.
@@ -148,6 +195,13 @@ bool CModelviewerApp::OnInit() {
   }
 
   if ((bFirstLaunch && checkForUpdate) || (iLengthUnitID == -1 && askLengthUnit)) WaitUntilFramePlaced();
+  // The user closed the window while it was being placed: nothing is asked or opened, and the
+  // program ends (the window saved the settings as it closed).
+  if (!FrameAlive()) {
+    startUpExitStatus_ = 0;
+    EndStartUp();
+    return false;
+  }
 
   // 10. The first start asks about the update check.
   if (bFirstLaunch && checkForUpdate) {
@@ -172,8 +226,12 @@ bool CModelviewerApp::OnInit() {
   return true;
 }
 
+bool CModelviewerApp::FrameAlive() const {
+  return frame_ && !frame_->IsBeingDeleted() && !IsScheduledForDestruction(frame_.get());
+}
+
 void CModelviewerApp::WaitUntilFramePlaced() {
-  if (!frame_) return;
+  if (!FrameAlive()) return;
   // Start-up runs before the main loop; a loop of its own lets the paint and move events in.
   std::unique_ptr<wxGUIEventLoop> own;
   std::unique_ptr<wxEventLoopActivator> active;
@@ -182,11 +240,18 @@ void CModelviewerApp::WaitUntilFramePlaced() {
     active = std::make_unique<wxEventLoopActivator>(own.get());
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (frame_ && !frame_->IsPlaced() && std::chrono::steady_clock::now() < end) {
+  while (FrameAlive() && !frame_->IsPlaced() && std::chrono::steady_clock::now() < end) {
     wxEventLoopBase::GetActive()->Yield(true);
     ProcessPendingEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+void CModelviewerApp::EndStartUp() {
+  // A window closed but not yet deleted goes now, while the document it refers to is alive.
+  DeletePendingObjects();
+  if (frame_) delete frame_.get();
+  OnExit();
 }
 
 int CModelviewerApp::OnExit() {

@@ -3,6 +3,7 @@
 // files, the shell's opens (recent files, dropped files) and the About box.
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@ class CModelviewerApp : public wxApp {
   ~CModelviewerApp() override;
 
   bool OnInit() override;   // the start-up sequence
+  // The exit status when OnInit has ended the start-up before the main loop: 0 when the user
+  // closed the window while it was being placed, 1 when the named file cannot be opened.
+  static int StartUpExitStatus() { return startUpExitStatus_; }
   int OnExit() override;
   int FilterEvent(wxEvent& event) override;
 
@@ -37,7 +41,8 @@ class CModelviewerApp : public wxApp {
   void OnAppAbout();
 
   CModelviewerDoc* document() const { return doc_.get(); }
-  CMainFrame* mainFrame() const { return frame_; }
+  // Null once the main window is gone (closed during start-up or at exit).
+  CMainFrame* mainFrame() const { return frame_.get(); }
   CommandDispatcher& dispatcher() { return dispatcher_; }
   CommandTarget& commands() { return commands_; }
 
@@ -50,17 +55,24 @@ class CModelviewerApp : public wxApp {
 
  private:
   // Runs events until the window manager has placed the main window (at most two seconds), so
-  // that the first-start questions stand over it.
+  // that the first-start questions stand over it. The user may close the window meanwhile.
   void WaitUntilFramePlaced();
+  // True while the main window exists and is not being closed.
+  bool FrameAlive() const;
+  // Undoes what the start-up built when it ends before the main loop (the toolkit calls no
+  // OnExit then): the main window if it is still there, the document, the settings file.
+  void EndStartUp();
   void LoadRecentFileList();
 
   std::unique_ptr<WxUiServices> ui_;
   std::unique_ptr<CModelviewerDoc> doc_;
   std::unique_ptr<DocumentShell> shell_;
-  CMainFrame* frame_ = nullptr;
+  // Cleared by the toolkit when the window is deleted, whoever deletes it.
+  wxWeakRef<CMainFrame> frame_;
   CommandDispatcher dispatcher_;
   CommandTarget commands_{CmdOwner::Application};
   std::vector<std::wstring> recent_;
+  static inline int startUpExitStatus_ = 1;
 };
 
 // True when `path` ends in ".tmp.6KT" in any letter case (such documents are never listed).
@@ -68,3 +80,7 @@ bool IsTemporaryModelDocument(const std::wstring& path);
 // The document path of a command-line text: a leading double quote drops the first and the last
 // character.
 std::wstring CommandLineDocumentPath(const std::wstring& commandLine);
+// Why the file named on the command line cannot be opened at all, as the message to show:
+// 195 when nothing is there, 406 for a folder, 408 when it may not be read; 0 when it can be
+// opened for reading (whether it reads as a document is for the document's open to say).
+unsigned CommandLineFileProblem(const std::wstring& path);

@@ -21,6 +21,9 @@ CRenderSettingDialog::CRenderSettingDialog(wxWindow* parent, std::function<void(
   face_ = new wxRadioBox(this, wxID_ANY, wxString(L"面"), wxDefaultPosition, wxDefaultSize, 3, faces, 1);
   edge_ = new wxRadioBox(this, wxID_ANY, wxString(L"辺"), wxDefaultPosition, wxDefaultSize, 2, edges, 1);
   lighting_ = new wxRadioBox(this, wxID_ANY, wxString(L"照光"), wxDefaultPosition, wxDefaultSize, 2, lights, 1);
+  // The toolkit makes a radio box just as wide as its longest label, which then touches the
+  // box's right side: each gets some room there.
+  for (wxRadioBox* r : {face_, edge_, lighting_}) r->SetMinSize(r->GetBestSize() + FromDIP(wxSize(12, 0)));
   auto* radios = new wxBoxSizer(wxHORIZONTAL);
   radios->Add(face_, 0, wxALL, 4);
   radios->Add(edge_, 0, wxALL, 4);

@@ -15,6 +15,7 @@
 #include "app/CConfigDotLineDialog.h"
 #include "app/CSettingPropertySheetViewer.h"
 #include "app/OwnerDrawnButtons.h"
+#include "app/ProgramLanguage.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
@@ -94,6 +95,7 @@ CSettingPropertySheet::CSettingPropertySheet(wxWindow* parent, const wxString& c
 
 void CSettingPropertySheet::Build(int firstPage) {
   CreateButtons(wxOK | wxCANCEL);
+  UseProgramButtonLabels(*this);
   wxBookCtrlBase* book = GetBookCtrl();
   book->AddPage(LineStylePage(book), wxString(L"線のスタイル"));
   book->AddPage(CreateColourPage(book), wxString(L"表示色"));

@@ -14,6 +14,7 @@
 
 #include "app/ColourChoice.h"
 #include "app/OwnerDrawnButtons.h"
+#include "app/ProgramLanguage.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "views/CColorHolder.h"
@@ -72,6 +73,7 @@ wxPanel* CreateColourPage(wxWindow* book, std::function<void()> colourChanged) {
 bool RunSettingsSheet(wxWindow* parent, SettingsSheetValues& v, std::function<void()> colourChanged) {
   wxPropertySheetDialog sheet(parent, wxID_ANY, wxString(LoadResString(340)));
   sheet.CreateButtons(wxOK | wxCANCEL);
+  UseProgramButtonLabels(sheet);
   sheet.GetBookCtrl()->AddPage(CreateColourPage(sheet.GetBookCtrl(), std::move(colourChanged)), wxString(L"表示色"),
                                true);
   auto* page = new wxPanel(sheet.GetBookCtrl(), 324);

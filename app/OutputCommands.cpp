@@ -167,15 +167,6 @@ std::string PrintJobOutputUri(wxPrinter& printer) {
   return uri ? uri : "";
 }
 
-// Where a job goes, noted by its printout once the print dialog has been answered.
-struct JobDestination {
-  wxPrinter* printer = nullptr;
-  std::string outputUri;
-  void Note() {
-    if (printer) outputUri = PrintJobOutputUri(*printer);
-  }
-};
-
 // The pattern's printout, noting where the job goes.
 class PatternJobPrintout : public PatternPrintout {
  public:
@@ -189,10 +180,19 @@ class PatternJobPrintout : public PatternPrintout {
   JobDestination& destination_;
 };
 
-// Runs a job through the print dialog. The toolkit's own note of a failed job (English, and
-// naming no cause) is kept back; the failure is said once in the program's words.
+}  // namespace
+
+void JobDestination::Note() {
+  if (printer) outputUri = PrintJobOutputUri(*printer);
+}
+
+std::unique_ptr<wxPrintout> MakePatternJobPrintout(PMdoc* doc, JobDestination& destination) {
+  return std::make_unique<PatternJobPrintout>(doc, destination);
+}
+
 bool RunPrintJob(wxPrinter& printer, wxWindow* parent, wxPrintout& printout, JobDestination& destination) {
   destination.printer = &printer;
+  destination.outputUri.clear();
   bool printed;
   {
     wxLogNull quiet;
@@ -202,6 +202,8 @@ bool RunPrintJob(wxPrinter& printer, wxWindow* parent, wxPrintout& printout, Job
   if (!printed && wxPrinter::GetLastError() == wxPRINTER_ERROR) ShowMessage(PrintFailureText(destination.outputUri));
   return printed;
 }
+
+namespace {
 
 void RunPrint(PMdoc* doc, wxWindow* parent) {
   if (!doc || !PreparePages(doc)) return;

@@ -5,6 +5,7 @@
 // pattern to the clipboard.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class CMainFrame;
@@ -14,6 +15,8 @@ class PMdoc;
 class wxPageSetupDialogData;
 class wxPrintData;
 class wxRect;
+class wxPrinter;
+class wxPrintout;
 class wxWindow;
 namespace gdi {
 struct EmfReference;
@@ -91,6 +94,21 @@ void LabelPreviewControls(wxWindow& controlBar);
 // What a failed print job is said to be: a file that could not be written when the job printed
 // to a file (its output address is given), else a printer that could not be started (254).
 std::wstring PrintFailureText(const std::string& outputUri);
+
+// Where a print job goes: the output address of a job printed to a file (the print dialog's
+// "print to file"), empty for a printer. Noted by the job's printout once the print dialog has
+// been answered, while `printer` runs the job.
+struct JobDestination {
+  wxPrinter* printer = nullptr;
+  std::string outputUri;
+  void Note();
+};
+// The pattern's printout for a print job, noting the job's destination as it begins.
+std::unique_ptr<wxPrintout> MakePatternJobPrintout(PMdoc* doc, JobDestination& destination);
+// Runs a job through `printer` and its print dialog. The toolkit's own note of a failed job
+// (naming no cause) is kept back; a failure is said once, in the program's words, naming the
+// file for a job printed to a file. A cancelled job says nothing. True when it printed.
+bool RunPrintJob(wxPrinter& printer, wxWindow* parent, wxPrintout& printout, JobDestination& destination);
 
 // The handlers without windows of their own. Each returns at once without a document.
 // PDF: appends ".pdf" to a path with another extension; a failed export says so (204), a

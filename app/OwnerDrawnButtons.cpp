@@ -22,6 +22,13 @@ void Fill(wxDC& dc, const wxRect& rect, const wxColour& colour) {
   dc.DrawRectangle(rect);
 }
 
+// A colour swatch: the colour inside a one-pixel grey frame, so that a swatch of the dialog's
+// own colour (white on a light desktop) still shows where it is.
+void Swatch(wxDC& dc, const wxRect& rect, const wxColour& colour) {
+  Fill(dc, rect, wxColour(128, 128, 128));
+  Fill(dc, wxRect(rect).Deflate(1), colour);
+}
+
 enum : unsigned { IDS_NONE_WORD = 234 };
 
 // The edge-colour tool's icon, drawn once: a brush laying a stroke of colour on an edge.
@@ -117,13 +124,13 @@ void OwnerDrawnButton::OnKey(wxKeyEvent& event) {
   event.Skip();
 }
 
-void CSimpleColorButton::DrawItem(wxDC& dc, const wxRect& rect) { Fill(dc, rect, ToWx(color)); }
+void CSimpleColorButton::DrawItem(wxDC& dc, const wxRect& rect) { Swatch(dc, rect, ToWx(color)); }
 
 void CColorButton::SetUp(void* a, void* b, void* c, void* d) {
   slots[0] = a, slots[1] = b, slots[2] = c, slots[3] = d;
 }
 
-void CColorButton::DrawItem(wxDC& dc, const wxRect& rect) { Fill(dc, rect, ToWx(color)); }
+void CColorButton::DrawItem(wxDC& dc, const wxRect& rect) { Swatch(dc, rect, ToWx(color)); }
 
 void CColorButton::FillSolid(wxDC& dc, const wxRect& rect, COLORREF colour) { Fill(dc, rect, ToWx(colour)); }
 

@@ -26,6 +26,16 @@ namespace {
 wxWindow* TopWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 }  // namespace
 
+std::wstring AcceptSavePath(wxWindow* parent, const FileChooserRequest& request, const std::wstring& typed,
+                            int filterIndex) {
+  const std::wstring path = request.addFilterExtension ? AddFilterExtension(typed, request.filter, filterIndex) : typed;
+  if (path.empty() || !request.overwritePrompt || !wxFileExists(wxString(path))) return path;
+  const wxString question = wxString::Format(wxS("%s は既にあります。\n上書きしますか？"), wxString(path));
+  wxMessageDialog ask(parent, question, wxString(LoadResString(AFX_IDS_APP_TITLE)), wxYES_NO | wxICON_WARNING);
+  ask.SetYesNoLabels(wxS("はい(&Y)"), wxS("いいえ(&N)"));
+  return ask.ShowModal() == wxID_YES ? path : std::wstring();
+}
+
 int WxUiServices::MessageBox(const std::wstring& text, unsigned type) {
   // A message raised while a view is being sized is shown once, after the size event; it can
   // only be a notice, so it gets its answer now.
@@ -110,8 +120,9 @@ std::wstring WxWildcardFromFilter(const std::wstring& filter) {
 }
 
 std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
-  long style = request.save ? (wxFD_SAVE | (request.overwritePrompt ? wxFD_OVERWRITE_PROMPT : 0))
-                            : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  // A save asks about an existing file in a message box of its own (the file chooser's own
+  // question has no title and speaks the desktop's language).
+  long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   wxString name = request.defaultName;
   if (request.save && !request.defaultExtension.empty() && !name.empty() && name.Find('.') == wxNOT_FOUND)
     name += wxS(".") + wxString(request.defaultExtension);
@@ -119,15 +130,13 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
                    wxString(WxWildcardFromFilter(request.filter)), style);
   while (dlg.ShowModal() == wxID_OK) {
     const std::wstring typed = dlg.GetPath().ToStdWstring();
-    if (!request.save || !request.addFilterExtension) return typed;
-    const std::wstring path = AddFilterExtension(typed, request.filter, dlg.GetFilterIndex());
-    // The dialog asked about the name as typed; the completed name is asked about here.
-    if (path == typed || !request.overwritePrompt || !wxFileExists(wxString(path))) return path;
-    const wxString question = wxString::Format(wxS("%s は既にあります。\n上書きしますか？"), wxString(path));
-    wxMessageDialog ask(&dlg, question, wxString(LoadResString(AFX_IDS_APP_TITLE)), wxYES_NO | wxICON_WARNING);
-    ask.SetYesNoLabels(wxS("はい(&Y)"), wxS("いいえ(&N)"));
-    if (ask.ShowModal() == wxID_YES) return path;
-    dlg.SetFilename(wxFileName(wxString(path)).GetFullName());
+    if (!request.save || typed.empty()) return typed;
+    const std::wstring path = AcceptSavePath(&dlg, request, typed, dlg.GetFilterIndex());
+    if (!path.empty()) return path;
+    // Not replaced: the dialog comes back with the name asked about, to choose another.
+    const std::wstring asked =
+        request.addFilterExtension ? AddFilterExtension(typed, request.filter, dlg.GetFilterIndex()) : typed;
+    dlg.SetFilename(wxFileName(wxString(asked)).GetFullName());
   }
   return {};
 }

@@ -27,3 +27,11 @@ class WxUiServices final : public UiServices {
 
 // "Name (*.x)|*.x||" (the empty pair ends the list) as a wx wildcard "Name (*.x)|*.x".
 std::wstring WxWildcardFromFilter(const std::wstring& filter);
+
+class wxWindow;
+// The file a save dialog's answer `typed` comes to: completed with the extension of the chosen
+// type `filterIndex` when the request asks for it, and, when a file of that name is there and
+// the request asks before replacing, only once the user agreed (a question over `parent` with
+// the program's title); empty when the user would not replace it.
+std::wstring AcceptSavePath(wxWindow* parent, const FileChooserRequest& request, const std::wstring& typed,
+                            int filterIndex);

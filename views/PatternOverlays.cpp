@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <numbers>
 #include <optional>
@@ -37,6 +39,78 @@ std::wstring Format(const std::wstring& format, auto... args) {
 }
 
 gdi::Argb EditArgb() { return gdi::ArgbFromGdi(g_colorTable[kColorEditElement] & 0xFFFFFF); }
+
+// A running hash of the values a page list is built from.
+class PageListHash {
+ public:
+  // Each step maps the running value one to one for a given value and the value one to one for
+  // a given running value, so a change of any one value always changes the result.
+  void Add(std::uint64_t v) { h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL; }
+  void Add(double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Add(bits);
+  }
+  void Add(const Point2& p) {
+    Add(p.x);
+    Add(p.y);
+  }
+  void AddBox(const TKelement* e) {
+    if (!e) return Add(std::uint64_t{0});
+    Add(e->x);
+    Add(e->y);
+    Add(e->width);
+    Add(e->height);
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0;
+};
+
+// Everything the page list reads of the document (PageHasContent and the grid), hashed.
+std::uint64_t PageListKey(const PMdoc& doc) {
+  PageListHash h;
+  const CPaper& paper = doc.paper;
+  for (double v : {double(paper.id), double(paper.landscape), double(paper.marginSide), double(paper.marginTop),
+                   paper.customWidth, paper.customHeight, double(doc.pageColumns), double(doc.pageRows)})
+    h.Add(v);
+  h.Add(std::uint64_t{bNoPrintBrankPage} << 1 | std::uint64_t{doc.bDrawFlap});
+  h.Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.sheet)));
+  if (!doc.sheet) return h.value();
+  const TKsheet& sheet = *doc.sheet;
+  h.Add(std::uint64_t{sheet.parts.size()});
+  for (const TKpart* part : sheet.parts) {
+    h.AddBox(part);
+    if (!part) continue;
+    for (const PMface* face : part->faces) {
+      h.Add(std::uint64_t{face ? face->corners.size() : 0});
+      if (!face) continue;
+      for (const PMhalfedge* c : face->corners) {
+        if (!c) {
+          h.Add(std::uint64_t{0});
+          continue;
+        }
+        h.Add(c->pos2d);
+        h.Add(std::uint64_t{c->flap.present});
+        if (c->flap.present) {
+          h.Add(c->flap.outer1);
+          h.Add(c->flap.outer2);
+        }
+      }
+    }
+    // The outline the page corners are tested against: which pattern edges are outline edges.
+    h.Add(std::uint64_t{part->edges.size()});
+    for (const TKedge* e : part->edges) h.Add(std::uint64_t{e && e->halfedgeB});
+  }
+  h.Add(std::uint64_t{sheet.texts.size()});
+  for (const TKstring* t : sheet.texts) h.AddBox(t);
+  for (const auto* list : {&sheet.imagesAbove, &sheet.imagesBelow}) {
+    h.Add(std::uint64_t{list->size()});
+    for (const TKimage* i : *list) h.AddBox(i);
+  }
+  return h.value();
+}
 
 }  // namespace
 
@@ -169,27 +243,15 @@ void PatternOverlays::DrawPartNames(gdi::DrawContext& dc, const PMdoc& doc) {
 }
 
 void PatternOverlays::DrawPageNumbers(gdi::DrawContext& dc, const PMdoc& doc) {
-  // The list changes only with the paper, the grid, the blank-page option and where things lie
-  // on the sheet; rebuilding it costs a walk of every page against every part.
-  std::vector<double> key;
-  const CPaper& paper = doc.paper;
-  key.insert(key.end(), {double(paper.id), double(paper.landscape), double(paper.marginSide),
-                         double(paper.marginTop), paper.customWidth, paper.customHeight,
-                         double(doc.pageColumns), double(doc.pageRows), bNoPrintBrankPage ? 1.0 : 0.0,
-                         double(reinterpret_cast<std::uintptr_t>(doc.sheet)), doc.bDrawFlap ? 1.0 : 0.0});
-  if (doc.sheet) {
-    auto add = [&](const TKelement* e) {
-      if (e) key.insert(key.end(), {e->x, e->y, e->width, e->height});
-    };
-    for (const TKpart* p : doc.sheet->parts) add(p);
-    for (const TKstring* t : doc.sheet->texts) add(t);
-    for (const TKimage* i : doc.sheet->imagesAbove) add(i);
-    for (const TKimage* i : doc.sheet->imagesBelow) add(i);
-  }
+  // The list is rebuilt only when something it is built from changed (rebuilding walks every
+  // page against every part): the paper, the grid, the blank-page option, the flap display and
+  // every position the content test reads, the flaps' corners included, for a flap can reach
+  // onto a page while its part's box stays the same.
+  const std::uint64_t key = PageListKey(doc);
   if (key != pagesKey_ || pageListBuilds_ == 0) {
     BuildPrintPageList(&doc);
     pages_ = g_printPageList;
-    pagesKey_ = std::move(key);
+    pagesKey_ = key;
     ++pageListBuilds_;
   }
   dc.SaveState();

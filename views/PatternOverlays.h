@@ -5,6 +5,7 @@
 // boxes of selected parts, the edges that glue to the hovered part with their arrow, and the
 // distances between the cutter registration marks.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,7 +74,7 @@ class PatternOverlays {
   int labelExtentsHeight_ = 0;
   // The page list behind the page numbers and what it was built from.
   std::vector<PrintPageCell> pages_;
-  std::vector<double> pagesKey_;
+  std::uint64_t pagesKey_ = 0;
   int pageListBuilds_ = 0;
 };
 

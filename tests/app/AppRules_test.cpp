@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +20,10 @@
 #include "app/StatusText.h"
 #include "app/WxUiServices.h"
 #include "platform/StringTable.h"
+#include "platform/TempFolder.h"
+#include "platform/codepage.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -100,6 +108,51 @@ TEST(Application, RecentFileRuleAndCommandLinePath) {
   EXPECT_EQ(CommandLineDocumentPath(L"\"/x/y.tvd"), L"/x/y.tv");  // no closing quote: last character lost
   EXPECT_EQ(CommandLineDocumentPath(L"\""), L"");
   EXPECT_EQ(CommandLineDocumentPath(L"/x/y.tvd"), L"/x/y.tvd");
+}
+
+// Which reason a file named on the command line gets, as an ordinary user meets it: when the
+// tests run as the superuser (who reads whatever the permissions say), a child that gives up
+// those rights answers.
+TEST(Application, ACommandLineFileThatCannotBeOpenedIsMissingAFolderOrForbidden) {
+  TempFolder dir("startup_reasons");
+  std::ofstream(dir.path() / "ok.tvd") << "tvd";
+  std::ofstream(dir.path() / "locked.tvd") << "tvd";
+  fs::permissions(dir.path() / "locked.tvd", fs::perms::none);
+  fs::create_directories(dir.path() / "closed");
+  std::ofstream(dir.path() / "closed" / "inside.tvd") << "tvd";
+  const std::string fifo = (dir.path() / "pipe.tvd").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir.path() / "ok.tvd", readable);
+  fs::permissions(fifo, readable);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(dir.path() / "closed", fs::perms::none);
+  struct Case {
+    std::string name;
+    unsigned message;
+  };
+  const Case cases[] = {{"ok.tvd", 0},      {"missing.tvd", 195}, {"closed", 406},
+                        {"locked.tvd", 408}, {"closed/inside.tvd", 408},
+                        {"pipe.tvd", 0}};  // a pipe is refused by the document's open
+  for (const Case& c : cases) {
+    const std::wstring path = Utf8ToWide((dir.path() / c.name).string());
+    if (geteuid() == 0) {
+      // As an unprivileged user: the answer comes back as the child's exit status.
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+        _exit(static_cast<int>(CommandLineFileProblem(path) % 255));
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(static_cast<unsigned>(WEXITSTATUS(status)), c.message % 255) << c.name;
+    } else {
+      EXPECT_EQ(CommandLineFileProblem(path), c.message) << c.name;
+    }
+  }
+  fs::permissions(dir.path() / "closed", fs::perms::owner_all);
 }
 
 TEST(Application, FontNamesSkipVerticalVariantsAndRepeats) {

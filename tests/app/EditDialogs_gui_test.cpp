@@ -1,6 +1,7 @@
 // The editing commands' questions under a display: the discard question's two boxes (the
 // reuse-texts box disabled without texts but still ticked) and the layouts of the joining
 // distance and text dialogs.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/colordlg.h>
@@ -85,7 +86,8 @@ class AnswerText : public wxExpectModalBase<wxDialog, AnswerText> {
 };
 
 // The text dialog's colour swatch: it shows the element's colour and opens the colour dialog
-// (answered by AcceptColour); OK then carries the colour out.
+// (answered by AcceptColour, which chooses another colour); the swatch takes the chosen colour
+// and OK carries it out.
 class AnswerTextColour : public wxExpectModalBase<wxDialog, AnswerTextColour> {
  protected:
   int OnInvoked(wxDialog* dlg) const override {
@@ -93,7 +95,6 @@ class AnswerTextColour : public wxExpectModalBase<wxDialog, AnswerTextColour> {
     EXPECT_TRUE(swatch);
     if (!swatch) return wxID_CANCEL;
     EXPECT_EQ(swatch->color, RGB(0, 0, 255));
-    swatch->color = RGB(12, 34, 56);  // as a colour chosen before
     swatch->Click();
     EXPECT_EQ(swatch->color, RGB(12, 34, 56));
     // OK as its button sends it, so that the dialog reads its fields.
@@ -105,15 +106,46 @@ class AnswerTextColour : public wxExpectModalBase<wxDialog, AnswerTextColour> {
   }
 };
 
-// OK on the colour dialog after checking what it offers. (The toolkit's dialog reads its answer
-// back from its own widgets, which keep the colour and the custom colours offered.)
+// The colour dialog opened on the swatch's colour with the run's custom colours: the user
+// picks another colour and changes the sixth custom colour in the toolkit's own dialog (whose
+// answer the toolkit reads back from its widgets), then presses OK.
 class AcceptColour : public wxExpectModalBase<wxColourDialog, AcceptColour> {
  protected:
   int OnInvoked(wxColourDialog* dlg) const override {
     const wxColourData& data = dlg->GetColourData();
     EXPECT_TRUE(data.GetChooseFull());
-    EXPECT_EQ(data.GetColour(), wxColour(12, 34, 56));
+    EXPECT_EQ(data.GetColour(), wxColour(0, 0, 255));
     EXPECT_EQ(data.GetCustomColour(0), wxColour(1, 2, 3));  // the run's custom colours
+    struct Rgba {
+      double red, green, blue, alpha;
+    };
+    using Selection = void* (*)(void*);
+    using SetRgba = void (*)(void*, const Rgba*);
+    using Settings = void* (*)(void*);
+    using Property = void (*)(void*, const char*, ...);
+    const auto selection = reinterpret_cast<Selection>(dlsym(RTLD_DEFAULT, "gtk_color_selection_dialog_get_color_selection"));
+    const auto setRgba = reinterpret_cast<SetRgba>(dlsym(RTLD_DEFAULT, "gtk_color_selection_set_current_rgba"));
+    const auto settingsOf = reinterpret_cast<Settings>(dlsym(RTLD_DEFAULT, "gtk_widget_get_settings"));
+    const auto get = reinterpret_cast<Property>(dlsym(RTLD_DEFAULT, "g_object_get"));
+    const auto set = reinterpret_cast<Property>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    const auto release = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "g_free"));
+    EXPECT_TRUE(selection && setRgba && settingsOf && get && set && release);
+    if (!selection || !setRgba || !settingsOf || !get || !set || !release) return wxID_CANCEL;
+    void* sel = selection(dlg->GetHandle());
+    const Rgba chosen{12 / 255.0, 34 / 255.0, 56 / 255.0, 1.0};
+    setRgba(sel, &chosen);
+    // The palette holds the custom colours as "#RRGGBB" entries joined by colons.
+    void* settings = settingsOf(sel);
+    char* palette = nullptr;
+    get(settings, "gtk-color-palette", &palette, static_cast<void*>(nullptr));
+    std::string entries = palette ? palette : "";
+    release(palette);
+    std::size_t at = 0;
+    for (int i = 0; i < 5 && at != std::string::npos; ++i) at = entries.find(':', at + 1);
+    EXPECT_NE(at, std::string::npos) << entries;
+    if (at == std::string::npos) return wxID_CANCEL;
+    entries.replace(at + 1, 7, "#070809");
+    set(settings, "gtk-color-palette", entries.c_str(), static_cast<void*>(nullptr));
     return wxID_OK;
   }
 };
@@ -132,16 +164,20 @@ TEST(EditDialogs, JoinDistanceAndTextLayouts) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(f.text, L"a\r\nb");
 
-  // The colour: chosen through the swatch, with the custom colours offered and kept.
-  const COLORREF custom0 = iCustomColors[0];
+  // The colour: chosen through the swatch, with the custom colours offered, and those the user
+  // changed kept for the run.
+  const COLORREF custom0 = iCustomColors[0], custom5 = iCustomColors[5];
   iCustomColors[0] = RGB(1, 2, 3);
+  iCustomColors[5] = RGB(4, 5, 6);
   f.fontName = L"Sans";
   f.color = RGB(0, 0, 255);
   wxTEST_DIALOG(ok = AskTextInput(nullptr, L"文字の入力", {L"Sans"}, false, f), AnswerTextColour(), AcceptColour());
   EXPECT_TRUE(ok);
   EXPECT_EQ(f.color, RGB(12, 34, 56));
   EXPECT_EQ(iCustomColors[0], RGB(1, 2, 3));
+  EXPECT_EQ(iCustomColors[5], RGB(7, 8, 9));
   iCustomColors[0] = custom0;
+  iCustomColors[5] = custom5;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
@@ -219,6 +221,9 @@ TEST(MainFrameGui, SplashGoesAfter750Milliseconds) {
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
 
+bool SplitSettled(CMainFrame* f, double ratio);
+void ExpectSplitAndPictures(CMainFrame* f, double ratio);
+
 TEST(MainFrameGui, SplitterFollowsTheRatioOnEveryResize) {
   AppRun run;
   ASSERT_TRUE(run.started);
@@ -251,7 +256,24 @@ TEST(MainFrameGui, SplitterFollowsTheRatioOnEveryResize) {
   PumpUntil([&] { return f->modelView()->GetClientSize().x <= 1; });
   EXPECT_LE(f->modelView()->GetClientSize().x, 1);
   EXPECT_NE(f->patternView()->frame().surface(), nullptr);
+  // Nothing of the 3D view's window stays beside the bar.
+  EXPECT_FALSE(f->modelView()->IsShown());
+  // The bar dragged out of the edge brings it back; so does the split.
+  f->splitter()->SetSashPosition(300);
+  wxSplitterEvent dragged(wxEVT_SPLITTER_SASH_POS_CHANGED, f->splitter());
+  dragged.SetSashPosition(300);
+  f->splitter()->ProcessWindowEvent(dragged);
+  Pump(100);
+  EXPECT_TRUE(f->modelView()->IsShown());
+  g_splitterRatio = 0;
+  f->ApplySplitterRatio();
+  EXPECT_FALSE(f->modelView()->IsShown());
   g_splitterRatio = 0.5;
+  f->ApplySplitterRatio();
+  EXPECT_TRUE(f->modelView()->IsShown());
+  // Back at its width, with its picture and projection sized to it.
+  EXPECT_TRUE(PumpUntil([&] { return SplitSettled(f, 0.5); }));
+  ExpectSplitAndPictures(f, 0.5);
 }
 
 // The recent files as the tests before found them: opening the sample lists it.
@@ -642,6 +664,30 @@ TEST(MainFrameGui, FirstStartQuestionsStandOverThePlacedWindow) {
   tvtest::SeedReturningUserSettings(std::getenv("XDG_CONFIG_HOME"));
 }
 
+// What the toolkit logs as critical or as a warning while it lives (the toolkit's own domain).
+class ToolkitComplaints {
+ public:
+  ToolkitComplaints() {
+    using SetHandler = unsigned (*)(const char*, int, void (*)(const char*, int, const char*, void*), void*);
+    const auto set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "g_log_set_handler"));
+    constexpr int kCritical = 1 << 3, kWarning = 1 << 4;
+    if (set) id_ = set("Gtk", kCritical | kWarning, &ToolkitComplaints::Note, this);
+  }
+  ~ToolkitComplaints() {
+    using RemoveHandler = void (*)(const char*, unsigned);
+    const auto remove = reinterpret_cast<RemoveHandler>(dlsym(RTLD_DEFAULT, "g_log_remove_handler"));
+    if (remove && id_) remove("Gtk", id_);
+  }
+  bool listening() const { return id_ != 0; }
+  std::vector<std::string> messages;
+
+ private:
+  static void Note(const char*, int, const char* message, void* self) {
+    static_cast<ToolkitComplaints*>(self)->messages.push_back(message ? message : "");
+  }
+  unsigned id_ = 0;
+};
+
 // Last in this file: the window manager's decorations stay in the toolkit's memory for the
 // rest of the process.
 // Under a window manager, started twice with the same settings and closed in between: each
@@ -666,12 +712,17 @@ TEST(MainFrameGui, EveryStartUnderAWindowManagerShowsTheSavedPlaceAndTheSplit) {
     {
       // The document opens as one named on the command line does, while the window manager is
       // still placing the window.
+      // The window is laid out without the toolkit complaining (a tool bar laid out narrower
+      // than it can be did).
+      ToolkitComplaints complaints;
+      ASSERT_TRUE(complaints.listening());
       AppRun run([] { g_app->OpenDocumentFile(SampleDocumentPath()); });
       ASSERT_TRUE(run.started);
       CMainFrame* f = run.frame();
       EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
       PumpUntil([&] { return f->GetRect() == expected && SplitSettled(f, 0.5); }, 10000);
       Pump(300);  // whatever the window manager still had to say
+      EXPECT_TRUE(complaints.messages.empty()) << complaints.messages.front();
       EXPECT_EQ(f->GetRect(), expected);
       EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
       ExpectSplitAndPictures(f, 0.5);

@@ -4,6 +4,8 @@
 #include <wx/radiobox.h>
 #include <wx/slider.h>
 
+#include <algorithm>
+
 #include "app/CRenderSettingDialog.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -27,6 +29,13 @@ TEST(RenderSettingDialog, ShowsValuesAppliesRadiosAndDisablesSeparationWithoutAP
       if (auto* s = dynamic_cast<wxSlider*>(g)) sliders.push_back(s);
   }
   ASSERT_EQ(radios.size(), 3u);
+  // Each box leaves room beside its longest label: the round mark and its gap, the inset on
+  // the left and a margin before the box's right side.
+  for (wxRadioBox* r : radios) {
+    int widest = 0;
+    for (unsigned i = 0; i < r->GetCount(); ++i) widest = std::max(widest, r->GetTextExtent(r->GetString(i)).x);
+    EXPECT_GE(r->GetSize().x, widest + dlg->FromDIP(40)) << r->GetLabel();
+  }
   ASSERT_EQ(sliders.size(), 2u);
   EXPECT_FALSE(sliders[0]->IsEnabled());
   RenderSettingsValues v;

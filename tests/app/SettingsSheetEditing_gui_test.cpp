@@ -31,6 +31,15 @@
 
 namespace {
 
+// The OK and Cancel buttons of a dialog read in the program's language, whatever the desktop's.
+void ExpectProgramButtonLabels(wxWindow* dlg) {
+  auto* ok = dynamic_cast<wxButton*>(dlg->FindWindow(wxID_OK));
+  auto* cancel = dynamic_cast<wxButton*>(dlg->FindWindow(wxID_CANCEL));
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_EQ(ok->GetLabel(), wxString(L"OK"));
+  EXPECT_EQ(cancel->GetLabel(), wxString(L"キャンセル"));
+}
+
 template <class T>
 T* Find(wxWindow* root, const char* name) {
   wxWindow* w = wxWindow::FindWindowByName(name, root);
@@ -105,6 +114,7 @@ class CancelSheet : public wxExpectModalBase<CSettingPropertySheet, CancelSheet>
  protected:
   int OnInvoked(CSettingPropertySheet* dlg) const override {
     EXPECT_EQ(dlg->GetBookCtrl()->GetPageCount(), 5u);
+    ExpectProgramButtonLabels(dlg);
     dlg->GetBookCtrl()->ChangeSelection(CSettingPropertySheet::kGeneralPage);
     wxCheckBox* wheel = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowByName("1032", dlg));
     if (wheel) wheel->SetValue(!wheel->GetValue());
@@ -130,6 +140,7 @@ class AnswerDashEditor : public wxExpectModalBase<CConfigDotLineDialog, AnswerDa
  protected:
   int OnInvoked(CConfigDotLineDialog* dlg) const override {
     EXPECT_EQ(dlg->GetTitle(), wxString(L"破線のカスタマイズ"));
+    ExpectProgramButtonLabels(dlg);
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(dlg->field(i)->GetValue().ToStdWstring(), shown_[i]) << i;
       dlg->field(i)->ChangeValue(wxString(texts_[i]));
@@ -260,6 +271,15 @@ TEST(SettingsSheetEditingGui, ButtonsPaintTheirColoursAndDashes) {
   auto* swatch = new CSimpleColorButton(frame, wxID_ANY, wxSize(48, 20), "swatch");
   swatch->color = RGB(200, 10, 20);
   EXPECT_TRUE(PixelIs(Painted(swatch, 48, 20), 24, 10, 200, 10, 20));
+  // A white swatch on a white dialog still shows its edge; so does the text dialog's.
+  auto* chosen = new CColorButton(frame, wxID_ANY, wxSize(48, 20), "chosen");
+  for (OwnerDrawnButton* button : {static_cast<OwnerDrawnButton*>(swatch), static_cast<OwnerDrawnButton*>(chosen)}) {
+    swatch->color = chosen->color = RGB(255, 255, 255);
+    const wxImage white = Painted(button, 48, 20);
+    EXPECT_TRUE(PixelIs(white, 24, 10, 255, 255, 255));
+    for (const wxPoint& edge : {wxPoint(0, 10), wxPoint(47, 10), wxPoint(24, 0), wxPoint(24, 19)})
+      EXPECT_LT(white.GetRed(edge.x, edge.y), 160) << button->GetName() << " " << edge.x << "," << edge.y;
+  }
 
   auto* edge = new CEdgeColorButton(frame, wxID_ANY, wxSize(20, 20), "edge");
   edge->SetColor(RGB(0, 0, 255));
@@ -330,6 +350,7 @@ class AnswerViewerSheet : public wxExpectModalBase<wxPropertySheetDialog, Answer
  protected:
   int OnInvoked(wxPropertySheetDialog* dlg) const override {
     EXPECT_EQ(dlg->GetBookCtrl()->GetPageText(1), wxString(L"一般設定"));
+    ExpectProgramButtonLabels(dlg);
     if (auto* wheel = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowByName("1032", dlg)))
       wheel->SetValue(!wheel->GetValue());
     else

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ExportPatterns.h"
+#include "core/material/PMmaterial.h"
 #include "export_readers.h"
 #include "output/ExportEPSOptions.h"
 #include "output/ExporterEPS.h"
@@ -100,6 +105,31 @@ TEST_F(EpsTest, FillSectionsFollowTheOptions) {
     EXPECT_EQ(Count(text, "\r\nfill") - faces, c.flapFills) << c.noFace << c.noFlap << c.drawFlap;
     EXPECT_EQ(Count(text, "\r\n1.000000 0.000000 0.000000 setrgbcolor"), c.faceFills ? 1 : 0);  // red
   }
+}
+
+// A face is filled with its material's colour only in the colour-and-texture display and when
+// the material has no image; a textured face, and every face in the white and pseudo-shaded
+// displays, is filled white.
+TEST_F(EpsTest, TexturedFacesAndTheWhiteAndShadedDisplaysFillWhite) {
+  g_epsNoFlapFill = true;  // flaps are filled white too; left out to count the faces alone
+  const int mode = g_faceDisplayMode;
+  PMmaterial* red = pattern.doc->model->materials[pattern.left->faces[0]->material];
+  struct Case {
+    int displayMode;
+    bool textured;
+    int redFills, whiteFills;
+  };
+  for (const Case c : {Case{0, false, 1, 0}, Case{1, false, 0, 2}, Case{2, false, 0, 2}, Case{0, true, 0, 1},
+                       Case{2, true, 0, 2}}) {
+    g_faceDisplayMode = c.displayMode;
+    red->SetImage(c.textured ? new RGBImage(4, 4) : nullptr);
+    const std::string text = exporttest::ReadFile(Export("m.eps"));
+    EXPECT_EQ(Count(text, "\r\nfill"), 2) << c.displayMode << c.textured;
+    EXPECT_EQ(Count(text, "\r\n1.000000 0.000000 0.000000 setrgbcolor\r\nfill"), c.redFills)
+        << c.displayMode << c.textured;
+    EXPECT_EQ(Count(text, "\r\n1.0 1.0 1.0 setrgbcolor\r\nfill"), c.whiteFills) << c.displayMode << c.textured;
+  }
+  g_faceDisplayMode = mode;
 }
 
 TEST_F(EpsTest, OutlinesAreClosedPathsAndDashesStopAtTheFirstInvalidPair) {
@@ -196,15 +226,44 @@ TEST_F(EpsTest, EmptySheetsAndEdgesOfNoLengthWriteNoInfiniteNumbers) {
   EXPECT_EQ(text, "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 0 0\r\n%%HiResBoundingBox: 0 0 0.000000 0.000000\r\n\r\n");
 }
 
+// Where the text of an edge number starts: the point its "translate" line moves to.
+std::vector<Point2> LabelStarts(const std::string& text, const std::string& label) {
+  std::vector<Point2> starts;
+  const std::string show = "\r\n(" + label + ")show";
+  for (std::size_t at = text.find(show); at != std::string::npos; at = text.find(show, at + 1)) {
+    const std::size_t end = text.rfind(" translate", at);
+    const std::size_t begin = text.rfind("\r\n", end);
+    if (end == std::string::npos || begin == std::string::npos) break;
+    double x = 0, y = 0;
+    if (std::sscanf(text.c_str() + begin + 2, "%lf %lf translate", &x, &y) == 2) starts.emplace_back(x, y);
+  }
+  return starts;
+}
+
 TEST_F(EpsTest, EdgeNumberZeroAndLongNumbersAreShiftedByTheirDigitCount) {
   pattern.doc->bDrawNumber = true;
   pattern.doc->bDrawFlap = false;
   g_epsNoFaceFill = true;
-  for (int number : {0, 7, 123}) {
-    pattern.shared->edge->number = number;
+  // The shared side runs vertically at x = 50 mm from y = 20 to 70 mm; its middle is at 45 mm,
+  // which is 25 mm above the box's bottom (y up). A number starts half its estimated width
+  // (0.7 of the 12-point size per digit) back along the side from there.
+  const double kPt = 1 / 0.352777778, size = 12;
+  const double midY = 25 * kPt;
+  struct Case {
+    int number;
+    double shift;  // in font sizes
+  };
+  for (const Case c : {Case{0, 0.35}, Case{7, 0.35}, Case{42, 0.7}, Case{123, 1.05}}) {
+    pattern.shared->edge->number = c.number;
     const std::string text = exporttest::ReadFile(Export("n.eps"));
-    EXPECT_EQ(Count(text, "(" + std::to_string(number) + ")show"), 2);
+    EXPECT_EQ(Count(text, "(" + std::to_string(c.number) + ")show"), 2);
     EXPECT_EQ(text.find("nan"), std::string::npos);
+    const std::vector<Point2> starts = LabelStarts(text, std::to_string(c.number));
+    ASSERT_EQ(starts.size(), 2u) << c.number;
+    // One label reads up the side and one down it, each beginning its shift away from the middle.
+    std::vector<double> along;
+    for (const Point2& p : starts) along.push_back(std::fabs(p.y - midY));
+    for (double d : along) EXPECT_NEAR(d, c.shift * size, 1e-3) << c.number;
   }
 }
 

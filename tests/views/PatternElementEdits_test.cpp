@@ -196,6 +196,24 @@ TEST(EditText, NewTextIsPlacedBeforeItsUndoEntry) {
   ASSERT_EQ(s.doc->sheet->texts.size(), 1u);
   EXPECT_DOUBLE_EQ(s.doc->sheet->texts[0]->x, 30);
   EXPECT_DOUBLE_EQ(s.doc->sheet->texts[0]->y, 45);
+  // The view places a new text with its measured box: a guide meets its right and bottom
+  // sides as well as its left and top ones.
+  double seenWidth = -1, seenHeight = -1;
+  auto toGuide = [&](TKstring* t) {
+    seenWidth = t->width;
+    seenHeight = t->height;
+    t->Move(100 - (t->x + t->width), 80 - (t->y + t->height));
+  };
+  TKstring* guided = nullptr;
+  ASSERT_EQ(ApplyTextDialog(*s.doc, nullptr, f, false, 90, 70, toGuide, s.mark, &guided), TextEditResult::kCreated);
+  ASSERT_NE(guided, nullptr);
+  EXPECT_GT(seenWidth, 0);
+  EXPECT_GT(seenHeight, 0);
+  EXPECT_DOUBLE_EQ(seenWidth, guided->width);
+  EXPECT_DOUBLE_EQ(seenHeight, guided->height);
+  EXPECT_DOUBLE_EQ(guided->x + guided->width, 100);
+  EXPECT_DOUBLE_EQ(guided->y + guided->height, 80);
+  s.doc->Undo();
   // An edited text is not placed again.
   int placed = 0;
   ApplyTextDialog(*s.doc, s.doc->sheet->texts[0], f, false, 0, 0, [&](TKstring*) { ++placed; }, s.mark);

@@ -167,6 +167,60 @@ TEST(PatternOverlays, PageNumbersCentredInPageOrderAndBuiltOnce) {
   EXPECT_EQ(texts[0].text, L" p.1 ");
 }
 
+// A change that leaves every part's box as it was can still move content onto another page: a
+// boundary flap widened past the page's side (blank pages left out) numbers the page it reaches,
+// on the screen as on paper; narrowed again, the page is blank once more.
+TEST(PatternOverlays, PageNumbersFollowAFlapWidenedOntoTheNextPage) {
+  PatternViewDoc f;
+  // Printable width 180 mm: the square lies on the first page, 5 mm from its right side.
+  TKpart* part = f.AddSquare(150, 10, 25);
+  f.doc->pageColumns = 2;
+  f.doc->pageRows = 1;
+  f.doc->bDrawFlap = true;
+  g_showPageNumbers = true;
+  bNoPrintBrankPage = true;
+  PMhalfedge* right = nullptr;
+  for (PMhalfedge* c : part->faces[0]->corners)
+    if (part->x + c->pos2d.x == 175 && part->x + c->next->pos2d.x == 175) right = c;
+  ASSERT_NE(right, nullptr);
+  const double top = right->pos2d.y, bottom = right->next->pos2d.y;
+  auto setFlap = [&](double outerX) {
+    right->flap.present = true;
+    right->flap.outer2 = Point2(outerX - part->x, top + (bottom > top ? 3 : -3));
+    right->flap.outer1 = Point2(outerX - part->x, bottom + (bottom > top ? -3 : 3));
+  };
+  const double box[4] = {part->x, part->y, part->width, part->height};
+  PatternOverlays overlays(f.core.viewport);
+  gdi::RecordingDrawContext dc;
+  dc.measure = FixedMeasure;
+  auto numbers = [&] {
+    dc.ClearCalls();
+    overlays.DrawOverlays(dc);
+    std::vector<std::wstring> out;
+    for (const auto& t : dc.Texts()) out.push_back(t.text);
+    return out;
+  };
+  struct Step {
+    double outerX;
+    std::vector<std::wstring> expected;
+  };
+  for (const Step& step : {Step{178, {L" p.1 "}}, Step{190, {L" p.1 ", L" p.2 "}}, Step{178, {L" p.1 "}}}) {
+    setFlap(step.outerX);
+    EXPECT_EQ(numbers(), step.expected) << step.outerX;
+    // What printing numbers, for comparison.
+    BuildPrintPageList(f.doc.get());
+    EXPECT_EQ(g_printPageCount, static_cast<int>(step.expected.size())) << step.outerX;
+  }
+  EXPECT_EQ(part->x, box[0]);
+  EXPECT_EQ(part->y, box[1]);
+  EXPECT_EQ(part->width, box[2]);
+  EXPECT_EQ(part->height, box[3]);
+  // Painting again with nothing changed still reuses the list.
+  const int builds = overlays.pageListBuilds();
+  numbers();
+  EXPECT_EQ(overlays.pageListBuilds(), builds);
+}
+
 TEST(PatternOverlays, CutAreaDistancesInWholeMillimetresOrInches) {
   PatternViewDoc f;
   PatternOverlays overlays(f.core.viewport);
