@@ -1,6 +1,6 @@
 // The output commands' parts that need windows: the fold animation stopped before printing,
-// the print preview drawing its page into a memory picture at screen resolution, and a failed
-// print job said once.
+// the print preview drawing its page into a memory picture at the size it is shown, and a
+// failed print job said once.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/wx.h>
@@ -295,6 +295,10 @@ TEST(OutputCommandsGui, PreviewOpensFittedToTheScreenAndFollowsTheDocument) {
   for (int i = 0; i < 20; ++i) wxYield();
   main->Destroy();
   for (int i = 0; i < 5; ++i) wxYield();
+  g_printPageList.clear();
+  g_printPageCount = 0;
+}
+
 // A printer whose job goes as the toolkit's goes once its print dialog has been answered: the
 // job, made with the dialog's settings (printing to `outputUri` when that is not empty), is
 // attached to the print data, the printout is prepared and begun, and the job then ends as
@@ -384,7 +388,9 @@ TEST(OutputCommandsGui, AFailedPrintJobIsSaidOnceNamingWhereItWent) {
     wxLog::FlushActive();
     EXPECT_EQ(counter->errors, 0) << c.uri << c.result;
     ASSERT_EQ(ui->messages().size(), static_cast<std::size_t>(c.messages)) << c.uri << c.result;
-    if (c.messages) EXPECT_EQ(ui->messages()[0].text, PrintFailureText(c.uri)) << c.uri;
+    if (c.messages) {
+      EXPECT_EQ(ui->messages()[0].text, PrintFailureText(c.uri)) << c.uri;
+    }
   }
   // The file is named, not the printer.
   EXPECT_NE(PrintFailureText(file), LoadResString(254));
