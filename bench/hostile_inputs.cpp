@@ -13,7 +13,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,15 +21,14 @@
 
 #include "core/PMdoc.h"
 #include "core/material/PMmaterial.h"
-#include "core/material_test_pictures.h"
-#include "core/mesh/PMobject.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "docformat/OpenTvdFile.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "support/DocBuilder.h"
-#include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
+#include "tests/core/material_test_pictures.h"
+#include "tests/docformat/ManyCornerDocument.h"
 
 namespace {
 
@@ -62,27 +60,11 @@ void BM_HugeTexturePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_HugeTexturePicture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One face of n corners round a circle, laid out as one part.
-std::unique_ptr<PMdoc> FaceOfManyCorners(int n) {
-  std::vector<Point3> points;
-  std::vector<int> ring;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * M_PI * i / n;
-    points.push_back({std::cos(a), std::sin(a), 0});
-    ring.push_back(i);
-  }
-  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
-  PMobject* object = tvtest::AddMeshObject(*doc->model, points, {ring});
-  tvtest::FinishModel(*doc->model);
-  tvtest::LayOutObject(*doc, object, {0}, tvtest::PlanarLayout(10.0));
-  return doc;
-}
-
 void BM_OpenFaceOfManyCorners(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::wstring path = Utf8ToWide((Folder() / ("corners" + std::to_string(n) + ".tvd")).string());
   {
-    std::unique_ptr<PMdoc> doc = FaceOfManyCorners(n);
+    std::unique_ptr<PMdoc> doc = tvdtest::FaceOfManyCornersDocument(n);
     if (SaveWorkInfoV4(path, doc.get()) != 0) {
       state.SkipWithError("not written");
       return;
@@ -100,7 +82,7 @@ BENCHMARK(BM_OpenFaceOfManyCorners)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(b
 void BM_SaveFaceOfManyCorners(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::wstring path = Utf8ToWide((Folder() / "saved.tvd").string());
-  std::unique_ptr<PMdoc> doc = FaceOfManyCorners(n);
+  std::unique_ptr<PMdoc> doc = tvdtest::FaceOfManyCornersDocument(n);
   for (auto _ : state) {
     if (SaveWorkInfoV4(path, doc.get()) != 0) state.SkipWithError("not written");
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ManyCornerDocument.h"
 #include "TvdTestDocuments.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
@@ -319,17 +320,7 @@ TEST(TvdHostile, ReadOrRefusedInTimeThatGrowsWithTheDocument) {
 TEST(TvdHostile, FaceOfManyCornersIsSavedAndReadBack) {
   ScopedUiRecorder ui;
   SavedGlobals globals;
-  std::vector<Point3> points;
-  std::vector<int> ring;
-  for (int i = 0; i < kCorners; ++i) {
-    const double a = 2 * M_PI * i / kCorners;
-    points.push_back({std::cos(a), std::sin(a), 0});
-    ring.push_back(i);
-  }
-  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
-  PMobject* object = tvtest::AddMeshObject(*doc->model, points, {ring});
-  tvtest::FinishModel(*doc->model);
-  tvtest::LayOutObject(*doc, object, {0}, tvtest::PlanarLayout(10.0));
+  std::unique_ptr<PMdoc> doc = FaceOfManyCornersDocument(kCorners);
   TempFolder folder("tvd_hostile");
   for (int subVersion : {6, 5}) {
     SCOPED_TRACE(subVersion);
