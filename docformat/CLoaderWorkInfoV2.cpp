@@ -221,12 +221,15 @@ int CLoaderWorkInfoV2::LoadFromMemory(const std::uint8_t* data, std::size_t size
   std::fill(std::begin(m_modelBox), std::end(m_modelBox), 0.0);
   m_modelBoxRead = m_partsRead = m_infoRead = false;
   m_faceDisplayMode.reset();
+  m_failure.clear();
   int result;
   try {
     result = Read();
-  } catch (const FormatError&) {
+  } catch (const FormatError& e) {
+    m_failure = e.what();
     result = kFailed;
   } catch (const std::bad_alloc&) {
+    m_failure = "out of memory";
     result = kFailed;
   }
   if (result != kRead) DiscardContent();
@@ -238,7 +241,10 @@ int CLoaderWorkInfoV2::LoadFromMemory(const std::uint8_t* data, std::size_t size
 
 int CLoaderWorkInfoV2::Read() {
   std::string_view token;
-  if (!m_in->TryToken(token)) return kFailed;
+  if (!m_in->TryToken(token)) {
+    m_failure = "the file is empty";
+    return kFailed;
+  }
   bool readable = false;
   for (;;) {
     if (token[0] == '#') {
@@ -277,7 +283,10 @@ int CLoaderWorkInfoV2::Read() {
     }
     if (!m_in->TryToken(token)) break;
   }
-  if (!readable) return kFailed;
+  if (!readable) {
+    m_failure = "the file has no \"version 2\"";
+    return kFailed;
+  }
   // The vertices' corner lists come with the info block; a document without one still gets
   // them, because the steps after loading walk the corners around each vertex.
   if (!m_infoRead) RebuildModelVertexHalfedgeLists(m_model);
@@ -371,6 +380,7 @@ void CLoaderWorkInfoV2::ReadObject(PMobject* object) {
     if (index < 0 || static_cast<std::size_t>(index) >= vertexCount) throw FormatError("an edge's vertex is out of range");
     return object->vertices[static_cast<std::size_t>(index)];
   };
+  tvd::CornerFinder corners;
   for (std::size_t i = 0; i < edgeCount; ++i) {
     PMface* faceA = faceAt(m_in->Int());
     PMface* faceB = faceAt(m_in->Int());
@@ -380,9 +390,9 @@ void CLoaderWorkInfoV2::ReadObject(PMobject* object) {
     const bool joined = m_in->Int() != 0;
     // Half-edge A runs from vertex 1 to vertex 2 in face A; half-edge B, when its face holds
     // one, runs back from vertex 2 to vertex 1.
-    PMhalfedge* a = faceA ? tvd::CornerWithVertex(faceA, v1) : nullptr;
+    PMhalfedge* a = faceA ? corners.WithVertex(faceA, v1) : nullptr;
     if (!a || a->next->vertex != v2) throw FormatError("an edge's half-edge A is not in its face");
-    PMhalfedge* b = faceB ? tvd::CornerWithVertex(faceB, v2) : nullptr;
+    PMhalfedge* b = faceB ? corners.WithVertex(faceB, v2) : nullptr;
     if (b && (b->next->vertex != v1 || b == a)) b = nullptr;
     if (a->edge || (b && b->edge)) throw FormatError("a corner belongs to two edges");
     auto* edge = new PMedge(a, b, v1, v2);

@@ -41,6 +41,8 @@ class CLoaderWorkInfoV2 {
   int Load();
   // The same on bytes already in memory (the file's whole content).
   int LoadFromMemory(const std::uint8_t* data, std::size_t size);
+  // Why the last load gave result 1 (empty otherwise).
+  const std::string& failure() const { return m_failure; }
 
  private:
   struct Info;
@@ -67,6 +69,7 @@ class CLoaderWorkInfoV2 {
   bool m_infoRead = false;
   std::optional<int> m_faceDisplayMode;  // from "bUseMaterial"; applied only after success
   std::vector<std::uint8_t> m_file;      // the whole file
+  std::string m_failure;
 };
 
 // Reads the text document at `path` into `doc`: 0 read, 1 failed (nothing shown).

@@ -52,6 +52,8 @@ class CLoaderWorkInfoV3 {
   int subVersion() const { return m_reader.subVersion(); }
   int writerVersion() const { return m_reader.writerVersion(); }
   const std::wstring& productText() const { return m_reader.productText(); }
+  // Why the last load gave result 1 for a malformed file (empty otherwise).
+  const std::string& failure() const { return m_reader.failure(); }
 
  private:
   CLoaderWorkInfoV4 m_reader;  // run in the layout of sub-versions 4 and 5

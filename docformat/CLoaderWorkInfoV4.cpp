@@ -96,6 +96,7 @@ int CLoaderWorkInfoV4::LoadFromMemory(const std::uint8_t* data, std::size_t size
   m_key = 0;
   m_codePage = 0;
   m_elements.clear();
+  m_corners.Clear();
   m_failure.clear();
   int result;
   try {
@@ -107,6 +108,7 @@ int CLoaderWorkInfoV4::LoadFromMemory(const std::uint8_t* data, std::size_t size
     m_failure = "out of memory";
     result = kFailed;
   }
+  m_corners.Clear();
   if (result != kRead) DiscardContent();
   m_elements.clear();
   m_in.reset();
@@ -330,11 +332,11 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
     // once, the corners on it are told apart by the edge's other vertex and taken in ring
     // order. Files that visit each vertex once per face (every file earlier readers could
     // read) name exactly one corner either way.
-    PMhalfedge* a = tvd::FreeCornerRunning(faceAt(faceA), v1, v2);
+    PMhalfedge* a = m_corners.FreeRunning(faceAt(faceA), v1, v2);
     if (!a) throw FormatError("an edge's half-edge A is not in its face");
     PMhalfedge* b = nullptr;
     if (faceB != -1) {
-      b = tvd::FreeCornerRunning(faceAt(faceB), v2, v1, a);
+      b = m_corners.FreeRunning(faceAt(faceB), v2, v1, a);
       if (!b) throw FormatError("an edge's half-edge B is not in its face");
     }
     auto* edge = new PMedge(a, b, v1, v2);
@@ -355,6 +357,7 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
     if (edge->designation < 0 || edge->designation > 2) throw FormatError("an edge designation is unknown");
     edge->UpdateGeometry();
   }
+  m_corners.Clear();
   for (PMface* face : object->faces)
     for (PMhalfedge* h : face->corners)
       if (!h->edge) throw FormatError("a corner has no edge");
@@ -417,6 +420,7 @@ void CLoaderWorkInfoV4::ReadSheet() {
   const std::size_t partCount = m_in->Count(tvd::kMinPartBytes + (partNames ? tvd::kMinStringBytes : 0));
   sheet->parts.reserve(partCount);
   for (std::size_t i = 0; i < partCount; ++i) ReadPart(sheet);
+  m_corners.Clear();
 
   // Faces of visible objects join the part their stored index names; an index outside the part
   // list leaves the face without a part.
@@ -485,7 +489,7 @@ void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
     // still free and fits the record (a fold's corner has its partner on the record's other
     // corner, an outline corner has none). Where a face visits each vertex once, that is the
     // only corner on the vertex, as it always was.
-    PMhalfedge* a = tvd::FreeCornerForPatternEdge(faceA, vertexA, faceB, vertexB);
+    PMhalfedge* a = m_corners.FreeForPatternEdge(faceA, vertexA, faceB, vertexB);
     if (!a) throw FormatError("a pattern edge's corner is not in its face");
     e->halfedgeA = a;
     e->edge = a->edge;

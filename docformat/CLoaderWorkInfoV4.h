@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "docformat/ReaderSupport.h"
 #include "docformat/TvdLayout.h"
 
 class PMdoc;
@@ -97,6 +98,7 @@ class CLoaderWorkInfoV4 {
   std::wstring m_productText;
   std::string m_failure;
   std::vector<TKelement*> m_elements;  // every sheet element in file order; not owned
+  tvd::CornerFinder m_corners;         // the corners records name, looked up by face and vertices
   std::vector<std::uint8_t> m_file;    // the whole file
   std::unique_ptr<tvd::ByteReader> m_in;
 };

@@ -22,8 +22,10 @@ enum TvdKind : int {
 // Returns 0 read; 1 the file could not be opened, its first line or sub-version could not be
 // read, the sub-version is 3 or less, or the reader failed (nothing shown); 3 refused with a
 // message shown. `kind` is set just before a reader runs and left unchanged otherwise. On
-// any failure `doc` holds nothing read from the file.
-int OpenTvdFile(const std::wstring& path, PMdoc* doc, bool append, int& kind);
+// any failure `doc` holds nothing read from the file. With `failure`, a result 1 also gives
+// why, in a developer's words (the user is shown the program's own message instead).
+int OpenTvdFile(const std::wstring& path, PMdoc* doc, bool append, int& kind, std::string* failure = nullptr);
 
 // The same on the file's whole content already in memory.
-int OpenTvdFromMemory(const std::uint8_t* data, std::size_t size, PMdoc* doc, bool append, int& kind);
+int OpenTvdFromMemory(const std::uint8_t* data, std::size_t size, PMdoc* doc, bool append, int& kind,
+                      std::string* failure = nullptr);

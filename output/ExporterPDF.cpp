@@ -24,6 +24,7 @@
 #include "output/PatternRenderer.h"
 #include "output/SheetBoxGrid.h"
 #include "platform/AtomicFile.h"
+#include "platform/ConsoleLine.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
 #include "platform/gdi/Bitmap.h"
@@ -169,7 +170,7 @@ void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) 
     exporter->failed_ = true;
     return;
   }
-  std::printf("ERROR: error_no=%04X, detail_no=%u\n", static_cast<unsigned>(errorNo),
+  ConsoleLine("ERROR: error_no=%04X, detail_no=%u\n", static_cast<unsigned>(errorNo),
               static_cast<unsigned>(detailNo));
   if (!exporter) return;
   exporter->failed_ = true;

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/material/ImageFileTypes.h"
-#include "core/material/PMmaterial.h"
+#include "core/material/PngDecode.h"
 #include "core/material/RegularFile.h"
 #include "platform/codepage.h"
 
@@ -64,75 +65,91 @@ std::string FormatForExtension(const std::wstring& upperExtension) {
   return found;
 }
 
-struct SizeRequest {
-  bool reduced = false;
+// What the picture's size, once the decoder knows it, makes of the decoding.
+struct SizePlan {
+  ImageSizeLimits limits;
+  bool jpeg = false;
+  bool known = false;
+  bool tooLarge = false;    // a whole decode would hold more than limits.maxWholeDecodePixels
   int originalWidth = 0;
   int originalHeight = 0;
+  int decodeWidth = 0;      // the size the decoder is asked for
+  int decodeHeight = 0;
+  int keptWidth = 0;
+  int keptHeight = 0;
 };
 
-void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
-  auto* request = static_cast<SizeRequest*>(data);
-  request->originalWidth = width;
-  request->originalHeight = height;
-  int newWidth = width, newHeight = height;
-  if (ReducedDecodeSize(width, height, kMaxDecodedImageSide, newWidth, newHeight)) {
-    request->reduced = true;
-    gdk_pixbuf_loader_set_size(loader, newWidth, newHeight);
+int CeilDiv(int n, int d) { return static_cast<int>((static_cast<std::int64_t>(n) + d - 1) / d); }
+std::int64_t Pixels(int w, int h) { return static_cast<std::int64_t>(w) * static_cast<std::int64_t>(h); }
+
+void PlanSizes(SizePlan& plan, int width, int height) {
+  plan.known = true;
+  plan.originalWidth = width;
+  plan.originalHeight = height;
+  KeptImageSize(width, height, plan.limits, plan.keptWidth, plan.keptHeight);
+  plan.decodeWidth = width;
+  plan.decodeHeight = height;
+  if (!plan.jpeg) {
+    plan.tooLarge = Pixels(width, height) > plan.limits.maxWholeDecodePixels;
+    return;
   }
+  // The JPEG decoder decodes straight at a half, quarter or eighth of the size (sides rounded
+  // up) when asked for exactly that size; any other size it decodes whole and scales after.
+  // The largest such step that still gives at least the kept size is taken; where that would
+  // be too large to hold, the next step's size is kept instead.
+  int step = 1;
+  while (step < 8 && CeilDiv(width, step * 2) >= plan.keptWidth && CeilDiv(height, step * 2) >= plan.keptHeight)
+    step *= 2;
+  while (step < 8 && Pixels(CeilDiv(width, step), CeilDiv(height, step)) > plan.limits.maxWholeDecodePixels) {
+    step *= 2;
+    plan.keptWidth = CeilDiv(width, step);
+    plan.keptHeight = CeilDiv(height, step);
+  }
+  plan.decodeWidth = CeilDiv(width, step);
+  plan.decodeHeight = CeilDiv(height, step);
+}
+
+void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+  auto* plan = static_cast<SizePlan*>(data);
+  PlanSizes(*plan, width, height);
+  if (plan->decodeWidth != width || plan->decodeHeight != height)
+    gdk_pixbuf_loader_set_size(loader, plan->decodeWidth, plan->decodeHeight);
 }
 
 bool IsOutOfMemory(const GError* error) {
   return error && error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
 }
 
-}  // namespace
-
-bool ReducedDecodeSize(int width, int height, int limit, int& newWidth, int& newHeight) {
-  newWidth = width;
-  newHeight = height;
-  if (limit <= 0 || (width <= limit && height <= limit)) return false;
-  const std::uint64_t w = static_cast<std::uint64_t>(width);
-  const std::uint64_t h = static_cast<std::uint64_t>(height);
-  const std::uint64_t l = static_cast<std::uint64_t>(limit);
-  if (width > height) {
-    newWidth = limit;
-    newHeight = static_cast<int>(h * l / w);
-  } else {
-    newHeight = limit;
-    newWidth = static_cast<int>(w * l / h);
-  }
-  // A very thin picture keeps at least one row and one column.
-  if (newWidth < 1) newWidth = 1;
-  if (newHeight < 1) newHeight = 1;
-  return true;
-}
-
-ImageDecodeResult DecodeImageFile(const std::wstring& path) {
+// Every kind but PNG: the loader decodes the picture (whole, or for JPEG at a fraction of its
+// size), and its rows are written into the size kept.
+ImageDecodeResult DecodeWithPixbufLoader(RegularFile& file, const std::string& format, const ImageSizeLimits& limits) {
   ImageDecodeResult result;
-  RegularFile file;
-  if (!file.Open(path)) return result;
-  const std::string format = FormatForExtension(UpperExtension(path));
-  if (format.empty()) return result;
-
   GError* rawError = nullptr;
   LoaderPtr loader(gdk_pixbuf_loader_new_with_type(format.c_str(), &rawError));
   ErrorPtr error(rawError);
   if (!loader) return result;
-  SizeRequest request;
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &request);
+  SizePlan plan;
+  plan.limits = limits;
+  plan.jpeg = format == "jpeg";
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &plan);
 
   bool ok = true;
-  unsigned char chunk[1 << 16];
+  std::vector<unsigned char> chunk(1 << 16);
   for (;;) {
-    const long n = file.Read(chunk, sizeof chunk);
+    const long n = file.Read(chunk.data(), chunk.size());
     if (n < 0) {
       ok = false;
       break;
     }
     if (n == 0) break;
     rawError = nullptr;
-    if (!gdk_pixbuf_loader_write(loader.get(), chunk, static_cast<gsize>(n), &rawError)) {
+    if (!gdk_pixbuf_loader_write(loader.get(), chunk.data(), static_cast<gsize>(n), &rawError)) {
       error.reset(rawError);
+      ok = false;
+      break;
+    }
+    // A picture too large to decode whole is left as soon as its size is known.
+    if (plan.tooLarge) {
       ok = false;
       break;
     }
@@ -146,13 +163,17 @@ ImageDecodeResult DecodeImageFile(const std::wstring& path) {
   } else if (rawError) {
     g_error_free(rawError);
   }
+  if (plan.tooLarge) {
+    result.status = ImageDecodeStatus::TooLarge;
+    return result;
+  }
   if (!ok) {
     if (IsOutOfMemory(error.get())) result.status = ImageDecodeStatus::OutOfMemory;
     return result;
   }
 
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
-  if (!pixbuf || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+  if (!pixbuf || !plan.known || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
       gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
     return result;
   }
@@ -161,24 +182,31 @@ ImageDecodeResult DecodeImageFile(const std::wstring& path) {
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
   if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) || rowstride < width * channels) return result;
-  if (!result.image.Allocate(width, height)) {
+  result.originalWidth = plan.originalWidth;
+  result.originalHeight = plan.originalHeight;
+  result.keptWidth = plan.keptWidth;
+  result.keptHeight = plan.keptHeight;
+  result.reduced = plan.keptWidth != plan.originalWidth || plan.keptHeight != plan.originalHeight;
+  ReducingRowSink sink;
+  if (!sink.Begin(width, height, plan.keptWidth, plan.keptHeight)) {
     result.status = ImageDecodeStatus::NoPixelMemory;
-    result.reduced = request.reduced;
     return result;
   }
   const guchar* source = gdk_pixbuf_read_pixels(pixbuf);
-  for (int y = 0; y < height; ++y) {
-    const guchar* in = source + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowstride);
-    unsigned char* out = result.image.pixels.data() + static_cast<std::size_t>(y) * result.image.RowBytes();
-    for (int x = 0; x < width; ++x, in += channels, out += 3) {
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
-    }
-  }
+  for (int y = 0; y < height; ++y)
+    sink.Row(y, source + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowstride), 0, 1, width, channels);
   result.status = ImageDecodeStatus::Decoded;
-  result.reduced = request.reduced;
-  result.originalWidth = request.originalWidth;
-  result.originalHeight = request.originalHeight;
+  result.image = std::move(sink.image());
   return result;
+}
+
+}  // namespace
+
+ImageDecodeResult DecodeImageFile(const std::wstring& path, const ImageSizeLimits& limits) {
+  RegularFile file;
+  if (!file.Open(path)) return {};
+  const std::string format = FormatForExtension(UpperExtension(path));
+  if (format.empty()) return {};
+  if (format == "png") return DecodePngFile(file, limits);
+  return DecodeWithPixbufLoader(file, format, limits);
 }

@@ -8,6 +8,7 @@
 
 #include "core/material/ImageDecode.h"
 #include "core/material/ImageFileTypes.h"
+#include "core/material/ImageReduction.h"
 #include "core/material/ImageSave.h"
 #include "core/material/PMmaterialTexture.h"
 #include "core/material/RegularFile.h"
@@ -18,6 +19,14 @@
 namespace {
 // "The picture is too large; it is reduced to fit %d pixels square."
 constexpr unsigned kStringImageTooLarge = 372;
+
+// The message of a picture reduced while it was decoded, with the longer side it is kept at.
+void ShowReduction(int keptWidth, int keptHeight) {
+  std::wstring text = LoadResString(kStringImageTooLarge);
+  const std::size_t at = text.find(L"%d");
+  if (at != std::wstring::npos) text.replace(at, 2, std::to_wstring(std::max(keptWidth, keptHeight)));
+  ShowMessage(text, MB_OK);
+}
 }  // namespace
 
 int g_maxTextureSize = 1024;
@@ -154,16 +163,14 @@ void PMmaterial::LoadTextureFile(const std::wstring& path) {
     return;
   }
   ImageDecodeResult decoded = DecodeImageFile(path);
-  if (decoded.status == ImageDecodeStatus::OutOfMemory) {
+  // A picture the decoder could not hold, or too large to be decoded at all, is the bitmap
+  // that cannot be allocated.
+  if (decoded.status == ImageDecodeStatus::OutOfMemory || decoded.status == ImageDecodeStatus::TooLarge) {
     ShowMessage(L"Error: Gdiplus Bitmap from file", MB_OK);
     return;
   }
-  if (decoded.reduced) {
-    std::wstring text = LoadResString(kStringImageTooLarge);
-    const std::size_t at = text.find(L"%d");
-    if (at != std::wstring::npos) text.replace(at, 2, std::to_wstring(kMaxDecodedImageSide));
-    ShowMessage(text, MB_OK);
-  }
+  const bool kept = decoded.status == ImageDecodeStatus::Decoded || decoded.status == ImageDecodeStatus::NoPixelMemory;
+  if (kept && decoded.reduced) ShowReduction(decoded.keptWidth, decoded.keptHeight);
   texturePath = path;
   if (decoded.status == ImageDecodeStatus::NoPixelMemory) {
     ShowMessage(L"Error: memory allocation failed.", MB_OK);
@@ -175,24 +182,10 @@ void PMmaterial::LoadTextureFile(const std::wstring& path) {
 }
 
 void PMmaterial::LoadTga(const std::wstring& path) {
-  TgaImage tga;
-  if (!tga.Load(path)) return;
-  auto* image = new RGBImage();
-  if (!image->Allocate(tga.width, tga.height)) {
-    delete image;
-    return;
-  }
-  // 32-bit files: the alpha channel is dropped.
-  const std::size_t count = static_cast<std::size_t>(tga.width) * static_cast<std::size_t>(tga.height);
-  const int step = tga.channels;
-  const unsigned char* in = tga.pixels.data();
-  unsigned char* out = image->pixels.data();
-  for (std::size_t i = 0; i < count; ++i, in += step, out += 3) {
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-  }
-  SetImage(image);
+  TgaDecodeResult decoded = DecodeTgaFile(path);
+  if (!decoded.decoded) return;
+  if (decoded.reduced) ShowReduction(decoded.image.width, decoded.image.height);
+  SetImage(new RGBImage(std::move(decoded.image)));
 }
 
 namespace {
@@ -205,13 +198,10 @@ void ScaleNearest(const RGBImage& source, RGBImage& target, int dw, int dh) {
   const std::int64_t sw = source.width, sh = source.height;
   if (!source.IsConsistent() || sw <= 0 || sh <= 0) return;
   std::vector<std::size_t> columns(static_cast<std::size_t>(dw));
-  for (int x = 0; x < dw; ++x) {
-    std::int64_t sx = ((2 * static_cast<std::int64_t>(x) + 3) * sw) / (2 * (static_cast<std::int64_t>(dw) + 2));
-    columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(std::min(sx, sw - 1)) * 3u;
-  }
+  for (int x = 0; x < dw; ++x)
+    columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(NearestSourceIndex(x, dw, static_cast<int>(sw))) * 3u;
   for (int y = 0; y < dh; ++y) {
-    std::int64_t sy = ((2 * static_cast<std::int64_t>(y) + 3) * sh) / (2 * (static_cast<std::int64_t>(dh) + 2));
-    sy = std::min(sy, sh - 1);
+    const int sy = NearestSourceIndex(y, dh, static_cast<int>(sh));
     const unsigned char* row = source.pixels.data() + static_cast<std::size_t>(sy) * source.RowBytes();
     unsigned char* out = target.pixels.data() + static_cast<std::size_t>(y) * target.RowBytes();
     for (int x = 0; x < dw; ++x, out += 3) {

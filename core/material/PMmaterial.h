@@ -22,9 +22,6 @@ void SetMaxTextureSize(int driverMaximum);
 // SetMaxTextureSize). Needs a current OpenGL context; does nothing without one.
 void UpdateMaxTextureSizeFromContext();
 
-// Decoded pictures larger than this on a side are reduced while they are decoded.
-constexpr int kMaxDecodedImageSide = 50000;
-
 constexpr int kMipmapLevels = 8;
 
 class PMmaterial {
@@ -54,10 +51,11 @@ class PMmaterial {
   // Clears the image and takes ownership of `image` as the source image, then PrepareGLImage.
   // Null leaves the material without image.
   void SetImage(RGBImage* image);
-  // Loads an image file: ".tga" through TgaImage, everything else through gdk-pixbuf with the
-  // loader that the extension names. A missing or non-regular file changes nothing.
+  // Loads an image file: ".tga" through the TGA reader, everything else through the decoder
+  // that the extension names. A missing or non-regular file changes nothing. A picture larger
+  // than the size kept (ImageReduction.h) is reduced while it is decoded, with a message.
   void LoadTextureFile(const std::wstring& path);
-  // Reads a TGA file and, on success, makes it the source image.
+  // Reads a TGA file and, on success, makes it the source image (reduced like any picture).
   void LoadTga(const std::wstring& path);
   // Rebuilds the GL image and the pixel copy from the source image. Requires a source image.
   void PrepareGLImage();

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
+#include "core/material/ImageReduction.h"
 #include "core/material/RegularFile.h"
 
 namespace {
@@ -38,10 +40,38 @@ bool ParseHeader(const unsigned char* h, TgaHeader& header) {
   return true;
 }
 
-// Rows of blue-green-red(-alpha) pixels in file order become red-green-blue(-alpha) rows from
-// top to bottom, left to right.
-bool Decode(const TgaHeader& header, const unsigned char* data, TgaImage& image) {
+// The image row and the first column of file row `fileRow`, and the step along the row.
+struct RowPlace {
+  int row;
+  int firstColumn;
+  int step;
+};
+RowPlace PlaceOf(const TgaHeader& header, int fileRow) {
+  return {header.topDown ? fileRow : header.height - 1 - fileRow, header.rightToLeft ? header.width - 1 : 0,
+          header.rightToLeft ? -1 : 1};
+}
+
+std::size_t FileRowBytes(const TgaHeader& header) {
+  return static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.bytesPerPixel);
+}
+
+// A row of blue-green-red(-alpha) pixels in file order into its red-green-blue(-alpha) place.
+void PlaceRow(const TgaHeader& header, int fileRow, const unsigned char* in, TgaImage& image) {
   const int bpp = header.bytesPerPixel;
+  const RowPlace place = PlaceOf(header, fileRow);
+  unsigned char* out = image.pixels.data() + static_cast<std::size_t>(place.row) * FileRowBytes(header);
+  for (int x = 0; x < header.width; ++x) {
+    const int targetX = place.firstColumn + x * place.step;
+    const unsigned char* p = in + static_cast<std::size_t>(x) * bpp;
+    unsigned char* q = out + static_cast<std::size_t>(targetX) * bpp;
+    q[0] = p[2];
+    q[1] = p[1];
+    q[2] = p[0];
+    if (bpp == 4) q[3] = p[3];
+  }
+}
+
+bool AllocatePixels(const TgaHeader& header, TgaImage& image) {
   try {
     image.pixels.assign(static_cast<std::size_t>(header.dataBytes), 0);
   } catch (const std::bad_alloc&) {
@@ -49,24 +79,36 @@ bool Decode(const TgaHeader& header, const unsigned char* data, TgaImage& image)
   } catch (const std::length_error&) {
     return false;
   }
-  const std::size_t rowBytes = static_cast<std::size_t>(header.width) * bpp;
-  for (int row = 0; row < header.height; ++row) {
-    const int targetRow = header.topDown ? row : header.height - 1 - row;
-    const unsigned char* in = data + static_cast<std::size_t>(row) * rowBytes;
-    unsigned char* out = image.pixels.data() + static_cast<std::size_t>(targetRow) * rowBytes;
-    for (int x = 0; x < header.width; ++x) {
-      const int targetX = header.rightToLeft ? header.width - 1 - x : x;
-      const unsigned char* p = in + static_cast<std::size_t>(x) * bpp;
-      unsigned char* q = out + static_cast<std::size_t>(targetX) * bpp;
-      q[0] = p[2];
-      q[1] = p[1];
-      q[2] = p[0];
-      if (bpp == 4) q[3] = p[3];
-    }
-  }
   image.width = header.width;
   image.height = header.height;
-  image.channels = bpp == 3 ? 3 : 4;
+  image.channels = header.bytesPerPixel == 3 ? 3 : 4;
+  return true;
+}
+
+// Opens `path` and reads its header; false when it is not a TGA file this reader takes or is
+// shorter than its header announces.
+bool OpenTga(const std::wstring& path, RegularFile& file, TgaHeader& header) {
+  if (!file.Open(path)) return false;
+  unsigned char headerBytes[kHeaderSize];
+  if (!file.ReadExactly(headerBytes, kHeaderSize)) return false;
+  if (!ParseHeader(headerBytes, header)) return false;
+  // The size is checked against the file before anything is allocated for it.
+  return header.dataBytes <= file.size() - kHeaderSize;
+}
+
+// Reads the pixel rows one at a time, in file order, into `row(fileRow, bytes)`.
+template <typename RowFn>
+bool ReadRows(RegularFile& file, const TgaHeader& header, RowFn row) {
+  std::vector<unsigned char> buffer;
+  try {
+    buffer.resize(FileRowBytes(header));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int r = 0; r < header.height; ++r) {
+    if (!file.ReadExactly(buffer.data(), buffer.size())) return false;
+    row(r, buffer.data());
+  }
   return true;
 }
 
@@ -85,35 +127,47 @@ bool TgaImage::LoadFromBytes(const unsigned char* data, std::size_t size) {
   TgaHeader header;
   if (!ParseHeader(data, header)) return false;
   if (header.dataBytes > size - kHeaderSize) return false;
-  if (!Decode(header, data + kHeaderSize, *this)) {
+  if (!AllocatePixels(header, *this)) {
     Free();
     return false;
   }
+  for (int r = 0; r < header.height; ++r) PlaceRow(header, r, data + kHeaderSize + r * FileRowBytes(header), *this);
   return true;
 }
 
 bool TgaImage::Load(const std::wstring& path) {
   Free();
   RegularFile file;
-  if (!file.Open(path)) return false;
-  unsigned char headerBytes[kHeaderSize];
-  if (!file.ReadExactly(headerBytes, kHeaderSize)) return false;
   TgaHeader header;
-  if (!ParseHeader(headerBytes, header)) return false;
-  // The size is checked against the file before anything is allocated for it.
-  if (header.dataBytes > file.size() - kHeaderSize) return false;
-  std::vector<unsigned char> data;
-  try {
-    data.resize(static_cast<std::size_t>(header.dataBytes));
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  if (!file.ReadExactly(data.data(), data.size())) return false;
-  if (!Decode(header, data.data(), *this)) {
+  if (!OpenTga(path, file, header)) return false;
+  // Rows go straight into place: the file's pixels are never held a second time.
+  if (!AllocatePixels(header, *this) ||
+      !ReadRows(file, header, [&](int r, const unsigned char* in) { PlaceRow(header, r, in, *this); })) {
     Free();
     return false;
   }
   return true;
+}
+
+TgaDecodeResult DecodeTgaFile(const std::wstring& path, const ImageSizeLimits& limits) {
+  TgaDecodeResult result;
+  RegularFile file;
+  TgaHeader header;
+  if (!OpenTga(path, file, header)) return result;
+  if (header.width == 0 || header.height == 0) {
+    result.decoded = true;  // an empty picture
+    return result;
+  }
+  int keptWidth = 0, keptHeight = 0;
+  result.reduced = KeptImageSize(header.width, header.height, limits, keptWidth, keptHeight);
+  ReducingRowSink sink;
+  if (!sink.Begin(header.width, header.height, keptWidth, keptHeight)) return result;
+  const bool read = ReadRows(file, header, [&](int r, const unsigned char* in) {
+    const RowPlace place = PlaceOf(header, r);
+    sink.Row(place.row, in, place.firstColumn, place.step, header.width, header.bytesPerPixel, 2, 1, 0);
+  });
+  if (!read) return result;
+  result.decoded = true;
+  result.image = std::move(sink.image());
+  return result;
 }

@@ -1,13 +1,12 @@
 #include "core/mesh/PMobject.h"
 
-#include <cstdio>
-
 #include "core/mesh/DeletePointerVector.h"
 #include "core/mesh/HalfedgePairingMap.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMvertex.h"
+#include "platform/ConsoleLine.h"
 
 PMobject::PMobject(PMmodel* owner) : model(owner) {}
 
@@ -70,7 +69,7 @@ void PMobject::PairHalfedges(PMhalfedge* corner, HalfedgePairingMap& map) {
   first.consumed = true;
   map.entries[selfFirst].consumed = true;
   if (other->count > 1)
-    std::printf("Warning: two or more halfedges are assigned to one halfedge\n");
+    ConsoleLine("Warning: two or more halfedges are assigned to one halfedge\n");
 }
 
 void PMobject::BuildEdges() {

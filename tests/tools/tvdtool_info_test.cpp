@@ -37,11 +37,14 @@ class TvdtoolInfo : public ::testing::Test {
   }
   std::string Info(const std::wstring& path, int expectedStatus) {
     std::ostringstream out;
-    EXPECT_EQ(tvdtool::RunInfo(path, out), expectedStatus);
+    std::ostringstream err;
+    EXPECT_EQ(tvdtool::RunInfo(path, out, err), expectedStatus);
+    errors_ = err.str();
     return out.str();
   }
 
   std::filesystem::path dir_;
+  std::string errors_;  // what the last Info wrote on standard error
   int faceMode_ = g_faceDisplayMode;
   bool autoMerge_ = g_autoMergeFlaps;
   ScopedUiRecorder ui_;
@@ -100,21 +103,43 @@ TEST_F(TvdtoolInfo, FilesThatAreNotRead) {
   v5.writeEndMarker = false;
   tvdtest::TvdFile broken = tvdtest::MakeTetraFile();
   broken.writeEndMarker = false;
+  tvdtest::TvdFile badCorner = tvdtest::MakeTetraFile();
+  badCorner.objects[0].faces[1].corners[2].vertex = 99;
   struct Case {
     const char* name;
     std::string bytes;
     const char* expected;
+    const char* why;  // what standard error says after the viewer's own message
   } cases[] = {
-      {"empty.tvd", "", "\"result\": 1,\n  \"generation\": 0\n}"},
-      {"text.tvd", "version 1\n", "\"result\": 1,\n  \"generation\": 2\n}"},
-      {"v5.tvd", tvdtest::EncodeTvd(v5), "\"result\": 1,\n  \"generation\": 3,\n  \"subVersion\": 5"},
-      {"broken.tvd", tvdtest::EncodeTvd(broken), "\"result\": 1,\n  \"generation\": 4,\n  \"subVersion\": 6,\n  \"minorVersion\": 2\n}"},
+      {"empty.tvd", "", "\"result\": 1,\n  \"generation\": 0\n}", "the file is empty"},
+      {"text.tvd", "version 1\n", "\"result\": 1,\n  \"generation\": 2\n}", "the file has no \"version 2\""},
+      {"v5.tvd", tvdtest::EncodeTvd(v5), "\"result\": 1,\n  \"generation\": 3,\n  \"subVersion\": 5",
+       "the document ends early"},
+      {"broken.tvd", tvdtest::EncodeTvd(broken), "\"result\": 1,\n  \"generation\": 4,\n  \"subVersion\": 6,\n  \"minorVersion\": 2\n}",
+       "the document ends early"},
+      {"corner.tvd", tvdtest::EncodeTvd(badCorner), "\"result\": 1", "a corner's vertex index is out of range"},
+      {"old.tvd", std::string("version 3\n\3\0\0\0", 14), "\"result\": 1", "sub-version 3 is older than any document this program reads"},
   };
   for (const Case& c : cases) {
-    const std::string json = Info(Write(c.name, c.bytes), 1);
+    const std::wstring path = Write(c.name, c.bytes);
+    const std::string json = Info(path, 1);
     EXPECT_NE(json.find(c.expected), std::string::npos) << c.name << ":\n" << json;
     EXPECT_EQ(json.find("\"faces\""), std::string::npos) << c.name;
+    // The viewer's message for a document it cannot read, and why, on one line.
+    EXPECT_EQ(errors_, "tvdtool info: " + WideToUtf8(path) + ": モデルデータを読み込めませんでした (" + c.why + ")\n")
+        << c.name;
   }
   const std::string missing = Info(Utf8ToWide((dir_ / "missing.tvd").string()), 1);
   EXPECT_NE(missing.find("\"generation\": 0"), std::string::npos);
+  EXPECT_NE(errors_.find("モデルデータを読み込めませんでした (the file cannot be read"), std::string::npos) << errors_;
+}
+
+// A refusal has shown its own message (standard error, without windows); nothing is added.
+TEST_F(TvdtoolInfo, RefusedFilesSayNothingMore) {
+  tvdtest::TvdFile newer = tvdtest::MakeTetraFile();
+  newer.subVersion = 7;
+  const std::string json = Info(Write("newer.tvd", tvdtest::EncodeTvd(newer)), 1);
+  EXPECT_NE(json.find("\"result\": 3"), std::string::npos) << json;
+  EXPECT_EQ(errors_, "");
+  ASSERT_EQ(ui_->messages().size(), 1u);
 }

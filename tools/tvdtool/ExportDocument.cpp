@@ -23,8 +23,8 @@ bool ExportDocument::Open(const char* command, const std::string& path, bool req
   doc_->model = new PMmodel(doc_.get());
   const OpenResult opened = OpenDocument(Utf8ToWide(path), *doc_);
   if (opened.result != 0) {
-    std::cerr << "tvdtool " << command << ": " << path << " could not be read (result "
-              << opened.result << ")\n";
+    // A refusal has said why already (through the message it showed).
+    std::cerr << ReadFailureLine(command, Utf8ToWide(path), opened);
     return false;
   }
   if (!doc_->sheet && requireSheet) {

@@ -11,11 +11,15 @@
 #include "core/pattern/TKsheet.h"
 #include "docformat/OpenTvdFile.h"
 #include "docformat/TvdLayout.h"
+#include "platform/StringTable.h"
 #include "platform/codepage.h"
 
 namespace tvdtool {
 
 namespace {
+
+// "The model data could not be read", what the viewer shows for a document it cannot read.
+constexpr unsigned kMsgReadFailed = 113;
 
 std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
@@ -53,7 +57,14 @@ std::string JsonNumber(double value) {
 OpenResult OpenDocument(const std::wstring& path, PMdoc& doc) {
   OpenResult opened;
   std::vector<std::uint8_t> bytes;
-  if (!tvd::ReadWholeFile(path, bytes) || bytes.empty()) return opened;
+  if (!tvd::ReadWholeFile(path, bytes)) {
+    opened.failure = "the file cannot be read (not a regular file, unreadable, or larger than any document)";
+    return opened;
+  }
+  if (bytes.empty()) {
+    opened.failure = "the file is empty";
+    return opened;
+  }
   // The header numbers of a binary document, for the report; the reading is OpenTvdFile's.
   tvd::ByteReader in(bytes.data(), bytes.size());
   const std::string line = in.FirstLine();
@@ -65,7 +76,7 @@ OpenResult OpenDocument(const std::wstring& path, PMdoc& doc) {
     }
   }
   int kind = 0;
-  opened.result = OpenTvdFromMemory(bytes.data(), bytes.size(), &doc, false, kind);
+  opened.result = OpenTvdFromMemory(bytes.data(), bytes.size(), &doc, false, kind, &opened.failure);
   opened.generation = kind;
   return opened;
 }
@@ -107,11 +118,20 @@ std::string DocumentInfoJson(const std::wstring& path, const OpenResult& opened,
   return j;
 }
 
-int RunInfo(const std::wstring& path, std::ostream& out) {
+std::string ReadFailureLine(const char* command, const std::wstring& path, const OpenResult& opened) {
+  if (opened.result == 0 || opened.result == 3) return {};
+  std::string line = std::string("tvdtool ") + command + ": " + WideToUtf8(path) + ": " +
+                     WideToUtf8(LoadResString(kMsgReadFailed));
+  if (!opened.failure.empty()) line += " (" + opened.failure + ")";
+  return line + "\n";
+}
+
+int RunInfo(const std::wstring& path, std::ostream& out, std::ostream& err) {
   auto doc = std::make_unique<PMdoc>();
   doc->model = new PMmodel(doc.get());
   const OpenResult opened = OpenDocument(path, *doc);
   out << DocumentInfoJson(path, opened, *doc);
+  err << ReadFailureLine("info", path, opened);
   return opened.result == 0 ? 0 : 1;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/ConsoleLine.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ImportCommand.h"
 #include "tools/tvdtool/InfoCommand.h"
@@ -49,10 +50,13 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C");
+  // Standard output holds only what a command prints itself (JSON, a summary); the lines the
+  // program writes for a developer's console go with the other messages to standard error.
+  SetConsoleStream(stderr);
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "info") == 0) {
     if (argc != 3) return Usage();
-    return tvdtool::RunInfo(Utf8ToWide(argv[2]), std::cout);
+    return tvdtool::RunInfo(Utf8ToWide(argv[2]), std::cout, std::cerr);
   }
   if (std::strcmp(argv[1], "import") == 0) {
     if (argc != 3 && argc != 5) return Usage();

@@ -1,0 +1,190 @@
+// What the tvdtool program writes where: standard output holds only its JSON; why a document
+// could not be read, and the lines the program writes for a developer's console, go to
+// standard error. The program itself is run, as a script would run it.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/TempFolder.h"
+#include "support/TvdByteBuilder.h"
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+  int status = -1;  // exit status, -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ToolRun RunTvdtool(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+  std::vector<std::string> argv = {TVDTOOL_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  const std::string out = (folder / "stdout").string(), err = (folder / "stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ToolRun run;
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = ReadAll(out);
+  run.err = ReadAll(err);
+  return run;
+}
+
+// True when `text` is one JSON value and nothing else (white space aside).
+class JsonChecker {
+ public:
+  explicit JsonChecker(const std::string& text) : s_(text) {}
+  bool Valid() {
+    Space();
+    if (!Value()) return false;
+    Space();
+    return i_ == s_.size();
+  }
+
+ private:
+  void Space() {
+    while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
+  }
+  bool Eat(char c) {
+    Space();
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  bool Word(const char* w) {
+    const std::string word(w);
+    if (s_.compare(i_, word.size(), word) != 0) return false;
+    i_ += word.size();
+    return true;
+  }
+  bool String() {
+    if (!Eat('"')) return false;
+    while (i_ < s_.size() && s_[i_] != '"') {
+      if (static_cast<unsigned char>(s_[i_]) < 0x20) return false;
+      if (s_[i_] == '\\') ++i_;
+      ++i_;
+    }
+    return i_++ < s_.size();
+  }
+  bool Number() {
+    const std::size_t start = i_;
+    if (i_ < s_.size() && s_[i_] == '-') ++i_;
+    while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.' || s_[i_] == 'e' ||
+                              s_[i_] == 'E' || s_[i_] == '+' || s_[i_] == '-'))
+      ++i_;
+    return i_ > start;
+  }
+  bool Value() {
+    Space();
+    if (i_ >= s_.size()) return false;
+    const char c = s_[i_];
+    if (c == '{') return Members('}', true);
+    if (c == '[') return Members(']', false);
+    if (c == '"') return String();
+    if (c == 't') return Word("true");
+    if (c == 'f') return Word("false");
+    if (c == 'n') return Word("null");
+    return Number();
+  }
+  bool Members(char close, bool named) {
+    ++i_;
+    if (Eat(close)) return true;
+    do {
+      if (named && (!String() || !Eat(':'))) return false;
+      if (!Value()) return false;
+    } while (Eat(','));
+    return Eat(close);
+  }
+
+  const std::string& s_;
+  std::size_t i_ = 0;
+};
+
+class TvdtoolStreams : public ::testing::Test {
+ protected:
+  std::string Write(const char* name, const std::string& bytes) {
+    const std::filesystem::path p = folder_.path() / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  TempFolder folder_{"tvdtool_streams"};
+};
+
+TEST_F(TvdtoolStreams, DamagedDocumentSaysWhyOnStandardError) {
+  tvdtest::TvdFile damaged = tvdtest::MakeTetraFile();
+  damaged.objects[0].faces[1].corners[2].vertex = 99;
+  const std::string path = Write("damaged.tvd", tvdtest::EncodeTvd(damaged));
+  const ToolRun run = RunTvdtool({"info", path}, folder_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(JsonChecker(run.out).Valid()) << run.out;
+  EXPECT_NE(run.out.find("\"result\": 1"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "tvdtool info: " + path +
+                         ": モデルデータを読み込めませんでした (a corner's vertex index is out of range)\n");
+
+  // The export commands say the same.
+  const ToolRun svg = RunTvdtool({"svg", path, (folder_.path() / "out.svg").string()}, folder_.path());
+  EXPECT_EQ(svg.status, 1);
+  EXPECT_EQ(svg.out, "");
+  EXPECT_NE(svg.err.find("tvdtool svg: " + path + ": モデルデータを読み込めませんでした (a corner's vertex"),
+            std::string::npos)
+      << svg.err;
+}
+
+// Two faces run from vertex 1 to vertex 2 before one runs back: building the edges writes the
+// pairing warning for the developer's console, which tvdtool keeps off its JSON.
+TEST_F(TvdtoolStreams, PairingWarningGoesToStandardError) {
+  const std::string path = Write("doubled.obj",
+                                 "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 -1 0\nv 0 0 1\n"
+                                 "f 1 2 3\nf 1 2 4\nf 2 1 5\n");
+  const ToolRun run = RunTvdtool({"import", path}, folder_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(JsonChecker(run.out).Valid()) << run.out;
+  EXPECT_NE(run.out.find("\"imported\": true"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Warning: two or more halfedges are assigned to one halfedge\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("Warning"), std::string::npos);
+}
+
+TEST_F(TvdtoolStreams, ReadDocumentWritesOnlyItsJson) {
+  const std::string path = Write("tetra.tvd", tvdtest::EncodeTvd(tvdtest::MakeTetraFile()));
+  const ToolRun run = RunTvdtool({"info", path}, folder_.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(JsonChecker(run.out).Valid()) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
