@@ -143,7 +143,7 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
   const std::uint64_t cap = UnpackByteCap(folder, limits);
   const std::size_t folderDepth = std::min<std::size_t>(limits.maxFolderDepth, kMaxRemovableFolderDepth);
   std::size_t entries = 0;
-  std::uint64_t total = 0;
+  std::uint64_t total = 0, passed = 0;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     archive_entry* e = nullptr;
@@ -179,7 +179,10 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
       }
     }
     // Every byte the archive gives is inflated, whether it is written or passed over (in a solid
-    // 7z archive an entry passed over is unpacked all the same to reach the next): all count.
+    // 7z archive an entry passed over is unpacked all the same to reach the next): all count, and
+    // those passed over, which no archive needs many of, count against their own smaller cap too.
+    const bool passedOver = out.get() < 0;
+    if (passedOver && declared > limits.maxPassedOverBytes - std::min(passed, limits.maxPassedOverBytes)) return UnpackResult::TooLarge;
     std::uint64_t entryBytes = 0;
     for (;;) {
       const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
@@ -187,8 +190,9 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
       if (n < 0) return UnpackResult::Damaged;
       entryBytes += static_cast<std::uint64_t>(n);
       total += static_cast<std::uint64_t>(n);
+      if (passedOver) passed += static_cast<std::uint64_t>(n);
       if (sized && entryBytes > declared) return UnpackResult::Damaged;  // more than it said it holds
-      if (total > cap) return UnpackResult::TooLarge;
+      if (total > cap || passed > limits.maxPassedOverBytes) return UnpackResult::TooLarge;
       if (out.get() >= 0 && !WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) return UnpackResult::WriteFailed;
     }
     if (written && out.get() >= 0) {

@@ -9,7 +9,8 @@
 // inflated are capped, the bytes also by the free space of the folder's file system: every byte
 // counts, of the entries written and of those passed over alike; an entry whose stored size does
 // not fit under the cap is refused before anything of it is read, and an entry that gives more
-// bytes than its stored size is refused as damaged when it does.
+// bytes than its stored size is refused as damaged when it does. Entries passed over have a
+// smaller cap of their own besides.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,9 @@
 struct UnpackLimits {
   std::size_t maxEntries = 10000;
   std::uint64_t maxBytes = std::uint64_t{1} << 30;
+  // Bytes of the entries passed over (names met before, files too deep, what is not a regular
+  // file), which count against maxBytes as well.
+  std::uint64_t maxPassedOverBytes = std::uint64_t{64} << 20;
   // Folders above a file (never more than the folder removal walks).
   std::size_t maxFolderDepth = 64;
   // What the unpacking leaves free on the folder's file system.

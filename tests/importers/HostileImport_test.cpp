@@ -126,19 +126,11 @@ const HostileCase kCases[] = {
      },
      ImportedWithFaces(2)},
     {"SolidSevenZipWhoseLaterEntriesRepeatTheModelsName",
-     // The loaders' cap is a GiB; the same archive on a smaller cap keeps the fixture small.
-     [](const fs::path& f, ScopedUiRecorder&) {
+     [](const fs::path& f, ScopedUiRecorder& ui) {
        tvtest::WriteCollidingMqoz(f / "m.mqoz", 6, std::uint64_t{16} << 20, "deflate");
-       TempFolder out("unpacked");
-       UnpackLimits limits;
-       limits.maxBytes = std::uint64_t{64} << 20;
-       const UnpackResult r = UnpackArchive(Utf8ToWide((f / "m.mqoz").string()), out.path(), true, nullptr, limits);
-       Outcome o;
-       o.imported = r == UnpackResult::Ok;
-       o.message = r == UnpackResult::TooLarge ? L"too large" : L"";
-       return o;
+       return Read(f / "m.mqoz", ui);
      },
-     [](const Outcome& o) -> std::string { return o.imported ? "unpacked past the cap" : o.message == L"too large" ? "" : "refused for another reason"; }},
+     Refused(L"Error: Failed to unzip")},
     {"ObjNamingALibraryOf50000Materials600Times",
      [](const fs::path& f, ScopedUiRecorder&) {
        Save(f / "lib.mtl", tvtest::MtlLibrary(50000));
