@@ -16,6 +16,26 @@ using exact::Orient;
 
 bool Before(const Point& a, const Point& b) { return exact::SweepBefore(a, b); }
 
+// The order of the edges a sweep line cuts, from bottom to top, for a sweep that names each edge's
+// left and right point (LeftOf, RightOf), its points (P), the point it is at (current_) and
+// where that point lies from an edge (SideOf: 1 above, -1 below). It is only ever asked about the
+// current point (key -1) or an edge starting there against the edges already cut: no two of those
+// cross or touch, so the order stays what it was when they came in.
+template <class Sweep>
+struct SweepOrder {
+  const Sweep* p;
+  bool operator()(int a, int b) const {
+    if (a == b) return false;
+    if (a < 0) return p->SideOf(b) < 0;
+    if (b < 0) return p->SideOf(a) > 0;
+    const bool newA = p->LeftOf(a) == p->current_, newB = p->LeftOf(b) == p->current_;
+    if (newA && newB) return Orient(p->P(p->current_), p->P(p->RightOf(a)), p->P(p->RightOf(b))) > 0;
+    if (newB) return p->SideOf(a) > 0;
+    if (newA) return p->SideOf(b) < 0;
+    return a < b;
+  }
+};
+
 // The sweep over the polygon's corners, counter-clockwise and none repeated in a row: vertex i,
 // edge i from vertex i to vertex i + 1. The interior lies left of every edge; an edge running
 // forward in the sweep ("lower" edge) has the interior above it, one running backward below it.
@@ -23,7 +43,7 @@ bool Before(const Point& a, const Point& b) { return exact::SweepBefore(a, b); }
 // it, to which a corner where the outline turns back into the polygon is joined.
 class MonotonePartition {
  public:
-  explicit MonotonePartition(const std::vector<Point>& at) : at_(at), m_(static_cast<int>(at.size())), status_(Less{this}) {}
+  explicit MonotonePartition(const std::vector<Point>& at) : at_(at), m_(static_cast<int>(at.size())), status_(SweepOrder<MonotonePartition>{this}) {}
 
   // The diagonals that cut the polygon into monotone pieces; false when the outline touches itself.
   bool Run(std::vector<std::pair<int, int>>& diagonals) {
@@ -47,29 +67,14 @@ class MonotonePartition {
   const Point& P(int v) const { return at_[static_cast<std::size_t>(v)]; }
   int Next(int v) const { return v + 1 == m_ ? 0 : v + 1; }
   int Prev(int v) const { return v == 0 ? m_ - 1 : v - 1; }
-  int Left(int e) const { return Before(P(e), P(Next(e))) ? e : Next(e); }
-  int Right(int e) const { return Before(P(e), P(Next(e))) ? Next(e) : e; }
+  int LeftOf(int e) const { return Before(P(e), P(Next(e))) ? e : Next(e); }
+  int RightOf(int e) const { return Before(P(e), P(Next(e))) ? Next(e) : e; }
   bool Lower(int e) const { return Before(P(e), P(Next(e))); }
   // Where the current vertex lies from edge e: 1 above, -1 below, 0 on it.
-  int SideOf(int e) const { return Orient(P(Left(e)), P(Right(e)), P(current_)); }
+  int SideOf(int e) const { return Orient(P(LeftOf(e)), P(RightOf(e)), P(current_)); }
 
-  // The order of the edges the sweep line cuts, from bottom to top. Only ever asked about the
-  // current vertex (key -1) or an edge starting there against the edges already cut: no two of
-  // those cross or touch, so the order stays what it was when they came in.
-  struct Less {
-    const MonotonePartition* p;
-    bool operator()(int a, int b) const {
-      if (a == b) return false;
-      if (a < 0) return p->SideOf(b) < 0;
-      if (b < 0) return p->SideOf(a) > 0;
-      const bool newA = p->Left(a) == p->current_, newB = p->Left(b) == p->current_;
-      if (newA && newB) return Orient(p->P(p->current_), p->P(p->Right(a)), p->P(p->Right(b))) > 0;
-      if (newB) return p->SideOf(a) > 0;
-      if (newA) return p->SideOf(b) < 0;
-      return a < b;
-    }
-  };
-  using Status = std::set<int, Less>;
+  friend struct SweepOrder<MonotonePartition>;
+  using Status = std::set<int, SweepOrder<MonotonePartition>>;
 
   void Insert(int e) { slot_[static_cast<std::size_t>(e)] = status_.insert(e).first; }
   bool Erase(int e) {
@@ -167,6 +172,30 @@ class MonotonePartition {
   int current_ = -1;
 };
 
+// The faces of half-edges linked by `next`, each as the points its half-edges start from, in
+// order; with `region`, only the faces whose half-edges have it set (all of a face's must agree).
+// False on a broken link or a face of fewer than three half-edges.
+bool TraceFaces(const std::vector<int>& from, const std::vector<int>& next, const std::vector<char>* region,
+                std::vector<std::vector<int>>& faces) {
+  const std::size_t count = from.size();
+  std::vector<char> seen(count, 0);
+  for (std::size_t h = 0; h < count; ++h) {
+    if (seen[h] || (region && !(*region)[h])) continue;
+    std::vector<int> face;
+    int k = static_cast<int>(h);
+    while (!seen[static_cast<std::size_t>(k)]) {
+      if (region && !(*region)[static_cast<std::size_t>(k)]) return false;
+      seen[static_cast<std::size_t>(k)] = 1;
+      face.push_back(from[static_cast<std::size_t>(k)]);
+      k = next[static_cast<std::size_t>(k)];
+      if (k < 0) return false;
+    }
+    if (k != static_cast<int>(h) || face.size() < 3) return false;
+    faces.push_back(std::move(face));
+  }
+  return true;
+}
+
 // The pieces the diagonals cut the polygon into, each as its vertices counter-clockwise. Around a
 // vertex with diagonals the outgoing directions are sorted by angle; a piece leaves a vertex by
 // the direction next clockwise after the one it came in by.
@@ -238,21 +267,7 @@ bool Pieces(const std::vector<Point>& at, const std::vector<std::pair<int, int>>
     }
     s = e;
   }
-  std::vector<char> seen(static_cast<std::size_t>(count), 0);
-  for (int h = 0; h < count; ++h) {
-    if (seen[static_cast<std::size_t>(h)]) continue;
-    std::vector<int> piece;
-    int g = h;
-    while (!seen[static_cast<std::size_t>(g)]) {
-      seen[static_cast<std::size_t>(g)] = 1;
-      piece.push_back(from[static_cast<std::size_t>(g)]);
-      g = next[static_cast<std::size_t>(g)];
-      if (g < 0) return false;
-    }
-    if (g != h || piece.size() < 3) return false;
-    pieces.push_back(std::move(piece));
-  }
-  return static_cast<int>(pieces.size()) == d + 1;
+  return TraceFaces(from, next, nullptr, pieces) && static_cast<int>(pieces.size()) == d + 1;
 }
 
 // Triangles of a piece monotone along the sweep, its vertices counter-clockwise: the vertices in
@@ -558,7 +573,7 @@ namespace {
 // those diagonals that lies in the region is monotone along the sweep.
 class TouchingPartition {
  public:
-  explicit TouchingPartition(const TouchingGraph& g) : g_(g), status_(Less{this}) {}
+  explicit TouchingPartition(const TouchingGraph& g) : g_(g), status_(SweepOrder<TouchingPartition>{this}) {}
 
   // The faces of the region, each its points counter-clockwise; false when the graph is not
   // the plane graph of a region (which the outline tests before rule out).
@@ -587,22 +602,10 @@ class TouchingPartition {
   // Where the current point lies from piece s: 1 above, -1 below, 0 on it.
   int SideOf(int s) const { return Orient(P(LeftOf(s)), P(RightOf(s)), P(current_)); }
 
-  // Bottom to top; -1 stands for the current point. Pieces are only compared with the point or
-  // with pieces starting there, and no piece the line cuts passes through the point.
-  struct Less {
-    const TouchingPartition* p;
-    bool operator()(int a, int b) const {
-      if (a == b) return false;
-      if (a < 0) return p->SideOf(b) < 0;
-      if (b < 0) return p->SideOf(a) > 0;
-      const bool newA = p->LeftOf(a) == p->current_, newB = p->LeftOf(b) == p->current_;
-      if (newA && newB) return Orient(p->P(p->current_), p->P(p->RightOf(a)), p->P(p->RightOf(b))) > 0;
-      if (newB) return p->SideOf(a) > 0;
-      if (newA) return p->SideOf(b) < 0;
-      return a < b;
-    }
-  };
-  using Status = std::set<int, Less>;
+  // No piece the line cuts passes through the current point (the graph is cut at every point on
+  // an edge).
+  friend struct SweepOrder<TouchingPartition>;
+  using Status = std::set<int, SweepOrder<TouchingPartition>>;
 
   void Diagonal(int a, int b) { diagonals_.push_back({a, b}); }
 
@@ -704,22 +707,7 @@ class TouchingPartition {
       }
       s = e;
     }
-    std::vector<char> seen(static_cast<std::size_t>(count), 0);
-    for (int h = 0; h < count; ++h) {
-      if (seen[static_cast<std::size_t>(h)] || !regionLeft[static_cast<std::size_t>(h)]) continue;
-      std::vector<int> face;
-      int k = h;
-      while (!seen[static_cast<std::size_t>(k)]) {
-        if (!regionLeft[static_cast<std::size_t>(k)]) return false;
-        seen[static_cast<std::size_t>(k)] = 1;
-        face.push_back(from[static_cast<std::size_t>(k)]);
-        k = next[static_cast<std::size_t>(k)];
-        if (k < 0) return false;
-      }
-      if (k != h || face.size() < 3) return false;
-      faces.push_back(std::move(face));
-    }
-    return true;
+    return TraceFaces(from, next, &regionLeft, faces);
   }
 
   const TouchingGraph& g_;

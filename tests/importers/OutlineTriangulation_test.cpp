@@ -126,15 +126,21 @@ bool TouchesItselfOrHoldsNoArea(Outline o) {
   return false;
 }
 
+// 3 to `most` corners on a grid of 0 to `extent`.
+Outline RandomGridOutline(std::mt19937& rng, int most, int extent) {
+  std::uniform_int_distribution<int> count(3, most), coord(0, extent);
+  Outline o(static_cast<std::size_t>(count(rng)));
+  for (auto& c : o) c = {static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+  return o;
+}
+
 TEST(OutlineTriangulation, SmallOutlinesOnAGridAgainstBruteForce) {
   // Corners on small grids meet, line up and touch in every way; each outline that does not cross
   // itself is tiled exactly when it does not touch itself either.
   std::mt19937 rng(121);
   int tiled = 0, refused = 0;
   for (int trial = 0; trial < 30000; ++trial) {
-    std::uniform_int_distribution<int> count(3, 11), coord(0, trial % 2 ? 4 : 8);
-    Outline o(static_cast<std::size_t>(count(rng)));
-    for (auto& c : o) c = {static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+    const Outline o = RandomGridOutline(rng, 11, trial % 2 ? 4 : 8);
     if (OutlineCrossesItself2D(o)) continue;
     Triangles t;
     const bool ok = TriangulateSimpleOutline(o, t);
@@ -264,9 +270,7 @@ TEST(OutlineTriangulation, TouchingOutlinesOnAGridAgainstTheOddRule) {
   std::mt19937 rng(6121);
   int cut = 0, touching = 0;
   for (int trial = 0; trial < 20000; ++trial) {
-    std::uniform_int_distribution<int> count(3, 12), coord(0, trial % 2 ? 3 : 5);
-    Outline o(static_cast<std::size_t>(count(rng)));
-    for (auto& c : o) c = {static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+    const Outline o = RandomGridOutline(rng, 12, trial % 2 ? 3 : 5);
     if (OutlineCrossesItself2D(o)) continue;
     Triangles t;
     const bool ok = TriangulateTouchingOutline(o, t);
