@@ -5,9 +5,10 @@
 // The loaders use it for polygons too long for the GLU tessellator, whose own sweep splits its
 // mesh by walking the whole remaining outline every time: quadratic on concave outlines.
 //
-// Decisions are exact (see ExactOrient.h). An outline that touches itself is refused rather than
-// guessed at: a corner met again further on, a corner lying on another edge, edges running over
-// each other, a spike folding an edge back onto its neighbour.
+// Decisions are exact (see ExactOrient.h). The simple cut refuses an outline that touches itself
+// rather than guessing at it (a corner met again further on, a corner lying on another edge, edges
+// running over each other, a spike folding an edge back onto its neighbour); the touching cut
+// first cuts such an outline where it touches itself, then sweeps the pieces the same way.
 
 #include <array>
 #include <cstddef>
