@@ -18,7 +18,9 @@
 #include <archive_entry.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -36,6 +38,7 @@
 #include "support/DocBuilder.h"
 #include "support/UiRecorder.h"
 #include "tests/importers/ArchiveTestSupport.h"
+#include "tests/importers/HostileFixtures.h"
 
 namespace {
 
@@ -181,5 +184,117 @@ void BM_Unpack2GiBZipStating1000Bytes(benchmark::State& state) {
   Unpack(state, path);
 }
 BENCHMARK(BM_Unpack2GiBZipStating1000Bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// Hostile files of the whole import road (reading and clean-up), each made once per run:
+//  - a COLLADA scene whose library nodes instance each other ten ways, 4 to 6 levels deep
+//    (goal: read, or refused before anything is built, within 2 s and 300 MB);
+//  - a KMZ holding a file 300 folders deep, and a solid 7z MQOZ whose later entries (512 MiB
+//    each) repeat the model's name (goal: nothing left in the temporary folder; the 7z refused
+//    within 1 s);
+//  - an OBJ naming one library of 50,000 materials 300 times, and one with 50,000 "usemtl"
+//    lines (goal: within 2 s);
+//  - a DXF of 20,000 faces whose corners lie near 9.5e11 (goal: within 2 s);
+//  - a Metasequoia comb of 20,000 and 40,000 corners touching itself once, through the loader
+//    (goal: within 2 s);
+//  - a Metasequoia file with one 57 MB line of one-letter words in a chunk the loader reads past
+//    (goal: within 2 s and 300 MB).
+// "left" counts the files and folders the import left in the temporary folder ("leftBytes" their
+// bytes), "faces" what it read.
+
+const std::filesystem::path& PrivateTemp() {
+  static const std::filesystem::path folder = [] {
+    const auto p = Folder() / "tmpdir";
+    std::filesystem::create_directories(p);
+    setenv("TMPDIR", p.c_str(), 1);
+    return p;
+  }();
+  return folder;
+}
+
+std::filesystem::path HostileFile(const std::string& name, const std::function<void(const std::filesystem::path&)>& make) {
+  const auto path = Folder() / name;
+  if (!std::filesystem::exists(path)) make(path);
+  return path;
+}
+
+void ReadWhole(benchmark::State& state, const std::filesystem::path& path) {
+  PrivateTemp();
+  ScopedUiRecorder ui;
+  double faces = 0;
+  bool read = false;
+  for (auto _ : state) {
+    ModelReadResult r = ReadModelFile(Utf8ToWide(path.string()));
+    read = r.doc != nullptr;
+    faces = r.doc ? r.doc->model->CountFaces(false) : 0;
+    state.PauseTiming();
+    r.doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["read"] = read;
+  state.counters["faces"] = faces;
+  state.counters["left"] = static_cast<double>(std::distance(std::filesystem::recursive_directory_iterator(PrivateTemp()), {}));
+  state.counters["leftBytes"] = static_cast<double>(BytesUnder(PrivateTemp()));
+}
+
+void Save(const std::filesystem::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+void BM_HostileDaeFanOut(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  ReadWhole(state, HostileFile("fan" + std::to_string(levels) + ".dae", [&](const auto& p) { Save(p, tvtest::DaeFanOut(levels, 10)); }));
+}
+BENCHMARK(BM_HostileDaeFanOut)->DenseRange(4, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileDeepKmz(benchmark::State& state) {
+  ReadWhole(state, HostileFile("deep.kmz", [](const auto& p) { tvtest::WriteDeepKmz(p, 300, 1 << 20); }));
+}
+BENCHMARK(BM_HostileDeepKmz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileCollidingMqoz(benchmark::State& state) {
+  const std::string compression = state.range(0) == 0 ? "deflate" : "lzma2";
+  ReadWhole(state, HostileFile("colliding_" + compression + ".mqoz",
+                               [&](const auto& p) { tvtest::WriteCollidingMqoz(p, 10, std::uint64_t{512} << 20, compression); }));
+}
+// 0 deflate, 1 LZMA2
+BENCHMARK(BM_HostileCollidingMqoz)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileObjLibraryNamed300Times(benchmark::State& state) {
+  HostileFile("lib.mtl", [](const auto& p) { Save(p, tvtest::MtlLibrary(50000)); });
+  ReadWhole(state, HostileFile("libs.obj", [](const auto& p) { Save(p, tvtest::ObjUsingLibrary(300, 10, 50000)); }));
+}
+BENCHMARK(BM_HostileObjLibraryNamed300Times)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileObj50000Usemtl(benchmark::State& state) {
+  HostileFile("lib.mtl", [](const auto& p) { Save(p, tvtest::MtlLibrary(50000)); });
+  ReadWhole(state, HostileFile("uses.obj", [](const auto& p) { Save(p, tvtest::ObjUsingLibrary(1, 50000, 50000)); }));
+}
+BENCHMARK(BM_HostileObj50000Usemtl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileDxfFarCorners(benchmark::State& state) {
+  ReadWhole(state, HostileFile("far.dxf", [](const auto& p) { Save(p, tvtest::DxfFarFaces(20000, 9.5e11)); }));
+}
+BENCHMARK(BM_HostileDxfFarCorners)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The loader alone: past the loader the clean-up's least distance, a ten-thousandth of the
+// model's size, would drop teeth a unit wide (see above).
+void BM_HostileMqoTouchingComb(benchmark::State& state) {
+  const int teeth = static_cast<int>(state.range(0)) / 4;
+  const auto path = HostileFile("touching" + std::to_string(teeth) + ".mqo",
+                                [&](const auto& p) { Save(p, tvtest::MqoTouchingComb(teeth, teeth / 2)); });
+  ScopedUiRecorder ui;
+  std::size_t faces = 0;
+  for (auto _ : state) {
+    auto doc = tvtest::MakeDocument();
+    benchmark::DoNotOptimize(ImportMQO(Utf8ToWide(path.string()), doc.get()));
+    faces = doc->model->objects.at(0)->faces.size();
+  }
+  state.counters["faces"] = static_cast<double>(faces);
+}
+BENCHMARK(BM_HostileMqoTouchingComb)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileMqoLongSkippedLine(benchmark::State& state) {
+  ReadWhole(state, HostileFile("longline.mqo", [](const auto& p) { Save(p, tvtest::MqoLongSkippedLine(57u << 20)); }));
+}
+BENCHMARK(BM_HostileMqoLongSkippedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

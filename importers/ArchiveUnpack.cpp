@@ -8,11 +8,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <memory>
 
 #include "importers/StringSeparator.h"
+#include "platform/TempFolder.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -139,8 +141,9 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
   if (archive_read_open_fd(a.get(), in.get(), 64 * 1024) != ARCHIVE_OK) return UnpackResult::NotReadable;
 
   const std::uint64_t cap = UnpackByteCap(folder, limits);
+  const std::size_t folderDepth = std::min<std::size_t>(limits.maxFolderDepth, kMaxRemovableFolderDepth);
   std::size_t entries = 0;
-  std::uint64_t total = 0;
+  std::uint64_t total = 0, passed = 0;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     archive_entry* e = nullptr;
@@ -148,31 +151,38 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return entries == 0 ? UnpackResult::NotReadable : UnpackResult::Damaged;
     if (++entries > limits.maxEntries) return UnpackResult::TooManyEntries;
-    // The stored size is weighed before anything of the entry is made or read past (passing over
-    // an entry of a solid 7z archive unpacks it all the same).
+    // The stored size is weighed before anything of the entry is made or read.
     const bool sized = archive_entry_size_is_set(e) != 0;
     const std::uint64_t declared = sized && archive_entry_size(e) > 0 ? static_cast<std::uint64_t>(archive_entry_size(e)) : 0;
     if (declared > cap - total) return UnpackResult::TooLarge;
-    if (archive_entry_filetype(e) != AE_IFREG || archive_entry_hardlink(e) != nullptr) continue;
-    std::string name;
-    // A name that converts neither from code page 932 nor from UTF-8 cannot be given a file.
-    if (const char* converted = archive_entry_pathname(e)) name = converted;
-    std::vector<std::string> parts = SanitizedNameParts(name);
-    if (parts.empty()) continue;
-    if (flatten) parts.erase(parts.begin(), parts.end() - 1);
 
-    Fd dir(::dup(root.get()));
-    bool ok = dir.get() >= 0;
-    for (std::size_t i = 0; ok && i + 1 < parts.size(); ++i) {
-      dir = OpenSubfolder(dir.get(), parts[i]);
-      ok = dir.get() >= 0;
+    std::vector<std::string> parts;
+    if (archive_entry_filetype(e) == AE_IFREG && archive_entry_hardlink(e) == nullptr) {
+      // A name that converts neither from code page 932 nor from UTF-8 cannot be given a file.
+      if (const char* converted = archive_entry_pathname(e)) parts = SanitizedNameParts(converted);
+      if (!parts.empty() && flatten) parts.erase(parts.begin(), parts.end() - 1);
+      // A file deeper than the folder's removal walks would stay behind: it is passed over.
+      if (parts.size() > folderDepth + 1) parts.clear();
     }
-    if (!ok) continue;  // a file already stands where a folder should be
-    Fd out(::openat(dir.get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) {
-      if (errno == EEXIST || errno == ELOOP || errno == EISDIR) continue;  // the first of equal names stays
-      return UnpackResult::WriteFailed;
+    Fd out;
+    if (!parts.empty()) {
+      Fd dir(::dup(root.get()));
+      bool ok = dir.get() >= 0;
+      for (std::size_t i = 0; ok && i + 1 < parts.size(); ++i) {
+        dir = OpenSubfolder(dir.get(), parts[i]);
+        ok = dir.get() >= 0;
+      }
+      if (ok) {  // else a file already stands where a folder should be: passed over
+        out = Fd(::openat(dir.get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (out.get() < 0 && errno != EEXIST && errno != ELOOP && errno != EISDIR) return UnpackResult::WriteFailed;
+        // (the first of equal names stays)
+      }
     }
+    // Every byte the archive gives is inflated, whether it is written or passed over (in a solid
+    // 7z archive an entry passed over is unpacked all the same to reach the next): all count, and
+    // those passed over, which no archive needs many of, count against their own smaller cap too.
+    const bool passedOver = out.get() < 0;
+    if (passedOver && declared > limits.maxPassedOverBytes - std::min(passed, limits.maxPassedOverBytes)) return UnpackResult::TooLarge;
     std::uint64_t entryBytes = 0;
     for (;;) {
       const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
@@ -180,11 +190,12 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
       if (n < 0) return UnpackResult::Damaged;
       entryBytes += static_cast<std::uint64_t>(n);
       total += static_cast<std::uint64_t>(n);
+      if (passedOver) passed += static_cast<std::uint64_t>(n);
       if (sized && entryBytes > declared) return UnpackResult::Damaged;  // more than it said it holds
-      if (total > cap) return UnpackResult::TooLarge;
-      if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) return UnpackResult::WriteFailed;
+      if (total > cap || passed > limits.maxPassedOverBytes) return UnpackResult::TooLarge;
+      if (out.get() >= 0 && !WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) return UnpackResult::WriteFailed;
     }
-    if (written) {
+    if (written && out.get() >= 0) {
       std::string rel;
       for (const std::string& p : parts) rel += (rel.empty() ? "" : "/") + p;
       written->push_back(rel);

@@ -4,10 +4,13 @@
 // '/' and '\', empty, "." and ".." parts and drive or root prefixes are dropped, so nothing
 // lands outside the folder; every file is created anew (an existing name, the first of two
 // equal names, is kept) and never through a link. Zip names without the UTF-8 flag are read in
-// code page 932. The number of entries and the bytes written are capped, the bytes also by the
-// free space of the folder's file system: an entry whose stored size does not fit under the cap
-// is refused before anything of it is written, and an entry that gives more bytes than its
-// stored size is refused as damaged when it does.
+// code page 932. A file stored deeper than maxFolderDepth folders is passed over, so that the
+// folder can always be removed again (see RemoveFolderTree). The number of entries and the bytes
+// inflated are capped, the bytes also by the free space of the folder's file system: every byte
+// counts, of the entries written and of those passed over alike; an entry whose stored size does
+// not fit under the cap is refused before anything of it is read, and an entry that gives more
+// bytes than its stored size is refused as damaged when it does. Entries passed over have a
+// smaller cap of their own besides.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +20,11 @@
 struct UnpackLimits {
   std::size_t maxEntries = 10000;
   std::uint64_t maxBytes = std::uint64_t{1} << 30;
+  // Bytes of the entries passed over (names met before, files too deep, what is not a regular
+  // file), which count against maxBytes as well.
+  std::uint64_t maxPassedOverBytes = std::uint64_t{64} << 20;
+  // Folders above a file (never more than the folder removal walks).
+  std::size_t maxFolderDepth = 64;
   // What the unpacking leaves free on the folder's file system.
   std::uint64_t keepFree = std::uint64_t{64} << 20;
 };
@@ -31,7 +39,7 @@ enum class UnpackResult {
   NotReadable,  // no regular file at the path, or not an archive the reader knows
   Damaged,      // the archive ends or breaks in the middle
   TooManyEntries,
-  TooLarge,     // more bytes than the cap, stored or given
+  TooLarge,     // more bytes than the cap, stored or inflated
   WriteFailed,  // the folder could not be written
 };
 

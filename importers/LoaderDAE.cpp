@@ -184,6 +184,17 @@ int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
     top.push_back(std::make_unique<Node>());
     ReadNode(n, *top.back());
   }
+  // The whole expansion is weighed before anything of it is built.
+  for (const PMobject* t : geometries_) {
+    std::uint64_t corners = 0;
+    for (const PMface* f : t->faces) corners += f->corners.size();
+    templateCorners_[t] = corners;
+  }
+  Expansion total;
+  for (const auto& n : top) {
+    total.Add(CountNodeObjects(*n, 0).expansion);
+    if (countOverrun_ || !total.Fits()) return 1;
+  }
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   for (const auto& n : top) BuildNodeObjects(*n, identity, 0);
   return model_->objects.empty() ? 1 : 0;
@@ -466,8 +477,73 @@ void LoaderDAE::ReadNode(const XMLElement* e, Node& record) {
   }
 }
 
+void LoaderDAE::Expansion::Add(const Expansion& o) {
+  auto add = [](std::uint64_t& a, std::uint64_t b) { a = b > UINT64_MAX - a ? UINT64_MAX : a + b; };
+  add(objects, o.objects);
+  add(faces, o.faces);
+  add(corners, o.corners);
+  add(vertices, o.vertices);
+  add(visits, o.visits);
+}
+
+bool LoaderDAE::Expansion::Fits() const {
+  return objects <= kMaxInstancedObjects && faces <= kMaxInstancedFaces && corners <= kMaxInstancedCorners &&
+         vertices <= kMaxInstancedVertices && visits <= kMaxNodeVisits;
+}
+
+// The library node a node without children instances, or null.
+const LoaderDAE::Node* LoaderDAE::InstancedLibraryNode(const Node& record) const {
+  if (!record.children.empty() || record.instance.size() < 2 || record.instance[0] != '#') return nullptr;
+  auto lib = libraryByName_.find(record.instance.substr(1));
+  return lib == libraryByName_.end() ? nullptr : lib->second;
+}
+
+LoaderDAE::Counted LoaderDAE::CountNodeObjects(const Node& record, int depth) {
+  Counted c;
+  if (depth > kMaxInstanceDepth) {
+    c.cut = true;
+    return c;
+  }
+  if (auto it = counted_.find(&record); it != counted_.end() && depth + it->second.height <= kMaxInstanceDepth) return it->second;
+  if (++countSteps_ > kMaxCountSteps) {
+    countOverrun_ = true;
+    c.cut = true;
+    return c;
+  }
+  c.expansion.visits = 1;
+  for (const std::string& g : record.geometries) {
+    auto it = geometryById_.find(g);
+    if (it == geometryById_.end()) continue;
+    const PMobject* t = it->second;
+    c.expansion.Add({1, t->faces.size(), templateCorners_[t], t->vertices.size(), 0});
+  }
+  auto below = [&](const Node& n) {
+    const Counted k = CountNodeObjects(n, depth + 1);
+    c.expansion.Add(k.expansion);
+    c.height = std::max(c.height, k.height + 1);
+    c.cut = c.cut || k.cut;
+  };
+  if (!record.children.empty()) {
+    for (const auto& child : record.children) {
+      below(*child);
+      if (countOverrun_ || !c.expansion.Fits()) break;  // the answer is known
+    }
+  } else if (const Node* lib = InstancedLibraryNode(record)) {
+    if (std::find(path_stack_.begin(), path_stack_.end(), lib) != path_stack_.end()) {
+      c.cut = true;
+    } else {
+      path_stack_.push_back(lib);
+      below(*lib);
+      path_stack_.pop_back();
+    }
+  }
+  // A count that a cut shaped holds for this place only; an unfinished one is never reused.
+  if (!c.cut && !countOverrun_ && c.expansion.Fits()) counted_[&record] = c;
+  return c;
+}
+
 void LoaderDAE::BuildNodeObjects(const Node& record, const float parent[16], int depth) {
-  if (depth > kMaxInstanceDepth || ++visits_ > kMaxNodeVisits) return;
+  if (depth > kMaxInstanceDepth) return;
   float m[16];
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
@@ -479,10 +555,7 @@ void LoaderDAE::BuildNodeObjects(const Node& record, const float parent[16], int
   for (const std::string& g : record.geometries) {
     auto it = geometryById_.find(g);
     if (it == geometryById_.end()) continue;
-    PMobject* t = it->second;
-    if (instancedFaces_ + static_cast<std::int64_t>(t->faces.size()) > kMaxInstancedFaces) return;
-    instancedFaces_ += static_cast<std::int64_t>(t->faces.size());
-    auto* copy = new PMobject(model_, t);
+    auto* copy = new PMobject(model_, it->second);
     model_->objects.push_back(copy);
     for (PMvertex* v : copy->vertices) {
       double out[3];
@@ -497,13 +570,11 @@ void LoaderDAE::BuildNodeObjects(const Node& record, const float parent[16], int
     for (const auto& c : record.children) BuildNodeObjects(*c, m, depth + 1);
     return;
   }
-  if (record.instance.size() < 2 || record.instance[0] != '#') return;
-  auto lib = libraryByName_.find(record.instance.substr(1));
-  if (lib == libraryByName_.end()) return;
+  const Node* lib = InstancedLibraryNode(record);
   // A node that instances itself, directly or through others, is not followed again.
-  if (std::find(path_stack_.begin(), path_stack_.end(), lib->second) != path_stack_.end()) return;
-  path_stack_.push_back(lib->second);
-  BuildNodeObjects(*lib->second, m, depth + 1);
+  if (!lib || std::find(path_stack_.begin(), path_stack_.end(), lib) != path_stack_.end()) return;
+  path_stack_.push_back(lib);
+  BuildNodeObjects(*lib, m, depth + 1);
   path_stack_.pop_back();
 }
 

@@ -4,15 +4,18 @@
 // per geometry instance of the visual scene placed by the product of the node matrices (the
 // axes turned so that the file's z axis is up in the model).
 //
-// Node instancing is bounded: a node never instances itself through its own chain, the chain is
-// at most kMaxInstanceDepth deep, and instancing stops after kMaxInstancedFaces faces or
-// kMaxNodeVisits nodes.
+// Node instancing is bounded: a node never instances itself through its own chain and the chain is
+// at most kMaxInstanceDepth deep. Before any object is made, the whole expansion is counted (each
+// node's objects, faces, corners and vertices, multiplied as instances instance others); a scene
+// that would expand past what a paper-craft document can hold (the kMaxInstanced limits) is
+// refused as a failure without building anything.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class PMdoc;
@@ -27,8 +30,14 @@ class XMLElement;
 class LoaderDAE {
  public:
   static constexpr int kMaxInstanceDepth = 64;
-  static constexpr std::int64_t kMaxInstancedFaces = 10'000'000;
-  static constexpr std::int64_t kMaxNodeVisits = 1'000'000;
+  static constexpr std::uint64_t kMaxInstancedObjects = 50'000;
+  static constexpr std::uint64_t kMaxInstancedFaces = 1'000'000;
+  static constexpr std::uint64_t kMaxInstancedCorners = 4'000'000;
+  static constexpr std::uint64_t kMaxInstancedVertices = 3'000'000;
+  // Nodes the expansion passes through, each instance counted (nodes without geometry too).
+  static constexpr std::uint64_t kMaxNodeVisits = 1'000'000;
+  // Nodes the counting may walk (instances it has counted before are not walked again).
+  static constexpr std::uint64_t kMaxCountSteps = 4'000'000;
 
   // `confineTo`, when not empty, is the only folder image files may be loaded from (a model
   // unpacked from an archive).
@@ -47,6 +56,20 @@ class LoaderDAE {
   struct Node;
 
  private:
+  // What expanding the scene adds to the model, each count saturating at its type's maximum.
+  struct Expansion {
+    std::uint64_t objects = 0, faces = 0, corners = 0, vertices = 0, visits = 0;
+    void Add(const Expansion& o);
+    bool Fits() const;
+  };
+  // A subtree's expansion, how many levels below its node it reaches, and whether a cut of the
+  // path or the depth limit shaped it (then it holds for this place only).
+  struct Counted {
+    Expansion expansion;
+    int height = 0;
+    bool cut = false;
+  };
+
   int Run(tinyxml2::XMLDocument& doc);
   void CheckAuthoringTool(const tinyxml2::XMLElement* root);
   void ReadLibraries(const tinyxml2::XMLElement* root);
@@ -55,6 +78,10 @@ class LoaderDAE {
   void ReadPolylist(const tinyxml2::XMLElement* e, PMobject* t, const tinyxml2::XMLElement* mesh);
   void ReadNode(const tinyxml2::XMLElement* e, Node& record);
   void BuildNodeObjects(const Node& record, const float parent[16], int depth);
+  // What BuildNodeObjects (record, depth) would add; sets countOverrun_ when the counting itself
+  // ran out of steps.
+  Counted CountNodeObjects(const Node& record, int depth);
+  const Node* InstancedLibraryNode(const Node& record) const;
   int MaterialIndexByName(const std::wstring& name);
 
   std::wstring path_;
@@ -65,8 +92,12 @@ class LoaderDAE {
   std::map<std::string, PMobject*> geometryById_;
   std::map<std::string, const Node*> libraryByName_;
   std::vector<const Node*> path_stack_;
-  std::int64_t instancedFaces_ = 0;
-  std::int64_t visits_ = 0;
+  // Counts of subtrees that no cut shaped: the same wherever they are instanced, as long as their
+  // height stays within the depth limit.
+  std::unordered_map<const Node*, Counted> counted_;
+  std::unordered_map<const PMobject*, std::uint64_t> templateCorners_;
+  std::uint64_t countSteps_ = 0;
+  bool countOverrun_ = false;
   int refusedImages_ = 0;
 };
 

@@ -48,12 +48,19 @@ struct CellHash {
   }
 };
 
+// The cell of a coordinate along one axis. Below 2^40 in size that is floor(c / kCell), a whole
+// number well within the range where doubles count one by one, so the neighbours of a cell are
+// its number plus and minus one. From 2^39 on, neighbouring doubles lie more than the merge
+// distance apart (1/8192 at 2^39): two coordinates closer than it are equal, and there each
+// coordinate is a cell of its own, named by its bits (far outside the range of the small cells).
+// So no cell ever holds the points of a whole far-off model, and the neighbours still find every
+// point within the merge distance.
 long long CellOf(double c) {
-  constexpr double kLimit = 4503599627370496.0;  // 2^52: clamping keeps neighbours neighbours
-  double f = std::floor(c / kCell);
-  if (f > kLimit) f = kLimit;
-  if (f < -kLimit) f = -kLimit;
-  return static_cast<long long>(f);
+  constexpr double kSmall = 1099511627776.0;  // 2^40
+  if (std::fabs(c) < kSmall) return static_cast<long long>(std::floor(c / kCell));
+  long long bits;
+  std::memcpy(&bits, &c, sizeof bits);
+  return bits;
 }
 
 // The merge grid of one object: cell -> positions in the object's vertex list.
@@ -106,9 +113,7 @@ struct PolyfaceVertex {
 class DxfReader {
  public:
   DxfReader(PMmodel* model, const char* data, std::size_t size, ImportProgress* progress)
-      : model_(model), in_(data, size), progress_(progress),
-        // Lines end at LF (with any CRs before it), or at a lone CR in a file without any LF.
-        crLines_(size > 0 && std::memchr(data, '\n', size) == nullptr && std::memchr(data, '\r', size) != nullptr) {}
+      : model_(model), in_(data, size), progress_(progress) {}
 
   int Run() {
     defaultObject_ = NewObject(L"");
@@ -147,7 +152,8 @@ class DxfReader {
     if (code == "0") value = Trim(value);
     return true;
   }
-  bool Line(std::string_view& line) { return crLines_ ? in_.NextCrLine(line) : in_.NextLine(line); }
+  // Writers end their lines with LF, CR LF, CR or LF CR, some with a different last line end.
+  bool Line(std::string_view& line) { return in_.NextLineAnyEnd(line); }
   void PutBack(std::string_view code, std::string_view value) {
     pending_ = true;
     pendingCode_ = code;
@@ -289,7 +295,6 @@ class DxfReader {
   PMmodel* model_;
   TextCursor in_;
   ImportProgress* progress_;
-  bool crLines_;
   bool pending_ = false;
   std::string_view pendingCode_, pendingValue_;
   PMobject* defaultObject_ = nullptr;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -43,6 +45,7 @@ struct TessPolygon {
   PMface* triangle = nullptr;
   std::vector<PMface*> made;
   bool failed = false;
+  bool outOfMemory = false;
 };
 
 void MqoTessEdgeFlag(GLboolean, void*) {}  // registered so that only triangles come out
@@ -50,15 +53,23 @@ void MqoTessEdgeFlag(GLboolean, void*) {}  // registered so that only triangles 
 void MqoTessVertex(void* vertexData, void* polygonData) {
   auto* poly = static_cast<TessPolygon*>(polygonData);
   auto* corner = static_cast<PMhalfedge*>(vertexData);
-  if (!poly->triangle || poly->triangle->corners.size() >= 3) {
-    poly->triangle = new PMface(poly->object);
-    poly->triangle->material = poly->source->material;
-    poly->made.push_back(poly->triangle);
+  // Called from the tessellator's C code: nothing may be thrown through it.
+  try {
+    if (!poly->triangle || poly->triangle->corners.size() >= 3) {
+      auto face = std::make_unique<PMface>(poly->object);
+      face->material = poly->source->material;
+      poly->made.push_back(face.get());
+      poly->triangle = face.release();
+    }
+    auto c = std::make_unique<PMhalfedge>(corner->vertex, poly->triangle);
+    c->u = corner->u;
+    c->v = corner->v;
+    poly->triangle->corners.push_back(c.get());
+    c.release();
+  } catch (const std::bad_alloc&) {
+    poly->failed = true;
+    poly->outOfMemory = true;
   }
-  auto* c = new PMhalfedge(corner->vertex, poly->triangle);
-  c->u = corner->u;
-  c->v = corner->v;
-  poly->triangle->corners.push_back(c);
 }
 
 void MqoTessError(GLenum, void* polygonData) { static_cast<TessPolygon*>(polygonData)->failed = true; }
@@ -75,11 +86,30 @@ void MqoTessError(GLenum, void* polygonData) { static_cast<TessPolygon*>(polygon
 constexpr std::size_t kMostTessellatorCorners = 1024;
 constexpr std::size_t kMostTessellatorTurnBacks = 32;
 
+// Most lines are looked at only by their first and last few tokens (keywords, names, counts,
+// braces and brackets): those are all the tokenizer keeps, so a line of any length passed over
+// costs nothing for its tokens. Material and face lines are read by position throughout; while
+// one of these lives, every token of a line is kept.
+constexpr int kEndTokens = StringSeparator::kMaxEndTokens;
+
+class EveryToken {
+ public:
+  explicit EveryToken(StringSeparator& t) : t_(t) { t_.KeepOnlyEndTokens(0, 0); }
+  ~EveryToken() { t_.KeepOnlyEndTokens(kEndTokens, kEndTokens); }
+  EveryToken(const EveryToken&) = delete;
+  EveryToken& operator=(const EveryToken&) = delete;
+
+ private:
+  StringSeparator& t_;
+};
+
 }  // namespace
 
 LoaderMQO::LoaderMQO(std::FILE* stream, PMmodel* model, std::wstring path, ImportProgress* progress)
     : stream_(stream), tokens_(std::make_unique<AsciiFileString>(stream)), model_(model), progress_(progress),
-      path_(std::move(path)) {}
+      path_(std::move(path)) {
+  tokens_->KeepOnlyEndTokens(kEndTokens, kEndTokens);
+}
 
 LoaderMQO::~LoaderMQO() {
   if (tess_) gluDeleteTess(tess_);
@@ -87,7 +117,8 @@ LoaderMQO::~LoaderMQO() {
   if (stream_) std::fclose(stream_);
 }
 
-std::wstring LoaderMQO::Name(const std::string& bytes) const {
+std::wstring LoaderMQO::Name(std::string_view token) const {
+  const std::string bytes(token);
   if (codePage_ == 0) return AnsiToWide(bytes.c_str());
   if (codePage_ == 65001) return Utf8ToWide(bytes);
   return CodePageToWide(bytes.c_str(), static_cast<unsigned>(codePage_));
@@ -172,6 +203,7 @@ void LoaderMQO::ReadChunks() {
 
 void LoaderMQO::ReadMaterialChunk() {
   AsciiFileString& t = *tokens_;
+  EveryToken every(t);
   static const char* const kFourTokenAttributes[] = {"dif", "amb", "spc", "emi", "power", "tex", "aplane", "bump", "shader"};
   for (;;) {
     const int n = Line();
@@ -278,6 +310,7 @@ void LoaderMQO::ReadBVertexChunk() {
 
 void LoaderMQO::ReadFaceChunk() {
   AsciiFileString& t = *tokens_;
+  EveryToken every(t);
   for (;;) {
     UpdateProgress();
     const int n = Line();
@@ -329,6 +362,33 @@ void LoaderMQO::ReadFaceLine(int n) {
   Tessellate(face.get());
 }
 
+bool LoaderMQO::SplitByTessellator(PMface* face, std::vector<std::array<double, 3>>& outline) {
+  if (!tess_) {
+    tess_ = gluNewTess();
+    if (!tess_) throw static_cast<int>(kMalformed);
+    gluTessCallback(tess_, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessEdgeFlag));
+    gluTessCallback(tess_, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessVertex));
+    gluTessCallback(tess_, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessError));
+  }
+  TessPolygon poly;
+  poly.object = object_;
+  poly.source = face;
+  gluTessBeginPolygon(tess_, &poly);
+  gluTessBeginContour(tess_);
+  for (std::size_t i = 0; i < face->corners.size(); ++i) gluTessVertex(tess_, outline[i].data(), face->corners[i]);
+  gluTessEndContour(tess_);
+  gluTessEndPolygon(tess_);
+  bool complete = !poly.failed && !poly.made.empty();
+  for (const PMface* f : poly.made) complete = complete && f->corners.size() == 3;
+  if (complete) {
+    object_->faces.insert(object_->faces.end(), poly.made.begin(), poly.made.end());
+    return true;
+  }
+  for (PMface* f : poly.made) delete f;
+  if (poly.outOfMemory) throw std::bad_alloc();
+  return false;
+}
+
 void LoaderMQO::Tessellate(PMface* face) {
   std::vector<std::array<double, 3>> outline;
   outline.reserve(face->corners.size());
@@ -340,42 +400,27 @@ void LoaderMQO::Tessellate(PMface* face) {
   // every crossing before it gave up on it.
   if (!OutlineCrossesItself2D(flat)) {
     // A long outline is cut by our own sweep, in the same plane and turning the same way as the
-    // tessellator's triangles. One that touches itself (a corner met twice, as a keyhole's bridge
-    // has, or lying on another edge) is left to the tessellator as before.
+    // tessellator's triangles; one that touches itself (a corner met twice, as a keyhole's bridge
+    // has, or lying on another edge) is first cut where it touches itself. One our sweeps cannot
+    // split (it encloses nothing) is kept whole, as the tessellator would leave it after a time
+    // in the square of its corners.
     std::vector<std::array<std::size_t, 3>> triangles;
-    if (face->corners.size() > kMostTessellatorCorners && SweepTurnBacks(flat) > kMostTessellatorTurnBacks &&
-        TriangulateSimpleOutline(flat, triangles)) {
+    const bool ours = face->corners.size() > kMostTessellatorCorners && SweepTurnBacks(flat) > kMostTessellatorTurnBacks;
+    if (ours && (TriangulateSimpleOutline(flat, triangles) || TriangulateTouchingOutline(flat, triangles))) {
       // The triangles go through the tessellator's own vertex callback, three corners a face.
       TessPolygon poly;
       poly.object = object_;
       poly.source = face;
       for (const auto& t : triangles)
         for (std::size_t i : t) MqoTessVertex(face->corners[i], &poly);
+      if (poly.outOfMemory) {
+        for (PMface* f : poly.made) delete f;
+        throw std::bad_alloc();
+      }
       object_->faces.insert(object_->faces.end(), poly.made.begin(), poly.made.end());
       return;
     }
-    if (!tess_) {
-      tess_ = gluNewTess();
-      if (!tess_) throw static_cast<int>(kMalformed);
-      gluTessCallback(tess_, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessEdgeFlag));
-      gluTessCallback(tess_, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessVertex));
-      gluTessCallback(tess_, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&MqoTessError));
-    }
-    TessPolygon poly;
-    poly.object = object_;
-    poly.source = face;
-    gluTessBeginPolygon(tess_, &poly);
-    gluTessBeginContour(tess_);
-    for (std::size_t i = 0; i < face->corners.size(); ++i) gluTessVertex(tess_, outline[i].data(), face->corners[i]);
-    gluTessEndContour(tess_);
-    gluTessEndPolygon(tess_);
-    bool complete = !poly.failed && !poly.made.empty();
-    for (const PMface* f : poly.made) complete = complete && f->corners.size() == 3;
-    if (complete) {
-      object_->faces.insert(object_->faces.end(), poly.made.begin(), poly.made.end());
-      return;
-    }
-    for (PMface* f : poly.made) delete f;
+    if (!ours && SplitByTessellator(face, outline)) return;
   }
   // A polygon that cannot be split (crossing edges, nothing of positive area) keeps its own
   // shape; the clean-up decides what to do with it.

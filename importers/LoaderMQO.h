@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <array>
+#include <vector>
 
 class PMdoc;
 class PMmodel;
@@ -44,10 +47,13 @@ class LoaderMQO {
   void ReadFaceChunk();
   void ReadFaceLine(int n);
   void Tessellate(PMface* face);
+  // The GLU tessellator's triangles of the face, added to the object; false (nothing added) when
+  // it gives none or not only triangles.
+  bool SplitByTessellator(PMface* face, std::vector<std::array<double, 3>>& outline);
   void SkipChunk(int n);
   void SkipBytes(long long count);
   void UpdateProgress();
-  std::wstring Name(const std::string& bytes) const;
+  std::wstring Name(std::string_view token) const;
 
   std::FILE* stream_;
   std::unique_ptr<AsciiFileString> tokens_;

@@ -1,7 +1,11 @@
 #include "importers/LoaderOBJ.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CMyFilePath.h"
@@ -17,11 +21,41 @@
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
+#include "platform/codepage.h"
 
 namespace {
 
+// A material library as read once: its materials in file order and where each name stands first.
+struct MaterialLibrary {
+  std::vector<PMmaterial*> materials;
+  std::unordered_map<std::wstring, int> firstByName;
+
+  void Index() {
+    firstByName.clear();
+    firstByName.reserve(materials.size());
+    for (std::size_t i = 0; i < materials.size(); ++i) firstByName.emplace(materials[i]->name, static_cast<int>(i));
+  }
+};
+
+// Which file a library path names: the same file reached by other names is read once.
+std::string LibraryKey(const std::wstring& path) {
+  const std::string native = WideToUtf8(CMyFilePath::ToNativePath(path));
+  struct stat st;
+  std::string key;
+  if (::stat(native.c_str(), &st) == 0) {
+    key.assign(1, '#');
+    key += std::to_string(st.st_dev);
+    key += ':';
+    key += std::to_string(st.st_ino);
+  } else {
+    key.assign(1, '/');
+    key += native;
+  }
+  return key;
+}
+
 struct ObjReader {
-  PMmodel* model;
+  PMmodel* model = nullptr;
   std::wstring path;
   std::vector<double> positions;             // x, y, z per file vertex
   std::vector<std::pair<double, double>> uvs;  // u, 1 - v per "vt"
@@ -32,6 +66,12 @@ struct ObjReader {
   int serial = 0;
   int material = -1;
   bool hasUv = false;
+  // Every library the file names, read once; the model's list holds the current one's materials
+  // (those of the library beside the file, which no cache holds, until a "mtllib" replaces them).
+  std::map<std::string, MaterialLibrary> libraries;
+  MaterialLibrary* currentLibrary = nullptr;
+  MaterialLibrary implicitLibrary;
+  std::vector<PMface*> withMaterial;  // faces given a material of the current library
 
   void NewObject(std::string_view name) {
     auto* o = new PMobject(model);
@@ -97,6 +137,7 @@ struct ObjReader {
     auto* face = new PMface(current);
     face->material = material;
     current->faces.push_back(face);
+    if (material >= 0) withMaterial.push_back(face);
     std::string_view text = in.RestOfLine();
     TextCursor words(text.data(), text.size());
     std::string_view word;
@@ -110,6 +151,7 @@ struct ObjReader {
       if (word[0] == '#') break;  // a comment after the corners
       if (!AddCorner(face, word)) {
         current->faces.pop_back();
+        if (!withMaterial.empty() && withMaterial.back() == face) withMaterial.pop_back();
         delete face;
         return false;
       }
@@ -120,22 +162,38 @@ struct ObjReader {
   void ReplaceLibrary(std::string_view name) {
     std::wstring lib = Utf8OrAnsiToWide(name);
     if (!CMyFilePath::IsAbsolutePath(lib)) lib = CMyFilePath::GetFolder(path) + lib;
-    for (PMmaterial* m : model->materials) delete m;
+    if (!currentLibrary) {
+      for (PMmaterial* m : model->materials) delete m;
+    }
     model->materials.clear();
     material = -1;
-    // Faces read so far referred to the materials just deleted.
-    for (PMobject* o : made) {
-      for (PMface* f : o->faces) f->material = -1;
+    // Faces read so far referred to the materials just put away.
+    for (PMface* f : withMaterial) f->material = -1;
+    withMaterial.clear();
+    auto [it, fresh] = libraries.try_emplace(LibraryKey(lib));
+    currentLibrary = &it->second;
+    if (fresh) {
+      ImportMTL(lib, model);
+      currentLibrary->materials.swap(model->materials);
+      currentLibrary->Index();
     }
-    ImportMTL(lib, model);
+    model->materials = currentLibrary->materials;
   }
 
   void UseMaterial(std::string_view name) {
-    material = -1;
-    PMmaterial* m = model->FindMaterialByName(Utf8OrAnsiToWide(name));
-    if (!m) return;
-    auto it = std::find(model->materials.begin(), model->materials.end(), m);
-    material = static_cast<int>(it - model->materials.begin());
+    const MaterialLibrary& lib = currentLibrary ? *currentLibrary : implicitLibrary;
+    auto it = lib.firstByName.find(Utf8OrAnsiToWide(name));
+    material = it == lib.firstByName.end() ? -1 : it->second;
+  }
+
+  // The model keeps the current library's materials; every other library read is deleted.
+  void KeepCurrentLibrary() {
+    for (auto& [key, lib] : libraries) {
+      if (&lib == currentLibrary) continue;
+      for (PMmaterial* m : lib.materials) delete m;
+    }
+    libraries.clear();
+    currentLibrary = nullptr;
   }
 
   // 0 read, 1 a "v" or "vt" ran into the end of the file, 2 cancelled.
@@ -213,9 +271,20 @@ struct ObjReader {
 }  // namespace
 
 int LoaderOBJ::LoadBytes(const char* data, std::size_t size, ImportProgress* progress) {
-  ObjReader reader{model_, path_, {}, {}, {}, {}, {}};
+  ObjReader reader;
+  reader.model = model_;
+  reader.path = path_;
+  reader.implicitLibrary.materials = model_->materials;
+  reader.implicitLibrary.Index();
   TextCursor in(data, size);
-  const int status = reader.Read(in, progress);
+  int status = 0;
+  try {
+    status = reader.Read(in, progress);
+  } catch (...) {
+    reader.KeepCurrentLibrary();
+    throw;
+  }
+  reader.KeepCurrentLibrary();
   if (status != 0) {
     // What was made stays in the model; the import road discards the document.
     for (PMobject* o : reader.made) {

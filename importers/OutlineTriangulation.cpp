@@ -16,6 +16,26 @@ using exact::Orient;
 
 bool Before(const Point& a, const Point& b) { return exact::SweepBefore(a, b); }
 
+// The order of the edges a sweep line cuts, from bottom to top, for a sweep that names each edge's
+// left and right point (LeftOf, RightOf), its points (P), the point it is at (current_) and
+// where that point lies from an edge (SideOf: 1 above, -1 below). It is only ever asked about the
+// current point (key -1) or an edge starting there against the edges already cut: no two of those
+// cross or touch, so the order stays what it was when they came in.
+template <class Sweep>
+struct SweepOrder {
+  const Sweep* p;
+  bool operator()(int a, int b) const {
+    if (a == b) return false;
+    if (a < 0) return p->SideOf(b) < 0;
+    if (b < 0) return p->SideOf(a) > 0;
+    const bool newA = p->LeftOf(a) == p->current_, newB = p->LeftOf(b) == p->current_;
+    if (newA && newB) return Orient(p->P(p->current_), p->P(p->RightOf(a)), p->P(p->RightOf(b))) > 0;
+    if (newB) return p->SideOf(a) > 0;
+    if (newA) return p->SideOf(b) < 0;
+    return a < b;
+  }
+};
+
 // The sweep over the polygon's corners, counter-clockwise and none repeated in a row: vertex i,
 // edge i from vertex i to vertex i + 1. The interior lies left of every edge; an edge running
 // forward in the sweep ("lower" edge) has the interior above it, one running backward below it.
@@ -23,7 +43,7 @@ bool Before(const Point& a, const Point& b) { return exact::SweepBefore(a, b); }
 // it, to which a corner where the outline turns back into the polygon is joined.
 class MonotonePartition {
  public:
-  explicit MonotonePartition(const std::vector<Point>& at) : at_(at), m_(static_cast<int>(at.size())), status_(Less{this}) {}
+  explicit MonotonePartition(const std::vector<Point>& at) : at_(at), m_(static_cast<int>(at.size())), status_(SweepOrder<MonotonePartition>{this}) {}
 
   // The diagonals that cut the polygon into monotone pieces; false when the outline touches itself.
   bool Run(std::vector<std::pair<int, int>>& diagonals) {
@@ -47,29 +67,14 @@ class MonotonePartition {
   const Point& P(int v) const { return at_[static_cast<std::size_t>(v)]; }
   int Next(int v) const { return v + 1 == m_ ? 0 : v + 1; }
   int Prev(int v) const { return v == 0 ? m_ - 1 : v - 1; }
-  int Left(int e) const { return Before(P(e), P(Next(e))) ? e : Next(e); }
-  int Right(int e) const { return Before(P(e), P(Next(e))) ? Next(e) : e; }
+  int LeftOf(int e) const { return Before(P(e), P(Next(e))) ? e : Next(e); }
+  int RightOf(int e) const { return Before(P(e), P(Next(e))) ? Next(e) : e; }
   bool Lower(int e) const { return Before(P(e), P(Next(e))); }
   // Where the current vertex lies from edge e: 1 above, -1 below, 0 on it.
-  int SideOf(int e) const { return Orient(P(Left(e)), P(Right(e)), P(current_)); }
+  int SideOf(int e) const { return Orient(P(LeftOf(e)), P(RightOf(e)), P(current_)); }
 
-  // The order of the edges the sweep line cuts, from bottom to top. Only ever asked about the
-  // current vertex (key -1) or an edge starting there against the edges already cut: no two of
-  // those cross or touch, so the order stays what it was when they came in.
-  struct Less {
-    const MonotonePartition* p;
-    bool operator()(int a, int b) const {
-      if (a == b) return false;
-      if (a < 0) return p->SideOf(b) < 0;
-      if (b < 0) return p->SideOf(a) > 0;
-      const bool newA = p->Left(a) == p->current_, newB = p->Left(b) == p->current_;
-      if (newA && newB) return Orient(p->P(p->current_), p->P(p->Right(a)), p->P(p->Right(b))) > 0;
-      if (newB) return p->SideOf(a) > 0;
-      if (newA) return p->SideOf(b) < 0;
-      return a < b;
-    }
-  };
-  using Status = std::set<int, Less>;
+  friend struct SweepOrder<MonotonePartition>;
+  using Status = std::set<int, SweepOrder<MonotonePartition>>;
 
   void Insert(int e) { slot_[static_cast<std::size_t>(e)] = status_.insert(e).first; }
   bool Erase(int e) {
@@ -167,6 +172,30 @@ class MonotonePartition {
   int current_ = -1;
 };
 
+// The faces of half-edges linked by `next`, each as the points its half-edges start from, in
+// order; with `region`, only the faces whose half-edges have it set (all of a face's must agree).
+// False on a broken link or a face of fewer than three half-edges.
+bool TraceFaces(const std::vector<int>& from, const std::vector<int>& next, const std::vector<char>* region,
+                std::vector<std::vector<int>>& faces) {
+  const std::size_t count = from.size();
+  std::vector<char> seen(count, 0);
+  for (std::size_t h = 0; h < count; ++h) {
+    if (seen[h] || (region && !(*region)[h])) continue;
+    std::vector<int> face;
+    int k = static_cast<int>(h);
+    while (!seen[static_cast<std::size_t>(k)]) {
+      if (region && !(*region)[static_cast<std::size_t>(k)]) return false;
+      seen[static_cast<std::size_t>(k)] = 1;
+      face.push_back(from[static_cast<std::size_t>(k)]);
+      k = next[static_cast<std::size_t>(k)];
+      if (k < 0) return false;
+    }
+    if (k != static_cast<int>(h) || face.size() < 3) return false;
+    faces.push_back(std::move(face));
+  }
+  return true;
+}
+
 // The pieces the diagonals cut the polygon into, each as its vertices counter-clockwise. Around a
 // vertex with diagonals the outgoing directions are sorted by angle; a piece leaves a vertex by
 // the direction next clockwise after the one it came in by.
@@ -238,21 +267,7 @@ bool Pieces(const std::vector<Point>& at, const std::vector<std::pair<int, int>>
     }
     s = e;
   }
-  std::vector<char> seen(static_cast<std::size_t>(count), 0);
-  for (int h = 0; h < count; ++h) {
-    if (seen[static_cast<std::size_t>(h)]) continue;
-    std::vector<int> piece;
-    int g = h;
-    while (!seen[static_cast<std::size_t>(g)]) {
-      seen[static_cast<std::size_t>(g)] = 1;
-      piece.push_back(from[static_cast<std::size_t>(g)]);
-      g = next[static_cast<std::size_t>(g)];
-      if (g < 0) return false;
-    }
-    if (g != h || piece.size() < 3) return false;
-    pieces.push_back(std::move(piece));
-  }
-  return static_cast<int>(pieces.size()) == d + 1;
+  return TraceFaces(from, next, nullptr, pieces) && static_cast<int>(pieces.size()) == d + 1;
 }
 
 // Triangles of a piece monotone along the sweep, its vertices counter-clockwise: the vertices in
@@ -430,4 +445,315 @@ std::size_t SweepTurnBacks(const std::vector<std::array<double, 2>>& corners) {
     count += Before(at[(i + m - 1) % m], at[i]) == Before(at[(i + 1) % m], at[i]);
   }
   return count;
+}
+
+namespace {
+
+// The outline cut at every point where it touches itself: the distinct points in sweep order and
+// the pieces of its edges between them. A piece the outline runs along an even number of times
+// (there and back, as a keyhole's bridge) separates nothing under the odd winding rule and is
+// dropped; the others bound the region.
+struct TouchingGraph {
+  std::vector<Point> at;                    // distinct points, in sweep order
+  std::vector<std::size_t> corner;          // per point: the first corner of the outline there
+  std::vector<std::pair<int, int>> pieces;  // (left point, right point), each once
+};
+
+// Splits each edge of the outline at the points of the outline that lie inside it, found by a sweep
+// whose line keeps the edges it cuts in their order (no two cross). False when the outline has
+// fewer than three points or its edges hold more such points than `mostSplits`.
+bool BuildTouchingGraph(const std::vector<Point>& corners, std::size_t mostSplits, TouchingGraph& g) {
+  const std::size_t n = corners.size();
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return Before(corners[a], corners[b]); });
+  std::vector<int> id(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t c = order[k];
+    if (g.at.empty() || g.at.back() != corners[c]) {
+      g.at.push_back(corners[c]);
+      g.corner.push_back(c);
+    }
+    id[c] = static_cast<int>(g.at.size() - 1);
+  }
+  const int points = static_cast<int>(g.at.size());
+  if (points < 3) return false;
+  struct Edge {
+    int left, right;
+  };
+  std::vector<Edge> edges;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int a = id[i], b = id[(i + 1) % n];
+    if (a != b) edges.push_back(a < b ? Edge{a, b} : Edge{b, a});
+  }
+  std::vector<std::vector<int>> starting(static_cast<std::size_t>(points)), ending(static_cast<std::size_t>(points));
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    starting[static_cast<std::size_t>(edges[e].left)].push_back(static_cast<int>(e));
+    ending[static_cast<std::size_t>(edges[e].right)].push_back(static_cast<int>(e));
+  }
+  const auto& at = g.at;
+  int current = -1;
+  // Where the current point lies from edge e: 1 above, -1 below, 0 on it.
+  auto side = [&](int e) {
+    const Edge& x = edges[static_cast<std::size_t>(e)];
+    return Orient(at[static_cast<std::size_t>(x.left)], at[static_cast<std::size_t>(x.right)], at[static_cast<std::size_t>(current)]);
+  };
+  // Bottom to top; -1 stands for the current point. Edges through the current point and the point
+  // itself are equivalent, so they all lie from lower_bound of the point on. An edge starting at
+  // the current point is placed by its direction; edges running over each other keep their
+  // numbers' order.
+  auto below = [&](int a, int b) {
+    if (a == b) return false;
+    if (a < 0) return side(b) < 0;
+    if (b < 0) return side(a) > 0;
+    const Edge& x = edges[static_cast<std::size_t>(a)];
+    const Edge& y = edges[static_cast<std::size_t>(b)];
+    const Point& c = at[static_cast<std::size_t>(current)];
+    const bool newA = x.left == current, newB = y.left == current;
+    int above = 0;  // 1: b lies above a
+    if (newA && newB) {
+      above = Orient(c, at[static_cast<std::size_t>(x.right)], at[static_cast<std::size_t>(y.right)]);
+    } else if (newB) {
+      above = side(a);
+      if (above == 0) above = Orient(at[static_cast<std::size_t>(x.left)], at[static_cast<std::size_t>(x.right)], at[static_cast<std::size_t>(y.right)]);
+    } else if (newA) {
+      above = -side(b);
+      if (above == 0) above = -Orient(at[static_cast<std::size_t>(y.left)], at[static_cast<std::size_t>(y.right)], at[static_cast<std::size_t>(x.right)]);
+    }
+    if (above != 0) return above > 0;
+    return a < b;
+  };
+  std::set<int, decltype(below)> status(below);
+  std::vector<std::set<int, decltype(below)>::iterator> slot(edges.size(), status.end());
+  std::vector<std::vector<int>> inside(edges.size());  // points inside each edge
+  std::size_t splits = 0;
+  for (int p = 0; p < points; ++p) {
+    current = p;
+    for (int e : ending[static_cast<std::size_t>(p)]) {
+      status.erase(slot[static_cast<std::size_t>(e)]);
+      slot[static_cast<std::size_t>(e)] = status.end();
+    }
+    for (auto it = status.lower_bound(-1); it != status.end() && side(*it) == 0; ++it) {
+      if (++splits > mostSplits) return false;
+      inside[static_cast<std::size_t>(*it)].push_back(p);
+    }
+    for (int e : starting[static_cast<std::size_t>(p)]) slot[static_cast<std::size_t>(e)] = status.insert(e).first;
+  }
+  std::vector<std::pair<int, int>> all;
+  all.reserve(edges.size() + splits);
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    // The points inside come in sweep order, the order along the edge.
+    int from = edges[e].left;
+    for (int p : inside[e]) {
+      all.push_back({from, p});
+      from = p;
+    }
+    all.push_back({from, edges[e].right});
+  }
+  std::sort(all.begin(), all.end());
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t j = i;
+    while (j < all.size() && all[j] == all[i]) ++j;
+    if ((j - i) % 2 == 1) g.pieces.push_back(all[i]);
+    i = j;
+  }
+  return !g.pieces.empty();
+}
+
+}  // namespace
+
+namespace {
+
+// The monotone pieces of the region a touching graph bounds: a sweep over its points keeps the
+// pieces of edges the line cuts, and for each gap between two of them whether the region lies
+// there (the gaps alternate from the outside below all of them) and the point the sweep passed
+// last in it. A point where a gap of the region opens inside another (a split corner) is joined to
+// that gap's last point; a point where two gaps of the region close into one (a merge corner) is
+// joined to the next point the sweep meets in the merged gap. Then every face of the graph with
+// those diagonals that lies in the region is monotone along the sweep.
+class TouchingPartition {
+ public:
+  explicit TouchingPartition(const TouchingGraph& g) : g_(g), status_(SweepOrder<TouchingPartition>{this}) {}
+
+  // The faces of the region, each its points counter-clockwise; false when the graph is not
+  // the plane graph of a region (which the outline tests before rule out).
+  bool Run(std::vector<std::vector<int>>& faces) {
+    const std::size_t points = g_.at.size(), count = g_.pieces.size();
+    starting_.assign(points, {});
+    ending_.assign(points, {});
+    for (std::size_t s = 0; s < count; ++s) {
+      starting_[static_cast<std::size_t>(g_.pieces[s].first)].push_back(static_cast<int>(s));
+      ending_[static_cast<std::size_t>(g_.pieces[s].second)].push_back(static_cast<int>(s));
+    }
+    slot_.assign(count, status_.end());
+    insideAbove_.assign(count, 0);
+    helper_.assign(count, -1);
+    helperMerges_.assign(count, 0);
+    for (std::size_t v = 0; v < points; ++v) {
+      if (!Visit(static_cast<int>(v))) return false;
+    }
+    return status_.empty() && Faces(faces);
+  }
+
+ private:
+  const Point& P(int v) const { return g_.at[static_cast<std::size_t>(v)]; }
+  int LeftOf(int s) const { return g_.pieces[static_cast<std::size_t>(s)].first; }
+  int RightOf(int s) const { return g_.pieces[static_cast<std::size_t>(s)].second; }
+  // Where the current point lies from piece s: 1 above, -1 below, 0 on it.
+  int SideOf(int s) const { return Orient(P(LeftOf(s)), P(RightOf(s)), P(current_)); }
+
+  // No piece the line cuts passes through the current point (the graph is cut at every point on
+  // an edge).
+  friend struct SweepOrder<TouchingPartition>;
+  using Status = std::set<int, SweepOrder<TouchingPartition>>;
+
+  void Diagonal(int a, int b) { diagonals_.push_back({a, b}); }
+
+  bool Visit(int v) {
+    current_ = v;
+    std::vector<int> left = ending_[static_cast<std::size_t>(v)], right = starting_[static_cast<std::size_t>(v)];
+    if (left.empty() && right.empty()) return true;  // a point only pieces dropped in pairs ran through
+    // Bottom to top: pieces ending here by where they come from, pieces starting here by where
+    // they go.
+    std::sort(left.begin(), left.end(), [&](int a, int b) { return Orient(P(v), P(LeftOf(a)), P(LeftOf(b))) < 0; });
+    std::sort(right.begin(), right.end(), [&](int a, int b) { return Orient(P(v), P(RightOf(a)), P(RightOf(b))) > 0; });
+    for (int s : left) {
+      auto& at = slot_[static_cast<std::size_t>(s)];
+      if (at == status_.end()) return false;
+      status_.erase(at);
+      at = status_.end();
+    }
+    const auto above = status_.lower_bound(-1);
+    if (above != status_.end() && SideOf(*above) == 0) return false;  // a point inside a piece
+    const int below = above == status_.begin() ? -1 : *std::prev(above);
+    const bool regionBelow = below >= 0 && insideAbove_[static_cast<std::size_t>(below)];
+    // The gaps of the region the point closes or passes on its left side.
+    auto resolve = [&](int s) {
+      if (helperMerges_[static_cast<std::size_t>(s)]) Diagonal(v, helper_[static_cast<std::size_t>(s)]);
+    };
+    if (regionBelow) {
+      if (helper_[static_cast<std::size_t>(below)] < 0) return false;
+      if (left.empty()) {
+        Diagonal(v, helper_[static_cast<std::size_t>(below)]);  // a split corner
+      } else {
+        resolve(below);
+      }
+    }
+    for (int s : left) {
+      if (insideAbove_[static_cast<std::size_t>(s)]) resolve(s);
+    }
+    // The gaps on its right side.
+    if (regionBelow) {
+      helper_[static_cast<std::size_t>(below)] = v;
+      helperMerges_[static_cast<std::size_t>(below)] = right.empty();  // a merge corner
+    }
+    bool region = regionBelow;
+    for (int s : right) {
+      region = !region;
+      insideAbove_[static_cast<std::size_t>(s)] = region;
+      helper_[static_cast<std::size_t>(s)] = region ? v : -1;
+      helperMerges_[static_cast<std::size_t>(s)] = 0;
+      slot_[static_cast<std::size_t>(s)] = status_.insert(s).first;
+    }
+    return true;
+  }
+
+  // The faces of the pieces and diagonals that lie in the region, traced with the region on the
+  // left: around each point the directions leaving it are sorted counter-clockwise, and a face
+  // leaves a point by the direction next clockwise after the one it came in by.
+  bool Faces(std::vector<std::vector<int>>& faces) const {
+    const int pieces = static_cast<int>(g_.pieces.size());
+    const int count = 2 * (pieces + static_cast<int>(diagonals_.size()));
+    std::vector<int> from(static_cast<std::size_t>(count)), to(static_cast<std::size_t>(count));
+    std::vector<char> regionLeft(static_cast<std::size_t>(count));
+    for (int s = 0; s < pieces; ++s) {
+      from[static_cast<std::size_t>(2 * s)] = to[static_cast<std::size_t>(2 * s + 1)] = LeftOf(s);
+      to[static_cast<std::size_t>(2 * s)] = from[static_cast<std::size_t>(2 * s + 1)] = RightOf(s);
+      regionLeft[static_cast<std::size_t>(2 * s)] = insideAbove_[static_cast<std::size_t>(s)];
+      regionLeft[static_cast<std::size_t>(2 * s + 1)] = !insideAbove_[static_cast<std::size_t>(s)];
+    }
+    for (std::size_t d = 0; d < diagonals_.size(); ++d) {
+      const int h = 2 * (pieces + static_cast<int>(d));
+      from[static_cast<std::size_t>(h)] = to[static_cast<std::size_t>(h + 1)] = diagonals_[d].first;
+      to[static_cast<std::size_t>(h)] = from[static_cast<std::size_t>(h + 1)] = diagonals_[d].second;
+      regionLeft[static_cast<std::size_t>(h)] = regionLeft[static_cast<std::size_t>(h + 1)] = 1;
+    }
+    std::vector<int> out(static_cast<std::size_t>(count));
+    for (int h = 0; h < count; ++h) out[static_cast<std::size_t>(h)] = h;
+    auto upperHalf = [](const Point& o, const Point& p) { return p[1] > o[1] || (p[1] == o[1] && p[0] > o[0]); };
+    std::sort(out.begin(), out.end(), [&](int x, int y) {
+      const int fx = from[static_cast<std::size_t>(x)], fy = from[static_cast<std::size_t>(y)];
+      if (fx != fy) return fx < fy;
+      const Point& o = P(fx);
+      const Point& p = P(to[static_cast<std::size_t>(x)]);
+      const Point& q = P(to[static_cast<std::size_t>(y)]);
+      const bool up = upperHalf(o, p), uq = upperHalf(o, q);
+      if (up != uq) return up;
+      return Orient(o, p, q) > 0;
+    });
+    std::vector<int> next(static_cast<std::size_t>(count), -1);
+    for (std::size_t s = 0; s < out.size();) {
+      std::size_t e = s;
+      while (e < out.size() && from[static_cast<std::size_t>(out[e])] == from[static_cast<std::size_t>(out[s])]) ++e;
+      const std::size_t n = e - s;
+      for (std::size_t j = 0; j < n; ++j) {
+        const int h = out[s + j];
+        const int previous = out[s + (j + n - 1) % n];
+        const Point& o = P(from[static_cast<std::size_t>(h)]);
+        const Point& a = P(to[static_cast<std::size_t>(h)]);
+        const Point& b = P(to[static_cast<std::size_t>(previous)]);
+        if (n > 1 && Orient(o, a, b) == 0 && upperHalf(o, a) == upperHalf(o, b)) return false;  // two the same way
+        next[static_cast<std::size_t>(h ^ 1)] = previous;  // in along h's twin, out by the one before h
+      }
+      s = e;
+    }
+    return TraceFaces(from, next, &regionLeft, faces);
+  }
+
+  const TouchingGraph& g_;
+  Status status_;
+  std::vector<std::vector<int>> starting_, ending_;  // pieces by their left and right points
+  std::vector<Status::iterator> slot_;
+  std::vector<char> insideAbove_;   // per piece: the region lies right above it
+  std::vector<int> helper_;         // per piece with the region above: the point passed last there
+  std::vector<char> helperMerges_;  // that point is a merge corner of the gap
+  std::vector<std::pair<int, int>> diagonals_;
+  int current_ = -1;
+};
+
+}  // namespace
+
+bool TriangulateTouchingOutline(const std::vector<std::array<double, 2>>& corners, std::vector<std::array<std::size_t, 3>>& triangles) {
+  triangles.clear();
+  if (corners.size() < 3 || corners.size() >= (std::size_t{1} << 30)) return false;
+  // The way the outline turns as a whole: the sign of its area (parts of the region may turn
+  // either way; when they balance, counter-clockwise).
+  long double area = 0;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Point& p = corners[i];
+    const Point& q = corners[(i + 1) % corners.size()];
+    area += static_cast<long double>(p[0]) * q[1] - static_cast<long double>(q[0]) * p[1];
+  }
+  const bool clockwise = area < 0;
+  TouchingGraph g;
+  // Points on other edges are met a few times each on outlines that touch themselves here and
+  // there; edges running over long rows of corners are refused rather than split at all of them.
+  if (!BuildTouchingGraph(corners, 4 * corners.size() + 16, g)) return false;
+  std::vector<std::vector<int>> faces;
+  if (!TouchingPartition(g).Run(faces)) return false;
+  std::vector<Triangle> made;
+  for (const auto& face : faces) {
+    if (!TriangulateMonotone(g.at, face, made)) return false;
+  }
+  triangles.reserve(made.size());
+  for (const Triangle& t : made) {
+    if (Orient(g.at[static_cast<std::size_t>(t[0])], g.at[static_cast<std::size_t>(t[1])], g.at[static_cast<std::size_t>(t[2])]) <= 0) {
+      triangles.clear();
+      return false;
+    }
+    const std::size_t a = g.corner[static_cast<std::size_t>(t[0])], b = g.corner[static_cast<std::size_t>(t[1])],
+                      c = g.corner[static_cast<std::size_t>(t[2])];
+    triangles.push_back(clockwise ? std::array<std::size_t, 3>{a, c, b} : std::array<std::size_t, 3>{a, b, c});
+  }
+  return !triangles.empty();
 }

@@ -1,6 +1,8 @@
 #include "importers/ReadModelFile.h"
 
 #include <cwctype>
+#include <new>
+#include <stdexcept>
 
 #include "core/CMyFilePath.h"
 #include "core/ColorTable.h"
@@ -87,6 +89,24 @@ bool CleanUpImportedModel(PMdoc& doc, int kind) {
   return true;
 }
 
+int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message) {
+  try {
+    if (waitCursor) {
+      WaitCursor wait;
+      return loader(path, doc);
+    }
+    return loader(path, doc);
+  } catch (const std::wstring& thrown) {
+    message = thrown;
+    return -1;
+  } catch (const std::bad_alloc&) {
+    // A model too large for the memory left is a file that cannot be read, not a crash.
+    return kImportFailed;
+  } catch (const std::length_error&) {
+    return kImportFailed;
+  }
+}
+
 ModelReadResult ReadModelFile(const std::wstring& path) {
   ModelReadResult result;
   if (!CMyFilePath::FileExists(path)) {
@@ -105,29 +125,25 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
   doc->model->defaultMaterial.SetColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
 
   result.kind = format->kind;
-  try {
-    if (format->waitCursor) {
-      WaitCursor wait;
-      result.status = format->loader(path, doc.get());
-    } else {
-      result.status = format->loader(path, doc.get());
-    }
-  } catch (const std::wstring& message) {
-    result.message = message;
-    return result;
-  }
-  if (result.status == kImportReported) return result;
+  result.status = RunImportLoader(format->loader, path, doc.get(), format->waitCursor, result.message);
+  if (result.status < 0 || result.status == kImportReported) return result;
   if (result.status != kImportOk) {
     result.message = LoadResString(113);
     return result;
   }
-  {
+  try {
     // Cleaning up and welding a large model takes seconds after the loader's progress ended.
     WaitCursor wait;
     if (!CleanUpImportedModel(*doc, format->kind)) {
       result.message = kMsgModelOutOfRange;
       return result;
     }
+  } catch (const std::bad_alloc&) {
+    result.message = LoadResString(113);
+    return result;
+  } catch (const std::length_error&) {
+    result.message = LoadResString(113);
+    return result;
   }
   if (doc->model->CountFaces(false) == 0) {
     // Nothing survived the clean-up: say the model could not be read rather than letting the

@@ -38,9 +38,16 @@ struct ModelReadResult {
   int status = -1;             // the loader's status (-1 when no loader ran)
 };
 
+// Runs a loader entry on a new document the way the import road does (under the wait cursor when
+// asked): its status, or -1 when it threw a message string, which `message` then holds (empty when
+// it was already shown). A loader that runs out of memory (an allocation fails or a size is past
+// what a container can hold) ends with kImportFailed: nothing of it escapes.
+int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message);
+
 // Reads the model file at `path` into a new document and cleans its model up by kind. The new
 // document's model starts with the default-material colour of display-colour entry 0 and the
-// path as its imported model path. Nothing outside the new document changes.
+// path as its imported model path. Nothing outside the new document changes; running out of
+// memory while reading or cleaning up is a failure with the generic message.
 ModelReadResult ReadModelFile(const std::wstring& path);
 
 // The refusal of a model whose coordinates no document could hold.

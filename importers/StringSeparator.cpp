@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -14,7 +15,7 @@ namespace {
 
 bool IsCSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool EqualNoCase(const std::string& a, const char* b) {
+bool EqualNoCase(std::string_view a, const char* b) {
   std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -24,11 +25,6 @@ bool EqualNoCase(const std::string& a, const char* b) {
     if (x != y) return false;
   }
   return true;
-}
-
-const std::string& EmptyString() {
-  static const std::string empty;
-  return empty;
 }
 
 // strtod in the C locale, for the one case from_chars leaves open: a value out of range, where
@@ -52,86 +48,79 @@ void StringSeparator::SetClassTable(const unsigned char table[128]) { std::memcp
 
 void StringSeparator::SetToken(int index, const char* text) {
   if (index < 0) return;
-  if (static_cast<std::size_t>(index) >= tokens_.size()) tokens_.resize(static_cast<std::size_t>(index) + 1);
-  tokens_[static_cast<std::size_t>(index)].assign(text ? text : "");
+  overrides_[index].assign(text ? text : "");
 }
 
 void StringSeparator::SetTokenFromWide(int index, const std::wstring& text) {
   SetToken(index, WideToMultiByte(kSystemAnsiCodePage, text).c_str());
 }
 
-void StringSeparator::Emit(const std::string& token) {
-  if (static_cast<std::size_t>(count_) >= tokens_.size()) tokens_.resize(static_cast<std::size_t>(count_) + 1);
-  tokens_[static_cast<std::size_t>(count_)].assign(token);
-  ++count_;
-}
-
-int StringSeparator::Split(const char* line) {
-  count_ = 0;
-  if (!line) return 0;
-  std::string& token = scratch_;
-  token.clear();
+// The split of one line, handing each byte of a token (where it stands in the line) and each
+// token's end to `sink`: the same walk counts the tokens, stores them, or keeps the first and
+// last few.
+template <class Sink>
+void StringSeparator::Walk(const char* line, Sink& sink) const {
+  std::size_t length = 0;  // of the token being built
+  auto push = [&](std::size_t at) {
+    sink.Push(line + at);
+    ++length;
+  };
+  auto emit = [&](bool evenEmpty) {
+    if (length == 0 && !evenEmpty) return;
+    sink.Emit();
+    length = 0;
+  };
   bool inQuote = false;
   const auto* p = reinterpret_cast<const unsigned char*>(line);
   std::size_t i = 0;
   for (;;) {
     const unsigned char b = p[i];
     if (encoding_ == kEncodingAnsi && IsCp932LeadByte(b)) {
-      token.push_back(static_cast<char>(b));
-      ++i;
-      if (p[i] != 0) token.push_back(static_cast<char>(p[i++]));
+      push(i++);
+      if (p[i] != 0) push(i++);
       continue;
     }
     if (encoding_ == kEncodingUtf8) {
       const int n = Utf8SequenceLength(b);
       if (n > 1) {
-        token.push_back(static_cast<char>(b));
-        ++i;
-        for (int k = 1; k < n && p[i] != 0; ++k) token.push_back(static_cast<char>(p[i++]));
+        push(i++);
+        for (int k = 1; k < n && p[i] != 0; ++k) push(i++);
         continue;
       }
     }
     if (b == 0 || b == '\n' || b == '\r') {
-      if (!token.empty()) Emit(token);
-      return count_;
+      emit(false);
+      return;
     }
-    ++i;
+    const std::size_t at = i++;
     if (b == quote_) {
-      if (inQuote) {
-        Emit(token);
-        token.clear();
-        inQuote = false;
-      } else {
-        if (!token.empty()) Emit(token);
-        token.clear();
-        inQuote = true;
-      }
+      // Inside a quote its end makes a token even when empty; outside, the quote starts one.
+      emit(inQuote);
+      inQuote = !inQuote;
       continue;
     }
     if (b >= 128) {
-      token.push_back(static_cast<char>(b));
+      push(at);
       continue;
     }
     switch (classes_[b]) {
       case kOrdinary:
-        token.push_back(static_cast<char>(b));
+        push(at);
         break;
       case kOwnToken:
         if (inQuote) {
-          token.push_back(static_cast<char>(b));
+          push(at);
         } else {
-          if (!token.empty()) Emit(token);
-          token.assign(1, static_cast<char>(b));
-          Emit(token);
-          token.clear();
+          emit(false);
+          push(at);
+          emit(true);
         }
         break;
       case kSeparator:
         if (inQuote) {
-          token.push_back(static_cast<char>(b));
-        } else if (!token.empty()) {
-          Emit(token);
-          token.clear();
+          push(at);
+        } else {
+          emit(false);
         }
         break;
       default:
@@ -140,17 +129,125 @@ int StringSeparator::Split(const char* line) {
   }
 }
 
-const std::string& StringSeparator::Token(int index) const {
-  if (index < 0 || index >= count_) return EmptyString();
-  return tokens_[static_cast<std::size_t>(index)];
+namespace {
+
+struct CountingSink {
+  std::size_t count = 0;
+  void Push(const char*) {}
+  void Emit() { ++count; }
+};
+
+}  // namespace
+
+struct StringSeparator::StoringSink {
+  StringSeparator& s;
+  void Push(const char* at) { s.chars_.push_back(*at); }
+  void Emit() { s.ends_.push_back(static_cast<std::uint32_t>(s.chars_.size())); }
+};
+
+// Keeps the first and last tokens as views of the line: a token is a run of the line's bytes
+// unless the class table drops bytes from its middle, and only such a token is copied.
+struct StringSeparator::EndsSink {
+  explicit EndsSink(StringSeparator& owner) : s(owner) {}
+  StringSeparator& s;
+  const char* begin = nullptr;
+  std::size_t length = 0;
+  bool copied = false;
+  std::string copy;
+  void Push(const char* at) {
+    if (!copied && length == 0) {
+      begin = at;
+    } else if (!copied && at != begin + length) {
+      copy.assign(begin, length);
+      copied = true;
+    }
+    if (copied) copy.push_back(*at);
+    ++length;
+  }
+  void Emit() {
+    const std::size_t k = s.endsCount_++;
+    const std::size_t slot = k < static_cast<std::size_t>(s.keepFirst_) ? k : kMaxEndTokens + k % kMaxEndTokens;
+    if (copied) {
+      s.endCopies_[slot].swap(copy);
+      s.endViews_[slot] = s.endCopies_[slot];
+    } else {
+      s.endViews_[slot] = std::string_view(begin, length);
+    }
+    length = 0;
+    copied = false;
+    copy.clear();
+  }
+};
+
+int StringSeparator::Split(const char* line) {
+  count_ = 0;
+  overrides_.clear();
+  chars_.clear();
+  ends_.clear();
+  endsCount_ = 0;
+  if (!line) return 0;
+  if (keepFirst_ > 0 || keepLast_ > 0) {
+    EndsSink sink(*this);
+    Walk(line, sink);
+    // The count is an int: a line of more tokens is not split (no line a reader gives comes
+    // near it).
+    count_ = endsCount_ < (std::size_t{1} << 31) ? static_cast<int>(endsCount_) : 0;
+    return count_;
+  }
+  // Offsets are 32-bit, as above.
+  const std::size_t length = std::strlen(line);
+  if (length >= (std::size_t{1} << 31)) return 0;
+  // The tokens take at most the line's bytes and one offset each, counted first on a long line
+  // so that nothing is held twice while it grows.
+  std::size_t tokens = length + 1;
+  if (length > 4096) {
+    CountingSink counting;
+    Walk(line, counting);
+    tokens = counting.count;
+  }
+  chars_.reserve(length);
+  ends_.reserve(tokens);
+  StoringSink sink{*this};
+  Walk(line, sink);
+  count_ = static_cast<int>(ends_.size());
+  return count_;
+}
+
+void StringSeparator::KeepOnlyEndTokens(int first, int last) {
+  keepFirst_ = std::clamp(first, 0, kMaxEndTokens);
+  keepLast_ = std::clamp(last, 0, kMaxEndTokens);
+}
+
+std::string_view StringSeparator::Token(int index) const {
+  if (index < 0 || index >= count_) return {};
+  if (!overrides_.empty()) {
+    auto it = overrides_.find(index);
+    if (it != overrides_.end()) return it->second;
+  }
+  if (keepFirst_ > 0 || keepLast_ > 0) {
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (index < keepFirst_) return endViews_[i];
+    // The ring holds the last tokens from the first one past those kept at the front.
+    if (index < count_ - keepLast_) return {};
+    return endViews_[kMaxEndTokens + i % kMaxEndTokens];
+  }
+  const std::size_t i = static_cast<std::size_t>(index);
+  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(chars_.data() + begin, ends_[i] - begin);
+}
+
+std::size_t StringSeparator::TokenStorageBytes() const {
+  std::size_t n = chars_.capacity() + ends_.capacity() * sizeof(std::uint32_t);
+  for (const std::string& c : endCopies_) n += c.capacity();
+  return n;
 }
 
 bool StringSeparator::FirstTokenIs(const char* text, int minimumCount) const {
-  return count_ >= minimumCount && count_ > 0 && EqualNoCase(tokens_[0], text);
+  return count_ >= minimumCount && count_ > 0 && EqualNoCase(Token(0), text);
 }
 
 bool StringSeparator::TokenIs(int index, const char* text) const {
-  return index >= 0 && index < count_ && EqualNoCase(tokens_[static_cast<std::size_t>(index)], text);
+  return index >= 0 && index < count_ && EqualNoCase(Token(index), text);
 }
 
 double StringSeparator::TokenAsDouble(int index) const { return CAtof(Token(index)); }

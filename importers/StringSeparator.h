@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +38,23 @@ class StringSeparator {
   double TokenAsDouble(int index) const;
   int TokenAsInt(int index) const;
   unsigned TokenAsHex(int index) const;
-  // The token's bytes; empty when the index is not below the count.
-  const std::string& Token(int index) const;
+  // The token's bytes, valid until the next split (and, when only the end tokens are kept, while
+  // the line split lives: a reader's own line lives until its next read); empty when the index is
+  // not below the count.
+  std::string_view Token(int index) const;
   int TokenCount() const { return count_; }
+
+  // Later splits keep only the first `first` and the last `last` tokens of a line (at most
+  // kMaxEndTokens each; both 0: every token), for a reader that looks only at how lines start and
+  // end: the count stays that of the whole line, the tokens between read as empty, and a line of
+  // any length costs no memory for them.
+  static constexpr int kMaxEndTokens = 4;
+  void KeepOnlyEndTokens(int first, int last);
+
+  // Bytes held for the tokens of the last line: its token bytes and an offset of four bytes per
+  // token (at most five times the line, and some bytes), or a few views when only the end tokens
+  // are kept.
+  std::size_t TokenStorageBytes() const;
 
   int GetEncoding() const { return encoding_; }
   void SetEncoding(int mode) { encoding_ = mode; }
@@ -57,20 +74,56 @@ class StringSeparator {
   const char* currentLine_ = nullptr;
 
  private:
-  void Emit(const std::string& token);
+  template <class Sink>
+  void Walk(const char* line, Sink& sink) const;
+  struct StoringSink;
+  struct EndsSink;
 
   int encoding_ = kEncodingAnsi;
-  std::vector<std::string> tokens_;  // grows to the highest slot written, never shrinks
+  // The tokens of the last split back to back, and where each ends: a line's tokens take its
+  // bytes and four more per token, however short they are.
+  std::string chars_;
+  std::vector<std::uint32_t> ends_;
+  std::map<int, std::string> overrides_;  // tokens set by SetToken since the last split
+  int keepFirst_ = 0, keepLast_ = 0;
+  // The first tokens, then a ring of the last ones: views of the line, or of a copy.
+  std::string_view endViews_[2 * kMaxEndTokens];
+  std::string endCopies_[2 * kMaxEndTokens];
+  std::size_t endsCount_ = 0;
   int count_ = 0;
   unsigned char classes_[128];
   unsigned char quote_ = '"';
-  std::string scratch_;
+};
+
+// A byte buffer that grows without clearing what it adds and without copying a large block (the
+// C allocator remaps it): a long line costs one pass of writing it in.
+class LineBuffer {
+ public:
+  LineBuffer() = default;
+  ~LineBuffer() { std::free(data_); }
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  char* data() { return data_; }
+  char& operator[](std::size_t i) { return data_[i]; }
+  // The first `size()` bytes are kept, the rest undefined; throws std::bad_alloc.
+  void resize(std::size_t n) {
+    void* p = std::realloc(data_, n);
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    size_ = n;
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // Keeps the line buffer.
 class LineStringSeparator : public StringSeparator {
  protected:
-  std::vector<char> lineBuffer_;
+  LineBuffer lineBuffer_;
 };
 
 // Reads lines from a C stream (not owned) byte by byte; LF, CR LF and CR all end a line.

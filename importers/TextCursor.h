@@ -42,14 +42,23 @@ class TextCursor {
     return true;
   }
 
-  // A whole line of a text whose lines end with CR alone (no LF anywhere), without its CR; false
-  // at the end of the text.
-  bool NextCrLine(std::string_view& line) {
+  // A whole line of a text whose lines may end in any of the usual ways, without its line end:
+  // LF, CR LF (also with more CRs before the LF), LF CR, or CR alone (a lone CR right before
+  // another CR ends a line each, so empty lines count). False at the end of the text.
+  bool NextLineAnyEnd(std::string_view& line) {
     if (p_ >= end_) return false;
     const char* start = p_;
-    while (p_ < end_ && *p_ != '\r') ++p_;
+    while (p_ < end_ && *p_ != '\n' && *p_ != '\r') ++p_;
     line = std::string_view(start, static_cast<std::size_t>(p_ - start));
-    if (p_ < end_) ++p_;
+    if (p_ >= end_) return true;
+    if (*p_ == '\r') {
+      const char* q = p_;
+      while (q < end_ && *q == '\r') ++q;
+      p_ = q < end_ && *q == '\n' ? q + 1 : p_ + 1;
+    } else {
+      ++p_;
+      if (p_ < end_ && *p_ == '\r') ++p_;
+    }
     return true;
   }
 

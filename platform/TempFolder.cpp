@@ -12,8 +12,6 @@
 
 namespace {
 
-// Trees deeper than this are not walked: every level holds one open folder.
-constexpr int kMaxDepth = 256;
 
 bool EnsureWritable(int fd) {
   struct stat st;
@@ -24,8 +22,8 @@ bool EnsureWritable(int fd) {
 
 // Deletes everything inside the folder open as `dirFd` (which it closes). False at the first
 // entry that cannot be deleted.
-bool RemoveContents(int dirFd, int depth) {
-  if (depth > kMaxDepth) {
+bool RemoveContents(int dirFd, std::size_t depth) {
+  if (depth > kMaxRemovableFolderDepth) {
     close(dirFd);
     return false;
   }

@@ -3,11 +3,16 @@
 // in them beforehand) and the removal of folder trees that never follows a symbolic link out of
 // the tree.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
 // The folder for temporary files: $TMPDIR when it names an existing folder, else /tmp.
 std::filesystem::path SystemTempFolder();
+
+// How many folder levels below the folder RemoveFolderTree walks: every level holds one open
+// folder. A tree deeper than this cannot be removed.
+inline constexpr std::size_t kMaxRemovableFolderDepth = 256;
 
 // Deletes `folder` with everything in it. Symbolic links inside are removed as links; what they
 // point to is never touched. Entries that refuse deletion because their folder is read-only are

@@ -9,6 +9,7 @@
 #include "importers/LoaderKML.h"
 #include "importers/LoaderMQOZ.h"
 #include "importers/TextImportSupport.h"
+#include "platform/TempFolder.h"
 #include "support/UiRecorder.h"
 
 namespace {
@@ -125,6 +126,11 @@ TEST(ArchiveUnpack, SizesAreWeighedBeforeAndWhileWriting) {
   const auto sevenZip = archive("run.7z", "7zip", {{"run.mqo", run}});
   const auto twoEntries = archive("two.zip", "zip", {{"small.mqo", "abc"}, {"run.mqo", run}});
   const auto sameName = archive("same.7z", "7zip", {{"run.mqo", "abc"}, {"run.mqo", run}});
+  const auto sameTwice = archive("twice.7z", "7zip", {{"run.mqo", "abc"}, {"run.mqo", run}, {"run.mqo", run}});
+  UnpackLimits oneAndAHalf;  // each entry passed over fits, the two together do not
+  oneAndAHalf.maxBytes = run.size() + run.size() / 2;
+  UnpackLimits passedOver;
+  passedOver.maxPassedOverBytes = run.size() + run.size() / 2;
   UnpackLimits small;
   small.maxBytes = 1000;
   UnpackLimits exact;
@@ -142,6 +148,9 @@ TEST(ArchiveUnpack, SizesAreWeighedBeforeAndWhileWriting) {
       {"7z entry above the cap", sevenZip, small, UnpackResult::TooLarge, 0},
       {"second entry above what the first left", twoEntries, small, UnpackResult::TooLarge, 3},
       {"an entry passed over, above the cap", sameName, small, UnpackResult::TooLarge, 3},
+      {"entries passed over, above the cap together", sameTwice, oneAndAHalf, UnpackResult::TooLarge, 3},
+      {"entries passed over, above their own cap together", sameTwice, passedOver, UnpackResult::TooLarge, 3},
+      {"an entry passed over, within its own cap", sameName, passedOver, UnpackResult::Ok, 3},
       {"an entry as large as the cap", zip, exact, UnpackResult::Ok, run.size()},
       {"declares 3 GiB", rewritten(zip, 0xC0000000u), {}, UnpackResult::TooLarge, 0},
       {"declares 2 GiB", rewritten(zip, 0x80000000u), {}, UnpackResult::TooLarge, 0},
@@ -158,6 +167,38 @@ TEST(ArchiveUnpack, SizesAreWeighedBeforeAndWhileWriting) {
       EXPECT_EQ(files, 0);  // refused before a file of the entry was made
     }
   }
+}
+
+TEST(ArchiveUnpack, FilesDeeperThanTheRemovalWalksArePassedOver) {
+  TempFolder work("unpacktest");
+  std::string deep, tooDeep;
+  for (std::size_t i = 0; i < 64; ++i) deep += "d/";
+  for (std::size_t i = 0; i < kMaxRemovableFolderDepth + 1; ++i) tooDeep += "d/";
+  const auto zip = work.path() / "deep.zip";
+  ASSERT_TRUE(tvtest::WriteArchive(zip, "zip", {{"top.txt", "T"}, {deep + "deep.txt", "D"}, {deep + "d/deeper.txt", "X"}, {tooDeep + "far.txt", "F"}}));
+  const struct {
+    bool flatten;
+    UnpackLimits limits;
+    std::vector<std::string> written;
+  } cases[] = {
+      {false, {}, {"top.txt", deep + "deep.txt"}},
+      {true, {}, {"top.txt", "deep.txt", "deeper.txt", "far.txt"}},  // flattened, no folder is made
+  };
+  for (const auto& c : cases) {
+    TempFolder out("unpacked", work.path());
+    std::vector<std::string> written;
+    ASSERT_EQ(UnpackArchive(tvtest::W(zip), out.path(), c.flatten, &written, c.limits), UnpackResult::Ok);
+    EXPECT_EQ(written, c.written) << c.flatten;
+    EXPECT_TRUE(out.Remove()) << c.flatten;  // whatever was made can be removed
+  }
+  // A deeper limit never passes what the removal walks.
+  UnpackLimits deeper;
+  deeper.maxFolderDepth = 100000;
+  TempFolder out("unpacked", work.path());
+  std::vector<std::string> written;
+  ASSERT_EQ(UnpackArchive(tvtest::W(zip), out.path(), false, &written, deeper), UnpackResult::Ok);
+  EXPECT_EQ(written.size(), 3u);
+  EXPECT_TRUE(out.Remove());
 }
 
 TEST(ArchiveUnpack, TheCapFollowsTheFreeSpace) {

@@ -159,6 +159,45 @@ TEST_F(LoaderDAETest, SelfInstancingNodesEnd) {
   EXPECT_EQ(model().objects.size(), 2u);
 }
 
+TEST_F(LoaderDAETest, InstancesAreCountedBeforeAnyIsBuilt) {
+  const std::string two = Geometry("g", kSquare, Triangles("g", "m", 2, "0 0 1 1 2 2 0 0 2 2 3 3"));
+  // `ways` child nodes instancing library node `to`.
+  auto fan = [](const std::string& id, int ways, const std::string& to) {
+    std::string inner;
+    for (int w = 0; w < ways; ++w) inner += "<node><instance_node url=\"#" + to + "\"/></node>";
+    return NodeXml(id, inner);
+  };
+  std::string faces;  // a geometry of 1,001 triangles
+  for (int i = 0; i < 1001; ++i) faces += "0 1 2 ";
+  std::string thousandOne;  // a node of 1,000 instances of it
+  for (int i = 0; i < 1000; ++i) thousandOne += Instance("big");
+  std::string chain;  // 100 library nodes, each with the geometry, each instancing the next
+  for (int i = 0; i < 100; ++i) chain += NodeXml("c" + std::to_string(i), Instance("g") + "<instance_node url=\"#c" + std::to_string(i + 1) + "\"/>");
+  const struct {
+    const char* why;
+    std::string nodes, scene, geometries;
+    std::size_t objects;  // 0: refused
+  } cases[] = {
+      {"a library node shared by every branch: 3 x 3", fan("a", 3, "b") + fan("b", 3, "c") + NodeXml("c", Instance("g")),
+       NodeXml("s", "<instance_node url=\"#a\"/>"), two, 9},
+      {"224 x 224 instances, more than a document holds", fan("a", 224, "b") + fan("b", 224, "c") + NodeXml("c", Instance("g")),
+       NodeXml("s", "<instance_node url=\"#a\"/>"), two, 0},
+      {"1,000 instances of 1,001 faces", "", NodeXml("s", thousandOne),
+       Geometry("big", kSquare, Triangles("big", "m", 1001, faces, false)), 0},
+      {"a chain deeper than instancing follows", chain, NodeXml("s", "<instance_node url=\"#c0\"/>"), two,
+       static_cast<std::size_t>(LoaderDAE::kMaxInstanceDepth)},
+  };
+  for (const auto& c : cases) {
+    Dae d;
+    d.geometries = c.geometries;
+    d.nodes = c.nodes;
+    d.scene = c.scene;
+    EXPECT_EQ(Load(d.Text()), c.objects ? 0 : 1) << c.why;
+    // A refused scene is refused before anything is built.
+    EXPECT_EQ(model().objects.size(), c.objects) << c.why;
+  }
+}
+
 TEST_F(LoaderDAETest, AuthoringToolWarningAndFailures) {
   Dae d;
   d.tool = "Google SketchUp 7.1.4871";

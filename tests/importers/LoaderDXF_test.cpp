@@ -204,36 +204,49 @@ TEST_F(LoaderDXFTest, LineEndsAndPaddedEntityNames) {
 }
 
 // The grid finds exactly the vertex a search of the whole list finds: the first match for
-// polyface vertices, the last for 3DFACE corners.
+// polyface vertices, the last for 3DFACE corners. So it does far from the origin, where points a
+// merge distance apart are neighbouring numbers or the same number, and across 2^40, where the
+// grid's cells change from steps of the merge distance to single numbers.
 TEST_F(LoaderDXFTest, GridMergingMatchesTheListSearch) {
-  std::mt19937 rng(7);
-  std::uniform_int_distribution<int> step(0, 40);
-  std::vector<std::array<double, 3>> points;
-  for (int i = 0; i < 600; ++i) points.push_back({step(rng) * 0.4e-4, step(rng) * 0.4e-4, step(rng) * 0.4e-4});
-  std::string body;
-  for (std::size_t i = 0; i + 2 < points.size(); i += 3) body += Face({points[i], points[i + 1], points[i + 2]}, "G");
-  ASSERT_EQ(Load(Entities(body)), 0);
-  // Reference: the list search of the original algorithm.
-  std::vector<std::array<double, 3>> list;
-  std::vector<std::size_t> chosen;
-  for (const auto& p : points) {
-    long found = -1;
-    for (long j = static_cast<long>(list.size()) - 1; j >= 0 && found < 0; --j) {
-      const double dx = list[j][0] - p[0], dy = list[j][1] - p[1], dz = list[j][2] - p[2];
-      if (std::sqrt(dx * dx + dy * dy + dz * dz) < 1e-4) found = j;
+  for (const double offset : {0.0, 9.0e11, 0x1p40 - 3e-3, -0x1p40 - 2e-4, -1.5e12, 3e15}) {
+    SCOPED_TRACE(offset);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> step(0, 40);
+    std::vector<std::array<double, 3>> points;
+    for (int i = 0; i < 600; ++i) {
+      points.push_back({offset + step(rng) * 0.4e-4, offset + step(rng) * 0.4e-4, step(rng) * 0.4e-4});
     }
-    if (found < 0) {
-      found = static_cast<long>(list.size());
-      list.push_back(p);
+    std::ostringstream body;
+    body.precision(17);
+    for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
+      body << "  0\n3DFACE\n  8\nG\n";
+      for (std::size_t k = 0; k < 3; ++k) {
+        for (int a = 0; a < 3; ++a) body << " " << (a + 1) << k << "\n" << points[i + k][static_cast<std::size_t>(a)] << "\n";
+      }
     }
-    chosen.push_back(static_cast<std::size_t>(found));
-  }
-  const PMobject* g = Object(L"G");
-  ASSERT_TRUE(g);
-  ASSERT_EQ(g->vertices.size(), list.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const PMvertex* v = g->faces[i / 3]->corners[i % 3]->vertex;
-    EXPECT_EQ(v, g->vertices[chosen[i]]) << i;
+    ASSERT_EQ(Load(Entities(body.str())), 0);
+    // Reference: the list search of the original algorithm.
+    std::vector<std::array<double, 3>> list;
+    std::vector<std::size_t> chosen;
+    for (const auto& p : points) {
+      long found = -1;
+      for (long j = static_cast<long>(list.size()) - 1; j >= 0 && found < 0; --j) {
+        const double dx = list[j][0] - p[0], dy = list[j][1] - p[1], dz = list[j][2] - p[2];
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) < 1e-4) found = j;
+      }
+      if (found < 0) {
+        found = static_cast<long>(list.size());
+        list.push_back(p);
+      }
+      chosen.push_back(static_cast<std::size_t>(found));
+    }
+    const PMobject* g = Object(L"G");
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->vertices.size(), list.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const PMvertex* v = g->faces[i / 3]->corners[i % 3]->vertex;
+      EXPECT_EQ(v, g->vertices[chosen[i]]) << i;
+    }
   }
 }
 

@@ -158,6 +158,28 @@ TEST_F(LoaderOBJTest, ImplicitAndReplacedLibraries) {
   EXPECT_EQ(model().objects[0]->faces[1]->material, -1);
 }
 
+TEST_F(LoaderOBJTest, LibrariesNamedAgainGiveTheSameMaterialsAsReadAfresh) {
+  // Each library is read once; naming it again (by another name too) puts back the same list,
+  // and faces read under an earlier library lose their material as before.
+  tvtest::WriteFile(folder.path() / "a.mtl", "newmtl x\nKd 1 0 0\nnewmtl y\nnewmtl x\nKd 0 0 1\n");
+  tvtest::WriteFile(folder.path() / "b.mtl", "newmtl y\nKd 0 1 0\n");
+  ASSERT_EQ(Load("v 0 0 0\nv 1 0 0\nv 1 1 0\n"
+                 "mtllib a.mtl\nusemtl y\nf 1 2 3\n"
+                 "mtllib b.mtl\nusemtl y\nf 1 2 3\n"
+                 "mtllib ./a.mtl\nusemtl x\nf 1 2 3\nusemtl y\nf 1 2 3\nusemtl missing\nf 1 2 3\n"
+                 "mtllib none.mtl\nmtllib a.mtl\nusemtl x\nf 1 2 3\n"),
+            0);
+  ASSERT_EQ(model().materials.size(), 3u);
+  EXPECT_EQ(model().materials[0]->name, L"x");
+  EXPECT_FLOAT_EQ(model().materials[0]->diffuse[0], 1.0f);
+  EXPECT_EQ(model().materials[1]->name, L"y");
+  EXPECT_EQ(model().materials[2]->name, L"x");
+  EXPECT_FLOAT_EQ(model().materials[2]->diffuse[2], 1.0f);
+  std::vector<int> faces;
+  for (const PMface* f : model().objects[0]->faces) faces.push_back(f->material);
+  EXPECT_EQ(faces, (std::vector<int>{-1, -1, -1, -1, -1, 0}));  // the first x of a.mtl wins
+}
+
 TEST_F(LoaderOBJTest, MissingEmptyAndCancelled) {
   auto d = tvtest::NewImportDoc();
   EXPECT_EQ(ImportOBJ(tvtest::W(folder.path() / "none.obj"), d.get()), 1);

@@ -5,7 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <new>
+#include <vector>
+
 #include "ImportTestSupport.h"
+#include "importers/TextImportSupport.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMobject.h"
 #include "importers/Loader6KS.h"
@@ -75,6 +79,41 @@ TEST_F(ReadModel, FailuresCarryTheirMessageAndNoDocument) {
   EXPECT_TRUE(refused.message.empty());
   ASSERT_EQ(ui_->messages().size(), 1u);
   EXPECT_EQ(ui_->messages()[0].text, LoadResString(295));
+}
+
+// Loaders that end in every way a loader can, out of memory included.
+int ThrowsOutOfMemory(std::wstring, PMdoc*) { throw std::bad_alloc(); }
+int ThrowsTooLong(std::wstring, PMdoc*) {
+  std::vector<int> v;
+  v.reserve(v.max_size() + std::size_t{1});
+  return kImportOk;
+}
+int ThrowsAMessage(std::wstring, PMdoc*) { throw std::wstring(L"its own message"); }
+int Reports(std::wstring, PMdoc*) { return kImportReported; }
+
+TEST_F(ReadModel, NothingALoaderThrowsEscapesTheRoad) {
+  const struct {
+    const char* why;
+    ModelLoaderEntry loader;
+    int status;
+    std::wstring message;
+  } cases[] = {
+      {"out of memory", ThrowsOutOfMemory, kImportFailed, L""},
+      {"a size past what a container holds", ThrowsTooLong, kImportFailed, L""},
+      {"a message string", ThrowsAMessage, -1, L"its own message"},
+      {"a status of its own", Reports, kImportReported, L""},
+  };
+  for (const auto& c : cases) {
+    for (bool waitCursor : {false, true}) {
+      auto doc = tvtest::NewImportDoc();
+      std::wstring message;
+      int status = 0;
+      EXPECT_NO_THROW(status = RunImportLoader(c.loader, L"m.obj", doc.get(), waitCursor, message)) << c.why;
+      EXPECT_EQ(status, c.status) << c.why;
+      EXPECT_EQ(message, c.message) << c.why;
+      EXPECT_EQ(ui_->waitCursorDepth(), 0) << c.why;  // the wait cursor ends however the loader does
+    }
+  }
 }
 
 TEST_F(ReadModel, CancelGivesTheGenericMessage) {

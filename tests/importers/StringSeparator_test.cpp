@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -12,7 +13,7 @@ namespace {
 
 std::vector<std::string> Tokens(const StringSeparator& s) {
   std::vector<std::string> out;
-  for (int i = 0; i < s.TokenCount(); ++i) out.push_back(s.Token(i));
+  for (int i = 0; i < s.TokenCount(); ++i) out.emplace_back(s.Token(i));
   return out;
 }
 
@@ -52,6 +53,67 @@ TEST(StringSeparator, SplitsByClassesAndQuotes) {
   for (const auto& c : cases) {
     EXPECT_EQ(s.Split(c.line.c_str()), static_cast<int>(c.tokens.size())) << c.line;
     EXPECT_EQ(Tokens(s), c.tokens) << c.line;
+  }
+}
+
+TEST(StringSeparator, KeepingOnlyTheEndTokensGivesThoseOfTheWholeSplit) {
+  // Whatever the line, a split that keeps only its first and last tokens counts them all and
+  // gives those it keeps exactly as a split keeping every token does, the others empty.
+  const struct {
+    std::string line;
+    int encoding;
+  } lines[] = {
+      {"", StringSeparator::kEncodingAnsi},
+      {"a", StringSeparator::kEncodingAnsi},
+      {"Object \"my obj\" { x y z w v ] 12 [ 96 ]", StringSeparator::kEncodingAnsi},
+      {"1 2 3 4 5 6 7 8 9 10 11 12", StringSeparator::kEncodingAnsi},
+      {"a\"\"b \"q r\" c(d,e) f", StringSeparator::kEncodingAnsi},
+      {"\x83\x5B\x83\x7B x \x83\x22 y {", StringSeparator::kEncodingAnsi},
+      {"\xE6\x97\xA5[x \xE6\x97\xA5\xE6\x97\xA5 ] z", StringSeparator::kEncodingUtf8},
+      {"drop~ped wo~rd~s a~ ~b c", StringSeparator::kEncodingAnsi},  // '~' is dropped below
+      {"\"open quote to the end", StringSeparator::kEncodingAnsi},
+  };
+  const std::pair<int, int> keeps[] = {{4, 4}, {0, 3}, {2, 0}, {1, 1}, {9, 9}};
+  for (const auto& l : lines) {
+    StringSeparator all;
+    all.SetEncoding(l.encoding);
+    all.SetCharClass('~', 3);
+    const int count = all.Split(l.line.c_str());
+    for (const auto& [first, last] : keeps) {
+      StringSeparator ends;
+      ends.SetEncoding(l.encoding);
+      ends.SetCharClass('~', 3);
+      ends.KeepOnlyEndTokens(first, last);
+      SCOPED_TRACE(l.line + " keeping " + std::to_string(first) + " and " + std::to_string(last));
+      ASSERT_EQ(ends.Split(l.line.c_str()), count);
+      const int f = std::min(first, StringSeparator::kMaxEndTokens), k = std::min(last, StringSeparator::kMaxEndTokens);
+      for (int i = -1; i <= count; ++i) {
+        const bool kept = i >= 0 && i < count && (i < f || i >= count - k);
+        EXPECT_EQ(ends.Token(i), kept ? all.Token(i) : std::string_view()) << i;
+      }
+    }
+  }
+  // Back to every token.
+  StringSeparator s;
+  s.KeepOnlyEndTokens(1, 1);
+  s.KeepOnlyEndTokens(0, 0);
+  ASSERT_EQ(s.Split("a b c"), 3);
+  EXPECT_EQ(s.Token(1), "b");
+}
+
+TEST(StringSeparator, TokensCostASmallMultipleOfTheirLine) {
+  // A megabyte of one-letter words, and of one-character tokens without separators: every token
+  // costs its bytes and one offset, however many there are; kept at the ends, nearly nothing.
+  for (const char* unit : {"a ", "("}) {
+    std::string line;
+    while (line.size() < (1u << 20)) line += unit;
+    StringSeparator all;
+    ASSERT_GT(all.Split(line.c_str()), 500000) << unit;
+    EXPECT_LE(all.TokenStorageBytes(), 5 * line.size() + 1024) << unit;
+    StringSeparator ends;
+    ends.KeepOnlyEndTokens(StringSeparator::kMaxEndTokens, StringSeparator::kMaxEndTokens);
+    EXPECT_EQ(ends.Split(line.c_str()), all.TokenCount()) << unit;
+    EXPECT_LE(ends.TokenStorageBytes(), 1024u) << unit;
   }
 }
 

@@ -115,6 +115,25 @@ std::string DxfCrSeed() {
          " 71\r1\r 72\r2\r 73\r3\r  0\rSEQEND \r  0\rENDSEC\r  0\rEOF\r";
 }
 
+// Library nodes instancing each other three ways, two levels deep, one of them twice over.
+std::string DaeInstancingSeed() {
+  return "<?xml version=\"1.0\"?><COLLADA><library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array "
+         "count=\"9\">0 0 0 1 0 0 0 1 0</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+         "</vertices><triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>"
+         "</mesh></geometry></library_geometries><library_nodes>"
+         "<node id=\"a\"><node><instance_node url=\"#b\"/></node><node><instance_node url=\"#b\"/></node><node><instance_node "
+         "url=\"#c\"/></node></node><node id=\"b\"><node><instance_node url=\"#c\"/></node><node><instance_node url=\"#c\"/>"
+         "</node></node><node id=\"c\"><instance_geometry url=\"#g\"/><instance_node url=\"#a\"/></node></library_nodes>"
+         "<library_visual_scenes><visual_scene><node><instance_node url=\"#a\"/></node><node><instance_node url=\"#c\"/></node>"
+         "</visual_scene></library_visual_scenes></COLLADA>";
+}
+
+// Lines ended by LF CR, the last by LF alone; corners far from the origin.
+std::string DxfLfCrSeed() {
+  return "  0\n\rSECTION\n\r  2\n\rENTITIES\n\r  0\n\r3DFACE\n\r  8\n\rA\n\r 10\n\r9.5e11\n\r 20\n\r0\n\r 30\n\r0\n\r"
+         " 11\n\r950000000001\n\r 21\n\r0\n\r 31\n\r0\n\r 12\n\r9.5e11\n\r 22\n\r1\n\r 32\n\r-3e12\n\r  0\n\rENDSEC\n\r  0\n\rEOF\n";
+}
+
 class TextImportFuzzSeeds : public ::testing::Test {
  protected:
   ScopedUiRecorder ui_;
@@ -123,7 +142,7 @@ class TextImportFuzzSeeds : public ::testing::Test {
 TEST_F(TextImportFuzzSeeds, Obj) {
   Replay("import_obj",
          {{"obj", "# c\nmtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 1\ng a b\nusemtl m\nf 1/1 2/2 3/1\nf -1 -2 -3 # x\n"
-                  "o\nf \\\n1//1 2//1 3//1\ns off\nf 1 2 3 4\n"}},
+                  "o\nf \\\n1//1 2//1 3//1\ns off\nf 1 2 3 4\nmtllib lib.mtl\nusemtl m\nf 3 2 1\nmtllib other.mtl\nusemtl m\nf 1 3 2\n"}},
          ObjFuzzOne, 2, 1, {'\0', '\n', '/', '-', '#', '\\', '9'});
 }
 
@@ -136,10 +155,13 @@ TEST_F(TextImportFuzzSeeds, Mqo) {
   Replay("import_mqo", {{"mqo", MqoSeed()}, {"mqo_polygons", MqoPolygonSeed()}}, MqoFuzzOne, 2, 2, {'\0', '\n', '}', '"', '['});
 }
 
-TEST_F(TextImportFuzzSeeds, Dae) { Replay("import_dae", {{"dae", DaeSeed()}}, DaeFuzzOne, 1, 3, {'\0', '<', '"', '#', '-', '9'}); }
+TEST_F(TextImportFuzzSeeds, Dae) {
+  Replay("import_dae", {{"dae", DaeSeed()}, {"dae_instancing", DaeInstancingSeed()}}, DaeFuzzOne, 1, 3, {'\0', '<', '"', '#', '-', '9'});
+}
 
 TEST_F(TextImportFuzzSeeds, Dxf) {
-  Replay("import_dxf", {{"dxf", DxfSeed()}, {"dxf_cr", DxfCrSeed()}}, DxfFuzzOne, 2, 1, {'\0', '\n', '\r', '0', '8', '-', ' '});
+  Replay("import_dxf", {{"dxf", DxfSeed()}, {"dxf_cr", DxfCrSeed()}, {"dxf_lf_cr", DxfLfCrSeed()}}, DxfFuzzOne, 2, 1,
+         {'\0', '\n', '\r', '0', '8', '-', ' '});
 }
 
 TEST_F(TextImportFuzzSeeds, Archives) {
@@ -147,7 +169,10 @@ TEST_F(TextImportFuzzSeeds, Archives) {
   Seeds seeds;
   for (const char* format : {"zip", "7zip"}) {
     const auto path = work.path() / format;
-    ASSERT_TRUE(tvtest::WriteArchive(path, format, {{"a/doc.kml", "<kml/>"}, {"../b.mqo", "x"}, {"l", "", "/etc"}}));
+    std::string deep;  // a file 70 folders deep
+    for (int i = 0; i < 70; ++i) deep += "d/";
+    ASSERT_TRUE(tvtest::WriteArchive(path, format,
+                                     {{"a/doc.kml", "<kml/>"}, {"../b.mqo", "x"}, {"l", "", "/etc"}, {"a/doc.kml", "again"}, {deep + "deep", "z"}}));
     std::ifstream in(path, std::ios::binary);
     seeds.push_back({format, std::string((std::istreambuf_iterator<char>(in)), {})});
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "core/PMdoc.h"
 #include "core/mesh/PMmodel.h"
@@ -50,9 +51,13 @@ class Installed {
 // Unfolds the read document and writes it to `target`: an empty text when written, else why not.
 std::string UnfoldAndWrite(PMdoc& doc, const std::wstring& target) {
   Installed installed(&doc);
-  if (!UnfoldDocument(doc) || !doc.sheet) return "the model could not be unfolded";
-  std::string error;
-  if (SaveWorkInfoV4(target, &doc, &error) != 0) return WideToUtf8(target) + " was not written: " + error;
+  try {
+    if (!UnfoldDocument(doc) || !doc.sheet) return "the model could not be unfolded";
+    std::string error;
+    if (SaveWorkInfoV4(target, &doc, &error) != 0) return WideToUtf8(target) + " was not written: " + error;
+  } catch (const std::bad_alloc&) {
+    return "out of memory while unfolding or writing";
+  }
   return {};
 }
 

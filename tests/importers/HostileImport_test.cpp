@@ -1,0 +1,275 @@
+// Hostile model files through the import road, one case each: every one is read (within its
+// bounds), or refused with a message, without aborting, and leaves nothing in the temporary folder.
+// Each case runs under a time-out (set in the top CMakeLists.txt) that the work growing with the
+// square of its size, or a token kept for every word of a long line, would overrun many times; where
+// the clean-up after a loader would take most of the time, the loader runs alone. What each costs
+// is measured in bench/import_hostile.cpp.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "HostileFixtures.h"
+#include "ImportTestSupport.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "importers/ArchiveUnpack.h"
+#include "importers/LoaderDXF.h"
+#include "importers/LoaderMQO.h"
+#include "importers/LoaderOBJ.h"
+#include "importers/TextImportSupport.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostileCase;
+void PrintTo(const HostileCase& c, std::ostream* os);
+
+// What a case came to.
+struct Outcome {
+  bool imported = false;
+  std::wstring message;  // the road's message, or the loader's own
+  std::unique_ptr<PMdoc> doc;
+};
+
+struct HostileCase {
+  const char* name;
+  // Writes the fixture into the folder and reads it; `ui` records the loaders' own messages.
+  std::function<Outcome(const fs::path& folder, ScopedUiRecorder& ui)> run;
+  // Checks what came out (empty when all is as it should be).
+  std::function<std::string(const Outcome&)> check;
+};
+
+void Save(const fs::path& path, const std::string& bytes) { tvtest::WriteFile(path, bytes); }
+
+Outcome Read(const fs::path& path, ScopedUiRecorder& ui) {
+  ModelReadResult r = ReadModelFile(Utf8ToWide(path.string()));
+  Outcome o;
+  o.imported = r.doc != nullptr;
+  o.message = r.message;
+  if (o.message.empty() && !ui->messages().empty()) o.message = ui->messages().back().text;
+  o.doc = std::move(r.doc);
+  return o;
+}
+
+Outcome ReadFile(const fs::path& folder, ScopedUiRecorder& ui, const std::string& name, const std::string& bytes) {
+  Save(folder / name, bytes);
+  return Read(folder / name, ui);
+}
+
+// The loader alone, where the clean-up after it would take longer than the loader's own work.
+Outcome RunLoader(ModelLoaderEntry loader, const fs::path& path) {
+  Outcome o;
+  o.doc = tvtest::NewImportDoc();
+  o.imported = loader(Utf8ToWide(path.string()), o.doc.get()) == kImportOk;
+  return o;
+}
+
+int Faces(const Outcome& o) { return o.doc ? o.doc->model->CountFaces(false) : 0; }
+
+std::function<std::string(const Outcome&)> Refused(std::wstring message) {
+  return [message](const Outcome& o) -> std::string {
+    if (o.imported) return "imported";
+    return o.message == message ? "" : "refused with another message: " + WideToUtf8(o.message);
+  };
+}
+
+std::function<std::string(const Outcome&)> ImportedWithFaces(int faces) {
+  return [faces](const Outcome& o) -> std::string {
+    if (!o.imported) return "refused: " + WideToUtf8(o.message);
+    return Faces(o) == faces ? "" : std::to_string(Faces(o)) + " faces";
+  };
+}
+
+// The face material numbers of an OBJ import, in file order.
+std::vector<int> Materials(const Outcome& o) {
+  std::vector<int> m;
+  if (!o.doc) return m;
+  for (const PMobject* ob : o.doc->model->objects)
+    for (const PMface* f : ob->faces) m.push_back(f->material);
+  return m;
+}
+
+// The model as the same DXF with CR LF line ends gives it: its faces' corners.
+std::string DxfCorners(const Outcome& o) {
+  std::string s;
+  if (!o.doc) return s;
+  for (const PMobject* ob : o.doc->model->objects)
+    for (const PMface* f : ob->faces) s += tvtest::Corners(f) + ";";
+  return s;
+}
+
+const HostileCase kCases[] = {
+    {"DaeInstancesTenWaysSixLevels",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(6, 10)); },
+     Refused(LoadResString(113))},
+    {"DaeInstancesTenWaysFiveLevels",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(5, 10)); },
+     Refused(LoadResString(113))},
+    {"DaeInstancesTenWaysTwentyLevels",  // 10^20 instances: the counts saturate
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(20, 10)); },
+     Refused(LoadResString(113))},
+    {"DaeInstancesTenWaysThreeLevelsAreBuilt",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(3, 10)); },
+     ImportedWithFaces(2000)},
+    {"KmzWithAFile300FoldersDeep",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       tvtest::WriteDeepKmz(f / "deep.kmz", 300, 4096);
+       return Read(f / "deep.kmz", ui);
+     },
+     ImportedWithFaces(2)},
+    {"SolidSevenZipWhoseLaterEntriesRepeatTheModelsName",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       tvtest::WriteCollidingMqoz(f / "m.mqoz", 6, std::uint64_t{16} << 20, "deflate");
+       return Read(f / "m.mqoz", ui);
+     },
+     Refused(L"Error: Failed to unzip")},
+    {"ObjNamingALibraryOf50000Materials600Times",
+     [](const fs::path& f, ScopedUiRecorder&) {
+       Save(f / "lib.mtl", tvtest::MtlLibrary(50000));
+       Save(f / "m.obj", tvtest::ObjUsingLibrary(600, 2, 50000));
+       return RunLoader(ImportOBJ, f / "m.obj");
+     },
+     [](const Outcome& o) -> std::string {
+       if (!o.imported) return "refused";
+       if (o.doc->model->materials.size() != 50000) return std::to_string(o.doc->model->materials.size()) + " materials";
+       return Materials(o) == std::vector<int>{49999, 49998} ? "" : "other materials";
+     }},
+    {"Obj100000UsemtlLines",
+     [](const fs::path& f, ScopedUiRecorder&) {
+       Save(f / "lib.mtl", tvtest::MtlLibrary(100000) + "newmtl m7\nKd 0 1 0\n");  // a second m7: the first wins
+       Save(f / "m.obj", tvtest::ObjUsingLibrary(1, 100000, 100000));
+       return RunLoader(ImportOBJ, f / "m.obj");
+     },
+     [](const Outcome& o) -> std::string {
+       const std::vector<int> m = Materials(o);
+       if (m.size() != 100000) return std::to_string(m.size()) + " faces";
+       for (int i = 0; i < 100000; ++i) {
+         if (m[static_cast<std::size_t>(i)] != 99999 - i) return "face " + std::to_string(i) + " has material " + std::to_string(m[static_cast<std::size_t>(i)]);
+       }
+       return "";
+     }},
+    {"Dxf40000FacesNear9e11",
+     [](const fs::path& f, ScopedUiRecorder&) {
+       Save(f / "far.dxf", tvtest::DxfFarFaces(40000, 9.5e11));
+       return RunLoader(ImportDXF, f / "far.dxf");
+     },
+     [](const Outcome& o) -> std::string {
+       // Each triangle keeps its own three corners: nothing lies within the merge distance.
+       if (Faces(o) != 40000) return std::to_string(Faces(o)) + " faces";
+       std::size_t vertices = 0;
+       for (const PMobject* ob : o.doc->model->objects) vertices += ob->vertices.size();
+       return vertices == 120000 ? "" : std::to_string(vertices) + " vertices";
+     }},
+    {"Dxf20000FacesNear9e11ReadWhole",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "far.dxf", tvtest::DxfFarFaces(20000, 9.5e11)); },
+     ImportedWithFaces(20000)},
+    {"MqoComb60000CornersTouchingItselfOnce",
+     [](const fs::path& f, ScopedUiRecorder&) {
+       // The loader alone: the clean-up's least distance would drop teeth a unit wide.
+       Save(f / "comb.mqo", tvtest::MqoTouchingComb(15000, 7500));
+       return RunLoader(ImportMQO, f / "comb.mqo");
+     },
+     [](const Outcome& o) -> std::string {
+       if (!o.imported) return "refused";
+       // 60,002 corners, one point met twice: 60,000 triangles, all turning one way, filling the
+       // comb but the gap the leaning tooth closes off: twice its area is 3,030,099 (the teeth
+       // 14,999 x 99 and 1.5 x 99, the base of (30,001 + 29,999) / 2).
+       const auto& faces = o.doc->model->objects.at(0)->faces;
+       if (faces.size() != 60000) return std::to_string(faces.size()) + " faces";
+       double area2 = 0;
+       int turn = 0;
+       for (const PMface* t : faces) {
+         if (t->corners.size() != 3) return "a face of " + std::to_string(t->corners.size()) + " corners";
+         const PMvertex *a = t->corners[0]->vertex, *b = t->corners[1]->vertex, *c = t->corners[2]->vertex;
+         const double cross = (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
+         if (turn == 0) turn = cross > 0 ? 1 : -1;
+         if (cross * turn <= 0) return "a triangle without area or turning the other way";
+         area2 += cross * turn;
+       }
+       return area2 == 3030099 ? "" : "the triangles cover twice " + std::to_string(area2 / 2);
+     }},
+    {"MqoLine57MBLongInAChunkReadPast",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "long.mqo", tvtest::MqoLongSkippedLine(57u << 20)); },
+     ImportedWithFaces(1)},
+    {"DxfWithCRLineEndsAndALastLF",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "cr.dxf", tvtest::DxfTwoSquares("\r", "\n")); },
+     [](const Outcome& o) -> std::string { return o.imported ? "" : "refused"; }},
+    {"DxfWithLFCRLineEnds",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "lfcr.dxf", tvtest::DxfTwoSquares("\n\r", "\n\r")); },
+     [](const Outcome& o) -> std::string { return o.imported ? "" : "refused"; }},
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileImport : public imptest::ImportTest, public ::testing::WithParamInterface<HostileCase> {
+ protected:
+  void SetUp() override {
+    // The temporary folder the road unpacks into is a private one, empty before the case.
+    temp_ = folder_.path() / "tmp";
+    fs::create_directories(temp_);
+    const char* previous = std::getenv("TMPDIR");
+    previous_ = previous ? previous : "";
+    hadPrevious_ = previous != nullptr;
+    setenv("TMPDIR", temp_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadPrevious_) {
+      setenv("TMPDIR", previous_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  fs::path temp_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+TEST_P(HostileImport, ReadOrRefusedWithAMessageAndNothingLeftBehind) {
+  const HostileCase& c = GetParam();
+  const fs::path files = folder_.path() / "files";
+  fs::create_directories(files);
+  Outcome o = c.run(files, ui_);
+  EXPECT_EQ(c.check(o), "");
+  o.doc.reset();
+  EXPECT_TRUE(fs::is_empty(temp_)) << "left in the temporary folder: " << fs::begin(fs::recursive_directory_iterator(temp_))->path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileImport, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+using DxfLineEnds = imptest::ImportTest;
+
+// The same model whatever the DXF's line ends, with the LF and CR LF ones read as always.
+TEST_F(DxfLineEnds, AllGiveTheSameModel) {
+  const auto crlf = Read(Write("crlf.dxf", tvtest::DxfTwoSquares("\r\n", "\r\n")), ui_);
+  ASSERT_TRUE(crlf.imported);
+  const std::string model = DxfCorners(crlf);
+  const struct {
+    const char* why;
+    std::string lineEnd, last;
+  } cases[] = {
+      {"LF", "\n", "\n"},
+      {"CR", "\r", "\r"},
+      {"CR with a last LF", "\r", "\n"},
+      {"CR with a last CR LF", "\r", "\r\n"},
+      {"LF CR", "\n\r", "\n\r"},
+      {"LF CR with a last LF", "\n\r", "\n"},
+      {"CR CR LF", "\r\r\n", "\r\r\n"},
+      {"CR LF, no last line end", "\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    const auto o = Read(Write("m.dxf", tvtest::DxfTwoSquares(c.lineEnd, c.last)), ui_);
+    EXPECT_TRUE(o.imported) << c.why;
+    EXPECT_EQ(DxfCorners(o), model) << c.why;
+  }
+}
+
+}  // namespace
