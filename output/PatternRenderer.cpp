@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -12,6 +12,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/PatternDoc.h"
+#include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "platform/gdi/Bitmap.h"
@@ -43,8 +44,6 @@ gdi::GdiColor ColorOf(const float rgb[3]) {
 bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 Point2 Abs(const TKpart& part, const Point2& p) { return Point2(part.x + p.x, part.y + p.y); }
-
-double Dist(const Point2& a, const Point2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // The style the document draws a pattern edge of this line type in; -1 for the types that
 // never give a cut or fold line.
@@ -245,41 +244,42 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
     else
       rest.push_back(l);
   }
-  // Only lines of the same part ever join, so each chain scans its own part's lines, in list
-  // order, which gives the same chains as scanning the whole list.
-  std::unordered_map<const TKpart*, std::vector<std::size_t>> byPart;
-  for (std::size_t i = 0; i < rest.size(); ++i) byPart[rest[i]->part].push_back(i);
+  // A chain grows by the first remaining line, in list order, of its part and colour that has
+  // an end within 1e-6 mm of the chain's head or tail (head before tail, first point before
+  // second). The ends are hashed, so each step measures only the lines with an end nearby.
+  PatternLineEnds ends(rest);
   std::vector<bool> used(rest.size(), false);
-  constexpr double kJoin = 1e-6;
+  std::deque<Point2> chain;
   for (std::size_t first = 0; first < rest.size(); ++first) {
     if (used[first]) continue;
     used[first] = true;
-    auto poly = start(*rest[first]);
-    const std::vector<std::size_t>& candidates = byPart[rest[first]->part];
-    bool joined = true;
-    while (joined) {
-      joined = false;
-      for (std::size_t i : candidates) {
-        if (used[i]) continue;
-        const PatternLine& l = *rest[i];
-        if (l.red != poly->red || l.green != poly->green || l.blue != poly->blue) continue;
-        const Point2 p1(l.x1, l.y1), p2(l.x2, l.y2);
-        const Point2 head = poly->points.front(), tail = poly->points.back();
-        if (Dist(head, p1) < kJoin)
-          poly->points.insert(poly->points.begin(), p2);
-        else if (Dist(head, p2) < kJoin)
-          poly->points.insert(poly->points.begin(), p1);
-        else if (Dist(tail, p1) < kJoin)
-          poly->points.push_back(p2);
-        else if (Dist(tail, p2) < kJoin)
-          poly->points.push_back(p1);
-        else
-          continue;
-        used[i] = true;
-        joined = true;
-        break;
+    ends.Remove(static_cast<std::uint32_t>(first));
+    const PatternLine& like = *rest[first];
+    auto poly = start(like);
+    chain.assign(poly->points.begin(), poly->points.end());
+    for (;;) {
+      const Point2 head = chain.front(), tail = chain.back();
+      auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
+      auto joint = [&](std::uint32_t i) {
+        const Point2 p1(rest[i]->x1, rest[i]->y1), p2(rest[i]->x2, rest[i]->y2);
+        return near(head, p1) ? 1 : near(head, p2) ? 2 : near(tail, p1) ? 3 : near(tail, p2) ? 4 : 0;
+      };
+      auto joins = [&](std::uint32_t i) { return joint(i) != 0; };
+      const auto none = static_cast<std::uint32_t>(rest.size());
+      std::uint32_t next = ends.First(like, head, none, joins);
+      next = ends.First(like, tail, next, joins);
+      if (next == none) break;
+      const Point2 p1(rest[next]->x1, rest[next]->y1), p2(rest[next]->x2, rest[next]->y2);
+      switch (joint(next)) {
+        case 1: chain.push_front(p2); break;
+        case 2: chain.push_front(p1); break;
+        case 3: chain.push_back(p2); break;
+        default: chain.push_back(p1); break;
       }
+      used[next] = true;
+      ends.Remove(next);
     }
+    poly->points.assign(chain.begin(), chain.end());
     polylines.push_back(std::move(poly));
   }
   FreePatternLines(lines);
@@ -349,29 +349,13 @@ void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, con
                                       double sx, double sy) {
   const PMdoc* doc = Doc();
   if (!doc || !doc->sheet || !Finite(a) || !Finite(b)) return;
-  const TKsheet& sheet = *doc->sheet;
+  TKsheet& sheet = *doc->sheet;
+  // The sheet's index in use (the drawing pass holds one), or one for this segment.
+  const PatternGridScope index(sheet);
   std::vector<Point2> cuts;
-  auto cut = [&](const Point2& p, const Point2& q) {
-    Point2 out;
-    if (IntersectSegments(a, b, p, q, out) && Finite(out)) cuts.push_back(out);
-  };
-  for (const TKpart* part : sheet.parts) {
-    if (!part || !SegmentTouchesElementBox(a.x, a.y, b.x, b.y, part)) continue;
-    for (const PMface* face : part->faces) {
-      if (!face) continue;
-      for (const PMhalfedge* h : face->corners) {
-        if (!h || !h->next) continue;
-        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
-        if (!h->partner) cut(s, t);
-        if (h->flap.present && h->tkedge && h->tkedge->emitted) {
-          const Point2 c2 = Abs(*part, h->flap.outer2), c1 = Abs(*part, h->flap.outer1);
-          cut(s, c2);
-          cut(c2, c1);
-          cut(c1, t);
-        }
-      }
-    }
-  }
+  index.Grid().Crossings(a, b, PatternGrid::CrossingOrder::kByCorner, cuts);
+  cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [](const Point2& p) { return !Finite(p); }),
+             cuts.end());
   auto inside = [&](const Point2& p, const Point2& q) {
     return sheet.HitTestParts((p.x + q.x) / 2, (p.y + q.y) / 2);
   };
@@ -384,9 +368,7 @@ void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, con
     return;
   }
   cuts.push_back(b);
-  auto d2 = [&](const Point2& p) { return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y); };
-  std::stable_sort(cuts.begin(), cuts.end(),
-                   [&](const Point2& p, const Point2& q) { return d2(p) < d2(q); });
+  SortByDistance(cuts, a);
   Point2 previous = a;
   for (const Point2& p : cuts) {
     if (!inside(previous, p)) draw(previous, p);
@@ -431,6 +413,7 @@ void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy
   const int w = iLineWidthID + 1;
 
   if (doc->bDrawFlap) {
+    const PatternGridScope index(sheet);  // every flap segment is clipped through it
     ClearEmittedMarks(sheet);
     for (TKpart* part : sheet.parts) {
       if (!part) continue;
@@ -494,6 +477,7 @@ void PatternRenderer::DrawCutterLines(gdi::DrawContext& dc) {
   const gdi::Pen previous = dc.SetPen(cutPen);
 
   if (doc->bDrawFlap && bCutCutline_zenta) {
+    const PatternGridScope index(sheet);  // every flap segment is clipped through it
     ClearEmittedMarks(sheet);
     for (TKpart* part : sheet.parts) {
       if (!part) continue;
