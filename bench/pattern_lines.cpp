@@ -118,7 +118,10 @@ void BM_CollectLinesOnePart(benchmark::State& state) {
     PatternLineList lines;
     d.doc->sheet->CollectLines(lines, true, false, d.doc.get());
     count = lines.size();
+    state.PauseTiming();  // the list belongs to the caller
     FreePatternLines(lines);
+    lines.clear();
+    state.ResumeTiming();
   }
   Counters(state, d, count);
 }

@@ -246,38 +246,50 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
   }
   // A chain grows by the first remaining line, in list order, of its part and colour that has
   // an end within 1e-6 mm of the chain's head or tail (head before tail, first point before
-  // second). The ends are hashed, so each step measures only the lines with an end nearby.
+  // second). The ends are hashed, so each step measures only the lines with an end nearby, and
+  // the first line near an end is looked for again only when that end has moved or the line
+  // has joined.
   PatternLineEnds ends(rest);
+  const auto none = static_cast<std::uint32_t>(rest.size());
   std::vector<bool> used(rest.size(), false);
   std::deque<Point2> chain;
+  auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
   for (std::size_t first = 0; first < rest.size(); ++first) {
     if (used[first]) continue;
     used[first] = true;
-    ends.Remove(static_cast<std::uint32_t>(first));
-    const PatternLine& like = *rest[first];
-    auto poly = start(like);
+    const auto like = static_cast<std::uint32_t>(first);
+    ends.Remove(like);
+    auto poly = start(*rest[first]);
     chain.assign(poly->points.begin(), poly->points.end());
+    bool headKnown = false, tailKnown = false;
+    std::uint32_t atHead = none, atTail = none;
     for (;;) {
       const Point2 head = chain.front(), tail = chain.back();
-      auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
-      auto joint = [&](std::uint32_t i) {
-        const Point2 p1(rest[i]->x1, rest[i]->y1), p2(rest[i]->x2, rest[i]->y2);
-        return near(head, p1) ? 1 : near(head, p2) ? 2 : near(tail, p1) ? 3 : near(tail, p2) ? 4 : 0;
-      };
-      auto joins = [&](std::uint32_t i) { return joint(i) != 0; };
-      const auto none = static_cast<std::uint32_t>(rest.size());
-      std::uint32_t next = ends.First(like, head, none, joins);
-      next = ends.First(like, tail, next, joins);
+      if (!headKnown)
+        atHead = ends.First(like, head, [&](const Point2& p1, const Point2& p2) { return near(head, p1) || near(head, p2); });
+      if (!tailKnown)
+        atTail = ends.First(like, tail, [&](const Point2& p1, const Point2& p2) { return near(tail, p1) || near(tail, p2); });
+      headKnown = tailKnown = true;
+      const std::uint32_t next = std::min(atHead, atTail);
       if (next == none) break;
       const Point2 p1(rest[next]->x1, rest[next]->y1), p2(rest[next]->x2, rest[next]->y2);
-      switch (joint(next)) {
-        case 1: chain.push_front(p2); break;
-        case 2: chain.push_front(p1); break;
-        case 3: chain.push_back(p2); break;
-        default: chain.push_back(p1); break;
+      if (near(head, p1)) {
+        chain.push_front(p2);
+        headKnown = false;
+      } else if (near(head, p2)) {
+        chain.push_front(p1);
+        headKnown = false;
+      } else if (near(tail, p1)) {
+        chain.push_back(p2);
+        tailKnown = false;
+      } else {
+        chain.push_back(p1);
+        tailKnown = false;
       }
       used[next] = true;
       ends.Remove(next);
+      if (atHead == next) headKnown = false;
+      if (atTail == next) tailKnown = false;
     }
     poly->points.assign(chain.begin(), chain.end());
     polylines.push_back(std::move(poly));

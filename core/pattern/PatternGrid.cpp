@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -21,9 +20,10 @@ struct Box {
   bool finite;
 };
 
-Box BoxOf(std::initializer_list<Point2> points) {
-  Box b{points.begin()->x, points.begin()->y, points.begin()->x, points.begin()->y, true};
-  for (const Point2& p : points) {
+Box BoxOf(const Point2* points, int n) {
+  Box b{points[0].x, points[0].y, points[0].x, points[0].y, true};
+  for (int i = 0; i < n; ++i) {
+    const Point2& p = points[i];
     b.x0 = std::min(b.x0, p.x);
     b.y0 = std::min(b.y0, p.y);
     b.x1 = std::max(b.x1, p.x);
@@ -31,6 +31,10 @@ Box BoxOf(std::initializer_list<Point2> points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) b.finite = false;
   }
   return b;
+}
+
+bool Meet(const Box& a, const Box& b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
 // Items whose box covers more cells than this are tested by every query instead.
@@ -55,11 +59,13 @@ struct GridFrame {
 // Cells about the size of a typical item (the median of the larger sides of the boxes), over
 // the boxes' extent, or over the middle 98 % of their centres when far outliers would need
 // more than a few cells per item; cells grow until there are at most a few per item.
-GridFrame FrameFor(const std::vector<Box>& boxes) {
+template <class BoxAt>
+GridFrame FrameFor(std::size_t count, BoxAt boxAt) {
   std::vector<double> values;
-  values.reserve(boxes.size());
+  values.reserve(count);
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-  for (const Box& b : boxes) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Box b = boxAt(i);
     if (!b.finite) continue;
     values.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
     x0 = std::min(x0, b.x0);
@@ -78,8 +84,10 @@ GridFrame FrameFor(const std::vector<Box>& boxes) {
     // The middle of the centres, by quantiles.
     auto quantiles = [&](bool x, double& lo, double& hi) {
       values.clear();
-      for (const Box& b : boxes)
+      for (std::size_t i = 0; i < count; ++i) {
+        const Box b = boxAt(i);
         if (b.finite) values.push_back(x ? b.x0 / 2 + b.x1 / 2 : b.y0 / 2 + b.y1 / 2);
+      }
       const std::size_t k = n / 100;
       std::nth_element(values.begin(), values.begin() + k, values.end());
       lo = values[k];
@@ -101,19 +109,21 @@ GridFrame FrameFor(const std::vector<Box>& boxes) {
   return f;
 }
 
-// Items filed in the cells of a frame that their boxes meet.
+// Entries filed in the cells of a frame that their boxes meet.
 class CellIndex {
  public:
-  void Build(const GridFrame& frame, const std::vector<Box>& boxes) {
+  // Files entries idOf(0 .. count - 1) by the boxes boxAt(0 .. count - 1).
+  template <class BoxAt, class IdOf>
+  void Build(const GridFrame& frame, std::size_t count, BoxAt boxAt, IdOf idOf) {
     frame_ = frame;
     const std::size_t cells = std::size_t(frame.nx) * std::size_t(frame.ny);
     // Counts, then cumulative ends; filling backwards leaves each cell's start behind and the
-    // items of a cell in ascending order.
+    // entries of a cell in ascending order.
     starts_.assign(cells + 1, 0);
-    for (std::uint32_t id = 0; id < boxes.size(); ++id) {
+    for (std::size_t i = 0; i < count; ++i) {
       Span s;
-      if (!SpanOf(boxes[id], s)) {
-        always_.push_back(id);
+      if (!SpanOf(boxAt(i), s)) {
+        always_.push_back(idOf(i));
         continue;
       }
       for (int r = s.r0; r <= s.r1; ++r)
@@ -125,19 +135,20 @@ class CellIndex {
       starts_[k] = sum;
     }
     ids_.resize(sum);
-    for (std::uint32_t id = static_cast<std::uint32_t>(boxes.size()); id-- > 0;) {
+    for (std::size_t i = count; i-- > 0;) {
       Span s;
-      if (!SpanOf(boxes[id], s)) continue;
+      if (!SpanOf(boxAt(i), s)) continue;
       for (int r = s.r0; r <= s.r1; ++r)
-        for (int c = s.c0; c <= s.c1; ++c) ids_[--starts_[std::size_t(r) * frame_.nx + c]] = id;
+        for (int c = s.c0; c <= s.c1; ++c)
+          ids_[--starts_[std::size_t(r) * frame_.nx + c]] = idOf(i);
     }
   }
 
-  // The items tested by every query, ascending.
+  // The entries tested by every query, ascending.
   const std::vector<std::uint32_t>& Always() const { return always_; }
 
-  // Calls `f` with the items filed in the cell of the point until it returns true; true then.
-  // A point that is not finite lies in no filed item's box.
+  // Calls `f` with the entries filed in the cell of the point until it returns true; true then.
+  // A point that is not finite lies in no filed entry's box.
   template <class F>
   bool AnyInCell(double x, double y, F f) const {
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
@@ -147,12 +158,12 @@ class CellIndex {
     return false;
   }
 
-  // Appends the items filed in the cells the box meets (an item may come more than once).
+  // Appends the entries filed in the cells the box meets (an entry may come more than once).
   // False, with nothing appended, when the box is not finite or meets so many cells that the
-  // caller does better to test every item.
+  // caller does better to test every entry.
   bool CollectInBox(const Box& b, std::vector<std::uint32_t>& out) const {
-    Span s;
     if (!b.finite) return false;
+    Span s;
     s.c0 = frame_.Column(b.x0);
     s.c1 = frame_.Column(b.x1);
     s.r0 = frame_.Row(b.y0);
@@ -181,7 +192,7 @@ class CellIndex {
 
   GridFrame frame_;
   std::vector<std::uint32_t> starts_;  // per cell, its first entry in ids_ (+ the end)
-  std::vector<std::uint32_t> ids_;     // items by cell, ascending within a cell
+  std::vector<std::uint32_t> ids_;     // entries by cell, ascending within a cell
   std::vector<std::uint32_t> always_;
 };
 
@@ -200,6 +211,12 @@ void SortSmall(std::vector<std::uint32_t>& v, Less less) {
   }
 }
 
+// A cell entry is the number of a fan triangle, or with the first bit that of an edge item,
+// with the second bit too when the item is a flap.
+constexpr std::uint32_t kEdgeItem = 0x80000000u;
+constexpr std::uint32_t kFlapItem = 0x40000000u;
+constexpr std::uint32_t kNumber = 0x3FFFFFFFu;
+
 }  // namespace
 
 struct PatternGrid::Impl {
@@ -211,48 +228,39 @@ struct PatternGrid::Impl {
     Point2 a, b, c;
     std::uint32_t part;
   };
-  struct Flap {
-    Point2 s, c2, c1, e;  // base start, start corner, end corner, base end
-    const TKedge* edge;
+  // An outline edge (points s, t) or a flap (base start, start corner, end corner, base end).
+  // Their numbers follow the scan of the line collection: part by part, outline edges, then
+  // flaps.
+  struct EdgeItem {
+    Point2 p[4];
+    const TKedge* flapEdge;  // a flap's pattern edge, whose emitted mark counts; null for edges
     std::uint32_t part;
-    bool top;  // the outer corners lie apart, so the flap is two triangles
-  };
-  struct Segment {
-    Point2 s, t;
-  };
-  // An outline edge or a flap, in the order of the scan that lists outlines before flaps.
-  struct Crossing {
-    std::uint32_t part;
-    std::int32_t flap;     // index into flaps, or -1 for the outline edge `segment`
-    std::uint32_t segment;
-    std::uint64_t byCorner;  // its place in the corner by corner scan
+    bool top;  // a flap whose outer corners lie apart: two triangles
+    Box BoxOf() const { return ::BoxOf(p, flapEdge ? 4 : 2); }
   };
 
   std::vector<Part> parts;
   std::vector<Triangle> triangles;
-  std::vector<Flap> flaps;
-  std::vector<Segment> segments;
-  std::vector<Crossing> crossings;
-  std::vector<Box> crossingBoxes;
-  std::vector<std::uint32_t> crossingsByCorner;  // crossings in corner order
-  CellIndex hitCells;       // triangles, then flaps (ids from triangles.size())
-  CellIndex crossingCells;  // crossings
-  mutable std::vector<std::uint32_t> candidates;  // scratch of Crossings
+  std::vector<EdgeItem> items;
+  std::vector<std::uint64_t> byCorner;  // per item, its place in the corner by corner scan
+  CellIndex cells;                      // triangles and items
+  mutable std::vector<std::uint32_t> itemsByCorner;  // items in corner order, when needed
+  mutable std::vector<std::uint32_t> candidates;     // scratch of Crossings
 
   bool InPartBox(std::uint32_t part, double px, double py) const {
     const Part& b = parts[part];
     return b.x0 <= px && px <= b.x1 && b.y0 <= py && py <= b.y1;
   }
 
-  bool Hits(std::uint32_t id, const Point2& p) const {
-    if (id < triangles.size()) {
-      const Triangle& t = triangles[id];
+  bool Hits(std::uint32_t entry, const Point2& p) const {
+    if (!(entry & kEdgeItem)) {
+      const Triangle& t = triangles[entry];
       return InPartBox(t.part, p.x, p.y) && PointInTriangle(p, t.a, t.b, t.c);
     }
-    const Flap& f = flaps[id - triangles.size()];
-    if (!f.edge->emitted || !InPartBox(f.part, p.x, p.y)) return false;
-    if (f.top) return PointInTriangle(p, f.s, f.c2, f.c1) || PointInTriangle(p, f.s, f.c1, f.e);
-    return PointInTriangle(p, f.s, f.c2, f.e);
+    const EdgeItem& f = items[entry & kNumber];
+    if (!f.flapEdge || !f.flapEdge->emitted || !InPartBox(f.part, p.x, p.y)) return false;
+    if (f.top) return PointInTriangle(p, f.p[0], f.p[1], f.p[2]) || PointInTriangle(p, f.p[0], f.p[2], f.p[3]);
+    return PointInTriangle(p, f.p[0], f.p[1], f.p[3]);
   }
 };
 
@@ -265,68 +273,56 @@ PatternGrid::PatternGrid(const TKsheet& sheet) : impl_(std::make_unique<Impl>())
         if (f) corners += f->corners.size();
   m.parts.reserve(sheet.parts.size());
   m.triangles.reserve(corners);
-  m.segments.reserve(corners);
-  m.flaps.reserve(corners);
-  m.crossings.reserve(2 * corners);
-  std::uint64_t cornerBase = 0;
+  m.items.reserve(2 * corners);
+  m.byCorner.reserve(2 * corners);
+  // One walk over the corners; each part's flaps are listed after its outline edges.
+  std::vector<Impl::EdgeItem> partFlaps;
+  std::vector<std::uint64_t> partFlapCorners;
+  std::uint64_t corner = 0;
   for (const TKpart* part : sheet.parts) {
     if (!part) continue;
     const auto pi = static_cast<std::uint32_t>(m.parts.size());
     m.parts.push_back({part, std::min(part->x, part->x + part->width), std::max(part->x, part->x + part->width),
                        std::min(part->y, part->y + part->height), std::max(part->y, part->y + part->height)});
-    for (const PMface* f : part->faces) {
-      if (!f || f->corners.size() < 3) continue;
-      if (std::find(f->corners.begin(), f->corners.end(), nullptr) != f->corners.end()) continue;
-      const Point2 c0 = Abs(part, f->corners[0]->pos2d);
-      for (std::size_t k = 1; k + 1 < f->corners.size(); ++k)
-        m.triangles.push_back({c0, Abs(part, f->corners[k]->pos2d), Abs(part, f->corners[k + 1]->pos2d), pi});
-    }
-    // Outline edges first, then flaps; a corner's place in the corner scan is the same in both.
-    std::uint64_t corner = cornerBase;
+    partFlaps.clear();
+    partFlapCorners.clear();
     for (const PMface* f : part->faces) {
       if (!f) continue;
-      for (const PMhalfedge* h : f->corners) {
+      const std::vector<PMhalfedge*>& cs = f->corners;
+      if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
+        const Point2 c0 = Abs(part, cs[0]->pos2d);
+        for (std::size_t k = 1; k + 1 < cs.size(); ++k)
+          m.triangles.push_back({c0, Abs(part, cs[k]->pos2d), Abs(part, cs[k + 1]->pos2d), pi});
+      }
+      for (const PMhalfedge* h : cs) {
         if (!h) continue;
         if (!h->partner && h->next) {
-          m.crossings.push_back({pi, -1, static_cast<std::uint32_t>(m.segments.size()), 2 * corner});
-          m.segments.push_back({Abs(part, h->pos2d), Abs(part, h->next->pos2d)});
+          m.items.push_back({{Abs(part, h->pos2d), Abs(part, h->next->pos2d), {}, {}}, nullptr, pi, false});
+          m.byCorner.push_back(2 * corner);
         }
-        ++corner;
-      }
-    }
-    corner = cornerBase;
-    for (const PMface* f : part->faces) {
-      if (!f) continue;
-      for (const PMhalfedge* h : f->corners) {
-        if (!h) continue;
         if (h->flap.present && h->tkedge && h->next) {
           const Point2 c2 = Abs(part, h->flap.outer2), c1 = Abs(part, h->flap.outer1);
-          m.crossings.push_back({pi, static_cast<std::int32_t>(m.flaps.size()), 0, 2 * corner + 1});
-          m.flaps.push_back({Abs(part, h->pos2d), c2, c1, Abs(part, h->next->pos2d), h->tkedge, pi,
-                             CompareLength(c2.x - c1.x, c2.y - c1.y, 0.001) >= 0});
+          partFlaps.push_back({{Abs(part, h->pos2d), c2, c1, Abs(part, h->next->pos2d)}, h->tkedge, pi,
+                               CompareLength(c2.x - c1.x, c2.y - c1.y, 0.001) >= 0});
+          partFlapCorners.push_back(2 * corner + 1);
         }
         ++corner;
       }
     }
-    cornerBase = corner;
+    m.items.insert(m.items.end(), partFlaps.begin(), partFlaps.end());
+    m.byCorner.insert(m.byCorner.end(), partFlapCorners.begin(), partFlapCorners.end());
   }
 
-  std::vector<Box> hitBoxes;
-  hitBoxes.reserve(m.triangles.size() + m.flaps.size());
-  for (const Impl::Triangle& t : m.triangles) hitBoxes.push_back(BoxOf({t.a, t.b, t.c}));
-  for (const Impl::Flap& f : m.flaps) hitBoxes.push_back(BoxOf({f.s, f.c2, f.c1, f.e}));
-  m.crossingBoxes.reserve(m.crossings.size());
-  for (const Impl::Crossing& c : m.crossings)
-    m.crossingBoxes.push_back(c.flap < 0 ? BoxOf({m.segments[c.segment].s, m.segments[c.segment].t})
-                                         : hitBoxes[m.triangles.size() + std::size_t(c.flap)]);
-  const GridFrame frame = FrameFor(hitBoxes);
-  m.hitCells.Build(frame, hitBoxes);
-  m.crossingCells.Build(frame, m.crossingBoxes);
-
-  m.crossingsByCorner.resize(m.crossings.size());
-  for (std::uint32_t i = 0; i < m.crossings.size(); ++i) m.crossingsByCorner[i] = i;
-  std::sort(m.crossingsByCorner.begin(), m.crossingsByCorner.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return m.crossings[a].byCorner < m.crossings[b].byCorner; });
+  const std::size_t nt = m.triangles.size();
+  auto boxAt = [&](std::size_t i) { return i < nt ? BoxOf(&m.triangles[i].a, 3) : m.items[i - nt].BoxOf(); };
+  // Cells sized by the faces and flaps, the ground of the point test.
+  const GridFrame frame = FrameFor(nt + m.items.size(), [&](std::size_t i) {
+    return i < nt || m.items[i - nt].flapEdge ? boxAt(i) : Box{0, 0, 0, 0, false};
+  });
+  m.cells.Build(frame, nt + m.items.size(), boxAt, [&](std::size_t i) {
+    if (i < nt) return static_cast<std::uint32_t>(i);
+    return static_cast<std::uint32_t>(i - nt) | kEdgeItem | (m.items[i - nt].flapEdge ? kFlapItem : 0);
+  });
 }
 
 PatternGrid::~PatternGrid() = default;
@@ -334,40 +330,54 @@ PatternGrid::~PatternGrid() = default;
 bool PatternGrid::HitTest(double px, double py) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
-  for (std::uint32_t id : m.hitCells.Always())
-    if (m.Hits(id, p)) return true;
-  return m.hitCells.AnyInCell(px, py, [&](std::uint32_t id) { return m.Hits(id, p); });
+  auto hits = [&](std::uint32_t entry) {
+    // Outline edges have no ground; they are read by the crossings only.
+    return (entry & (kEdgeItem | kFlapItem)) != kEdgeItem && m.Hits(entry, p);
+  };
+  for (std::uint32_t entry : m.cells.Always())
+    if (hits(entry)) return true;
+  return m.cells.AnyInCell(px, py, hits);
 }
 
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,
                             std::vector<Point2>& out) const {
   const Impl& m = *impl_;
-  const Box query = BoxOf({p, q});
+  const Point2 ends[2] = {p, q};
+  const Box query = BoxOf(ends, 2);
   // Only an item whose box meets the segment's can cross it; a flap counts once emitted.
-  auto mayCross = [&](std::uint32_t id) {
-    const Impl::Crossing& c = m.crossings[id];
-    if (c.flap >= 0 && !m.flaps[std::size_t(c.flap)].edge->emitted) return false;
-    const Box& b = m.crossingBoxes[id];
-    return !b.finite || !query.finite ||
-           (b.x0 <= query.x1 && query.x0 <= b.x1 && b.y0 <= query.y1 && query.y0 <= b.y1);
+  auto mayCross = [&](std::uint32_t i) {
+    const Impl::EdgeItem& item = m.items[i];
+    if (item.flapEdge && !item.flapEdge->emitted) return false;
+    const Box b = item.BoxOf();
+    return !b.finite || !query.finite || Meet(b, query);
   };
   const bool byCorner = order == CrossingOrder::kByCorner;
   std::vector<std::uint32_t>& candidates = m.candidates;
   candidates.clear();
   const std::vector<std::uint32_t>* list = &candidates;
-  if (m.crossingCells.CollectInBox(query, candidates)) {
-    candidates.insert(candidates.end(), m.crossingCells.Always().begin(), m.crossingCells.Always().end());
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](std::uint32_t id) { return !mayCross(id); }),
-                     candidates.end());
+  bool filtered = false;
+  if (m.cells.CollectInBox(query, candidates)) {
+    candidates.insert(candidates.end(), m.cells.Always().begin(), m.cells.Always().end());
+    std::size_t n = 0;
+    for (std::uint32_t entry : candidates)
+      if ((entry & kEdgeItem) && mayCross(entry & kNumber)) candidates[n++] = entry & kNumber;
+    candidates.resize(n);
     if (byCorner)
-      SortSmall(candidates, [&](std::uint32_t a, std::uint32_t b) { return m.crossings[a].byCorner < m.crossings[b].byCorner; });
+      SortSmall(candidates, [&](std::uint32_t a, std::uint32_t b) { return m.byCorner[a] < m.byCorner[b]; });
     else
       SortSmall(candidates, std::less<std::uint32_t>());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    filtered = true;
   } else if (byCorner) {
-    list = &m.crossingsByCorner;
+    if (m.itemsByCorner.size() != m.items.size()) {
+      m.itemsByCorner.resize(m.items.size());
+      for (std::uint32_t i = 0; i < m.items.size(); ++i) m.itemsByCorner[i] = i;
+      std::sort(m.itemsByCorner.begin(), m.itemsByCorner.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return m.byCorner[a] < m.byCorner[b]; });
+    }
+    list = &m.itemsByCorner;
   } else {
-    candidates.resize(m.crossings.size());
+    candidates.resize(m.items.size());
     for (std::uint32_t i = 0; i < candidates.size(); ++i) candidates[i] = i;
   }
 
@@ -375,23 +385,21 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
   std::uint32_t boxPart = UINT32_MAX;
   bool boxTouched = false;
   Point2 hit;
-  for (std::uint32_t id : *list) {
-    if (list != &candidates && !mayCross(id)) continue;
-    const Impl::Crossing& c = m.crossings[id];
-    if (c.part != boxPart) {
-      boxPart = c.part;
-      boxTouched = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[c.part].part);
+  for (std::uint32_t i : *list) {
+    if (!filtered && !mayCross(i)) continue;
+    const Impl::EdgeItem& item = m.items[i];
+    if (item.part != boxPart) {
+      boxPart = item.part;
+      boxTouched = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[item.part].part);
     }
     if (!boxTouched) continue;
-    if (c.flap < 0) {
-      const Impl::Segment& s = m.segments[c.segment];
-      if (IntersectSegments(p, q, s.s, s.t, hit)) out.push_back(hit);
+    if (!item.flapEdge) {
+      if (IntersectSegments(p, q, item.p[0], item.p[1], hit)) out.push_back(hit);
       continue;
     }
-    const Impl::Flap& f = m.flaps[std::size_t(c.flap)];
-    if (IntersectSegments(p, q, f.s, f.c2, hit)) out.push_back(hit);
-    if (IntersectSegments(p, q, f.c2, f.c1, hit)) out.push_back(hit);
-    if (IntersectSegments(p, q, f.c1, f.e, hit)) out.push_back(hit);
+    if (IntersectSegments(p, q, item.p[0], item.p[1], hit)) out.push_back(hit);
+    if (IntersectSegments(p, q, item.p[1], item.p[2], hit)) out.push_back(hit);
+    if (IntersectSegments(p, q, item.p[2], item.p[3], hit)) out.push_back(hit);
   }
 }
 
@@ -464,56 +472,65 @@ std::uint64_t CellBits(double c) {
 
 double PatternLineEnds::CellOf(double v) { return std::floor(v / kEndCell); }
 
-std::uint64_t PatternLineEnds::Key(const PatternLine& like, double cx, double cy) {
-  std::uint64_t h = reinterpret_cast<std::uintptr_t>(like.part);
-  h = Mix(h, (std::uint64_t(like.red) << 16) | (std::uint64_t(like.green) << 8) | like.blue);
+std::uint64_t PatternLineEnds::Key(const TKpart* part, std::uint32_t colour, double cx, double cy) {
+  std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(part), colour);
   h = Mix(h, CellBits(cx));
   return Mix(h, CellBits(cy));
 }
 
-PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines)
-    : lines_(lines), removed_(lines.size(), 0) {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> filed;
-  filed.reserve(2 * lines.size());
-  for (std::uint32_t i = 0; i < lines.size(); ++i) {
-    const PatternLine& l = *lines[i];
-    const Point2 ends[2] = {Point2(l.x1, l.y1), Point2(l.x2, l.y2)};
-    std::uint64_t first = 0;
-    for (int e = 0; e < 2; ++e) {
-      const Point2& p = ends[e];
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;  // never near anything
-      const std::uint64_t key = Key(l, CellOf(p.x), CellOf(p.y));
-      if (e == 1 && !filed.empty() && filed.back().second == i && first == key) continue;
-      filed.emplace_back(key, i);
-      first = key;
+PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines) {
+  lines_.reserve(lines.size());
+  for (const PatternLine* l : lines)
+    lines_.push_back({Point2(l->x1, l->y1), Point2(l->x2, l->y2), l->part,
+                      (std::uint32_t(l->red) << 16) | (std::uint32_t(l->green) << 8) | l->blue, false});
+  // The cells of a line's ends, each once (not finite ends are near nothing).
+  auto keysOf = [&](const Line& l, std::uint64_t keys[2]) {
+    int n = 0;
+    for (const Point2& p : {l.a, l.b}) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      const std::uint64_t key = Key(l.part, l.colour, CellOf(p.x), CellOf(p.y));
+      if (n == 0 || keys[0] != key) keys[n++] = key;
     }
-  }
-  std::sort(filed.begin(), filed.end());
-  ids_.reserve(filed.size());
-  for (std::size_t i = 0; i < filed.size(); ++i) {
-    if (i == 0 || filed[i].first != filed[i - 1].first) {
-      keys_.push_back(filed[i].first);
-      starts_.push_back(static_cast<std::uint32_t>(ids_.size()));
-    }
-    ids_.push_back(filed[i].second);
-  }
-  starts_.push_back(static_cast<std::uint32_t>(ids_.size()));
-  cursors_.assign(starts_.begin(), starts_.end() - 1);
+    return n;
+  };
   std::size_t size = 16;
-  while (size < 2 * keys_.size()) size *= 2;
+  while (size < 3 * lines_.size()) size *= 2;
   slots_.assign(size, 0);
-  for (std::uint32_t k = 0; k < keys_.size(); ++k) {
-    std::size_t s = keys_[k] & (size - 1);
-    while (slots_[s] != 0) s = (s + 1) & (size - 1);
-    slots_[s] = k + 1;
+  auto cellOf = [&](std::uint64_t key) -> Cell& {
+    for (std::size_t s = key & (size - 1);; s = (s + 1) & (size - 1)) {
+      const std::uint64_t slot = slots_[s];
+      if (slot == 0) {
+        cells_.push_back(Cell{key, 0, 0, 0});
+        slots_[s] = (key & 0xFFFFFFFF00000000ull) | cells_.size();
+        return cells_.back();
+      }
+      if ((slot >> 32) == (key >> 32) && cells_[(slot & 0xFFFFFFFFu) - 1].key == key)
+        return cells_[(slot & 0xFFFFFFFFu) - 1];
+    }
+  };
+  // Count, then place: a cell's entries come in ascending line order.
+  std::uint64_t keys[2];
+  for (const Line& l : lines_)
+    for (int k = 0, n = keysOf(l, keys); k < n; ++k) ++cellOf(keys[k]).end;
+  std::uint32_t sum = 0;
+  for (Cell& c : cells_) {
+    c.start = c.cursor = sum;
+    sum += c.end;
+    c.end = c.start;
   }
+  ids_.resize(sum);
+  for (std::uint32_t i = 0; i < lines_.size(); ++i)
+    for (int k = 0, n = keysOf(lines_[i], keys); k < n; ++k) ids_[cellOf(keys[k]).end++] = i;
 }
 
-std::ptrdiff_t PatternLineEnds::Find(std::uint64_t key) const {
+PatternLineEnds::Cell* PatternLineEnds::Find(std::uint64_t key) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = key & mask;; s = (s + 1) & mask) {
-    const std::uint32_t k = slots_[s];
-    if (k == 0) return -1;
-    if (keys_[k - 1] == key) return std::ptrdiff_t(k - 1);
+    const std::uint64_t slot = slots_[s];
+    if (slot == 0) return nullptr;
+    if ((slot >> 32) == (key >> 32)) {
+      Cell& cell = cells_[(slot & 0xFFFFFFFFu) - 1];
+      if (cell.key == key) return &cell;
+    }
   }
 }

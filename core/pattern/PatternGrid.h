@@ -95,56 +95,43 @@ class PatternLineEnds {
  public:
   explicit PatternLineEnds(const std::vector<PatternLine*>& lines);
 
-  // The first line, in list order and before `below`, not removed, of the part and colour of
-  // `like`, that has an end in a cell near `p` and for which `joins` (given the line's index)
-  // is true; `below` when there is none. A point that is not finite is near no cell.
+  // The first line, in list order, not removed, of the part and colour of line `like`, that
+  // has an end in a cell near `p` and for which `joins(first point, second point)` is true;
+  // the number of lines when there is none. A point that is not finite is near no cell.
   template <class Joins>
-  std::uint32_t First(const PatternLine& like, const Point2& p, std::uint32_t below,
-                      Joins joins) const;
+  std::uint32_t First(std::uint32_t like, const Point2& p, Joins joins) const;
   // Takes a line out (it has joined a chain).
-  void Remove(std::uint32_t index) { removed_[index] = 1; }
+  void Remove(std::uint32_t index) { lines_[index].removed = true; }
 
  private:
+  struct Line {
+    Point2 a, b;  // first and second point
+    const TKpart* part;
+    std::uint32_t colour;
+    bool removed;
+  };
+  struct Cell {
+    std::uint64_t key;
+    std::uint32_t start, end;  // its entries in ids_
+    std::uint32_t cursor;      // entries before it are removed lines
+  };
   static double CellOf(double v);
-  static std::uint64_t Key(const PatternLine& like, double cx, double cy);
-  // The entries of the cell with this key, or -1.
-  std::ptrdiff_t Find(std::uint64_t key) const;
-  template <class Joins>
-  void Scan(std::ptrdiff_t k, const PatternLine& like, std::uint32_t& below, Joins& joins) const;
+  static std::uint64_t Key(const TKpart* part, std::uint32_t colour, double cx, double cy);
+  // The cell with this key, or null.
+  Cell* Find(std::uint64_t key) const;
 
-  const std::vector<PatternLine*>& lines_;
-  std::vector<std::uint64_t> keys_;             // one per cell in use, ascending
-  std::vector<std::uint32_t> starts_;           // per cell its first entry in ids_ (+ the end)
-  std::vector<std::uint32_t> ids_;              // line indices, ascending within a cell
-  mutable std::vector<std::uint32_t> cursors_;  // per cell: entries before it are removed
-  std::vector<std::uint32_t> slots_;            // open addressing: cell number + 1, or 0
-  std::vector<unsigned char> removed_;
+  std::vector<Line> lines_;
+  std::vector<std::uint32_t> ids_;   // line numbers by cell, ascending within a cell
+  mutable std::vector<Cell> cells_;
+  // Open addressing on the key: the key's upper half and the cell's number + 1, or 0.
+  std::vector<std::uint64_t> slots_;
 };
 
 template <class Joins>
-void PatternLineEnds::Scan(std::ptrdiff_t k, const PatternLine& like, std::uint32_t& below,
-                           Joins& joins) const {
-  std::uint32_t& cursor = cursors_[std::size_t(k)];
-  const std::uint32_t end = starts_[std::size_t(k) + 1];
-  while (cursor < end && removed_[ids_[cursor]]) ++cursor;
-  for (std::uint32_t e = cursor; e < end; ++e) {
-    const std::uint32_t i = ids_[e];
-    if (i >= below) return;
-    if (removed_[i]) continue;
-    const PatternLine& l = *lines_[i];
-    if (l.part != like.part || l.red != like.red || l.green != like.green || l.blue != like.blue)
-      continue;
-    if (joins(i)) {
-      below = i;
-      return;
-    }
-  }
-}
-
-template <class Joins>
-std::uint32_t PatternLineEnds::First(const PatternLine& like, const Point2& p, std::uint32_t below,
-                                     Joins joins) const {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return below;
+std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins joins) const {
+  auto best = static_cast<std::uint32_t>(lines_.size());
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return best;
+  const Line& l = lines_[like];
   constexpr double kReach = 2e-6;
   double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
   double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
@@ -155,8 +142,19 @@ std::uint32_t PatternLineEnds::First(const PatternLine& like, const Point2& p, s
   const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
-      const std::ptrdiff_t k = Find(Key(like, cx0 + c, cy0 + r));
-      if (k >= 0) Scan(k, like, below, joins);
+      Cell* cell = Find(Key(l.part, l.colour, cx0 + c, cy0 + r));
+      if (!cell) continue;
+      while (cell->cursor < cell->end && lines_[ids_[cell->cursor]].removed) ++cell->cursor;
+      for (std::uint32_t e = cell->cursor; e < cell->end; ++e) {
+        const std::uint32_t i = ids_[e];
+        if (i >= best) break;
+        const Line& o = lines_[i];
+        if (o.removed || o.part != l.part || o.colour != l.colour) continue;
+        if (joins(o.a, o.b)) {
+          best = i;
+          break;
+        }
+      }
     }
-  return below;
+  return best;
 }
