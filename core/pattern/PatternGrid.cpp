@@ -211,11 +211,9 @@ void SortSmall(std::vector<std::uint32_t>& v, Less less) {
   }
 }
 
-// A cell entry is the number of a fan triangle, or with the first bit that of an edge item,
-// with the second bit too when the item is a flap.
-constexpr std::uint32_t kEdgeItem = 0x80000000u;
-constexpr std::uint32_t kFlapItem = 0x40000000u;
-constexpr std::uint32_t kNumber = 0x3FFFFFFFu;
+// A cell entry: the kind of item in its upper two bits, its number in its list below them.
+constexpr std::uint32_t kTriangle = 0u << 30, kSegment = 1u << 30, kFlap = 2u << 30;
+constexpr std::uint32_t kKind = 3u << 30, kNumber = ~kKind;
 
 }  // namespace
 
@@ -224,41 +222,73 @@ struct PatternGrid::Impl {
     const TKpart* part;
     double x0, x1, y0, y1;  // its box, borders included
   };
+  // Fan triangles of the faces.
   struct Triangle {
-    Point2 a, b, c;
+    Point2 p[3];
     std::uint32_t part;
   };
-  // An outline edge (points s, t) or a flap (base start, start corner, end corner, base end).
-  // Their numbers follow the scan of the line collection: part by part, outline edges, then
-  // flaps.
-  struct EdgeItem {
-    Point2 p[4];
-    const TKedge* flapEdge;  // a flap's pattern edge, whose emitted mark counts; null for edges
+  // Outline edges. Segments and flaps are numbered in the order of the corners, part by part;
+  // `corner` is the corner's number in the whole walk.
+  struct Segment {
+    Point2 p[2];
+    std::uint32_t part, corner;
+  };
+  struct Flap {
+    Point2 p[4];  // base start, start corner, end corner, base end
+    const TKedge* edge;   // whose emitted mark counts
     std::uint32_t part;
-    bool top;  // a flap whose outer corners lie apart: two triangles
-    Box BoxOf() const { return ::BoxOf(p, flapEdge ? 4 : 2); }
+    std::uint32_t corner : 31;
+    std::uint32_t top : 1;  // the outer corners lie apart: two triangles
   };
 
   std::vector<Part> parts;
   std::vector<Triangle> triangles;
-  std::vector<EdgeItem> items;
-  std::vector<std::uint64_t> byCorner;  // per item, its place in the corner by corner scan
-  CellIndex cells;                      // triangles and items
-  mutable std::vector<std::uint32_t> itemsByCorner;  // items in corner order, when needed
-  mutable std::vector<std::uint32_t> candidates;     // scratch of Crossings
+  std::vector<Segment> segments;
+  std::vector<Flap> flaps;
+  CellIndex cells;
+  // Every segment and flap in the order of each scan, made when first needed.
+  mutable std::vector<std::uint32_t> allByCorner, allByCollection;
+  mutable std::vector<std::uint32_t> candidates;  // scratch of Crossings
+
+  Box BoxOfEntry(std::uint32_t entry) const {
+    const std::uint32_t i = entry & kNumber;
+    switch (entry & kKind) {
+      case kTriangle: return BoxOf(triangles[i].p, 3);
+      case kSegment: return BoxOf(segments[i].p, 2);
+      default: return BoxOf(flaps[i].p, 4);
+    }
+  }
+  std::uint32_t PartOf(std::uint32_t entry) const {
+    return (entry & kKind) == kSegment ? segments[entry & kNumber].part : flaps[entry & kNumber].part;
+  }
+  // The place of a segment or flap in the line collection's scan: part by part, outline edges
+  // and then flaps, each in corner order.
+  bool BeforeInCollection(std::uint32_t a, std::uint32_t b) const {
+    const std::uint32_t pa = PartOf(a), pb = PartOf(b);
+    if (pa != pb) return pa < pb;
+    if ((a & kKind) != (b & kKind)) return (a & kKind) == kSegment;
+    return (a & kNumber) < (b & kNumber);
+  }
+  // Their place in the vector lines' scan: corner by corner, the outline edge before the flap.
+  std::uint64_t CornerKey(std::uint32_t entry) const {
+    const bool flap = (entry & kKind) == kFlap;
+    const std::uint64_t corner = flap ? flaps[entry & kNumber].corner : segments[entry & kNumber].corner;
+    return 2 * corner + (flap ? 1 : 0);
+  }
 
   bool InPartBox(std::uint32_t part, double px, double py) const {
     const Part& b = parts[part];
     return b.x0 <= px && px <= b.x1 && b.y0 <= py && py <= b.y1;
   }
 
+  // The point test of one triangle or flap.
   bool Hits(std::uint32_t entry, const Point2& p) const {
-    if (!(entry & kEdgeItem)) {
+    if ((entry & kKind) == kTriangle) {
       const Triangle& t = triangles[entry];
-      return InPartBox(t.part, p.x, p.y) && PointInTriangle(p, t.a, t.b, t.c);
+      return InPartBox(t.part, p.x, p.y) && PointInTriangle(p, t.p[0], t.p[1], t.p[2]);
     }
-    const EdgeItem& f = items[entry & kNumber];
-    if (!f.flapEdge || !f.flapEdge->emitted || !InPartBox(f.part, p.x, p.y)) return false;
+    const Flap& f = flaps[entry & kNumber];
+    if (!f.edge->emitted || !InPartBox(f.part, p.x, p.y)) return false;
     if (f.top) return PointInTriangle(p, f.p[0], f.p[1], f.p[2]) || PointInTriangle(p, f.p[0], f.p[2], f.p[3]);
     return PointInTriangle(p, f.p[0], f.p[1], f.p[3]);
   }
@@ -266,63 +296,66 @@ struct PatternGrid::Impl {
 
 PatternGrid::PatternGrid(const TKsheet& sheet) : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
-  std::size_t corners = 0;
-  for (const TKpart* part : sheet.parts)
-    if (part)
-      for (const PMface* f : part->faces)
-        if (f) corners += f->corners.size();
+  // Exact sizes first, so that no list grows by copying or takes more memory than it fills.
+  std::size_t triangles = 0, segments = 0, flaps = 0;
+  for (const TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (const PMface* f : part->faces) {
+      if (!f) continue;
+      const std::vector<PMhalfedge*>& cs = f->corners;
+      if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) triangles += cs.size() - 2;
+      for (const PMhalfedge* h : cs) {
+        if (!h) continue;
+        segments += !h->partner && h->next;
+        flaps += h->flap.present && h->tkedge && h->next;
+      }
+    }
+  }
   m.parts.reserve(sheet.parts.size());
-  m.triangles.reserve(corners);
-  m.items.reserve(2 * corners);
-  m.byCorner.reserve(2 * corners);
-  // One walk over the corners; each part's flaps are listed after its outline edges.
-  std::vector<Impl::EdgeItem> partFlaps;
-  std::vector<std::uint64_t> partFlapCorners;
-  std::uint64_t corner = 0;
+  m.triangles.reserve(triangles);
+  m.segments.reserve(segments);
+  m.flaps.reserve(flaps);
+  std::uint32_t corner = 0;
   for (const TKpart* part : sheet.parts) {
     if (!part) continue;
     const auto pi = static_cast<std::uint32_t>(m.parts.size());
     m.parts.push_back({part, std::min(part->x, part->x + part->width), std::max(part->x, part->x + part->width),
                        std::min(part->y, part->y + part->height), std::max(part->y, part->y + part->height)});
-    partFlaps.clear();
-    partFlapCorners.clear();
     for (const PMface* f : part->faces) {
       if (!f) continue;
       const std::vector<PMhalfedge*>& cs = f->corners;
       if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
         const Point2 c0 = Abs(part, cs[0]->pos2d);
         for (std::size_t k = 1; k + 1 < cs.size(); ++k)
-          m.triangles.push_back({c0, Abs(part, cs[k]->pos2d), Abs(part, cs[k + 1]->pos2d), pi});
+          m.triangles.push_back({{c0, Abs(part, cs[k]->pos2d), Abs(part, cs[k + 1]->pos2d)}, pi});
       }
       for (const PMhalfedge* h : cs) {
         if (!h) continue;
-        if (!h->partner && h->next) {
-          m.items.push_back({{Abs(part, h->pos2d), Abs(part, h->next->pos2d), {}, {}}, nullptr, pi, false});
-          m.byCorner.push_back(2 * corner);
-        }
+        if (!h->partner && h->next)
+          m.segments.push_back({{Abs(part, h->pos2d), Abs(part, h->next->pos2d)}, pi, corner});
         if (h->flap.present && h->tkedge && h->next) {
           const Point2 c2 = Abs(part, h->flap.outer2), c1 = Abs(part, h->flap.outer1);
-          partFlaps.push_back({{Abs(part, h->pos2d), c2, c1, Abs(part, h->next->pos2d)}, h->tkedge, pi,
-                               CompareLength(c2.x - c1.x, c2.y - c1.y, 0.001) >= 0});
-          partFlapCorners.push_back(2 * corner + 1);
+          m.flaps.push_back({{Abs(part, h->pos2d), c2, c1, Abs(part, h->next->pos2d)}, h->tkedge, pi, corner,
+                             CompareLength(c2.x - c1.x, c2.y - c1.y, 0.001) >= 0});
         }
         ++corner;
       }
     }
-    m.items.insert(m.items.end(), partFlaps.begin(), partFlaps.end());
-    m.byCorner.insert(m.byCorner.end(), partFlapCorners.begin(), partFlapCorners.end());
   }
 
-  const std::size_t nt = m.triangles.size();
-  auto boxAt = [&](std::size_t i) { return i < nt ? BoxOf(&m.triangles[i].a, 3) : m.items[i - nt].BoxOf(); };
+  const std::size_t nt = m.triangles.size(), ns = m.segments.size();
+  auto entryAt = [&](std::size_t i) {
+    if (i < nt) return static_cast<std::uint32_t>(i) | kTriangle;
+    if (i < nt + ns) return static_cast<std::uint32_t>(i - nt) | kSegment;
+    return static_cast<std::uint32_t>(i - nt - ns) | kFlap;
+  };
+  const std::size_t count = nt + ns + m.flaps.size();
   // Cells sized by the faces and flaps, the ground of the point test.
-  const GridFrame frame = FrameFor(nt + m.items.size(), [&](std::size_t i) {
-    return i < nt || m.items[i - nt].flapEdge ? boxAt(i) : Box{0, 0, 0, 0, false};
+  const GridFrame frame = FrameFor(count, [&](std::size_t i) {
+    const std::uint32_t e = entryAt(i);
+    return (e & kKind) == kSegment ? Box{0, 0, 0, 0, false} : m.BoxOfEntry(e);
   });
-  m.cells.Build(frame, nt + m.items.size(), boxAt, [&](std::size_t i) {
-    if (i < nt) return static_cast<std::uint32_t>(i);
-    return static_cast<std::uint32_t>(i - nt) | kEdgeItem | (m.items[i - nt].flapEdge ? kFlapItem : 0);
-  });
+  m.cells.Build(frame, count, [&](std::size_t i) { return m.BoxOfEntry(entryAt(i)); }, entryAt);
 }
 
 PatternGrid::~PatternGrid() = default;
@@ -330,10 +363,8 @@ PatternGrid::~PatternGrid() = default;
 bool PatternGrid::HitTest(double px, double py) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
-  auto hits = [&](std::uint32_t entry) {
-    // Outline edges have no ground; they are read by the crossings only.
-    return (entry & (kEdgeItem | kFlapItem)) != kEdgeItem && m.Hits(entry, p);
-  };
+  // Outline edges have no ground; they are read by the crossings only.
+  auto hits = [&](std::uint32_t entry) { return (entry & kKind) != kSegment && m.Hits(entry, p); };
   for (std::uint32_t entry : m.cells.Always())
     if (hits(entry)) return true;
   return m.cells.AnyInCell(px, py, hits);
@@ -344,62 +375,62 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
   const Impl& m = *impl_;
   const Point2 ends[2] = {p, q};
   const Box query = BoxOf(ends, 2);
-  // Only an item whose box meets the segment's can cross it; a flap counts once emitted.
-  auto mayCross = [&](std::uint32_t i) {
-    const Impl::EdgeItem& item = m.items[i];
-    if (item.flapEdge && !item.flapEdge->emitted) return false;
-    const Box b = item.BoxOf();
+  // Only an outline edge or an emitted flap whose box meets the segment's can cross it.
+  auto mayCross = [&](std::uint32_t entry) {
+    const std::uint32_t kind = entry & kKind;
+    if (kind == kTriangle) return false;
+    if (kind == kFlap && !m.flaps[entry & kNumber].edge->emitted) return false;
+    const Box b = m.BoxOfEntry(entry);
     return !b.finite || !query.finite || Meet(b, query);
   };
   const bool byCorner = order == CrossingOrder::kByCorner;
   std::vector<std::uint32_t>& candidates = m.candidates;
   candidates.clear();
   const std::vector<std::uint32_t>* list = &candidates;
-  bool filtered = false;
   if (m.cells.CollectInBox(query, candidates)) {
     candidates.insert(candidates.end(), m.cells.Always().begin(), m.cells.Always().end());
-    std::size_t n = 0;
-    for (std::uint32_t entry : candidates)
-      if ((entry & kEdgeItem) && mayCross(entry & kNumber)) candidates[n++] = entry & kNumber;
-    candidates.resize(n);
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](std::uint32_t e) { return !mayCross(e); }),
+                     candidates.end());
     if (byCorner)
-      SortSmall(candidates, [&](std::uint32_t a, std::uint32_t b) { return m.byCorner[a] < m.byCorner[b]; });
+      SortSmall(candidates, [&](std::uint32_t a, std::uint32_t b) { return m.CornerKey(a) < m.CornerKey(b); });
     else
-      SortSmall(candidates, std::less<std::uint32_t>());
+      SortSmall(candidates, [&](std::uint32_t a, std::uint32_t b) { return m.BeforeInCollection(a, b); });
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    filtered = true;
-  } else if (byCorner) {
-    if (m.itemsByCorner.size() != m.items.size()) {
-      m.itemsByCorner.resize(m.items.size());
-      for (std::uint32_t i = 0; i < m.items.size(); ++i) m.itemsByCorner[i] = i;
-      std::sort(m.itemsByCorner.begin(), m.itemsByCorner.end(),
-                [&](std::uint32_t a, std::uint32_t b) { return m.byCorner[a] < m.byCorner[b]; });
-    }
-    list = &m.itemsByCorner;
   } else {
-    candidates.resize(m.items.size());
-    for (std::uint32_t i = 0; i < candidates.size(); ++i) candidates[i] = i;
+    // Every segment and flap, in the scan's order.
+    std::vector<std::uint32_t>& all = byCorner ? m.allByCorner : m.allByCollection;
+    if (all.empty()) {
+      for (std::uint32_t i = 0; i < m.segments.size(); ++i) all.push_back(i | kSegment);
+      for (std::uint32_t i = 0; i < m.flaps.size(); ++i) all.push_back(i | kFlap);
+      if (byCorner)
+        std::sort(all.begin(), all.end(), [&](std::uint32_t a, std::uint32_t b) { return m.CornerKey(a) < m.CornerKey(b); });
+      else
+        std::stable_sort(all.begin(), all.end(), [&](std::uint32_t a, std::uint32_t b) { return m.PartOf(a) < m.PartOf(b); });
+    }
+    list = &all;
   }
 
   // The candidates come part by part: each part's box is tested once.
   std::uint32_t boxPart = UINT32_MAX;
   bool boxTouched = false;
   Point2 hit;
-  for (std::uint32_t i : *list) {
-    if (!filtered && !mayCross(i)) continue;
-    const Impl::EdgeItem& item = m.items[i];
-    if (item.part != boxPart) {
-      boxPart = item.part;
-      boxTouched = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[item.part].part);
+  for (std::uint32_t entry : *list) {
+    if (list != &candidates && !mayCross(entry)) continue;
+    const std::uint32_t part = m.PartOf(entry);
+    if (part != boxPart) {
+      boxPart = part;
+      boxTouched = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
     }
     if (!boxTouched) continue;
-    if (!item.flapEdge) {
-      if (IntersectSegments(p, q, item.p[0], item.p[1], hit)) out.push_back(hit);
+    if ((entry & kKind) == kSegment) {
+      const Impl::Segment& s = m.segments[entry & kNumber];
+      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) out.push_back(hit);
       continue;
     }
-    if (IntersectSegments(p, q, item.p[0], item.p[1], hit)) out.push_back(hit);
-    if (IntersectSegments(p, q, item.p[1], item.p[2], hit)) out.push_back(hit);
-    if (IntersectSegments(p, q, item.p[2], item.p[3], hit)) out.push_back(hit);
+    const Impl::Flap& f = m.flaps[entry & kNumber];
+    if (IntersectSegments(p, q, f.p[0], f.p[1], hit)) out.push_back(hit);
+    if (IntersectSegments(p, q, f.p[1], f.p[2], hit)) out.push_back(hit);
+    if (IntersectSegments(p, q, f.p[2], f.p[3], hit)) out.push_back(hit);
   }
 }
 
@@ -472,46 +503,56 @@ std::uint64_t CellBits(double c) {
 
 double PatternLineEnds::CellOf(double v) { return std::floor(v / kEndCell); }
 
-std::uint64_t PatternLineEnds::Key(const TKpart* part, std::uint32_t colour, double cx, double cy) {
-  std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(part), colour);
+std::uint64_t PatternLineEnds::Key(const PatternLine& line, double cx, double cy) {
+  const std::uint64_t colour = (std::uint64_t(line.red) << 16) | (std::uint64_t(line.green) << 8) | line.blue;
+  std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(line.part), colour);
   h = Mix(h, CellBits(cx));
   return Mix(h, CellBits(cy));
 }
 
-PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines) {
-  lines_.reserve(lines.size());
-  for (const PatternLine* l : lines)
-    lines_.push_back({Point2(l->x1, l->y1), Point2(l->x2, l->y2), l->part,
-                      (std::uint32_t(l->red) << 16) | (std::uint32_t(l->green) << 8) | l->blue, false});
+PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines)
+    : lines_(lines), removed_(lines.size(), 0) {
   // The cells of a line's ends, each once (not finite ends are near nothing).
-  auto keysOf = [&](const Line& l, std::uint64_t keys[2]) {
+  auto keysOf = [&](const PatternLine& l, std::uint64_t keys[2]) {
     int n = 0;
-    for (const Point2& p : {l.a, l.b}) {
+    for (const Point2& p : {Point2(l.x1, l.y1), Point2(l.x2, l.y2)}) {
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      const std::uint64_t key = Key(l.part, l.colour, CellOf(p.x), CellOf(p.y));
+      const std::uint64_t key = Key(l, CellOf(p.x), CellOf(p.y));
       if (n == 0 || keys[0] != key) keys[n++] = key;
     }
     return n;
   };
+  // Open addressing, kept at most half full.
   std::size_t size = 16;
-  while (size < 3 * lines_.size()) size *= 2;
+  while (size < 2 * lines.size()) size *= 2;
   slots_.assign(size, 0);
+  cells_.reserve(lines.size() + lines.size() / 2);
+  auto place = [&](std::uint64_t key, std::size_t number) {
+    std::size_t s = key & (slots_.size() - 1);
+    while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+    slots_[s] = (key & 0xFFFFFFFF00000000ull) | number;
+  };
   auto cellOf = [&](std::uint64_t key) -> Cell& {
-    for (std::size_t s = key & (size - 1);; s = (s + 1) & (size - 1)) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = key & mask;; s = (s + 1) & mask) {
       const std::uint64_t slot = slots_[s];
-      if (slot == 0) {
-        cells_.push_back(Cell{key, 0, 0, 0});
-        slots_[s] = (key & 0xFFFFFFFF00000000ull) | cells_.size();
-        return cells_.back();
-      }
+      if (slot == 0) break;
       if ((slot >> 32) == (key >> 32) && cells_[(slot & 0xFFFFFFFFu) - 1].key == key)
         return cells_[(slot & 0xFFFFFFFFu) - 1];
     }
+    cells_.push_back(Cell{key, 0, 0, 0});
+    if (2 * cells_.size() > slots_.size()) {
+      slots_.assign(2 * slots_.size(), 0);
+      for (std::size_t k = 0; k < cells_.size(); ++k) place(cells_[k].key, k + 1);
+    } else {
+      place(key, cells_.size());
+    }
+    return cells_.back();
   };
   // Count, then place: a cell's entries come in ascending line order.
   std::uint64_t keys[2];
-  for (const Line& l : lines_)
-    for (int k = 0, n = keysOf(l, keys); k < n; ++k) ++cellOf(keys[k]).end;
+  for (const PatternLine* l : lines)
+    for (int k = 0, n = keysOf(*l, keys); k < n; ++k) ++cellOf(keys[k]).end;
   std::uint32_t sum = 0;
   for (Cell& c : cells_) {
     c.start = c.cursor = sum;
@@ -519,8 +560,8 @@ PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines) {
     c.end = c.start;
   }
   ids_.resize(sum);
-  for (std::uint32_t i = 0; i < lines_.size(); ++i)
-    for (int k = 0, n = keysOf(lines_[i], keys); k < n; ++k) ids_[cellOf(keys[k]).end++] = i;
+  for (std::uint32_t i = 0; i < lines.size(); ++i)
+    for (int k = 0, n = keysOf(*lines[i], keys); k < n; ++k) ids_[cellOf(keys[k]).end++] = i;
 }
 
 PatternLineEnds::Cell* PatternLineEnds::Find(std::uint64_t key) const {

@@ -101,26 +101,24 @@ class PatternLineEnds {
   template <class Joins>
   std::uint32_t First(std::uint32_t like, const Point2& p, Joins joins) const;
   // Takes a line out (it has joined a chain).
-  void Remove(std::uint32_t index) { lines_[index].removed = true; }
+  void Remove(std::uint32_t index) { removed_[index] = 1; }
 
  private:
-  struct Line {
-    Point2 a, b;  // first and second point
-    const TKpart* part;
-    std::uint32_t colour;
-    bool removed;
-  };
   struct Cell {
     std::uint64_t key;
     std::uint32_t start, end;  // its entries in ids_
     std::uint32_t cursor;      // entries before it are removed lines
   };
   static double CellOf(double v);
-  static std::uint64_t Key(const TKpart* part, std::uint32_t colour, double cx, double cy);
+  static std::uint64_t Key(const PatternLine& line, double cx, double cy);
+  static bool SameGroup(const PatternLine& a, const PatternLine& b) {
+    return a.part == b.part && a.red == b.red && a.green == b.green && a.blue == b.blue;
+  }
   // The cell with this key, or null.
   Cell* Find(std::uint64_t key) const;
 
-  std::vector<Line> lines_;
+  const std::vector<PatternLine*>& lines_;
+  std::vector<unsigned char> removed_;
   std::vector<std::uint32_t> ids_;   // line numbers by cell, ascending within a cell
   mutable std::vector<Cell> cells_;
   // Open addressing on the key: the key's upper half and the cell's number + 1, or 0.
@@ -131,7 +129,7 @@ template <class Joins>
 std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins joins) const {
   auto best = static_cast<std::uint32_t>(lines_.size());
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return best;
-  const Line& l = lines_[like];
+  const PatternLine& l = *lines_[like];
   constexpr double kReach = 2e-6;
   double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
   double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
@@ -142,15 +140,16 @@ std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins 
   const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
-      Cell* cell = Find(Key(l.part, l.colour, cx0 + c, cy0 + r));
+      Cell* cell = Find(Key(l, cx0 + c, cy0 + r));
       if (!cell) continue;
-      while (cell->cursor < cell->end && lines_[ids_[cell->cursor]].removed) ++cell->cursor;
+      while (cell->cursor < cell->end && removed_[ids_[cell->cursor]]) ++cell->cursor;
       for (std::uint32_t e = cell->cursor; e < cell->end; ++e) {
         const std::uint32_t i = ids_[e];
         if (i >= best) break;
-        const Line& o = lines_[i];
-        if (o.removed || o.part != l.part || o.colour != l.colour) continue;
-        if (joins(o.a, o.b)) {
+        if (removed_[i]) continue;
+        const PatternLine& o = *lines_[i];
+        if (!SameGroup(o, l)) continue;
+        if (joins(Point2(o.x1, o.y1), Point2(o.x2, o.y2))) {
           best = i;
           break;
         }
