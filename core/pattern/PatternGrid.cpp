@@ -522,31 +522,21 @@ PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines)
     }
     return n;
   };
-  // Open addressing, kept at most half full.
+  // Open addressing, at most half full: a line files at most two cells.
   std::size_t size = 16;
-  while (size < 2 * lines.size()) size *= 2;
+  while (size < 4 * lines.size()) size *= 2;
   slots_.assign(size, 0);
-  cells_.reserve(lines.size() + lines.size() / 2);
-  auto place = [&](std::uint64_t key, std::size_t number) {
-    std::size_t s = key & (slots_.size() - 1);
-    while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
-    slots_[s] = (key & 0xFFFFFFFF00000000ull) | number;
-  };
+  cells_.reserve(2 * lines.size());
   auto cellOf = [&](std::uint64_t key) -> Cell& {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = key & mask;; s = (s + 1) & mask) {
+    std::size_t s = key & (size - 1);
+    for (;; s = (s + 1) & (size - 1)) {
       const std::uint64_t slot = slots_[s];
       if (slot == 0) break;
       if ((slot >> 32) == (key >> 32) && cells_[(slot & 0xFFFFFFFFu) - 1].key == key)
         return cells_[(slot & 0xFFFFFFFFu) - 1];
     }
     cells_.push_back(Cell{key, 0, 0, 0});
-    if (2 * cells_.size() > slots_.size()) {
-      slots_.assign(2 * slots_.size(), 0);
-      for (std::size_t k = 0; k < cells_.size(); ++k) place(cells_[k].key, k + 1);
-    } else {
-      place(key, cells_.size());
-    }
+    slots_[s] = (key & 0xFFFFFFFF00000000ull) | cells_.size();
     return cells_.back();
   };
   // Count, then place: a cell's entries come in ascending line order.

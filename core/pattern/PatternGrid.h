@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -71,7 +70,7 @@ void SortByDistance(std::vector<Point2>& points, const Point2& from);
 // Keeps an index of a sheet in use by its hit tests and flap clipping for the time it lives:
 // builds one, unless the sheet already has one in use (an enclosing holder's, which is then
 // shared). Hold one around work that queries a sheet many times, for example a whole print
-// or export job, and change no part's place or shape while it lives.
+// or export job; the sheet must outlive it, and no part may change place or shape meanwhile.
 class PatternGridScope {
  public:
   explicit PatternGridScope(TKsheet& sheet);

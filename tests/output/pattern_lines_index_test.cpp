@@ -407,9 +407,12 @@ std::vector<Point2> ProbePoints(const TKsheet& sheet, std::mt19937& random) {
         along(c1, t);
       }
   }
-  if (x0 <= x1 && (x1 - x0) * (y1 - y0) < 1e6)
-    for (double y = std::floor(y0) - 1; y <= y1 + 1; y += 0.25)
-      for (double x = std::floor(x0) - 1; x <= x1 + 1; x += 0.25) pts.push_back(Point2(x, y));
+  // Some 20,000 lattice points, a multiple of a quarter millimetre apart.
+  const double area = (x1 - x0 + 2) * (y1 - y0 + 2);
+  const double step = 0.25 * std::max(1.0, std::floor(std::sqrt(area / 20000) / 0.25));
+  if (x0 <= x1 && area < 1e6)
+    for (double y = std::floor(y0) - 1; y <= y1 + 1; y += step)
+      for (double x = std::floor(x0) - 1; x <= x1 + 1; x += step) pts.push_back(Point2(x, y));
   std::uniform_real_distribution<double> ux(x0 - 2, x1 + 2), uy(y0 - 2, y1 + 2);
   for (int i = 0; i < 2000 && x0 <= x1; ++i) pts.push_back(Point2(ux(random), uy(random)));
   return pts;
@@ -689,6 +692,34 @@ TEST(PatternLinesIndex, GeneratedPatterns) {
     }
     d.Classify();
     ExpectSameAsPlainScan(*d.doc, "generated pattern " + std::to_string(seed));
+  }
+}
+
+TEST(PatternLinesIndex, OutliersLongFlapsAndCornersThatAreNotNumbers) {
+  // A field of small parts; in the first sheet one part lies far away, so the grid covers the
+  // middle of the field and the outlier falls into its border cells, and a corner is not a
+  // number; in the second a flap reaches across most of the field (its lines meet more cells
+  // than the search walks) and another is infinitely wide.
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    OutputDoc d;
+    const int n = sheet == 0 ? 6 : 10;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) CarryAll(AddPolygons(d, Cells(i * 3.5, j * 3.5, 2, 2, 1.5, false)), 0.8);
+    TKpart* broken = nullptr;
+    if (sheet == 0) {
+      CarryAll(d.AddSquare(1e7, -3e6, 10), 2);
+      broken = d.AddSquare(30, 0, 6);
+      CarryAll(broken, 2);
+    } else {
+      TKpart* strip = d.AddPolygon({{0, 40}, {60, 40}, {60, 42}, {0, 42}});
+      CarryFlap(EdgeJoining(strip, {0, 40}, {60, 40}), 36);  // its point at (30, 4)
+      TKpart* endless = d.AddSquare(40, 20, 4);
+      CarryFlap(EdgeJoining(endless, {40, 24}, {44, 24}), HUGE_VAL);
+    }
+    d.Classify();
+    if (broken) broken->faces[0]->corners[1]->pos2d.y = std::nan("");
+    ExpectSameAsPlainScan(*d.doc, sheet == 0 ? "a far outlier, a corner that is not a number"
+                                             : "a long flap, an infinitely wide flap");
   }
 }
 
