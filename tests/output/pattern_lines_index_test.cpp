@@ -544,116 +544,125 @@ std::vector<std::vector<Point2>> Cells(double x0, double y0, int nx, int ny, dou
   return out;
 }
 
-TEST(PatternLinesIndex, FlapsOverFacesOfOtherPartsAndOfTheirOwn) {
-  OutputDoc d;
-  TKpart* left = d.AddSquare(0, 0, 10);
-  d.AddSquare(12, -5, 20);  // the left square's right flap slides under it
-  CarryAll(left, 4);
-  // An L whose inner flaps lie over its own faces.
-  TKpart* l = AddPolygons(d, {{{40, 0}, {50, 0}, {50, 10}, {40, 10}},
-                              {{40, 10}, {50, 10}, {50, 20}, {40, 20}},
-                              {{50, 10}, {60, 10}, {60, 20}, {50, 20}}});
-  CarryAll(l, 3);
-  d.Classify();
-  ExpectSameAsPlainScan(*d.doc, "flaps over faces");
+// A field of n x n small parts of 2 x 2 cells, each with narrow flaps all round.
+void AddField(OutputDoc& d, int n) {
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) CarryAll(AddPolygons(d, Cells(i * 3.5, j * 3.5, 2, 2, 1.5, false)), 0.8);
 }
 
-TEST(PatternLinesIndex, FlapsOverFlaps) {
-  OutputDoc d;
-  // Facing flaps 6 mm apart overlap; a third square's flaps cross both at their corners.
-  TKpart* top = d.AddSquare(0, 0, 10);
-  TKpart* bottom = d.AddSquare(0, 16, 10);
-  TKpart* side = d.AddSquare(11, 11, 4);
-  CarryAll(top, 4);
-  CarryAll(bottom, 4);
-  CarryAll(side, 2.5);
-  d.Classify();
-  ExpectSameAsPlainScan(*d.doc, "flaps over flaps");
-}
-
-TEST(PatternLinesIndex, TouchingParts) {
-  OutputDoc d;
-  // Squares sharing sides and a corner exactly: flap bases lie on a neighbour's edge, points on
-  // edges and corners.
-  TKpart* a = d.AddSquare(0, 0, 10);
-  TKpart* b = d.AddSquare(10, 0, 10);
-  TKpart* c = d.AddSquare(20, 10, 10);
-  TKpart* e = d.AddSquare(0, 10, 10);
-  for (TKpart* p : {a, b, c, e}) CarryAll(p, 2);
-  // A flap exactly as wide as the gap to the next part, its top on that part's side.
-  TKpart* f = d.AddSquare(0, 30, 10);
-  TKpart* g = d.AddSquare(0, 42, 10);
-  CarryFlap(EdgeJoining(f, {0, 40}, {10, 40}), 2);
-  CarryFlap(EdgeJoining(g, {0, 42}, {10, 42}), 2);
-  d.Classify();
-  ExpectSameAsPlainScan(*d.doc, "touching parts");
-}
-
-TEST(PatternLinesIndex, MirroredPartsWithReversedWinding) {
-  OutputDoc d;
-  // Mirrored left to right, the faces turn clockwise and the flaps point inwards, over the
-  // part's own faces; a plain part overlaps the mirrored one.
-  auto mirror = [](const PMhalfedge* h) { return Point2(60 - h->vertex->x, -h->vertex->y); };
-  TKpart* m = AddPolygons(d, Cells(0, 0, 3, 2, 5, false), mirror);
-  CarryAll(m, 2);
-  TKpart* plain = AddPolygons(d, Cells(43, 3, 2, 2, 5, true));
-  CarryAll(plain, 3);
-  d.Classify();
-  ExpectSameAsPlainScan(*d.doc, "mirrored parts");
-}
-
-TEST(PatternLinesIndex, DegenerateFacesAndFlapsAndStaleBoxes) {
-  OutputDoc d;
-  // A face of three collinear corners, a triangular flap, merged flaps, a concave pentagon
-  // whose fan covers ground outside it.
-  TKpart* flat = AddPolygons(d, {{{0, 0}, {10, 0}, {20, 0}}, {{0, 0}, {20, 0}, {10, 5}}});
-  CarryAll(flat, 1);
-  TKpart* tri = d.AddSquare(30, 0, 4);
-  CarryAll(tri, 10);  // wide flaps on a short base end in a point
-  TKpart* merged = d.AddSquare(40, 0, 10);
-  for (TKedge* e : merged->edges) {
-    e->halfedgeA->flap.squareStart = true;
-    e->halfedgeA->flap.squareEnd = e != merged->edges[0];
+TEST(PatternLinesIndex, TableOfPatterns) {
+  struct Row {
+    const char* name;
+    void (*build)(OutputDoc& d);
+  };
+  const Row rows[] = {
+      {"flaps over faces of other parts and of their own",
+       [](OutputDoc& d) {
+         TKpart* left = d.AddSquare(0, 0, 10);
+         d.AddSquare(12, -5, 20);  // the left square's right flap slides under it
+         CarryAll(left, 4);
+         // An L whose inner flaps lie over its own faces.
+         CarryAll(AddPolygons(d, {{{40, 0}, {50, 0}, {50, 10}, {40, 10}},
+                                  {{40, 10}, {50, 10}, {50, 20}, {40, 20}},
+                                  {{50, 10}, {60, 10}, {60, 20}, {50, 20}}}),
+                  3);
+         d.Classify();
+       }},
+      {"flaps over flaps: facing flaps 6 mm apart, a third square's crossing both at corners",
+       [](OutputDoc& d) {
+         CarryAll(d.AddSquare(0, 0, 10), 4);
+         CarryAll(d.AddSquare(0, 16, 10), 4);
+         CarryAll(d.AddSquare(11, 11, 4), 2.5);
+         d.Classify();
+       }},
+      {"touching parts: shared sides and corners, a flap exactly as wide as the gap",
+       [](OutputDoc& d) {
+         for (TKpart* p : {d.AddSquare(0, 0, 10), d.AddSquare(10, 0, 10), d.AddSquare(20, 10, 10),
+                           d.AddSquare(0, 10, 10)})
+           CarryAll(p, 2);
+         TKpart* f = d.AddSquare(0, 30, 10);
+         TKpart* g = d.AddSquare(0, 42, 10);
+         CarryFlap(EdgeJoining(f, {0, 40}, {10, 40}), 2);
+         CarryFlap(EdgeJoining(g, {0, 42}, {10, 42}), 2);
+         d.Classify();
+       }},
+      {"a mirrored part: faces turn clockwise, flaps point inwards; a plain part over it",
+       [](OutputDoc& d) {
+         auto mirror = [](const PMhalfedge* h) { return Point2(60 - h->vertex->x, -h->vertex->y); };
+         CarryAll(AddPolygons(d, Cells(0, 0, 3, 2, 5, false), mirror), 2);
+         CarryAll(AddPolygons(d, Cells(43, 3, 2, 2, 5, true)), 3);
+         d.Classify();
+       }},
+      {"degenerate faces and flaps, boxes without flaps, stale and with negative sides",
+       [](OutputDoc& d) {
+         // A face of three collinear corners, flaps ending in a point, merged flaps, a concave
+         // pentagon whose fan covers ground outside it.
+         TKpart* flat = AddPolygons(d, {{{0, 0}, {10, 0}, {20, 0}}, {{0, 0}, {20, 0}, {10, 5}}});
+         CarryAll(flat, 1);
+         TKpart* tri = d.AddSquare(30, 0, 4);
+         CarryAll(tri, 10);
+         TKpart* merged = d.AddSquare(40, 0, 10);
+         for (TKedge* e : merged->edges) {
+           e->halfedgeA->flap.squareStart = true;
+           e->halfedgeA->flap.squareEnd = e != merged->edges[0];
+         }
+         CarryAll(merged, 2);
+         TKpart* concave = d.AddPolygon({{60, 0}, {70, 0}, {65, 3}, {70, 10}, {60, 10}});
+         CarryAll(concave, 2);
+         d.Classify();
+         concave->UpdateBoundsShowingFlaps(false);
+         tri->UpdateBoundsShowingFlaps(false);
+         flat->width /= 2;
+         const double w = merged->width;
+         merged->x += w;
+         merged->width = -w;
+         for (PMface* f : merged->faces)
+           for (PMhalfedge* h : f->corners) {
+             h->pos2d.x -= w;
+             h->flap.outer1.x -= w;
+             h->flap.outer2.x -= w;
+           }
+       }},
+      {"a comb: rows hanging from a spine, flaps of neighbouring rows overlapping",
+       [](OutputDoc& d) {
+         std::vector<std::vector<Point2>> polygons;
+         for (int r = 0; r < 6; ++r) {
+           const double y0 = r * 5.28;
+           for (auto& c : Cells(0, y0, 1, 1, 2.4, false)) polygons.push_back(c);
+           if (r < 5)
+             for (auto& c : Cells(0, y0 + 2.4, 1, 1, 2.88, false)) {
+               for (Point2& p : c) p.x = p.x * 2.4 / 2.88;
+               polygons.push_back(c);
+             }
+           for (auto& c : Cells(2.4, y0, 8, 1, 2.4, false)) polygons.push_back(c);
+         }
+         CarryAll(AddPolygons(d, polygons), 1.9);
+         d.Classify();
+       }},
+      {"a far outlier in its grid's border cells, a corner that is not a number",
+       [](OutputDoc& d) {
+         AddField(d, 6);
+         CarryAll(d.AddSquare(1e7, -3e6, 10), 2);
+         TKpart* broken = d.AddSquare(30, 0, 6);
+         CarryAll(broken, 2);
+         d.Classify();
+         broken->faces[0]->corners[1]->pos2d.y = std::nan("");
+       }},
+      {"a flap across the field (its lines meet more cells than are searched), an endless flap",
+       [](OutputDoc& d) {
+         AddField(d, 10);
+         TKpart* strip = d.AddPolygon({{0, 40}, {60, 40}, {60, 42}, {0, 42}});
+         CarryFlap(EdgeJoining(strip, {0, 40}, {60, 40}), 36);  // its point at (30, 4)
+         TKpart* endless = d.AddSquare(40, 20, 4);
+         CarryFlap(EdgeJoining(endless, {40, 24}, {44, 24}), HUGE_VAL);
+         d.Classify();
+       }},
+  };
+  for (const Row& r : rows) {
+    OutputDoc d;
+    r.build(d);
+    ExpectSameAsPlainScan(*d.doc, r.name);
   }
-  CarryAll(merged, 2);
-  TKpart* concave = d.AddPolygon({{60, 0}, {70, 0}, {65, 3}, {70, 10}, {60, 10}});
-  CarryAll(concave, 2);
-  d.Classify();
-  // Boxes made with flaps hidden leave the flaps outside them, a stale box half the faces; a
-  // box given with negative sides (read with min and max) covers the same ground.
-  concave->UpdateBoundsShowingFlaps(false);
-  tri->UpdateBoundsShowingFlaps(false);
-  flat->width /= 2;
-  const double w = merged->width;
-  merged->x += w;
-  merged->width = -w;
-  for (PMface* f : merged->faces)
-    for (PMhalfedge* h : f->corners) {
-      h->pos2d.x -= w;
-      h->flap.outer1.x -= w;
-      h->flap.outer2.x -= w;
-    }
-  ExpectSameAsPlainScan(*d.doc, "degenerate faces, flaps and boxes");
-}
-
-TEST(PatternLinesIndex, CombOfRowsWithOverlappingFlaps) {
-  OutputDoc d;
-  // Rows of cells hanging from a spine, the flaps of neighbouring rows overlapping in the gaps.
-  std::vector<std::vector<Point2>> polygons;
-  for (int r = 0; r < 6; ++r) {
-    const double y0 = r * 5.28;
-    for (auto& c : Cells(0, y0, 1, 1, 2.4, false)) polygons.push_back(c);
-    if (r < 5)
-      for (auto& c : Cells(0, y0 + 2.4, 1, 1, 2.88, false)) {
-        for (Point2& p : c) p.x = p.x * 2.4 / 2.88;
-        polygons.push_back(c);
-      }
-    for (auto& c : Cells(2.4, y0, 8, 1, 2.4, false)) polygons.push_back(c);
-  }
-  TKpart* comb = AddPolygons(d, polygons);
-  CarryAll(comb, 1.9);
-  d.Classify();
-  ExpectSameAsPlainScan(*d.doc, "comb");
 }
 
 TEST(PatternLinesIndex, GeneratedPatterns) {
@@ -692,34 +701,6 @@ TEST(PatternLinesIndex, GeneratedPatterns) {
     }
     d.Classify();
     ExpectSameAsPlainScan(*d.doc, "generated pattern " + std::to_string(seed));
-  }
-}
-
-TEST(PatternLinesIndex, OutliersLongFlapsAndCornersThatAreNotNumbers) {
-  // A field of small parts; in the first sheet one part lies far away, so the grid covers the
-  // middle of the field and the outlier falls into its border cells, and a corner is not a
-  // number; in the second a flap reaches across most of the field (its lines meet more cells
-  // than the search walks) and another is infinitely wide.
-  for (int sheet = 0; sheet < 2; ++sheet) {
-    OutputDoc d;
-    const int n = sheet == 0 ? 6 : 10;
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) CarryAll(AddPolygons(d, Cells(i * 3.5, j * 3.5, 2, 2, 1.5, false)), 0.8);
-    TKpart* broken = nullptr;
-    if (sheet == 0) {
-      CarryAll(d.AddSquare(1e7, -3e6, 10), 2);
-      broken = d.AddSquare(30, 0, 6);
-      CarryAll(broken, 2);
-    } else {
-      TKpart* strip = d.AddPolygon({{0, 40}, {60, 40}, {60, 42}, {0, 42}});
-      CarryFlap(EdgeJoining(strip, {0, 40}, {60, 40}), 36);  // its point at (30, 4)
-      TKpart* endless = d.AddSquare(40, 20, 4);
-      CarryFlap(EdgeJoining(endless, {40, 24}, {44, 24}), HUGE_VAL);
-    }
-    d.Classify();
-    if (broken) broken->faces[0]->corners[1]->pos2d.y = std::nan("");
-    ExpectSameAsPlainScan(*d.doc, sheet == 0 ? "a far outlier, a corner that is not a number"
-                                             : "a long flap, an infinitely wide flap");
   }
 }
 
