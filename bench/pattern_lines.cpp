@@ -107,7 +107,7 @@ CombDoc& Comb(int size) {
 
 void Counters(benchmark::State& state, const CombDoc& d, std::size_t lines) {
   state.counters["faces"] = double(d.faces);
-  state.counters["lines"] = double(lines);
+  if (lines != 0) state.counters["lines"] = double(lines);
 }
 
 void BM_CollectLinesOnePart(benchmark::State& state) {
@@ -145,60 +145,48 @@ void BM_BuildPolylinesOnePart(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildPolylinesOnePart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ExportDXFOnePart(benchmark::State& state) {
+// The whole export of the 5,000-face part, `write` giving 0 for a file written.
+template <class Write>
+void ExportEach(benchmark::State& state, Write write) {
   CombDoc& d = Comb(0);
   tvtest::InstalledDocument installed(d.doc.get());
   int result = 0;
-  for (auto _ : state) result |= ExportDXF(d.Path("a.dxf"), d.doc.get());
+  for (auto _ : state) result |= write(d);
   if (result != 0) state.SkipWithError("the export failed");
   Counters(state, d, 0);
+}
+
+void BM_ExportDXFOnePart(benchmark::State& state) {
+  ExportEach(state, [](CombDoc& d) { return ExportDXF(d.Path("a.dxf"), d.doc.get()); });
 }
 BENCHMARK(BM_ExportDXFOnePart)->Unit(benchmark::kMillisecond);
 
 void BM_ExportSVGOnePart(benchmark::State& state) {
-  CombDoc& d = Comb(0);
-  tvtest::InstalledDocument installed(d.doc.get());
-  int result = 0;
-  for (auto _ : state) result |= ExportSVG(d.Path("a.svg"), d.doc.get());
-  if (result != 0) state.SkipWithError("the export failed");
-  Counters(state, d, 0);
+  ExportEach(state, [](CombDoc& d) { return ExportSVG(d.Path("a.svg"), d.doc.get()); });
 }
 BENCHMARK(BM_ExportSVGOnePart)->Unit(benchmark::kMillisecond);
 
 void BM_ExportEPSOnePart(benchmark::State& state) {
-  CombDoc& d = Comb(0);
-  tvtest::InstalledDocument installed(d.doc.get());
-  int result = 0;
-  for (auto _ : state) result |= ExportEPS(d.Path("a.eps"), d.doc->sheet);
-  if (result != 0) state.SkipWithError("the export failed");
-  Counters(state, d, 0);
+  ExportEach(state, [](CombDoc& d) { return ExportEPS(d.Path("a.eps"), d.doc->sheet); });
 }
 BENCHMARK(BM_ExportEPSOnePart)->Unit(benchmark::kMillisecond);
 
 // The vector lines of printing (flap outlines clipped as they are drawn), and the cutter's.
 void BM_DrawVectorLinesOnePart(benchmark::State& state) {
-  CombDoc& d = Comb(0);
-  tvtest::InstalledDocument installed(d.doc.get());
-  for (auto _ : state) {
+  ExportEach(state, [](CombDoc& d) {
     gdi::RecordingDrawContext dc;
-    PatternRenderer renderer(d.doc.get());
-    renderer.DrawVectorLines(dc, 11.81, 11.81);
-    benchmark::DoNotOptimize(dc.Calls().size());
-  }
-  Counters(state, d, 0);
+    PatternRenderer(d.doc.get()).DrawVectorLines(dc, 11.81, 11.81);
+    return dc.Calls().empty() ? 1 : 0;
+  });
 }
 BENCHMARK(BM_DrawVectorLinesOnePart)->Unit(benchmark::kMillisecond);
 
 void BM_DrawCutterLinesOnePart(benchmark::State& state) {
-  CombDoc& d = Comb(0);
-  tvtest::InstalledDocument installed(d.doc.get());
-  for (auto _ : state) {
+  ExportEach(state, [](CombDoc& d) {
     gdi::RecordingDrawContext dc;
-    PatternRenderer renderer(d.doc.get());
-    renderer.DrawCutterLines(dc);
-    benchmark::DoNotOptimize(dc.Calls().size());
-  }
-  Counters(state, d, 0);
+    PatternRenderer(d.doc.get()).DrawCutterLines(dc);
+    return dc.Calls().empty() ? 1 : 0;
+  });
 }
 BENCHMARK(BM_DrawCutterLinesOnePart)->Unit(benchmark::kMillisecond);
 
