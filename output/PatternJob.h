@@ -62,10 +62,6 @@ struct PatternJobCache {
   std::vector<PreparedLabel> angleLabels, numberLabels;
   SheetBoxGrid angleGrid, numberGrid;
 
-  // Part boxes, for the flap outlines cut where they cross the pattern.
-  bool partGridBuilt = false;
-  SheetBoxGrid partGrid;
-
   // What the content looked like when the parts above were made (for long-lived jobs).
   bool contentKnown = false;
   std::uint64_t shape = 0;  // parts, faces, corners, texture coordinates, pictures

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <cstring>
-#include <unordered_map>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -14,6 +14,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/PatternDoc.h"
+#include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "platform/gdi/Bitmap.h"
@@ -46,8 +47,6 @@ gdi::GdiColor ColorOf(const float rgb[3]) {
 bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 Point2 Abs(const TKpart& part, const Point2& p) { return Point2(part.x + p.x, part.y + p.y); }
-
-double Dist(const Point2& a, const Point2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // The style the document draws a pattern edge of this line type in; -1 for the types that
 // never give a cut or fold line.
@@ -304,28 +303,6 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   }
 }
 
-const std::vector<std::uint32_t>& PatternRenderer::PartsNear(const Point2& a, const Point2& b) {
-  PatternJobCache& job = Job();
-  const TKsheet& sheet = *Doc()->sheet;
-  if (!job.partGridBuilt) {
-    std::vector<SheetBoxGrid::Box> boxes;
-    boxes.reserve(sheet.parts.size());
-    for (const TKpart* part : sheet.parts) {
-      if (!part) {
-        boxes.push_back({1, 1, 0, 0});  // never asked for: left to every query, then skipped
-        continue;
-      }
-      const double x0 = std::min(part->x, part->x + part->width), x1 = std::max(part->x, part->x + part->width);
-      const double y0 = std::min(part->y, part->y + part->height), y1 = std::max(part->y, part->y + part->height);
-      boxes.push_back({x0, y0, x1, y1});
-    }
-    job.partGrid.Build(boxes);
-    job.partGridBuilt = true;
-  }
-  job.partGrid.Query(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), job.scratch);
-  return job.scratch;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Page bitmaps
 
@@ -422,41 +399,54 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
     else
       rest.push_back(l);
   }
-  // Only lines of the same part ever join, so each chain scans its own part's lines, in list
-  // order, which gives the same chains as scanning the whole list.
-  std::unordered_map<const TKpart*, std::vector<std::size_t>> byPart;
-  for (std::size_t i = 0; i < rest.size(); ++i) byPart[rest[i]->part].push_back(i);
+  // A chain grows by the first remaining line, in list order, of its part and colour that has
+  // an end within 1e-6 mm of the chain's head or tail (head before tail, first point before
+  // second). The ends are hashed, so each step measures only the lines with an end nearby, and
+  // the first line near an end is looked for again only when that end has moved or the line
+  // has joined.
+  PatternLineEnds ends(rest);
+  const auto none = static_cast<std::uint32_t>(rest.size());
   std::vector<bool> used(rest.size(), false);
-  constexpr double kJoin = 1e-6;
+  std::deque<Point2> chain;
+  auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
   for (std::size_t first = 0; first < rest.size(); ++first) {
     if (used[first]) continue;
     used[first] = true;
+    const auto like = static_cast<std::uint32_t>(first);
+    ends.Remove(like);
     auto poly = start(*rest[first]);
-    const std::vector<std::size_t>& candidates = byPart[rest[first]->part];
-    bool joined = true;
-    while (joined) {
-      joined = false;
-      for (std::size_t i : candidates) {
-        if (used[i]) continue;
-        const PatternLine& l = *rest[i];
-        if (l.red != poly->red || l.green != poly->green || l.blue != poly->blue) continue;
-        const Point2 p1(l.x1, l.y1), p2(l.x2, l.y2);
-        const Point2 head = poly->points.front(), tail = poly->points.back();
-        if (Dist(head, p1) < kJoin)
-          poly->points.insert(poly->points.begin(), p2);
-        else if (Dist(head, p2) < kJoin)
-          poly->points.insert(poly->points.begin(), p1);
-        else if (Dist(tail, p1) < kJoin)
-          poly->points.push_back(p2);
-        else if (Dist(tail, p2) < kJoin)
-          poly->points.push_back(p1);
-        else
-          continue;
-        used[i] = true;
-        joined = true;
-        break;
+    chain.assign(poly->points.begin(), poly->points.end());
+    bool headKnown = false, tailKnown = false;
+    std::uint32_t atHead = none, atTail = none;
+    for (;;) {
+      const Point2 head = chain.front(), tail = chain.back();
+      if (!headKnown)
+        atHead = ends.First(like, head, [&](const Point2& p1, const Point2& p2) { return near(head, p1) || near(head, p2); });
+      if (!tailKnown)
+        atTail = ends.First(like, tail, [&](const Point2& p1, const Point2& p2) { return near(tail, p1) || near(tail, p2); });
+      headKnown = tailKnown = true;
+      const std::uint32_t next = std::min(atHead, atTail);
+      if (next == none) break;
+      const Point2 p1(rest[next]->x1, rest[next]->y1), p2(rest[next]->x2, rest[next]->y2);
+      if (near(head, p1)) {
+        chain.push_front(p2);
+        headKnown = false;
+      } else if (near(head, p2)) {
+        chain.push_front(p1);
+        headKnown = false;
+      } else if (near(tail, p1)) {
+        chain.push_back(p2);
+        tailKnown = false;
+      } else {
+        chain.push_back(p1);
+        tailKnown = false;
       }
+      used[next] = true;
+      ends.Remove(next);
+      if (atHead == next) headKnown = false;
+      if (atTail == next) tailKnown = false;
     }
+    poly->points.assign(chain.begin(), chain.end());
     polylines.push_back(std::move(poly));
   }
   FreePatternLines(lines);
@@ -551,30 +541,13 @@ void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, con
                                       double sx, double sy) {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet || !Finite(a) || !Finite(b)) return;
-  const TKsheet& sheet = *doc->sheet;
+  TKsheet& sheet = *doc->sheet;
+  // The sheet's index in use (the drawing pass holds one), or one for this segment.
+  const PatternGridScope index(sheet);
   std::vector<Point2> cuts;
-  auto cut = [&](const Point2& p, const Point2& q) {
-    Point2 out;
-    if (IntersectSegments(a, b, p, q, out) && Finite(out)) cuts.push_back(out);
-  };
-  for (std::uint32_t i : PartsNear(a, b)) {
-    const TKpart* part = sheet.parts[i];
-    if (!part || !SegmentTouchesElementBox(a.x, a.y, b.x, b.y, part)) continue;
-    for (const PMface* face : part->faces) {
-      if (!face) continue;
-      for (const PMhalfedge* h : face->corners) {
-        if (!h || !h->next) continue;
-        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
-        if (!h->partner) cut(s, t);
-        if (h->flap.present && h->tkedge && h->tkedge->emitted) {
-          const Point2 c2 = Abs(*part, h->flap.outer2), c1 = Abs(*part, h->flap.outer1);
-          cut(s, c2);
-          cut(c2, c1);
-          cut(c1, t);
-        }
-      }
-    }
-  }
+  index.Grid().Crossings(a, b, PatternGrid::CrossingOrder::kByCorner, cuts);
+  cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [](const Point2& p) { return !Finite(p); }),
+             cuts.end());
   auto inside = [&](const Point2& p, const Point2& q) {
     return sheet.HitTestParts((p.x + q.x) / 2, (p.y + q.y) / 2);
   };
@@ -587,9 +560,7 @@ void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, con
     return;
   }
   cuts.push_back(b);
-  auto d2 = [&](const Point2& p) { return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y); };
-  std::stable_sort(cuts.begin(), cuts.end(),
-                   [&](const Point2& p, const Point2& q) { return d2(p) < d2(q); });
+  SortByDistance(cuts, a);
   Point2 previous = a;
   for (const Point2& p : cuts) {
     if (!inside(previous, p)) draw(previous, p);
@@ -650,6 +621,7 @@ void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy
   };
 
   if (doc->bDrawFlap) {
+    const PatternGridScope index(sheet);  // every flap segment is clipped through it
     ClearEmittedMarks(sheet);
     for (TKpart* part : sheet.parts) {
       if (!part) continue;
@@ -716,6 +688,7 @@ void PatternRenderer::DrawCutterLines(gdi::DrawContext& dc) {
   const gdi::Pen previous = dc.SetPen(cutPen);
 
   if (doc->bDrawFlap && bCutCutline_zenta) {
+    const PatternGridScope index(sheet);  // every flap segment is clipped through it
     ClearEmittedMarks(sheet);
     for (TKpart* part : sheet.parts) {
       if (!part) continue;

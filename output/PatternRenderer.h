@@ -148,8 +148,6 @@ class PatternRenderer {
   void PrepareTriangleLayers(PMdoc& doc);
   void DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX, double offsetY, const gdi::RectD* visible);
   void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible);
-  // The parts whose box the segment's box meets, in sheet order.
-  const std::vector<std::uint32_t>& PartsNear(const Point2& a, const Point2& b);
   PMdoc* doc_ = nullptr;
   std::unique_ptr<PatternJobCache> job_;
   // Pictures converted for drawing, kept for the later tiles of the job.

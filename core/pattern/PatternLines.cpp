@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/PatternDoc.h"
+#include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 
@@ -32,7 +34,10 @@ unsigned char ColorByte(float c) {
 
 Point2 Abs(const TKpart* part, const Point2& p) { return Point2(part->x + p.x, part->y + p.y); }
 
-double Dist(const Point2& a, const Point2& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+// How the length of a-b (as std::hypot(b - a) gives it) compares with `limit`.
+int CompareDist(const Point2& a, const Point2& b, double limit) {
+  return CompareLength(b.x - a.x, b.y - a.y, limit);
+}
 
 PatternLine* NewLine(const Point2& a, const Point2& b, TKpart* part, int style, bool flap,
                      const float color[3], int lineType) {
@@ -62,6 +67,9 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
   const int taniStyle = d ? d->iTaniLineType : kDocDefaultTaniLineType;
 
   if (flapsShown) {
+    // Every flap line is clipped against the faces and flaps near it, found through the index.
+    std::optional<PatternGridScope> index;
+    if (clipFlapLines) index.emplace(*this);
     for (TKpart* p : parts)
       for (TKedge* e : p->edges) e->emitted = false;
     for (TKpart* p : parts) {
@@ -83,7 +91,7 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
           }
         };
         if (!f.squareEnd) emit(en, c1);
-        if (Dist(c1, c2) > kMinLineLength) emit(c1, c2);
+        if (CompareDist(c1, c2, kMinLineLength) > 0) emit(c1, c2);
         if (!f.squareStart) emit(c2, s);
         e->emitted = true;
       }
@@ -114,32 +122,14 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
 void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
   const Point2 p(line->x1, line->y1);
   const Point2 q(line->x2, line->y2);
-  if (Dist(p, q) < kMinLineLength) {
+  if (CompareDist(p, q, kMinLineLength) < 0) {
     delete line;
     return;
   }
-  std::vector<Point2> cuts;
-  Point2 hit;
-  for (const TKpart* part : parts) {
-    if (!part->BoxIntersectsSegment(p.x, p.y, q.x, q.y)) continue;
-    for (const PMface* f : part->faces)
-      for (const PMhalfedge* h : f->corners) {
-        if (h->partner || !h->next) continue;
-        if (IntersectSegments(p, q, Abs(part, h->pos2d), Abs(part, h->next->pos2d), hit))
-          cuts.push_back(hit);
-      }
-    for (const PMface* f : part->faces)
-      for (const PMhalfedge* h : f->corners) {
-        if (!h->flap.present || !h->tkedge || !h->tkedge->emitted || !h->next) continue;
-        const Point2 s = Abs(part, h->pos2d);
-        const Point2 c2 = Abs(part, h->flap.outer2);
-        const Point2 c1 = Abs(part, h->flap.outer1);
-        const Point2 e = Abs(part, h->next->pos2d);
-        if (IntersectSegments(p, q, s, c2, hit)) cuts.push_back(hit);
-        if (IntersectSegments(p, q, c2, c1, hit)) cuts.push_back(hit);
-        if (IntersectSegments(p, q, c1, e, hit)) cuts.push_back(hit);
-      }
-  }
+  PatternGridScope index(*this);
+  thread_local std::vector<Point2> cuts;  // kept for the next line
+  cuts.clear();
+  index.Grid().Crossings(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts);
   if (cuts.empty()) {
     if (HitTestParts((p.x + q.x) / 2.0, (p.y + q.y) / 2.0)) {
       delete line;
@@ -149,12 +139,10 @@ void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
     return;
   }
   cuts.push_back(q);
-  auto d2 = [&](const Point2& a) { return (a.x - p.x) * (a.x - p.x) + (a.y - p.y) * (a.y - p.y); };
-  std::stable_sort(cuts.begin(), cuts.end(),
-                   [&](const Point2& a, const Point2& b) { return d2(a) < d2(b); });
+  SortByDistance(cuts, p);
   Point2 from = p;
   for (const Point2& to : cuts) {
-    if (Dist(from, to) >= kMinLineLength && !HitTestParts((from.x + to.x) / 2.0, (from.y + to.y) / 2.0)) {
+    if (CompareDist(from, to, kMinLineLength) >= 0 && !HitTestParts((from.x + to.x) / 2.0, (from.y + to.y) / 2.0)) {
       PatternLine* piece = new PatternLine(*line);
       piece->x1 = from.x;
       piece->y1 = from.y;

@@ -8,6 +8,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/PatternDoc.h"
+#include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 
@@ -174,36 +175,8 @@ bool SegmentTouchesElementBox(double px, double py, double qx, double qy, const 
 }
 
 bool TKsheet::HitTestParts(double px, double py) const {
-  const Point2 p(px, py);
-  for (const TKpart* part : parts) {
-    const double x0 = std::min(part->x, part->x + part->width);
-    const double x1 = std::max(part->x, part->x + part->width);
-    const double y0 = std::min(part->y, part->y + part->height);
-    const double y1 = std::max(part->y, part->y + part->height);
-    if (!(x0 <= px && px <= x1 && y0 <= py && py <= y1)) continue;
-    for (const PMface* f : part->faces) {
-      const std::size_t n = f->corners.size();
-      if (n >= 3) {
-        const Point2 c0 = Abs(part, f->corners[0]->pos2d);
-        for (std::size_t k = 1; k + 1 < n; ++k)
-          if (PointInTriangle(p, c0, Abs(part, f->corners[k]->pos2d), Abs(part, f->corners[k + 1]->pos2d)))
-            return true;
-      }
-      for (const PMhalfedge* h : f->corners) {
-        if (!h->flap.present || !h->tkedge || !h->tkedge->emitted || !h->next) continue;
-        const Point2 s = Abs(part, h->pos2d);
-        const Point2 e = Abs(part, h->next->pos2d);
-        const Point2 c2 = Abs(part, h->flap.outer2);
-        const Point2 c1 = Abs(part, h->flap.outer1);
-        if (std::hypot(c2.x - c1.x, c2.y - c1.y) >= 0.001) {
-          if (PointInTriangle(p, s, c2, c1) || PointInTriangle(p, s, c1, e)) return true;
-        } else if (PointInTriangle(p, s, c2, e)) {
-          return true;
-        }
-      }
-    }
-  }
-  return false;
+  if (grid_) return grid_->HitTest(px, py);
+  return PatternGrid(*this).HitTest(px, py);
 }
 
 void TKsheet::MarkOverlaps(const PMdoc* doc) {

@@ -10,6 +10,7 @@
 
 class PMdoc;
 class PMmaterial;
+class PatternGrid;
 
 class TKsheet {
  public:
@@ -58,7 +59,8 @@ class TKsheet {
   void MarkOverlaps(const PMdoc* doc = nullptr);
 
   // True when the point lies on a face of a part of this sheet or inside a flap emitted by
-  // the last line collection.
+  // the last line collection. Answered from the sheet's index while a PatternGridScope holds
+  // one; otherwise an index is built for the one question.
   bool HitTestParts(double px, double py) const;
 
   // Appends the flap outlines (when `doc` shows flaps) and then the cut and fold lines of this
@@ -66,8 +68,13 @@ class TKsheet {
   void CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
                     const PMdoc* doc = nullptr);
   // Takes ownership of `line` and appends its pieces that lie neither on a part's face nor on
-  // a flap emitted earlier in this collection.
+  // a flap emitted earlier in this collection. Like HitTestParts, it uses the index in use or
+  // builds one for the call.
   void AddLineClipped(PatternLine* line, PatternLineList& lines);
+
+ private:
+  friend class PatternGridScope;
+  const PatternGrid* grid_ = nullptr;  // the index in use, held by a PatternGridScope
 };
 
 // Pattern overlap and containment tests; points are sheet millimetres.

@@ -1,0 +1,204 @@
+// The line collection (flap outlines clipped against faces and earlier flaps), the joining of
+// the collected segments into polylines and the exports built on them, for one part of about
+// 5,000 and 50,000 faces with flaps shown. Goals: the DXF, SVG and EPS exports of the
+// 5,000-face part each well under 0.3 s, and collecting the lines of the 50,000-face part at
+// most 12 times the time of the 5,000-face one.
+//
+// The part is a comb: rows of cells (two triangles each) hanging from a spine column, with a
+// gap between the rows. Every open edge carries a flap; the flaps of neighbouring rows overlap
+// each other in the gaps and the spine's flaps reach under the rows, so the clipping has work
+// on both kinds of cover.
+//
+// TV_BENCH_LINES_TVD=folder writes the two documents there (lines_5k.tvd, lines_50k.tvd) for
+// timing the whole commands of the development tool.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMobject.h"
+#include "core/pattern/EdgeClassification.h"
+#include "core/pattern/PatternGrid.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKsheet.h"
+#include "docformat/CSaverWorkInfoV4.h"
+#include "output/ExporterDXF.h"
+#include "output/ExporterEPS.h"
+#include "output/ExporterSVG.h"
+#include "output/PatternRenderer.h"
+#include "platform/TempFolder.h"
+#include "platform/codepage.h"
+#include "platform/gdi/RecordingDrawContext.h"
+#include "support/DocBuilder.h"
+#include "support/PatternBuilder.h"
+
+namespace {
+
+constexpr double kCell = 2.4;       // mm
+constexpr double kGap = 2.88;       // between two rows
+constexpr double kFlapWidth = 1.9;  // two facing flaps overlap by 0.92 mm
+
+// One part of `rows` rows of `cells` cells hanging from a spine of cells, at (10, 10).
+void AddComb(PMdoc& doc, int rows, int cells) {
+  std::vector<std::vector<Point2>> polygons;
+  auto cell = [&](double x0, double y0, double x1, double y1) {
+    polygons.push_back({{x0, y0}, {x1, y0}, {x1, y1}});
+    polygons.push_back({{x0, y0}, {x1, y1}, {x0, y1}});
+  };
+  const double left = 10, top = 10;
+  for (int r = 0; r < rows; ++r) {
+    const double y0 = top + r * (kCell + kGap), y1 = y0 + kCell;
+    cell(left, y0, left + kCell, y1);
+    if (r + 1 < rows) cell(left, y1, left + kCell, y1 + kGap);
+    for (int c = 1; c <= cells; ++c) cell(left + c * kCell, y0, left + (c + 1) * kCell, y1);
+  }
+  PMobject* o = tvtest::AddSheetPolygons(*doc.model, polygons);
+  tvtest::LayOutObject(doc, o, std::vector<int>(o->faces.size(), 0));
+  for (TKpart* part : doc.sheet->parts)
+    for (TKedge* e : part->edges) {
+      if (e->halfedgeB) continue;
+      e->boundaryFlapMode = 1;
+      e->halfedgeA->flap.present = true;
+      e->halfedgeA->flap.width = kFlapWidth;
+      e->halfedgeA->flap.ComputeOutline();
+    }
+}
+
+struct CombDoc {
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  std::unique_ptr<tvtest::InstalledDocument> installed;
+  TempFolder dir{"bench_lines"};
+  std::size_t faces = 0;
+
+  CombDoc(int rows, int cells) {
+    SetSettingsToDefaults();
+    installed = std::make_unique<tvtest::InstalledDocument>(doc.get());
+    AddComb(*doc, rows, cells);
+    faces = doc->model->objects[0]->faces.size();
+    doc->bDrawFlap = true;
+    doc->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(doc->sheet, doc.get());
+    doc->UpdatePageCount(true);
+  }
+  std::wstring Path(const char* name) const { return Utf8ToWide((dir.path() / name).string()); }
+};
+
+// 4,998 and 50,558 faces.
+CombDoc& Comb(int size) {
+  static CombDoc small(50, 48);
+  static CombDoc large(158, 158);
+  static const bool written = [] {
+    if (const char* folder = std::getenv("TV_BENCH_LINES_TVD")) {
+      const std::filesystem::path f(folder);
+      SaveWorkInfoV4(Utf8ToWide((f / "lines_5k.tvd").string()), small.doc.get());
+      SaveWorkInfoV4(Utf8ToWide((f / "lines_50k.tvd").string()), large.doc.get());
+    }
+    return true;
+  }();
+  (void)written;
+  return size == 0 ? small : large;
+}
+
+void Counters(benchmark::State& state, const CombDoc& d, std::size_t lines) {
+  state.counters["faces"] = double(d.faces);
+  if (lines != 0) state.counters["lines"] = double(lines);
+}
+
+void BM_CollectLinesOnePart(benchmark::State& state) {
+  CombDoc& d = Comb(int(state.range(0)));
+  tvtest::InstalledDocument installed(d.doc.get());
+  std::size_t count = 0;
+  for (auto _ : state) {
+    PatternLineList lines;
+    d.doc->sheet->CollectLines(lines, true, false, d.doc.get());
+    count = lines.size();
+    state.PauseTiming();  // the list belongs to the caller
+    FreePatternLines(lines);
+    lines.clear();
+    state.ResumeTiming();
+  }
+  Counters(state, d, count);
+}
+BENCHMARK(BM_CollectLinesOnePart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_BuildPolylinesOnePart(benchmark::State& state) {
+  CombDoc& d = Comb(int(state.range(0)));
+  tvtest::InstalledDocument installed(d.doc.get());
+  std::size_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PatternLineList lines;
+    d.doc->sheet->CollectLines(lines, true, false, d.doc.get());
+    count = lines.size();
+    PatternRenderer renderer(d.doc.get());
+    state.ResumeTiming();
+    renderer.BuildPolylines(lines, true);
+    benchmark::DoNotOptimize(renderer.polylines.size());
+  }
+  Counters(state, d, count);
+}
+BENCHMARK(BM_BuildPolylinesOnePart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole export of the 5,000-face part, `write` giving 0 for a file written.
+template <class Write>
+void ExportEach(benchmark::State& state, Write write) {
+  CombDoc& d = Comb(0);
+  tvtest::InstalledDocument installed(d.doc.get());
+  int result = 0;
+  for (auto _ : state) result |= write(d);
+  if (result != 0) state.SkipWithError("the export failed");
+  Counters(state, d, 0);
+}
+
+void BM_ExportDXFOnePart(benchmark::State& state) {
+  ExportEach(state, [](CombDoc& d) { return ExportDXF(d.Path("a.dxf"), d.doc.get()); });
+}
+BENCHMARK(BM_ExportDXFOnePart)->Unit(benchmark::kMillisecond);
+
+void BM_ExportSVGOnePart(benchmark::State& state) {
+  ExportEach(state, [](CombDoc& d) { return ExportSVG(d.Path("a.svg"), d.doc.get()); });
+}
+BENCHMARK(BM_ExportSVGOnePart)->Unit(benchmark::kMillisecond);
+
+void BM_ExportEPSOnePart(benchmark::State& state) {
+  ExportEach(state, [](CombDoc& d) { return ExportEPS(d.Path("a.eps"), d.doc->sheet); });
+}
+BENCHMARK(BM_ExportEPSOnePart)->Unit(benchmark::kMillisecond);
+
+// The vector lines of printing (flap outlines clipped as they are drawn), and the cutter's.
+void BM_DrawVectorLinesOnePart(benchmark::State& state) {
+  ExportEach(state, [](CombDoc& d) {
+    gdi::RecordingDrawContext dc;
+    PatternRenderer(d.doc.get()).DrawVectorLines(dc, 11.81, 11.81);
+    return dc.Calls().empty() ? 1 : 0;
+  });
+}
+BENCHMARK(BM_DrawVectorLinesOnePart)->Unit(benchmark::kMillisecond);
+
+void BM_DrawCutterLinesOnePart(benchmark::State& state) {
+  ExportEach(state, [](CombDoc& d) {
+    gdi::RecordingDrawContext dc;
+    PatternRenderer(d.doc.get()).DrawCutterLines(dc);
+    return dc.Calls().empty() ? 1 : 0;
+  });
+}
+BENCHMARK(BM_DrawCutterLinesOnePart)->Unit(benchmark::kMillisecond);
+
+// The index the clipping searches, built once per collection.
+void BM_PatternGridOnePart(benchmark::State& state) {
+  CombDoc& d = Comb(int(state.range(0)));
+  for (auto _ : state) {
+    PatternGrid grid(*d.doc->sheet);
+    benchmark::DoNotOptimize(&grid);
+  }
+  Counters(state, d, 0);
+}
+BENCHMARK(BM_PatternGridOnePart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

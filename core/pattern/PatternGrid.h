@@ -1,0 +1,158 @@
+#pragma once
+// A spatial index of the pattern's parts for the work that tests every flap line against every
+// face and flap: the fan triangles of the faces, the flap outlines and the outline edges, each
+// filed in the cells of a uniform grid that its box touches. A query reads only the cells of
+// the point or of the segment's box, and gives exactly the answer of a scan over every part,
+// face and corner, in the order of that scan: an item can only hit where its closed box meets
+// the query's, and cells are found by the same monotone rounding for items and queries.
+//
+// The index copies the sheet positions of the corners and flap corners as they are when it is
+// built; the emitted marks of the pattern edges are read at each query. While an index is in
+// use the parts must not move nor change shape (the emitted marks may change).
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/geometry/Geometry2D.h"
+#include "core/pattern/PatternLine.h"
+
+class TKedge;
+class TKpart;
+class TKsheet;
+
+class PatternGrid {
+ public:
+  explicit PatternGrid(const TKsheet& sheet);
+  ~PatternGrid();
+  PatternGrid(const PatternGrid&) = delete;
+  PatternGrid& operator=(const PatternGrid&) = delete;
+
+  // True when the point lies in the box of a part (borders included) and in one of the fan
+  // triangles of its faces, or in a flap of it whose pattern edge carries the emitted mark.
+  bool HitTest(double px, double py) const;
+
+  // The order in which the crossings of a segment are listed.
+  enum class CrossingOrder {
+    // Part by part: the outline edges of every face, then the sides of every emitted flap.
+    kOutlinesThenFlaps,
+    // Part by part, corner by corner: the corner's outline edge, then its emitted flap's sides.
+    kByCorner,
+  };
+  // Appends the points where the segment P-Q meets (IntersectSegments, P-Q given first) the
+  // outline edges and the three sides of the emitted flaps of every part whose box the segment
+  // touches (SegmentTouchesElementBox), in the given order; a flap's sides run base start to
+  // start corner, start corner to end corner, end corner to base end.
+  void Crossings(const Point2& p, const Point2& q, CrossingOrder order,
+                 std::vector<Point2>& out) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// How std::hypot(dx, dy) compares with `limit` (a positive number): -1 below, 0 equal, 1 above;
+// always the answer of the hypot itself. The squared length decides wherever it lies clear of
+// the squared limit (its rounding error is far smaller than the margin), which is cheaper.
+inline int CompareLength(double dx, double dy, double limit) {
+  const double squared = dx * dx + dy * dy, limitSquared = limit * limit;
+  if (squared < limitSquared * (1 - 1e-12)) return -1;
+  if (squared > limitSquared * (1 + 1e-12)) return 1;
+  const double length = std::hypot(dx, dy);  // near the limit, not a number, or extreme
+  return length < limit ? -1 : length > limit ? 1 : 0;
+}
+
+// Sorts points by their squared distance from `from`, ascending, points at equal distances
+// keeping their order: the order std::stable_sort gives.
+void SortByDistance(std::vector<Point2>& points, const Point2& from);
+
+// Keeps an index of a sheet in use by its hit tests and flap clipping for the time it lives:
+// builds one, unless the sheet already has one in use (an enclosing holder's, which is then
+// shared). Hold one around work that queries a sheet many times, for example a whole print
+// or export job; the sheet must outlive it, and no part may change place or shape meanwhile.
+class PatternGridScope {
+ public:
+  explicit PatternGridScope(TKsheet& sheet);
+  ~PatternGridScope();
+  PatternGridScope(const PatternGridScope&) = delete;
+  PatternGridScope& operator=(const PatternGridScope&) = delete;
+
+  const PatternGrid& Grid() const { return *grid_; }
+
+ private:
+  TKsheet& sheet_;
+  std::unique_ptr<PatternGrid> own_;
+  const PatternGrid* grid_ = nullptr;
+};
+
+// The ends of a list of pattern lines, filed by the line's part and colour and by a cell of
+// 1e-4 mm, for chaining segments whose ends meet within 1e-6 mm. A point's neighbours are
+// looked for in the cells of the box 2e-6 mm around it, which holds every end within 1e-6 mm
+// of it (the rounded subtraction, division and floor are all monotone).
+class PatternLineEnds {
+ public:
+  explicit PatternLineEnds(const std::vector<PatternLine*>& lines);
+
+  // The first line, in list order, not removed, of the part and colour of line `like`, that
+  // has an end in a cell near `p` and for which `joins(first point, second point)` is true;
+  // the number of lines when there is none. A point that is not finite is near no cell.
+  template <class Joins>
+  std::uint32_t First(std::uint32_t like, const Point2& p, Joins joins) const;
+  // Takes a line out (it has joined a chain).
+  void Remove(std::uint32_t index) { removed_[index] = 1; }
+
+ private:
+  struct Cell {
+    std::uint64_t key;
+    std::uint32_t start, end;  // its entries in ids_
+    std::uint32_t cursor;      // entries before it are removed lines
+  };
+  static double CellOf(double v);
+  static std::uint64_t Key(const PatternLine& line, double cx, double cy);
+  static bool SameGroup(const PatternLine& a, const PatternLine& b) {
+    return a.part == b.part && a.red == b.red && a.green == b.green && a.blue == b.blue;
+  }
+  // The cell with this key, or null.
+  Cell* Find(std::uint64_t key) const;
+
+  const std::vector<PatternLine*>& lines_;
+  std::vector<unsigned char> removed_;
+  std::vector<std::uint32_t> ids_;   // line numbers by cell, ascending within a cell
+  mutable std::vector<Cell> cells_;
+  // Open addressing on the key: the key's upper half and the cell's number + 1, or 0.
+  std::vector<std::uint64_t> slots_;
+};
+
+template <class Joins>
+std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins joins) const {
+  auto best = static_cast<std::uint32_t>(lines_.size());
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return best;
+  const PatternLine& l = *lines_[like];
+  constexpr double kReach = 2e-6;
+  double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
+  double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
+  // Where doubles are coarser than the reach only equal coordinates meet: the point's own cell.
+  if (!(cx1 - cx0 <= 2) || cx0 + 1 == cx0) cx0 = cx1 = CellOf(p.x);
+  if (!(cy1 - cy0 <= 2) || cy0 + 1 == cy0) cy0 = cy1 = CellOf(p.y);
+  const int columns = cx0 == cx1 ? 1 : static_cast<int>(cx1 - cx0) + 1;
+  const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      Cell* cell = Find(Key(l, cx0 + c, cy0 + r));
+      if (!cell) continue;
+      while (cell->cursor < cell->end && removed_[ids_[cell->cursor]]) ++cell->cursor;
+      for (std::uint32_t e = cell->cursor; e < cell->end; ++e) {
+        const std::uint32_t i = ids_[e];
+        if (i >= best) break;
+        if (removed_[i]) continue;
+        const PatternLine& o = *lines_[i];
+        if (!SameGroup(o, l)) continue;
+        if (joins(Point2(o.x1, o.y1), Point2(o.x2, o.y2))) {
+          best = i;
+          break;
+        }
+      }
+    }
+  return best;
+}
