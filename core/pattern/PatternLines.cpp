@@ -66,6 +66,29 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
   const int yamaStyle = d ? d->iYamaLineType : kDocDefaultYamaLineType;
   const int taniStyle = d ? d->iTaniLineType : kDocDefaultTaniLineType;
 
+  // Cut and fold lines follow every flap line in the list; they are gathered in the same walk
+  // over the edges as the flaps, so each edge record is visited once.
+  auto styleOf = [&](const TKedge* e) {
+    switch (e->lineType) {
+      case TKedge::kCut: return cutStyle;
+      case TKedge::kMountain:
+      case TKedge::kFlapMountain: return yamaStyle;
+      case TKedge::kValley:
+      case TKedge::kFlapValley: return taniStyle;
+      default: return -1;
+    }
+  };
+  PatternLineList foldLines;
+  auto addFoldLine = [&](TKpart* p, const TKedge* e) {
+    if (e->foldHidden) return;
+    const int style = styleOf(e);
+    if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) return;
+    PMhalfedge* a = e->halfedgeA;
+    if (!a || !a->next) return;
+    foldLines.push_back(NewLine(Abs(p, a->pos2d), Abs(p, a->next->pos2d), p, style, false,
+                                a->edgeColor, e->lineType));
+  };
+
   if (flapsShown) {
     // Every flap line is clipped against the faces and flaps near it, found through the index.
     std::optional<PatternGridScope> index;
@@ -74,6 +97,7 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
       for (TKedge* e : p->edges) e->emitted = false;
     for (TKpart* p : parts) {
       for (TKedge* e : p->edges) {
+        addFoldLine(p, e);
         if (e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
         PMhalfedge* a = e->halfedgeA;
         if (!a || !a->next) continue;
@@ -96,27 +120,11 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
         e->emitted = true;
       }
     }
+  } else {
+    for (TKpart* p : parts)
+      for (TKedge* e : p->edges) addFoldLine(p, e);
   }
-
-  for (TKpart* p : parts) {
-    for (TKedge* e : p->edges) {
-      if (e->foldHidden) continue;
-      int style;
-      switch (e->lineType) {
-        case TKedge::kCut: style = cutStyle; break;
-        case TKedge::kMountain:
-        case TKedge::kFlapMountain: style = yamaStyle; break;
-        case TKedge::kValley:
-        case TKedge::kFlapValley: style = taniStyle; break;
-        default: continue;
-      }
-      if (style == kLineNone && !includeLinesWithoutStyle) continue;
-      PMhalfedge* a = e->halfedgeA;
-      if (!a || !a->next) continue;
-      lines.push_back(NewLine(Abs(p, a->pos2d), Abs(p, a->next->pos2d), p, style, false,
-                              a->edgeColor, e->lineType));
-    }
-  }
+  lines.splice(lines.end(), foldLines);
 }
 
 void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
