@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -60,6 +61,14 @@ std::wstring CommandLineDocumentPath(const std::wstring& commandLine) {
   if (commandLine.empty() || commandLine[0] != L'"') return commandLine;
   if (commandLine.size() < 2) return {};
   return commandLine.substr(1, commandLine.size() - 2);
+}
+
+std::wstring CommandLineFullPath(const std::wstring& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(WideToUtf8(path)), ec);
+  if (ec) return path;
+  return Utf8ToWide(full.lexically_normal().string());
 }
 
 unsigned CommandLineFileProblem(const std::wstring& path) {
@@ -127,7 +136,7 @@ bool CModelviewerApp::OnInit() {
   // The shell's own open of a file named on the command line comes before any window: a file
   // it cannot open at all ends the program, with the reason, before the main window is shown.
   // (An empty name is left to the document's open below, which reports it as missing.)
-  const std::wstring path = CommandLineDocumentPath(commandLine);
+  const std::wstring path = CommandLineFullPath(CommandLineDocumentPath(commandLine));
   if (!path.empty()) {
     if (const unsigned problem = CommandLineFileProblem(path)) {
       ShowMessage(problem, MB_OK);

@@ -80,6 +80,10 @@ bool IsTemporaryModelDocument(const std::wstring& path);
 // The document path of a command-line text: a leading double quote drops the first and the last
 // character.
 std::wstring CommandLineDocumentPath(const std::wstring& commandLine);
+// A document path named on the command line as a full path against the working folder, as the
+// Open dialog gives one: the recent files and the last folder still name the document when the
+// program is started from another folder. An empty path stays empty.
+std::wstring CommandLineFullPath(const std::wstring& path);
 // Why the file named on the command line cannot be opened at all, as the message to show:
 // 195 when nothing is there, 406 for a folder, 408 when it may not be read; 0 when it can be
 // opened for reading (whether it reads as a document is for the document's open to say).

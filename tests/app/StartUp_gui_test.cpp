@@ -172,6 +172,30 @@ TEST(StartUpGui, AFileThatDoesNotReadAsADocumentIsReportedWithTheWindowOpen) {
   CloseProgram();
 }
 
+// A document named by a path relative to the working folder is listed among the recent files,
+// and remembered as the last folder, by its full path, as one chosen in the Open dialog: started
+// again from another folder, the entry still opens it.
+TEST(StartUpGui, ADocumentNamedRelativeToTheWorkingFolderIsRememberedByItsFullPath) {
+  TempFolder dir("startup_relative");
+  const fs::path source = fs::weakly_canonical(__FILE__).parent_path().parent_path().parent_path();
+  fs::create_directories(dir.path() / "work" / "models");
+  fs::copy_file(source / "sample_data" / "sample_house.tvd", dir.path() / "work" / "models" / "house.tvd");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path() / "work");
+  {
+    CommandLine line({"./models/../models/house.tvd"});
+    bool started = false;
+    started = App()->CallOnInit();
+    fs::current_path(before);
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(App()->recentFiles().empty());
+    const fs::path expected = fs::absolute(dir.path() / "work" / "models" / "house.tvd").lexically_normal();
+    EXPECT_EQ(App()->recentFiles().front(), Utf8ToWide(expected.string()));
+    EXPECT_EQ(sLastDataOpenedDir, Utf8ToWide(expected.parent_path().string()) + L"/");
+    CloseProgram();
+  }
+}
+
 // Closed through the window manager while the first-start questions wait for the window to be
 // placed: nothing is asked, no freed window is touched, and the start-up ends with no window
 // left and the settings saved as the window saved them.
