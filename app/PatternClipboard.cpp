@@ -1,5 +1,7 @@
 #include "app/PatternClipboard.h"
 
+#include <functional>
+
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/clipbrd.h>
@@ -41,10 +43,10 @@ bool CBmpSizeDialog::DoModal() {
   auto* r = XRCCTRL(*this, "1025", wxTextCtrl);
   if (!w || !h || !r) return false;
   WriteFields();
-  auto link = [this](wxTextCtrl* ctrl, void (BitmapSizeFields::*on)(const std::wstring&)) {
+  auto link = [this](wxTextCtrl* ctrl, std::function<void(BitmapSizeFields&, const std::wstring&)> on) {
     ctrl->Bind(wxEVT_TEXT, [this, ctrl, on](wxCommandEvent&) {
       if (writing_) return;
-      (fields_.*on)(ctrl->GetValue().ToStdWstring());
+      on(fields_, ctrl->GetValue().ToStdWstring());
       // Only the other two fields: the one typed in keeps its caret.
       writing_ = true;
       if (ctrl != XRCCTRL(*this, "1016", wxTextCtrl)) XRCCTRL(*this, "1016", wxTextCtrl)->ChangeValue(wxString(fields_.widthText));
@@ -53,9 +55,9 @@ bool CBmpSizeDialog::DoModal() {
       writing_ = false;
     });
   };
-  link(w, &BitmapSizeFields::OnWidthText);
-  link(h, &BitmapSizeFields::OnHeightText);
-  link(r, &BitmapSizeFields::OnResolutionText);
+  link(w, [](BitmapSizeFields& f, const std::wstring& t) { f.OnWidthText(t); });
+  link(h, [](BitmapSizeFields& f, const std::wstring& t) { f.OnHeightText(t); });
+  link(r, [](BitmapSizeFields& f, const std::wstring& t) { f.OnResolutionText(t); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     const std::wstring message = fields_.CheckOk();
     if (!message.empty()) {

@@ -677,7 +677,7 @@ TEST_F(TvdTextReader, NumbersIgnoreACommaDecimalCLocale) {
     setenv("LOCPATH", compiled.path().c_str(), 1);
     {
       // glibc keeps the parsed search path of LOCPATH for good; that is not a leak of ours.
-      ScopedLeakCheckPause pause;
+      [[maybe_unused]] ScopedLeakCheckPause pause;
       comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
     }
     if (oldLocPath) setenv("LOCPATH", savedLocPath.c_str(), 1); else unsetenv("LOCPATH");
