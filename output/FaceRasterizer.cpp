@@ -267,6 +267,11 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
   // corners come within 2 pixels of each other at the bitmap's scale, else two.
   if (stale(job.flaps, {double(doc.bDrawFlap)})) {
     if (doc.bDrawFlap) {
+      // Made to size at once: a large sheet's list is not copied as it grows.
+      std::size_t count = 0;
+      for (const TKpart* part : sheet.parts)
+        if (part) count += part->edges.size();
+      job.flaps.list.reserve(3 * count);
       for (const TKpart* part : sheet.parts) {
         if (!part) continue;
         for (const TKedge* edge : part->edges) {
@@ -306,6 +311,12 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
 
   // 3. Faces, as fans from their first corner.
   if (stale(job.faces, {})) {
+    std::size_t count = 0;
+    for (const TKpart* part : sheet.parts)
+      if (part)
+        for (const PMface* face : part->faces)
+          if (face && face->corners.size() >= 3) count += face->corners.size() - 2;
+    job.faces.list.reserve(count);
     for (const TKpart* part : sheet.parts) {
       if (!part) continue;
       for (const PMface* face : part->faces) {

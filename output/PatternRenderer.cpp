@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <cstring>
 
 #include "core/PMdoc.h"
@@ -401,54 +402,90 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
   }
   // A chain grows by the first remaining line, in list order, of its part and colour that has
   // an end within 1e-6 mm of the chain's head or tail (head before tail, first point before
-  // second). The ends are hashed, so each step measures only the lines with an end nearby, and
-  // the first line near an end is looked for again only when that end has moved or the line
-  // has joined.
-  PatternLineEnds ends(rest);
-  const auto none = static_cast<std::uint32_t>(rest.size());
-  std::vector<bool> used(rest.size(), false);
+  // second). Chains never leave their part, so each part's lines are chained on their own,
+  // with an index of their ends small enough to stay in the cache, and the chains are then put
+  // in the order of their first lines in the whole list. The ends are hashed, so each step
+  // measures only the lines with an end nearby, and the first line near an end is looked for
+  // again only when that end has moved or the line has joined.
+  std::vector<std::uint32_t> order(rest.size());  // the lines' numbers, part by part
+  {
+    std::unordered_map<const TKpart*, std::uint32_t> groupOf;
+    std::vector<std::uint32_t> groupSize;
+    std::vector<std::uint32_t> group(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const auto [it, added] = groupOf.try_emplace(rest[i]->part, static_cast<std::uint32_t>(groupSize.size()));
+      if (added) groupSize.push_back(0);
+      group[i] = it->second;
+      ++groupSize[it->second];
+    }
+    std::vector<std::uint32_t> next(groupSize.size());
+    for (std::size_t g = 0, sum = 0; g < groupSize.size(); ++g) {
+      next[g] = static_cast<std::uint32_t>(sum);
+      sum += groupSize[g];
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) order[next[group[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  std::vector<std::unique_ptr<RenderPolyline>> chains(rest.size());  // by the number of the first line
+  std::vector<PatternLine*> local;
+  std::vector<std::uint32_t> number;  // the numbers in the whole list of `local`'s lines
   std::deque<Point2> chain;
   auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
-  for (std::size_t first = 0; first < rest.size(); ++first) {
-    if (used[first]) continue;
-    used[first] = true;
-    const auto like = static_cast<std::uint32_t>(first);
-    ends.Remove(like);
-    auto poly = start(*rest[first]);
-    chain.assign(poly->points.begin(), poly->points.end());
-    bool headKnown = false, tailKnown = false;
-    std::uint32_t atHead = none, atTail = none;
-    for (;;) {
-      const Point2 head = chain.front(), tail = chain.back();
-      if (!headKnown)
-        atHead = ends.First(like, head, [&](const Point2& p1, const Point2& p2) { return near(head, p1) || near(head, p2); });
-      if (!tailKnown)
-        atTail = ends.First(like, tail, [&](const Point2& p1, const Point2& p2) { return near(tail, p1) || near(tail, p2); });
-      headKnown = tailKnown = true;
-      const std::uint32_t next = std::min(atHead, atTail);
-      if (next == none) break;
-      const Point2 p1(rest[next]->x1, rest[next]->y1), p2(rest[next]->x2, rest[next]->y2);
-      if (near(head, p1)) {
-        chain.push_front(p2);
-        headKnown = false;
-      } else if (near(head, p2)) {
-        chain.push_front(p1);
-        headKnown = false;
-      } else if (near(tail, p1)) {
-        chain.push_back(p2);
-        tailKnown = false;
-      } else {
-        chain.push_back(p1);
-        tailKnown = false;
-      }
-      used[next] = true;
-      ends.Remove(next);
-      if (atHead == next) headKnown = false;
-      if (atTail == next) tailKnown = false;
+  for (std::size_t from = 0; from < order.size();) {
+    std::size_t to = from + 1;
+    while (to < order.size() && rest[order[to]]->part == rest[order[from]]->part) ++to;
+    local.clear();
+    number.clear();
+    for (std::size_t k = from; k < to; ++k) {
+      local.push_back(rest[order[k]]);
+      number.push_back(order[k]);
     }
-    poly->points.assign(chain.begin(), chain.end());
-    polylines.push_back(std::move(poly));
+    from = to;
+    PatternLineEnds ends(local);
+    const auto none = static_cast<std::uint32_t>(local.size());
+    std::vector<bool> used(local.size(), false);
+    for (std::size_t first = 0; first < local.size(); ++first) {
+      if (used[first]) continue;
+      used[first] = true;
+      const auto like = static_cast<std::uint32_t>(first);
+      ends.Remove(like);
+      auto poly = start(*local[first]);
+      chain.assign(poly->points.begin(), poly->points.end());
+      bool headKnown = false, tailKnown = false;
+      std::uint32_t atHead = none, atTail = none;
+      for (;;) {
+        const Point2 head = chain.front(), tail = chain.back();
+        if (!headKnown)
+          atHead = ends.First(like, head, [&](const Point2& p1, const Point2& p2) { return near(head, p1) || near(head, p2); });
+        if (!tailKnown)
+          atTail = ends.First(like, tail, [&](const Point2& p1, const Point2& p2) { return near(tail, p1) || near(tail, p2); });
+        headKnown = tailKnown = true;
+        const std::uint32_t next = std::min(atHead, atTail);
+        if (next == none) break;
+        const Point2 p1(local[next]->x1, local[next]->y1), p2(local[next]->x2, local[next]->y2);
+        if (near(head, p1)) {
+          chain.push_front(p2);
+          headKnown = false;
+        } else if (near(head, p2)) {
+          chain.push_front(p1);
+          headKnown = false;
+        } else if (near(tail, p1)) {
+          chain.push_back(p2);
+          tailKnown = false;
+        } else {
+          chain.push_back(p1);
+          tailKnown = false;
+        }
+        used[next] = true;
+        ends.Remove(next);
+        if (atHead == next) headKnown = false;
+        if (atTail == next) tailKnown = false;
+      }
+      poly->points.assign(chain.begin(), chain.end());
+      chains[number[first]] = std::move(poly);
+    }
   }
+  for (std::unique_ptr<RenderPolyline>& poly : chains)
+    if (poly) polylines.push_back(std::move(poly));
   FreePatternLines(lines);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One line segment of the pattern as the outputs draw it, collected by TKsheet::CollectLines.
 
+#include <cstddef>
 #include <list>
 
 class TKpart;
@@ -16,6 +17,11 @@ struct PatternLine {
   unsigned char red = 0, green = 0, blue = 0;
   int lineType = 0;            // line type of the TKedge the line comes from
   bool mark = false;
+
+  // A large sheet has hundreds of thousands of lines per output job: their records come from
+  // a pool of their own rather than one heap allocation each.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 using PatternLineList = std::list<PatternLine*>;

@@ -9,10 +9,19 @@
 #include "core/geometry/Geometry2D.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/RecordPool.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
+
+namespace {
+constinit RecordPool g_linePool(sizeof(PatternLine));
+}  // namespace
+
+void* PatternLine::operator new(std::size_t size) { return NewPooledRecord(g_linePool, size); }
+
+void PatternLine::operator delete(void* p, std::size_t size) noexcept { DeletePooledRecord(g_linePool, p, size); }
 
 void FreePatternLines(PatternLineList& lines) {
   for (PatternLine* l : lines) delete l;

@@ -767,6 +767,20 @@ TEST(PatternLinesIndex, ChainsOfLines) {
     }
   std::shuffle(many.begin(), many.end(), random);
   ExpectSameChains(many, "shuffled chains");
+
+  // Chains of three parts whose lines are interleaved in the list, on the same spots: each
+  // part's chains are its own, and all come out in the order of their first lines.
+  TKpart* const p3 = reinterpret_cast<TKpart*>(std::uintptr_t(0x3000));
+  TKpart* const parts[] = {p1, p2, p3};
+  std::vector<PatternLine> mixed;
+  for (int c = 0; c < 30; ++c)
+    for (int k = 0; k < 12; ++k) {
+      const double y = (c % 10) * 0.5, x = k * 0.25;
+      TKpart* const part = parts[c / 10];
+      mixed.push_back(random() % 2 ? line(x, y, x + 0.25, y, part) : line(x + 0.25, y, x, y, part));
+    }
+  std::shuffle(mixed.begin(), mixed.end(), random);
+  ExpectSameChains(mixed, "interleaved parts");
 }
 
 }  // namespace
