@@ -2,8 +2,8 @@
 // pages (textured faces, flaps, edge numbers, the default print settings): its PDF file (goal:
 // at most 3 minutes), the print preview of its first page at the preview's 70 % (goal: at most
 // 1 s, the page list and the job's preparation included), and a display toggle redrawn in the
-// 2D view and in an open preview (goal: at most 0.3 s). A one-page pattern of one part with
-// 5,000 faces: its PDF file (goal: at most 1 s).
+// 2D view, fitted and zoomed to one page, and in an open preview (goal: at most 0.3 s). A
+// one-page pattern of one part with 5,000 faces: its PDF file (goal: at most 1 s).
 //
 // TV_BENCH_TVD_DIR=folder writes both documents there once (big.tvd, onepage.tvd), for timing
 // whole commands (tvdtool pdf).
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "views/PatternOverlays.h"
 #include "views/PatternViewCore.h"
 #include "views/PatternViewport.h"
+#include "views/UpdateHints.h"
 #include "views/PrintPagePainter.h"
 
 namespace {
@@ -207,13 +209,15 @@ void BM_BigPreviewFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_BigPreviewFirstPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The 2D view of the big document, fitted in 1280 x 1024, drawn as the view draws a frame.
+// The 2D view of the big document in a 1280 x 1024 window, drawn as the view draws a frame:
+// the OpenGL frame read back, the overlays on it, and the copy to the window's surface.
 struct BigView {
   PMdoc& doc;
   PatternViewCore core;
   PatternGLRenderer gl;
   PatternOverlays overlays{core.viewport};
   std::unique_ptr<GlViewFrame> frame;
+  cairo_surface_t* window = nullptr;
   bool drawOverlays = true;
   explicit BigView(PMdoc& d) : doc(d) {
     SelectSoftwareRenderer();
@@ -233,23 +237,56 @@ struct BigView {
     };
     frame = std::make_unique<GlViewFrame>(hooks);
     frame->OnSize(1280, 1024);
+    window = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 1024);
     frame->Draw();
+  }
+  ~BigView() { cairo_surface_destroy(window); }
+  // Zoomed so that one page in the middle of the grid fills the window.
+  void ZoomToOnePage() {
+    const PageGrid g = core.viewport.Grid();
+    core.viewport.zoom = std::min((1280 - 60) / g.W, (1024 - 60) / g.H);
+    const double px = g.PrintableWidth() * (g.nc / 2 + 0.5), py = g.PrintableHeight() * (g.nr / 2 + 0.5);
+    core.viewport.panX = g.GW / 2 - g.ms - px;
+    core.viewport.panY = g.GH / 2 - g.mt - py;
+    core.UpdateProjection();
+  }
+  void Paint() {
+    frame->Draw();
+    cairo_t* cr = cairo_create(window);
+    cairo_set_source_surface(cr, frame->surface(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
   }
 };
 
-// A display toggle as its command makes it: 0 edge numbers, 1 flaps (line types classified
-// again), 2 overlap paint, 3 face display mode.
-void Toggle(PMdoc& doc, int kind) {
+// A display toggle as its command makes it, with the hint the command sends handed to the
+// view: 0 edge numbers, 1 flaps (line types classified again), 2 overlap paint, 3 the texture
+// switch (face display 0 and 1), 4 pseudo-shading (face display 0 and 2), 5 page numbers,
+// 6 fold-line emphasis.
+void Toggle(PMdoc& doc, int kind, PatternViewCore* view = nullptr) {
+  int hint = kHintRedraw;
   switch (kind) {
     case 0: doc.bDrawNumber = !doc.bDrawNumber; break;
     case 1:
       doc.bDrawFlap = !doc.bDrawFlap;
       ClassifyPatternEdges(doc.sheet, &doc);
       doc.sheet->UpdateBounds(true);
+      hint = kHintFlapsShown;
       break;
     case 2: doc.overlapPaint = !doc.overlapPaint; break;
-    default: g_faceDisplayMode = g_faceDisplayMode == 0 ? 1 : 0; break;
+    case 3: g_faceDisplayMode = g_faceDisplayMode == 0 ? 1 : 0; break;
+    case 4: g_faceDisplayMode = g_faceDisplayMode == 0 ? 2 : 0; break;
+    case 5: g_showPageNumbers = !g_showPageNumbers; break;
+    default: g_emphasizeFoldLines = !g_emphasizeFoldLines; break;
   }
+  if (view) view->OnUpdate(hint);
+}
+
+void ResetToggles() {
+  g_faceDisplayMode = 0;
+  g_showPageNumbers = false;
+  g_emphasizeFoldLines = false;
 }
 
 // A toggle redrawn in the 2D view and in an open preview of the first page (whose job was
@@ -261,11 +298,11 @@ void BM_BigDisplayToggle(benchmark::State& state) {
   OpenPreviewPage preview(doc);
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    Toggle(doc, kind);
-    view.frame->Draw();
+    Toggle(doc, kind, &view.core);
+    view.Paint();
     preview.Repaint();
   }
-  g_faceDisplayMode = 0;
+  ResetToggles();
 }
 BENCHMARK(BM_BigDisplayToggle)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -277,19 +314,27 @@ void BM_BigPreviewRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_BigPreviewRepaint)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-// The same toggles redrawn in the 2D view alone (range(1) 0: its OpenGL frame without the
-// overlays).
+// The same toggles redrawn in the 2D view alone: range(1) 0 the pattern fitted to the window,
+// 1 one page filling it; range(2) 0 the OpenGL frame alone (no overlays, no copy).
 void BM_BigViewToggle(benchmark::State& state) {
   BigDocument big;
   BigView view(*big.doc);
-  view.drawOverlays = state.range(1) != 0;
+  if (state.range(1) == 1) view.ZoomToOnePage();
+  view.drawOverlays = state.range(2) != 0;
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    Toggle(*big.doc, kind);
-    view.frame->Draw();
+    Toggle(*big.doc, kind, &view.core);
+    if (view.drawOverlays)
+      view.Paint();
+    else
+      view.frame->Draw();
   }
-  g_faceDisplayMode = 0;
+  ResetToggles();
 }
-BENCHMARK(BM_BigViewToggle)->ArgsProduct({{0, 1, 2, 3}, {1}})->Args({0, 0})->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_BigViewToggle)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {1}})
+    ->Args({0, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 
 }  // namespace

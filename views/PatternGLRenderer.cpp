@@ -1,6 +1,8 @@
 #include "views/PatternGLRenderer.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +15,6 @@
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
-#include "output/OverlapBand.h"
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
 #include "views/PatternViewport.h"
@@ -25,18 +26,79 @@ bool PairCounts(const double pattern[6], int i) {
   return std::isfinite(on) && on >= 0.01 && std::isfinite(off) && off >= 0.0;
 }
 
-bool IsFlapLine(int lineType) {
-  return lineType == TKedge::kFlapMountain || lineType == TKedge::kFlapValley ||
-         lineType == TKedge::kFlapNoFold;
-}
-
 void Vertex(const TKpart& part, const Point2& p, double z) { glVertex3d(part.x + p.x, part.y + p.y, z); }
 
-void LineColor(const float rgb[3]) {
-  if (bApplyTransparencyToEdgeDraw && bLineAlpha)
-    glColor4f(rgb[0], rgb[1], rgb[2], static_cast<float>(dLineAlphaValue));
-  else
-    glColor3f(rgb[0], rgb[1], rgb[2]);
+// How far past its vertices a primitive may colour pixels: smoothed lines up to 3 pixels wide,
+// with room to spare.
+constexpr int kCullMarginPixels = 8;
+
+// The arrays of a batch for OpenGL: positions and texture coordinates, or positions and colours.
+void Point(const std::vector<PatternVertex>& v) {
+  glDisableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(PatternVertex), &v[0].x);
+  glTexCoordPointer(2, GL_FLOAT, sizeof(PatternVertex), &v[0].u);
+}
+void Point(const std::vector<PatternLineVertex>& v) {
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(PatternLineVertex), &v[0].x);
+  glColorPointer(4, GL_FLOAT, sizeof(PatternLineVertex), &v[0].r);
+}
+void Unpoint() {
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+}
+
+// Draws the ranges of `batch` whose part is visible, in their order, calling `apply` with each
+// new state; neighbouring ranges of one state and mode go out in one call.
+template <class V, class Apply>
+void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, Apply apply) {
+  if (batch.vertices.empty()) return;
+  Point(batch.vertices);
+  std::vector<GLint> firsts;
+  std::vector<GLsizei> counts;
+  bool any = false;
+  int state = 0;
+  unsigned mode = 0;
+  auto flush = [&] {
+    if (!firsts.empty())
+      glMultiDrawArrays(mode, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
+    firsts.clear();
+    counts.clear();
+  };
+  for (const PatternRange& r : batch.ranges) {
+    if (r.count <= 0 || r.part < 0 || static_cast<std::size_t>(r.part) >= visible.size() || !visible[r.part]) continue;
+    if (!any || r.state != state || r.mode != mode) {
+      flush();
+      apply(r.state);
+      any = true;
+      state = r.state;
+      mode = r.mode;
+    }
+    // Polygons are each their own; other primitives joined end to end stay the same primitives.
+    if (mode != GL_POLYGON && !firsts.empty() && firsts.back() + counts.back() == r.first)
+      counts.back() += r.count;
+    else {
+      firsts.push_back(r.first);
+      counts.push_back(r.count);
+    }
+  }
+  flush();
+  Unpoint();
+}
+
+// One range of a batch.
+template <class V>
+void DrawRange(const PatternBatch<V>& batch, int index) {
+  const PatternRange& r = batch.ranges[index];
+  if (r.count <= 0) return;
+  Point(batch.vertices);
+  glDrawArrays(r.mode, r.first, r.count);
+  Unpoint();
 }
 
 }  // namespace
@@ -98,7 +160,69 @@ void PatternGLRenderer::InitGL() {
 }
 
 void PatternGLRenderer::Render(const PatternViewport& viewport) {
-  zoom_ = viewport.zoom;
+  Prepare();
+  DrawFrame(viewport);
+}
+
+void PatternGLRenderer::MakeTexture(PMmaterial* material) {
+  if (material && material->HasGLImage() && !material->HasTexture()) material->CreateTexture();
+}
+
+void PatternGLRenderer::Prepare() {
+  PMdoc* doc = Doc();
+  switches_ = PatternSwitches{};
+  if (!doc || !doc->sheet) {
+    batches_.Clear();
+    return;
+  }
+  PatternSwitches& s = switches_;
+  s.offsetFill = doc->overlapPaint && g_faceDisplayMode == 0 && !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill &&
+                 !g_emphasizeFoldLines;
+  s.neighbourFill = doc->overlapPaint && g_faceDisplayMode == 0 && bPaintFlapWithNeighboringFaceInsteadOfOffsetFill;
+  s.flaps = doc->bDrawFlap;
+  s.checkCollision = g_checkCollisionOnMove;
+  s.whiteFaces = g_faceDisplayMode != 0;
+  s.emphasize = g_emphasizeFoldLines;
+  s.wash = g_emphasizeFoldLines && g_faceDisplayMode == 0;
+  // The guides and the registration marks leave the depth test on for the pattern.
+  s.depthTestOn = g_showGuides || cutTomboType != 0;
+  batches_.Update(*doc, s);
+
+  // Every texture the frame binds is made here, before anything is drawn.
+  auto make = [&](const PatternBatch<PatternVertex>& batch) {
+    int last = PatternGLBatches::kStateWhite;
+    for (const PatternRange& r : batch.ranges) {
+      if (r.state == last || r.state == PatternGLBatches::kStateEdit || r.state == PatternGLBatches::kStateWhite ||
+          r.state == PatternGLBatches::kStateRed)
+        continue;
+      last = r.state;
+      MakeTexture(MaterialOf(r.state));
+    }
+  };
+  make(batches_.faces());
+  if (s.offsetFill) make(batches_.band());
+  if (s.flaps) make(batches_.flapFills());
+  for (const std::vector<TKimage*>* list : {&doc->sheet->imagesBelow, &doc->sheet->imagesAbove})
+    for (TKimage* picture : *list)
+      if (picture) MakeTexture(picture->texture);
+}
+
+void PatternGLRenderer::VisibleParts(const PatternViewport& viewport, std::vector<char>& visible) const {
+  const auto& boxes = batches_.partBoxes();
+  visible.assign(boxes.size(), 0);
+  const Point2 a = viewport.ScreenToPattern(-kCullMarginPixels, -kCullMarginPixels);
+  const Point2 b = viewport.ScreenToPattern(viewport.clientWidth + kCullMarginPixels, viewport.clientHeight + kCullMarginPixels);
+  const double reach = batches_.bandReach();
+  const double x0 = std::min(a.x, b.x) - reach, x1 = std::max(a.x, b.x) + reach;
+  const double y0 = std::min(a.y, b.y) - reach, y1 = std::max(a.y, b.y) + reach;
+  const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const PatternGLBatches::Box& box = boxes[i];
+    visible[i] = !finite || (box.x1 >= x0 && box.x0 <= x1 && box.y1 >= y0 && box.y0 <= y1);
+  }
+}
+
+void PatternGLRenderer::DrawFrame(const PatternViewport& viewport) const {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
@@ -132,11 +256,13 @@ void PatternGLRenderer::Render(const PatternViewport& viewport) {
 
   DrawPages(viewport);
   if (cutTomboType != 0) DrawCutRegistrationMarks();
-  DrawPattern();
+  std::vector<char> visible;
+  VisibleParts(viewport, visible);
+  DrawPattern(visible);
   glFlush();
 }
 
-void PatternGLRenderer::DrawPages(const PatternViewport& viewport) {
+void PatternGLRenderer::DrawPages(const PatternViewport& viewport) const {
   const PageGrid g = viewport.Grid();
   const double z = viewport.zoom;
   glDisable(GL_TEXTURE_2D);
@@ -223,7 +349,7 @@ void PatternGLRenderer::DrawPages(const PatternViewport& viewport) {
   glPopMatrix();
 }
 
-void PatternGLRenderer::DrawCutRegistrationMarks() {
+void PatternGLRenderer::DrawCutRegistrationMarks() const {
   const PageGrid g = PageGridOf(Doc());
   const double L = CutTomboLeftMM, R = CutTomboRightMM, T = CutTomboTopMM, B = CutTomboButtomMM;
   const double S = CutTomboSizeMM;
@@ -260,31 +386,29 @@ void PatternGLRenderer::DrawCutRegistrationMarks() {
   glEnable(GL_DEPTH_TEST);
 }
 
-void PatternGLRenderer::BindMaterial(PMmaterial* material) {
+PMmaterial* PatternGLRenderer::MaterialOf(int index) const {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->model) return nullptr;
+  PMmodel& model = *doc->model;
+  if (index >= 0 && index < static_cast<int>(model.materials.size()) && model.materials[index])
+    return model.materials[index];
+  return &model.defaultMaterial;
+}
+
+void PatternGLRenderer::BindMaterial(const PMmaterial* material) const {
   if (!material) return;
-  if (material->HasGLImage()) {
-    if (!material->HasTexture()) material->CreateTexture();
-    if (material->HasTexture()) {
-      glEnable(GL_TEXTURE_2D);
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(material->textureId));
-      return;
-    }
+  if (material->HasGLImage() && material->HasTexture()) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(material->textureId));
+    return;
   }
   glDisable(GL_TEXTURE_2D);
   material->Apply();
 }
 
-void PatternGLRenderer::BindMaterialIndex(int index) {
-  PMdoc* doc = Doc();
-  if (!doc || !doc->model) return;
-  PMmodel& model = *doc->model;
-  if (index >= 0 && index < static_cast<int>(model.materials.size()) && model.materials[index])
-    BindMaterial(model.materials[index]);
-  else
-    BindMaterial(&model.defaultMaterial);
-}
+void PatternGLRenderer::BindMaterialIndex(int index) const { BindMaterial(MaterialOf(index)); }
 
-void PatternGLRenderer::DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) {
+void PatternGLRenderer::DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) const {
   std::vector<DashSegment> dashes;
   ComputeDashSegments(x1, y1, x2, y2, pattern, dashes);
   if (dashes.empty()) return;
@@ -296,7 +420,7 @@ void PatternGLRenderer::DrawDashedLine(double x1, double y1, double x2, double y
   glEnd();
 }
 
-void PatternGLRenderer::DrawImageList(const std::vector<TKimage*>& pictures, double z) {
+void PatternGLRenderer::DrawImageList(const std::vector<TKimage*>& pictures, double z) const {
   for (TKimage* picture : pictures) {
     if (!picture) continue;
     BindMaterial(picture->texture);
@@ -316,77 +440,31 @@ void PatternGLRenderer::DrawImageList(const std::vector<TKimage*>& pictures, dou
   glDisable(GL_TEXTURE_2D);
 }
 
-void PatternGLRenderer::DrawOverlapPaint() {
-  PMdoc* doc = Doc();
-  if (!doc || !doc->sheet) return;
-  const TKsheet& sheet = *doc->sheet;
-  const double w = iVirtualFlapHeightMM;
-  if (!std::isfinite(w)) return;
-  for (const TKpart* part : sheet.parts) {
-    if (!part || part->index == 1) continue;
-    for (const PMface* face : part->faces) {
-      if (!face) continue;
-      bool bound = false;
-      for (PMhalfedge* a : face->corners) {
-        OverlapBandPiece band;
-        if (!ComputeOverlapBand(*part, a, w, sheet.flipped, band)) continue;
-        if (!bound) {
-          BindMaterialIndex(face->material);
-          bound = true;
-        }
-        const PMhalfedge* e = band.endCorner;
-        glBegin(GL_QUADS);
-        glTexCoord2d(a->u, a->v);
-        glVertex3d(band.outerStart.x, band.outerStart.y, 5);
-        glVertex3d(band.start.x, band.start.y, 5);
-        glTexCoord2d(e->u, e->v);
-        glVertex3d(band.end.x, band.end.y, 5);
-        glVertex3d(band.outerEnd.x, band.outerEnd.y, 5);
-        glEnd();
-        if (band.fanCount > 0) {
-          const double ca = std::cos(band.fanStep), sa = std::sin(band.fanStep);
-          double vx = band.fanFirst.x, vy = band.fanFirst.y;
-          glBegin(GL_TRIANGLES);
-          glTexCoord2d(e->u, e->v);
-          for (int k = 0; k < band.fanCount; ++k) {
-            const double nx = vx * ca - vy * sa, ny = vx * sa + vy * ca;
-            glVertex3d(band.end.x, band.end.y, 5);
-            glVertex3d(band.end.x + vx, band.end.y + vy, 5);
-            glVertex3d(band.end.x + nx, band.end.y + ny, 5);
-            vx = nx;
-            vy = ny;
-          }
-          glEnd();
-        }
-      }
-    }
-  }
-  glDisable(GL_TEXTURE_2D);
-}
-
-void PatternGLRenderer::DrawMaterialFaceOutlines() {
+void PatternGLRenderer::DrawMaterialFaceOutlines(const std::vector<char>& visible) const {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet || !doc->model || !doc->model->highlightedMaterial) return;
   PMmodel& model = *doc->model;
   glLineWidth(3);
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
-  for (const TKpart* part : doc->sheet->parts) {
+  const std::vector<TKpart*>& parts = doc->sheet->parts;
+  for (std::size_t pi = 0; pi < parts.size(); ++pi) {
+    const TKpart* part = parts[pi];
     if (!part) continue;
+    const bool shown = pi < visible.size() && visible[pi];
     for (const PMface* face : part->faces) {
       if (!face) continue;
-      const int m = face->material;
-      PMmaterial* resolved = (m >= 0 && m < static_cast<int>(model.materials.size()) && model.materials[m])
-                                 ? model.materials[m]
-                                 : &model.defaultMaterial;
-      if (resolved != model.highlightedMaterial) continue;
+      if (MaterialOf(face->material) != model.highlightedMaterial) continue;
       bool mapped = false;
       for (const PMhalfedge* c : face->corners)
         if (c && (c->u != 0 || c->v != 0)) mapped = true;
+      // The colour is set for every such face, drawn here or not: the pictures after this
+      // take the last one.
       if (mapped)
         glColor3f(1, 1, 0);
       else
         glColor3f(1, 1, 1);
+      if (!shown) continue;
       glBegin(GL_LINE_LOOP);
       for (const PMhalfedge* c : face->corners)
         if (c) Vertex(*part, c->pos2d, 12);
@@ -403,156 +481,227 @@ void PatternGLRenderer::RebuildImageTextures() {
     if (m && m->HasGLImage() && !m->HasTexture()) m->CreateTexture();
 }
 
-void PatternGLRenderer::DrawPattern() {
+namespace {
+
+// The colour a run of faces or band pieces leaves current: that of the last state that sets one
+// (a material with a texture sets none).
+template <class MaterialOfFn>
+bool LastStateColour(const PatternBatch<PatternVertex>& batch, MaterialOfFn materialOf, float out[4]) {
+  for (auto it = batch.ranges.rbegin(); it != batch.ranges.rend(); ++it) {
+    const int state = it->state;
+    if (state == PatternGLBatches::kStateEdit) {
+      const COLORREF c = g_colorTable[kColorEditElement];
+      out[0] = GetRValue(c) / 255.0f;
+      out[1] = GetGValue(c) / 255.0f;
+      out[2] = GetBValue(c) / 255.0f;
+      out[3] = 1.0f;
+      return true;
+    }
+    if (state == PatternGLBatches::kStateWhite) {
+      out[0] = out[1] = out[2] = out[3] = 1.0f;
+      return true;
+    }
+    const PMmaterial* m = materialOf(state);
+    if (!m || (m->HasGLImage() && m->HasTexture())) continue;
+    out[0] = m->baseColor[0];
+    out[1] = m->baseColor[1];
+    out[2] = m->baseColor[2];
+    out[3] = 1.0f;
+    return true;
+  }
+  return false;
+}
+
+template <class V>
+void KeepLastColour(const PatternBatch<V>& batch) {
+  if (batch.setsColour) glColor4fv(batch.lastColour);
+}
+
+}  // namespace
+
+// Translucent flap outlines, drawn vertex by vertex as the plain pass gives them: a translucent
+// outline blended into the arrays' order comes out a shade apart on some pixels.
+void PatternGLRenderer::DrawFlapsOneByOne() const {
+  PMdoc* doc = Doc();
+  const TKsheet& sheet = *doc->sheet;
+  const PatternSwitches& s = switches_;
+  auto vertex = [](const TKpart& part, const Point2& p, double z) { glVertex3d(part.x + p.x, part.y + p.y, z); };
+  bool blending = false;
+  auto setBlending = [&](bool on) {
+    if (on == blending) return;
+    blending = on;
+    if (on) {
+      glEnable(GL_BLEND);
+      glEnable(GL_LINE_SMOOTH);
+    } else {
+      glDisable(GL_BLEND);
+      glDisable(GL_LINE_SMOOTH);
+    }
+  };
+  glDisable(GL_BLEND);
+  glDisable(GL_LINE_SMOOTH);
+  for (const TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (const TKedge* edge : part->edges) {
+      if (!edge || !(edge->lineType == TKedge::kFlapMountain || edge->lineType == TKedge::kFlapValley ||
+                     edge->lineType == TKedge::kFlapNoFold))
+        continue;
+      const PMhalfedge* h = edge->halfedgeA;
+      if (!h || !h->next) continue;
+      const PMflap& flap = h->flap;
+      const bool conflict = s.checkCollision && part->overlap;
+      if (conflict || !s.offsetFill) {
+        setBlending(!conflict && s.neighbourFill && h->face ? false : blending);
+        if (conflict) {
+          glDisable(GL_TEXTURE_2D);
+          glColor3f(1, 0, 0);
+        } else if (s.neighbourFill && h->face) {
+          BindMaterialIndex(h->face->material);
+        } else {
+          glDisable(GL_TEXTURE_2D);
+          glColor3f(1, 1, 1);
+        }
+        glBegin(GL_QUADS);
+        glTexCoord2d(h->u, h->v);
+        vertex(*part, h->pos2d, 5);
+        glTexCoord2d(h->next->u, h->next->v);
+        vertex(*part, h->next->pos2d, 5);
+        vertex(*part, flap.outer1, 5);
+        glTexCoord2d(h->u, h->v);
+        vertex(*part, flap.outer2, 5);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+      }
+      setBlending(true);
+      glColor4f(flap.color[0], flap.color[1], flap.color[2], static_cast<float>(dLineAlphaValue));
+      const Point2 end = h->next->pos2d;
+      glBegin(GL_LINES);
+      if (!flap.squareEnd && !sheet.flipped) {
+        vertex(*part, end, 5);
+        vertex(*part, flap.outer1, 5);
+      }
+      const double gx = end.x - flap.outer1.x, gy = end.y - flap.outer1.y;
+      if (gx * gx + gy * gy > 0.001) {
+        vertex(*part, flap.outer1, 5);
+        vertex(*part, flap.outer2, 5);
+      }
+      if (!flap.squareStart && !sheet.flipped) {
+        vertex(*part, flap.outer2, 5);
+        vertex(*part, h->pos2d, 5);
+      }
+      glEnd();
+    }
+  }
+}
+
+void PatternGLRenderer::DrawFlaps(const std::vector<char>& visible) const {
+  if (bApplyTransparencyToEdgeDraw && bLineAlpha && !(dLineAlphaValue >= 1.0)) {
+    DrawFlapsOneByOne();
+    return;
+  }
+  const PatternGLBatches& b = batches_;
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LINE_STIPPLE);
+  auto applyFill = [&](int state) {
+    if (state == PatternGLBatches::kStateRed || state == PatternGLBatches::kStateWhite) {
+      // Opaque colours blend to exactly themselves: drawn with blending on as the outlines
+      // need it, or off, the fill is the same.
+      glEnable(GL_BLEND);
+      glDisable(GL_TEXTURE_2D);
+      if (state == PatternGLBatches::kStateRed)
+        glColor3f(1, 0, 0);
+      else
+        glColor3f(1, 1, 1);
+    } else {
+      // A material may be translucent: drawn as it is.
+      glDisable(GL_BLEND);
+      BindMaterialIndex(state);
+    }
+  };
+  auto outlines = [] {
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glEnable(GL_LINE_SMOOTH);
+  };
+  if (b.flapOrder() == FlapOrder::Layered) {
+    // Every flap a step nearer than the one before: the fills first, then the outlines, give the
+    // picture of each flap's fill and outline drawn in turn.
+    glEnable(GL_DEPTH_TEST);
+    DrawBatch(b.flapFills(), visible, applyFill);
+    outlines();
+    DrawBatch(b.flapOutlines(), visible, [](int) {});
+    if (b.clearDepthAfterFlaps()) {
+      // The depth test was off for the pattern: the depths the flaps left go again.
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glDisable(GL_DEPTH_TEST);
+    }
+  } else {
+    for (const PatternGLBatches::FlapRanges& f : b.flapRanges()) {
+      if (f.fillRange >= 0) {
+        const PatternRange& r = b.flapFills().ranges[f.fillRange];
+        if (static_cast<std::size_t>(r.part) < visible.size() && visible[r.part]) {
+          applyFill(r.state);
+          DrawRange(b.flapFills(), f.fillRange);
+          glDisable(GL_TEXTURE_2D);
+        }
+      }
+      if (f.outlineRange >= 0) {
+        const PatternRange& r = b.flapOutlines().ranges[f.outlineRange];
+        if (static_cast<std::size_t>(r.part) < visible.size() && visible[r.part]) {
+          outlines();
+          DrawRange(b.flapOutlines(), f.outlineRange);
+        }
+      }
+    }
+  }
+  glDisable(GL_TEXTURE_2D);
+  KeepLastColour(b.flapOutlines());
+}
+
+void PatternGLRenderer::DrawPattern(const std::vector<char>& visible) const {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
   TKsheet& sheet = *doc->sheet;
+  const PatternSwitches& s = switches_;
+  const PatternGLBatches& b = batches_;
+  auto materialOf = [this](int index) { return MaterialOf(index); };
   glDisable(GL_LIGHTING);
   glLineWidth(1);
-  const bool offsetFill = doc->overlapPaint && g_faceDisplayMode == 0 &&
-                          !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill && !g_emphasizeFoldLines;
-  const bool neighbourFill =
-      doc->overlapPaint && g_faceDisplayMode == 0 && bPaintFlapWithNeighboringFaceInsteadOfOffsetFill;
+  float colour[4];
 
   // 1. Overlap band.
-  if (offsetFill) DrawOverlapPaint();
+  if (s.offsetFill) {
+    DrawBatch(b.band(), visible, [this](int state) { BindMaterialIndex(state); });
+    glDisable(GL_TEXTURE_2D);
+    if (LastStateColour(b.band(), materialOf, colour)) glColor4fv(colour);
+  }
 
   // 2. Flaps.
-  if (doc->bDrawFlap) {
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LINE_STIPPLE);
-    // Each switch of blending ends the software renderer's batch of vertices, and a flap is only
-    // a handful of them. Opaque flap colours (alpha 1) blend to exactly themselves, so those
-    // quads are drawn with blending left on, as the outlines need it; only a material, which may
-    // be translucent, is drawn with blending off.
-    bool blending = false;
-    auto setBlending = [&](bool on) {
-      if (on == blending) return;
-      blending = on;
-      if (on) {
-        glEnable(GL_BLEND);
-        glEnable(GL_LINE_SMOOTH);
-      } else {
-        glDisable(GL_BLEND);
-        glDisable(GL_LINE_SMOOTH);
-      }
-    };
+  if (s.flaps) {
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
-    for (TKpart* part : sheet.parts) {
-      if (!part) continue;
-      for (TKedge* edge : part->edges) {
-        if (!edge || !IsFlapLine(edge->lineType)) continue;
-        PMhalfedge* h = edge->halfedgeA;
-        if (!h || !h->next) continue;
-        const PMflap& flap = h->flap;
-        const bool conflict = g_checkCollisionOnMove && part->overlap;
-        if (conflict || !offsetFill) {
-          setBlending(!conflict && neighbourFill && h->face ? false : blending);
-          if (conflict) {
-            glDisable(GL_TEXTURE_2D);
-            glColor3f(1, 0, 0);
-          } else if (neighbourFill && h->face) {
-            BindMaterialIndex(h->face->material);
-          } else {
-            glDisable(GL_TEXTURE_2D);
-            glColor3f(1, 1, 1);
-          }
-          glBegin(GL_QUADS);
-          glTexCoord2d(h->u, h->v);
-          Vertex(*part, h->pos2d, 5);
-          glTexCoord2d(h->next->u, h->next->v);
-          Vertex(*part, h->next->pos2d, 5);
-          Vertex(*part, flap.outer1, 5);
-          glTexCoord2d(h->u, h->v);
-          Vertex(*part, flap.outer2, 5);
-          glEnd();
-          glDisable(GL_TEXTURE_2D);
-        }
-        // Outline.
-        setBlending(true);
-        LineColor(flap.color);
-        const Point2 end = h->next->pos2d;
-        glBegin(GL_LINES);
-        if (!flap.squareEnd && !sheet.flipped) {
-          Vertex(*part, end, 5);
-          Vertex(*part, flap.outer1, 5);
-        }
-        const double gx = end.x - flap.outer1.x, gy = end.y - flap.outer1.y;
-        if (gx * gx + gy * gy > 0.001) {
-          Vertex(*part, flap.outer1, 5);
-          Vertex(*part, flap.outer2, 5);
-        }
-        if (!flap.squareStart && !sheet.flipped) {
-          Vertex(*part, flap.outer2, 5);
-          Vertex(*part, h->pos2d, 5);
-        }
-        glEnd();
-      }
-    }
+    DrawFlaps(visible);
   }
 
   // 3. Faces.
   glDisable(GL_BLEND);
   glDisable(GL_LINE_SMOOTH);
-  int boundMaterial = -2;
-  auto drawFace = [&](const TKpart& part, const PMface& face) {
-    glBegin(GL_POLYGON);
-    for (const PMhalfedge* c : face.corners) {
-      if (!c) continue;
-      glTexCoord2d(c->u, c->v);
-      Vertex(part, c->pos2d, 10);
+  DrawBatch(b.faces(), visible, [this](int state) {
+    if (state == PatternGLBatches::kStateEdit) {
+      glDisable(GL_TEXTURE_2D);
+      CColorHolder::GLColor(kColorEditElement);
+    } else if (state == PatternGLBatches::kStateWhite) {
+      glDisable(GL_TEXTURE_2D);
+      glColor3f(1, 1, 1);
+    } else {
+      BindMaterialIndex(state);
     }
-    glEnd();
-  };
-  // Faces go out as triangle fans in one batch per run of equal state: the software renderer
-  // ends its batch after a few dozen separate polygons, but joins triangles into one.
-  std::vector<const PMhalfedge*> corners;
-  auto fanFace = [&](const TKpart& part, const PMface& face) {
-    corners.clear();
-    for (const PMhalfedge* c : face.corners)
-      if (c) corners.push_back(c);
-    for (std::size_t i = 1; i + 1 < corners.size(); ++i)
-      for (const PMhalfedge* c : {corners[0], corners[i], corners[i + 1]}) {
-        glTexCoord2d(c->u, c->v);
-        Vertex(part, c->pos2d, 10);
-      }
-  };
-  bool inBatch = false;
-  auto endBatch = [&] {
-    if (inBatch) glEnd();
-    inBatch = false;
-  };
-  for (TKpart* part : sheet.parts) {
-    if (!part) continue;
-    const bool overlapped = g_checkCollisionOnMove && part->overlap;
-    for (PMface* face : part->faces) {
-      if (!face) continue;
-      if (face->highlighted || overlapped) {
-        endBatch();
-        glDisable(GL_TEXTURE_2D);
-        CColorHolder::GLColor(kColorEditElement);
-        boundMaterial = -2;
-      } else if (g_faceDisplayMode != 0) {
-        endBatch();
-        glDisable(GL_TEXTURE_2D);
-        glColor3f(1, 1, 1);
-        boundMaterial = -2;
-      } else if (face->material != boundMaterial) {
-        endBatch();
-        BindMaterialIndex(face->material);
-        boundMaterial = face->material;
-      }
-      if (!inBatch) glBegin(GL_TRIANGLES);
-      inBatch = true;
-      fanFace(*part, *face);
-    }
-  }
-  endBatch();
+  });
   glDisable(GL_TEXTURE_2D);
+  if (LastStateColour(b.faces(), materialOf, colour)) glColor4fv(colour);
 
   // 4. Fold-line emphasis: unselected parts washed with the translucent default material.
-  if (g_emphasizeFoldLines && g_faceDisplayMode == 0) {
+  if (s.wash) {
     glPolygonOffset(0, -1);
     const GLfloat lightPos[4] = {0, 0, 1, 0};
     glLightfv(GL_LIGHT0, GL_POSITION, lightPos);
@@ -562,11 +711,7 @@ void PatternGLRenderer::DrawPattern() {
     glColor3f(1, 1, 1);
     doc->plainMaterial.Apply();
     glDisable(GL_TEXTURE_2D);
-    for (TKpart* part : sheet.parts) {
-      if (!part || part->selected) continue;
-      for (PMface* face : part->faces)
-        if (face) drawFace(*part, *face);
-    }
+    DrawBatch(b.wash(), visible, [](int) {});
     glPolygonOffset(0, 0);
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHTING);
@@ -578,64 +723,14 @@ void PatternGLRenderer::DrawPattern() {
   glEnable(GL_LINE_SMOOTH);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
-  for (TKpart* part : sheet.parts) {
-    if (!part) continue;
-    for (TKedge* edge : part->edges) {
-      if (!edge || edge->foldHidden) continue;
-      PMhalfedge* h = edge->halfedgeA;
-      if (!h || !h->next) continue;
-      int style;
-      switch (edge->lineType) {
-        case TKedge::kCut: style = doc->iCutLineType; break;
-        case TKedge::kMountain:
-        case TKedge::kFlapMountain: style = doc->iYamaLineType; break;
-        case TKedge::kValley:
-        case TKedge::kFlapValley: style = doc->iTaniLineType; break;
-        default: continue;
-      }
-      const double x1 = part->x + h->pos2d.x, y1 = part->y + h->pos2d.y;
-      const double x2 = part->x + h->next->pos2d.x, y2 = part->y + h->next->pos2d.y;
-      if (style == kLineSolid) {
-        LineColor(h->edgeColor);
-        glBegin(GL_LINES);
-        glVertex3d(x1, y1, 10);
-        glVertex3d(x2, y2, 10);
-        glEnd();
-      } else if (style == kLineDashValley || style == kLineDashMountain) {
-        if (doc->bDrawWhiteBkLine) {
-          glColor3f(1, 1, 1);
-          glBegin(GL_LINES);
-          glVertex3d(x1, y1, 10);
-          glVertex3d(x2, y2, 10);
-          glEnd();
-        }
-        LineColor(h->edgeColor);
-        DrawDashedLine(x1, y1, x2, y2, style == kLineDashValley ? doc->valleyDash : doc->mountainDash);
-      }
-    }
-  }
+  DrawBatch(b.lines(), visible, [](int) {});
+  KeepLastColour(b.lines());
 
   // 6. Emphasis lines.
-  if (g_emphasizeFoldLines) {
+  if (s.emphasize) {
     glLineWidth(3);
-    for (TKpart* part : sheet.parts) {
-      if (!part) continue;
-      for (TKedge* edge : part->edges) {
-        if (!edge || !edge->halfedgeA || !edge->halfedgeA->next) continue;
-        int colour;
-        if (edge->lineType == TKedge::kMountain || edge->lineType == TKedge::kFlapMountain)
-          colour = kColorMountainEdge;
-        else if (edge->lineType == TKedge::kValley || edge->lineType == TKedge::kFlapValley)
-          colour = kColorValleyEdge;
-        else
-          continue;
-        CColorHolder::GLColorAlpha(colour, 128);
-        glBegin(GL_LINES);
-        Vertex(*part, edge->halfedgeA->pos2d, 10);
-        Vertex(*part, edge->halfedgeA->next->pos2d, 10);
-        glEnd();
-      }
-    }
+    DrawBatch(b.emphasis(), visible, [](int) {});
+    KeepLastColour(b.emphasis());
     glLineWidth(1);
   }
 
@@ -652,7 +747,7 @@ void PatternGLRenderer::DrawPattern() {
   }
 
   // 8. Outlines of the faces of the material chosen in the material list.
-  if (doc->model && doc->model->highlightedMaterial) DrawMaterialFaceOutlines();
+  if (doc->model && doc->model->highlightedMaterial) DrawMaterialFaceOutlines(visible);
 
   // 9. Pictures.
   glDisable(GL_BLEND);

@@ -3,12 +3,16 @@
 // borders and guides, the cutter registration marks on the first page, and the pattern (overlap
 // band, flaps, faces with their materials, fold-line emphasis, cut and fold lines in their
 // styles, the rotation tool's line, material outlines and pictures). Drawn with the view's
-// context current, in pattern millimetres through the matrices of a PatternViewport.
+// context current, in pattern millimetres through the matrices of a PatternViewport. The
+// pattern's passes come from vertex arrays (PatternGLBatches) kept from frame to frame and drawn
+// in the order of the plain passes, so the picture is the one drawing each primitive in turn
+// would give.
 
 #include <cstddef>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "views/PatternGLBatches.h"
 
 class PMdoc;
 class PMmaterial;
@@ -48,31 +52,46 @@ class PatternGLRenderer {
 
   // OpenGL state of the view; after a new context or a new surface.
   void InitGL();
-  // One frame: loads the viewport's matrices and draws everything.
+  // One frame: Prepare, then the whole window drawn.
   void Render(const PatternViewport& viewport);
-
-  void DrawPages(const PatternViewport& viewport);
-  void DrawCutRegistrationMarks();
-  void DrawPattern();
+  // Brings the pattern's vertex arrays up to date with the document and the display switches,
+  // and makes the textures the frame will bind, in the current context.
+  void Prepare();
+  // The prepared frame, loading the viewport's matrices; parts whose boxes lie outside the window
+  // are left out.
+  void DrawFrame(const PatternViewport& viewport) const;
 
   // The picture textures in the current context, where missing.
   void RebuildImageTextures();
-  // Texture (made here on first use, in the current context, so nothing is uploaded into
-  // whatever texture happens to be bound) or colour of the material.
-  void BindMaterial(PMmaterial* material);
-  void BindMaterialIndex(int index);
 
-  void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]);
-  void DrawImageList(const std::vector<TKimage*>& pictures, double z);
-  void DrawOverlapPaint();
-  void DrawMaterialFaceOutlines();
+  void DrawDashedLine(double x1, double y1, double x2, double y2, const double pattern[6]) const;
 
   // The rotation tool's line (its tool sets it).
   bool rotationLineShown = false;
   const TKpart* rotationPart = nullptr;
   Point2 rotationLine[2];
 
+  // The arrays the frames are drawn from (tests look into them).
+  PatternGLBatches& batches() { return batches_; }
+
  private:
+  void DrawPages(const PatternViewport& viewport) const;
+  void DrawCutRegistrationMarks() const;
+  void DrawPattern(const std::vector<char>& visible) const;
+  void DrawFlaps(const std::vector<char>& visible) const;
+  void DrawFlapsOneByOne() const;
+  void DrawImageList(const std::vector<TKimage*>& pictures, double z) const;
+  void DrawMaterialFaceOutlines(const std::vector<char>& visible) const;
+  // Texture or colour of a material; its texture, where it has an image, was made by Prepare.
+  void BindMaterial(const PMmaterial* material) const;
+  void BindMaterialIndex(int index) const;
+  PMmaterial* MaterialOf(int index) const;
+  // Makes the texture of a material that has an image and none yet.
+  void MakeTexture(PMmaterial* material);
+  // Which parts can reach the window.
+  void VisibleParts(const PatternViewport& viewport, std::vector<char>& visible) const;
+
   PMdoc* doc_ = nullptr;
-  double zoom_ = 1.0;
+  PatternGLBatches batches_;
+  PatternSwitches switches_;
 };

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/EglContext.h"
 #include "views/GlViewFrame.h"
@@ -260,3 +262,98 @@ TEST(PatternRender, MaterialWithoutTextureNameGetsItsOwnTexture) {
 }
 
 }  // namespace
+
+// A view that has drawn a frame, then sees a change, draws what a view made afresh after the
+// change draws: nothing kept from the earlier frame outlives what it was made from.
+TEST(PatternRender, KeptDrawingFollowsEveryChange) {
+  struct Change {
+    const char* name;
+    std::function<void(PMdoc&)> apply;
+    // When set: a frame is drawn after `apply`, then this takes the change back.
+    std::function<void(PMdoc&)> undo = nullptr;
+  };
+  const std::vector<Change> changes = {
+      {"part moved", [](PMdoc& d) { d.sheet->parts[1]->x += 7; }},
+      {"corner moved", [](PMdoc& d) { d.sheet->parts[0]->faces[0]->corners[0]->pos2d.x -= 3; }},
+      {"flaps toggled",
+       [](PMdoc& d) {
+         d.bDrawFlap = !d.bDrawFlap;
+         ClassifyPatternEdges(d.sheet, &d);
+         d.sheet->UpdateBounds(true);
+       }},
+      {"face mode white", [](PMdoc&) { g_faceDisplayMode = 1; }},
+      {"face mode shaded", [](PMdoc&) { g_faceDisplayMode = 2; }},
+      {"overlap paint", [](PMdoc& d) { d.overlapPaint = !d.overlapPaint; }},
+      {"neighbour fill",
+       [](PMdoc& d) {
+         d.overlapPaint = true;
+         bPaintFlapWithNeighboringFaceInsteadOfOffsetFill = true;
+       }},
+      {"fold emphasis", [](PMdoc&) { g_emphasizeFoldLines = true; }},
+      {"material of a face",
+       [](PMdoc& d) { d.sheet->parts[0]->faces[1]->material = tvtest::AddMaterial(*d.model, L"blue", 0, 0, 1); }},
+      {"material colour", [](PMdoc& d) { d.model->materials[0]->baseColor[1] = 0.25f; }},
+      {"line colour", [](PMdoc& d) { d.sheet->parts[0]->edges[0]->halfedgeA->edgeColor[0] = 1.0f; }},
+      {"cut line style", [](PMdoc& d) { d.iCutLineType = 1; }},
+      {"highlighted face", [](PMdoc& d) { d.sheet->parts[2]->faces[0]->highlighted = true; }},
+      {"overlap check",
+       [](PMdoc& d) {
+         g_checkCollisionOnMove = true;
+         d.sheet->parts[1]->overlap = true;
+       }},
+      {"part selected under emphasis",
+       [](PMdoc& d) {
+         g_emphasizeFoldLines = true;
+         d.sheet->parts[0]->selected = true;
+       }},
+      {"move undone", [](PMdoc& d) { d.sheet->parts[1]->x += 7; }, [](PMdoc& d) { d.sheet->parts[1]->x -= 7; }},
+      {"flaps toggled and undone",
+       [](PMdoc& d) {
+         d.bDrawFlap = false;
+         ClassifyPatternEdges(d.sheet, &d);
+       },
+       [](PMdoc& d) {
+         d.bDrawFlap = true;
+         ClassifyPatternEdges(d.sheet, &d);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    RenderedView kept;
+    tvtest::AddPartRowsPattern(*kept.doc, 6, 2, 12.0, 3.0);
+    kept.Centre(40, 30, 3.0);
+    kept.core.UpdateProjection();
+    kept.Draw();
+    c.apply(*kept.doc);
+    if (c.undo) {
+      kept.Draw();
+      c.undo(*kept.doc);
+    }
+    kept.Draw();
+
+    // The same document drawn by a renderer that has kept nothing, in a context sharing the
+    // textures (as the two views' contexts do).
+    PatternGLRenderer fresh;
+    fresh.SetDocument(kept.doc.get());
+    GlViewFrame::Hooks hooks;
+    hooks.initGL = [&] { fresh.InitGL(); };
+    hooks.render = [&] { fresh.Render(kept.core.viewport); };
+    GlViewFrame frame(hooks, [&] { return static_cast<const EglContext*>(kept.frame->context()); });
+    frame.OnSize(512, 512);
+    ASSERT_TRUE(frame.Draw());
+
+    cairo_surface_t* a = kept.frame->surface();
+    cairo_surface_t* b = frame.surface();
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int stride = cairo_image_surface_get_stride(a);
+    ASSERT_EQ(stride, cairo_image_surface_get_stride(b));
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    int differing = 0;
+    for (int y = 0; y < 512; ++y)
+      for (int x = 0; x < 512; ++x)
+        for (int k = 0; k < 3; ++k) differing += pa[y * stride + x * 4 + k] != pb[y * stride + x * 4 + k];
+    EXPECT_EQ(differing, 0);
+  }
+}
