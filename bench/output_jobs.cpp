@@ -38,6 +38,7 @@
 #include "views/PatternOverlays.h"
 #include "views/PatternViewCore.h"
 #include "views/PatternViewport.h"
+#include "PatternViewWindow.h"
 #include "views/UpdateHints.h"
 #include "views/PrintPagePainter.h"
 
@@ -209,38 +210,10 @@ void BM_BigPreviewFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_BigPreviewFirstPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The 2D view of the big document in a 1280 x 1024 window, drawn as the view draws a frame:
-// the OpenGL frame read back, the overlays on it, and the copy to the window's surface.
-struct BigView {
+// The 2D view of the big document in a 1280 x 1024 window, drawn as the view draws a frame.
+struct BigView : PatternViewWindow {
   PMdoc& doc;
-  PatternViewCore core;
-  PatternGLRenderer gl;
-  PatternOverlays overlays{core.viewport};
-  std::unique_ptr<GlViewFrame> frame;
-  cairo_surface_t* window = nullptr;
-  bool drawOverlays = true;
-  explicit BigView(PMdoc& d) : doc(d) {
-    SelectSoftwareRenderer();
-    core.SetDocument(&doc);
-    gl.SetDocument(&doc);
-    core.SetClientSize(1280, 1024);
-    core.ZoomToFit();
-    core.UpdateProjection();
-    GlViewFrame::Hooks hooks;
-    hooks.initGL = [this] { gl.InitGL(); };
-    hooks.render = [this] { gl.Render(core.viewport); };
-    hooks.overlays = [this](cairo_t* cr) {
-      if (!drawOverlays) return;
-      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
-      overlays.DrawOverlays(dc);
-      overlays.DrawGdiPlusOverlay(dc, core.hoverRun, core.hoveredHalfedge);
-    };
-    frame = std::make_unique<GlViewFrame>(hooks);
-    frame->OnSize(1280, 1024);
-    window = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 1024);
-    frame->Draw();
-  }
-  ~BigView() { cairo_surface_destroy(window); }
+  explicit BigView(PMdoc& d) : PatternViewWindow(&d, 1), doc(d) {}
   // Zoomed so that one page in the middle of the grid fills the window.
   void ZoomToOnePage() {
     const PageGrid g = core.viewport.Grid();
@@ -252,11 +225,7 @@ struct BigView {
   }
   void Paint() {
     frame->Draw();
-    cairo_t* cr = cairo_create(window);
-    cairo_set_source_surface(cr, frame->surface(), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    Blit();
   }
 };
 

@@ -29,6 +29,7 @@
 #include "views/PatternGLRenderer.h"
 #include "views/PatternOverlays.h"
 #include "views/PatternViewCore.h"
+#include "PatternViewWindow.h"
 
 namespace {
 
@@ -45,45 +46,9 @@ struct ViewBenchDoc {
   }
 };
 
-struct FrameBench {
-  ViewBenchDoc bench{50, 5, 4.0};  // 500 parts, 5,000 faces
-  PatternViewCore core;
-  PatternGLRenderer renderer;
-  PatternOverlays overlays{core.viewport};
-  std::unique_ptr<GlViewFrame> frame;
-  cairo_surface_t* window = nullptr;
-  bool drawOverlays = true;
-
-  FrameBench() {
-    SelectSoftwareRenderer();
-    core.SetDocument(bench.doc.get());
-    renderer.SetDocument(bench.doc.get());
-    core.SetClientSize(1280, 1024);
-    core.ZoomToFit();
-    core.UpdateProjection();
-    GlViewFrame::Hooks hooks;
-    hooks.initGL = [this] { renderer.InitGL(); };
-    hooks.render = [this] { renderer.Render(core.viewport); };
-    hooks.overlays = [this](cairo_t* cr) {
-      if (!drawOverlays) return;
-      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
-      overlays.DrawOverlays(dc);
-      overlays.DrawGdiPlusOverlay(dc, core.hoverRun, core.hoveredHalfedge);
-    };
-    frame = std::make_unique<GlViewFrame>(hooks);
-    frame->OnSize(1280, 1024);
-    window = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 1024);
-    // The software renderer compiles its code for each new drawing state on first use.
-    for (int i = 0; i < 3; ++i) frame->Draw();
-  }
-  ~FrameBench() { cairo_surface_destroy(window); }
-  void Blit() {
-    cairo_t* cr = cairo_create(window);
-    cairo_set_source_surface(cr, frame->surface(), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-  }
+// 500 parts, 5,000 faces.
+struct FrameBench : ViewBenchDoc, PatternViewWindow {
+  FrameBench() : ViewBenchDoc(50, 5, 4.0), PatternViewWindow(doc.get(), 3) {}
 };
 
 void BM_PatternViewFrame(benchmark::State& state) {
@@ -94,7 +59,7 @@ void BM_PatternViewFrame(benchmark::State& state) {
     b.Blit();
     benchmark::DoNotOptimize(b.window);
   }
-  state.counters["parts"] = double(b.bench.doc->sheet->parts.size());
+  state.counters["parts"] = double(b.doc->sheet->parts.size());
   state.counters["zoom"] = b.core.viewport.zoom;
 }
 // 100: the whole sheet fitted; 400: four times closer, labels and fold angles large enough.
@@ -114,7 +79,7 @@ void BM_PatternViewOverlayPass(benchmark::State& state) {
   FrameBench b;
   b.core.viewport.zoom *= state.range(0) / 100.0;
   g_showPageNumbers = true;
-  b.bench.doc->bDrawAngle = true;
+  b.doc->bDrawAngle = true;
   for (auto _ : state) {
     cairo_t* cr = cairo_create(b.frame->surface());
     {
