@@ -107,12 +107,12 @@ void PatternBatch<V>::Close() {
 template struct PatternBatch<PatternVertex>;
 template struct PatternBatch<PatternLineVertex>;
 
-void PatternGLBatches::Clear() {
+void PatternGLBatches::Clear(bool keepMemory) {
   made_ = false;
   boxes_.clear();
   faceRecords_.clear();
-  for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) b->Drop();
-  for (auto* b : {&flapOutlines_, &lines_, &emphasis_}) b->Drop();
+  for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) keepMemory ? b->Clear() : b->Drop();
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_}) keepMemory ? b->Clear() : b->Drop();
   flapRanges_.clear();
   facesMade_ = faceRangesMade_ = washMade_ = bandMade_ = flapsMade_ = linesMade_ = emphasisMade_ = false;
 }
@@ -507,8 +507,10 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
   std::vector<Box> boxes;
   const std::uint64_t pattern = Fingerprint(sheet, boxes);
   if (!made_ || pattern != pattern_) {
-    // The pattern changed: everything made from it goes, and what this frame draws is made anew.
-    Clear();
+    // The pattern changed: everything made from it goes, and what this frame draws is made anew
+    // in the memory the arrays already hold (a pattern of about the same size fills it again
+    // without growing or touching fresh pages).
+    Clear(true);
     made_ = true;
     pattern_ = pattern;
   }

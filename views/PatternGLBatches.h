@@ -95,8 +95,9 @@ class PatternGLBatches {
  public:
   // Brings the arrays up to date with `doc` and the switches (nothing is made when they are).
   void Update(const PMdoc& doc, const PatternSwitches& switches);
-  // Forgets everything made (the next Update makes all again).
-  void Clear();
+  // Forgets everything made (the next Update makes all again), and frees the memory unless
+  // `keepMemory`.
+  void Clear(bool keepMemory = false);
 
   // The sheet box of each part (index in the sheet's part list), grown by everything the passes
   // draw around it; not finite when a coordinate is not.
