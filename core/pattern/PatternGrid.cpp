@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/geometry/ToleranceCells.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/TKedge.h"
@@ -482,14 +483,6 @@ namespace {
 
 constexpr double kEndCell = 1e-4;  // mm; a hundred times the joining distance
 
-std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
-  // The splitmix64 finaliser over the running value.
-  std::uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 // A cell number as an integer where it is one, else the bits of the double.
 std::uint64_t CellBits(double c) {
   c += 0.0;  // a negative zero becomes positive
@@ -505,9 +498,9 @@ double PatternLineEnds::CellOf(double v) { return std::floor(v / kEndCell); }
 
 std::uint64_t PatternLineEnds::Key(const PatternLine& line, double cx, double cy) {
   const std::uint64_t colour = (std::uint64_t(line.red) << 16) | (std::uint64_t(line.green) << 8) | line.blue;
-  std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(line.part), colour);
-  h = Mix(h, CellBits(cx));
-  return Mix(h, CellBits(cy));
+  std::uint64_t h = MixBits(MixBits(reinterpret_cast<std::uintptr_t>(line.part)) ^ colour);
+  h = MixBits(h ^ CellBits(cx));
+  return MixBits(h ^ CellBits(cy));
 }
 
 PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines)
