@@ -61,6 +61,7 @@ struct PatternJobCache {
   std::vector<double> labelKey;
   std::vector<PreparedLabel> angleLabels, numberLabels;
   SheetBoxGrid angleGrid, numberGrid;
+  std::size_t angleLongest = 0, numberLongest = 0;  // characters of the longest text of each
 
   // What the content looked like when the parts above were made (for long-lived jobs).
   bool contentKnown = false;

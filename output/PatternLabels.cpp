@@ -156,18 +156,20 @@ void PatternRenderer::PrepareLabels(PMdoc& doc) {
   ForEachEdgeNumberLabel(sheet, [&](TKpart& part, PMhalfedge& c) {
     job.numberLabels.push_back({&part, &c, EdgeNumberLabelText(*c.edge)});
   });
-  auto index = [](const std::vector<PreparedLabel>& labels, SheetBoxGrid& grid) {
+  auto index = [](const std::vector<PreparedLabel>& labels, SheetBoxGrid& grid, std::size_t& longest) {
     std::vector<SheetBoxGrid::Box> boxes;
     boxes.reserve(labels.size());
+    longest = 0;
     for (const PreparedLabel& l : labels) {
+      longest = std::max(longest, l.text.size());
       const Point2 p = CornerSheetPosition(*l.part, *l.corner);
       const Point2 q = l.corner->next ? CornerSheetPosition(*l.part, *l.corner->next) : p;
       boxes.push_back({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)});
     }
     grid.Build(boxes);
   };
-  index(job.angleLabels, job.angleGrid);
-  index(job.numberLabels, job.numberGrid);
+  index(job.angleLabels, job.angleGrid, job.angleLongest);
+  index(job.numberLabels, job.numberGrid, job.numberLongest);
   job.labelsBuilt = true;
 }
 
@@ -217,9 +219,7 @@ void PatternRenderer::DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX
     PatternJobCache& job = Job();
     // The labels of edges near the device: a label is written from its edge's midpoint and
     // reaches less than its length in em plus two from it.
-    auto draw = [&](const std::vector<PreparedLabel>& labels, const SheetBoxGrid& grid) {
-      std::size_t longest = 0;
-      for (const PreparedLabel& l : labels) longest = std::max(longest, l.text.size());
+    auto draw = [&](const std::vector<PreparedLabel>& labels, const SheetBoxGrid& grid, std::size_t longest) {
       const std::vector<std::uint32_t>* near = nullptr;
       if (visible) {
         const double reach = (std::abs(double(height)) * (double(longest) + 2) + 2) / s;
@@ -238,13 +238,13 @@ void PatternRenderer::DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX
       dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
       dc.SetTextColor(gdi::kBlack);
       dc.SetBkMode(gdi::BkMode::Transparent);
-      draw(job.angleLabels, job.angleGrid);
+      draw(job.angleLabels, job.angleGrid, job.angleLongest);
     }
     if (doc->bDrawNumber) {
       dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
       dc.SetTextColor(g_colorTable[kColorEdgeNumber] & 0xFFFFFF);
       dc.SetBkMode(gdi::BkMode::Transparent);
-      draw(job.numberLabels, job.numberGrid);
+      draw(job.numberLabels, job.numberGrid, job.numberLongest);
     }
   }
   dc.RestoreState();
