@@ -225,8 +225,7 @@ bool Untranslated(const wxString& english) { return wxGetTranslation(english) ==
 }  // namespace
 
 std::wstring ApplicationTitle() {
-  const std::wstring text = LoadResString(57344);
-  return text.substr(0, text.find(L'\n'));
+  return CommandStatusText(AFX_IDS_APP_TITLE);
 }
 
 wxRect PreviewFrameRect(wxWindow* parent) {

@@ -83,7 +83,7 @@ wxPrintData PrintJobData(const PMdoc& doc);
 void RefreshOpenPreview(int hint);
 // True while a print preview is open.
 bool PreviewIsOpen();
-// The application's title (string 57344): the title of the print preview's window.
+// The application's title, the main window's: the title of the print preview's window.
 std::wstring ApplicationTitle();
 // Where the print preview opens: most of the work area of the screen `parent` is shown on (the
 // first screen without a parent), centred in it.
