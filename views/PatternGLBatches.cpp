@@ -206,7 +206,7 @@ void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
     }
     faces_.ranges.push_back({r.part, state, GL_TRIANGLES, r.first, r.count});
   }
-  facesKey_ = (s.whiteFaces ? 1u : 0u) | (s.checkCollision ? 2u : 0u);
+  facesKey_ = FacesKey(s);
   faceRangesMade_ = true;
 }
 
@@ -473,8 +473,7 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
   boxes_.swap(boxes);
 
   if (!facesMade_) BuildFaces(sheet);
-  const std::uint64_t facesKey = (s.whiteFaces ? 1u : 0u) | (s.checkCollision ? 2u : 0u);
-  if (!faceRangesMade_ || facesKey != facesKey_) BuildFaceRanges(s);
+  if (!faceRangesMade_ || FacesKey(s) != facesKey_) BuildFaceRanges(s);
 
   if (s.wash && !washMade_) BuildWash(sheet);
 
@@ -489,6 +488,10 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
   if (s.flaps && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
   if (!linesMade_ || LinesKey(doc) != linesKey_) BuildLines(doc);
   if (s.emphasize && (!emphasisMade_ || EmphasisKey() != emphasisKey_)) BuildEmphasis(sheet);
+}
+
+std::uint64_t PatternGLBatches::FacesKey(const PatternSwitches& s) {
+  return (s.whiteFaces ? 1u : 0u) | (s.checkCollision ? 2u : 0u);
 }
 
 std::uint64_t PatternGLBatches::FlapsKey(const PatternSwitches& s) const {
