@@ -169,7 +169,6 @@ struct PreviewSurface {
   }
 };
 
-// range(0): 1 lines in the page bitmap (the default), 0 lines drawn as vectors.
 // An open preview of the first page: its picture and the job it keeps, prepared when it opened.
 struct OpenPreviewPage {
   PMdoc& doc;
@@ -191,6 +190,7 @@ struct OpenPreviewPage {
   }
 };
 
+// range(0): 1 lines in the page bitmap (the default), 0 lines drawn as vectors.
 void BM_BigPreviewFirstPage(benchmark::State& state) {
   BigDocument big;
   PMdoc& doc = *big.doc;

@@ -7,6 +7,7 @@
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/TKedge.h"
@@ -21,51 +22,6 @@ bool IsFlapLine(int lineType) {
   return lineType == TKedge::kFlapMountain || lineType == TKedge::kFlapValley ||
          lineType == TKedge::kFlapNoFold;
 }
-
-// Four lanes of multiply-rotate steps. Each step is one-to-one in the lane for a fixed word, so
-// a change in any single word always changes the fingerprint.
-class Fingerprinter {
- public:
-  void Add(std::uint64_t v) {
-    std::uint64_t& l = lane_[n_++ & 3];
-    l = std::rotl((l ^ v) * 0x9E3779B97F4A7C15ull, 27);
-  }
-  void Add(double d) { Add(std::bit_cast<std::uint64_t>(d)); }
-  void Add(const void* p) { Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
-  void Add(const Point2& p) {
-    Add(p.x);
-    Add(p.y);
-  }
-  void Add(const float c[3]) {
-    Add((static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(c[0])) << 32) | std::bit_cast<std::uint32_t>(c[1]));
-    Add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(c[2])));
-  }
-  std::uint64_t Result() const {
-    std::uint64_t h = n_;
-    for (std::uint64_t l : lane_) h = std::rotl((h ^ l) * 0xC2B2AE3D27D4EB4Full, 31);
-    return h;
-  }
-
- private:
-  std::uint64_t lane_[4] = {1, 2, 3, 4};
-  std::uint64_t n_ = 0;
-};
-
-class KeyMaker {
- public:
-  KeyMaker& operator<<(std::uint64_t v) {
-    f_.Add(v);
-    return *this;
-  }
-  KeyMaker& operator<<(double v) {
-    f_.Add(v);
-    return *this;
-  }
-  std::uint64_t Result() const { return f_.Result(); }
-
- private:
-  Fingerprinter f_;
-};
 
 float F(double v) { return static_cast<float>(v); }
 
@@ -250,7 +206,7 @@ void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
     }
     faces_.ranges.push_back({r.part, state, GL_TRIANGLES, r.first, r.count});
   }
-  facesKey_ = (s.whiteFaces ? 1u : 0u) | (s.checkCollision ? 2u : 0u);
+  facesKey_ = FacesKey(s);
   faceRangesMade_ = true;
 }
 
@@ -517,8 +473,7 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
   boxes_.swap(boxes);
 
   if (!facesMade_) BuildFaces(sheet);
-  const std::uint64_t facesKey = (s.whiteFaces ? 1u : 0u) | (s.checkCollision ? 2u : 0u);
-  if (!faceRangesMade_ || facesKey != facesKey_) BuildFaceRanges(s);
+  if (!faceRangesMade_ || FacesKey(s) != facesKey_) BuildFaceRanges(s);
 
   if (s.wash && !washMade_) BuildWash(sheet);
 
@@ -535,24 +490,33 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
   if (s.emphasize && (!emphasisMade_ || EmphasisKey() != emphasisKey_)) BuildEmphasis(sheet);
 }
 
+std::uint64_t PatternGLBatches::FacesKey(const PatternSwitches& s) {
+  return (s.whiteFaces ? 1u : 0u) | (s.checkCollision ? 2u : 0u);
+}
+
 std::uint64_t PatternGLBatches::FlapsKey(const PatternSwitches& s) const {
-  return (KeyMaker() << std::uint64_t(s.offsetFill) << std::uint64_t(s.neighbourFill) << std::uint64_t(s.checkCollision)
-                     << std::uint64_t(s.depthTestOn) << std::uint64_t(bApplyTransparencyToEdgeDraw && bLineAlpha)
-                     << dLineAlphaValue << std::uint64_t(forceOneByOne_))
-      .Result();
+  Fingerprinter key;
+  for (bool b : {s.offsetFill, s.neighbourFill, s.checkCollision, s.depthTestOn, bApplyTransparencyToEdgeDraw && bLineAlpha})
+    key.Add(std::uint64_t(b));
+  key.Add(dLineAlphaValue);
+  key.Add(std::uint64_t(forceOneByOne_));
+  return key.Result();
 }
 
 std::uint64_t PatternGLBatches::LinesKey(const PMdoc& doc) {
-  KeyMaker key;
-  key << std::uint64_t(doc.iCutLineType) << std::uint64_t(doc.iYamaLineType) << std::uint64_t(doc.iTaniLineType)
-      << std::uint64_t(doc.bDrawWhiteBkLine) << std::uint64_t(bApplyTransparencyToEdgeDraw && bLineAlpha)
-      << dLineAlphaValue;
-  for (double d : doc.mountainDash) key << d;
-  for (double d : doc.valleyDash) key << d;
+  Fingerprinter key;
+  for (int v : {doc.iCutLineType, doc.iYamaLineType, doc.iTaniLineType}) key.Add(std::uint64_t(v));
+  key.Add(std::uint64_t(doc.bDrawWhiteBkLine));
+  key.Add(std::uint64_t(bApplyTransparencyToEdgeDraw && bLineAlpha));
+  key.Add(dLineAlphaValue);
+  for (double d : doc.mountainDash) key.Add(d);
+  for (double d : doc.valleyDash) key.Add(d);
   return key.Result();
 }
 
 std::uint64_t PatternGLBatches::EmphasisKey() {
-  return (KeyMaker() << std::uint64_t(g_colorTable[kColorMountainEdge]) << std::uint64_t(g_colorTable[kColorValleyEdge]))
-      .Result();
+  Fingerprinter key;
+  key.Add(std::uint64_t(g_colorTable[kColorMountainEdge]));
+  key.Add(std::uint64_t(g_colorTable[kColorValleyEdge]));
+  return key.Result();
 }

@@ -152,6 +152,7 @@ class PatternGLBatches {
 
   // What each pass was made from besides the pattern; a pass is made again when its key or the
   // pattern changed.
+  static std::uint64_t FacesKey(const PatternSwitches& s);
   std::uint64_t FlapsKey(const PatternSwitches& s) const;
   static std::uint64_t LinesKey(const PMdoc& doc);
   static std::uint64_t EmphasisKey();

@@ -525,7 +525,6 @@ void PatternGLRenderer::DrawFlapsOneByOne() const {
   PMdoc* doc = Doc();
   const TKsheet& sheet = *doc->sheet;
   const PatternSwitches& s = switches_;
-  auto vertex = [](const TKpart& part, const Point2& p, double z) { glVertex3d(part.x + p.x, part.y + p.y, z); };
   bool blending = false;
   auto setBlending = [&](bool on) {
     if (on == blending) return;
@@ -563,12 +562,12 @@ void PatternGLRenderer::DrawFlapsOneByOne() const {
         }
         glBegin(GL_QUADS);
         glTexCoord2d(h->u, h->v);
-        vertex(*part, h->pos2d, 5);
+        Vertex(*part, h->pos2d, 5);
         glTexCoord2d(h->next->u, h->next->v);
-        vertex(*part, h->next->pos2d, 5);
-        vertex(*part, flap.outer1, 5);
+        Vertex(*part, h->next->pos2d, 5);
+        Vertex(*part, flap.outer1, 5);
         glTexCoord2d(h->u, h->v);
-        vertex(*part, flap.outer2, 5);
+        Vertex(*part, flap.outer2, 5);
         glEnd();
         glDisable(GL_TEXTURE_2D);
       }
@@ -577,17 +576,17 @@ void PatternGLRenderer::DrawFlapsOneByOne() const {
       const Point2 end = h->next->pos2d;
       glBegin(GL_LINES);
       if (!flap.squareEnd && !sheet.flipped) {
-        vertex(*part, end, 5);
-        vertex(*part, flap.outer1, 5);
+        Vertex(*part, end, 5);
+        Vertex(*part, flap.outer1, 5);
       }
       const double gx = end.x - flap.outer1.x, gy = end.y - flap.outer1.y;
       if (gx * gx + gy * gy > 0.001) {
-        vertex(*part, flap.outer1, 5);
-        vertex(*part, flap.outer2, 5);
+        Vertex(*part, flap.outer1, 5);
+        Vertex(*part, flap.outer2, 5);
       }
       if (!flap.squareStart && !sheet.flipped) {
-        vertex(*part, flap.outer2, 5);
-        vertex(*part, h->pos2d, 5);
+        Vertex(*part, flap.outer2, 5);
+        Vertex(*part, h->pos2d, 5);
       }
       glEnd();
     }

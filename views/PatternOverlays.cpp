@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <cwchar>
 #include <numbers>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "core/ColorTable.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -40,48 +40,29 @@ std::wstring Format(const std::wstring& format, auto... args) {
 
 gdi::Argb EditArgb() { return gdi::ArgbFromGdi(g_colorTable[kColorEditElement] & 0xFFFFFF); }
 
-// A running hash of the values a page list is built from.
-class PageListHash {
- public:
-  // Each step maps the running value one to one for a given value and the value one to one for
-  // a given running value, so a change of any one value always changes the result.
-  void Add(std::uint64_t v) { h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL; }
-  void Add(double v) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    Add(bits);
-  }
-  void Add(const Point2& p) {
-    Add(p.x);
-    Add(p.y);
-  }
-  void AddBox(const TKelement* e) {
-    if (!e) return Add(std::uint64_t{0});
-    Add(e->x);
-    Add(e->y);
-    Add(e->width);
-    Add(e->height);
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  std::uint64_t h_ = 0;
-};
+// A placed element's box; a missing one as a single zero.
+void AddBox(Fingerprinter& h, const TKelement* e) {
+  if (!e) return h.Add(std::uint64_t{0});
+  h.Add(e->x);
+  h.Add(e->y);
+  h.Add(e->width);
+  h.Add(e->height);
+}
 
 // Everything the page list reads of the document (PageHasContent and the grid), hashed.
 std::uint64_t PageListKey(const PMdoc& doc) {
-  PageListHash h;
+  Fingerprinter h;
   const CPaper& paper = doc.paper;
   for (double v : {double(paper.id), double(paper.landscape), double(paper.marginSide), double(paper.marginTop),
                    paper.customWidth, paper.customHeight, double(doc.pageColumns), double(doc.pageRows)})
     h.Add(v);
   h.Add(std::uint64_t{bNoPrintBrankPage} << 1 | std::uint64_t{doc.bDrawFlap});
-  h.Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.sheet)));
-  if (!doc.sheet) return h.value();
+  h.Add(static_cast<const void*>(doc.sheet));
+  if (!doc.sheet) return h.Result();
   const TKsheet& sheet = *doc.sheet;
   h.Add(std::uint64_t{sheet.parts.size()});
   for (const TKpart* part : sheet.parts) {
-    h.AddBox(part);
+    AddBox(h, part);
     if (!part) continue;
     for (const PMface* face : part->faces) {
       h.Add(std::uint64_t{face ? face->corners.size() : 0});
@@ -104,12 +85,12 @@ std::uint64_t PageListKey(const PMdoc& doc) {
     for (const TKedge* e : part->edges) h.Add(std::uint64_t{e && e->halfedgeB});
   }
   h.Add(std::uint64_t{sheet.texts.size()});
-  for (const TKstring* t : sheet.texts) h.AddBox(t);
+  for (const TKstring* t : sheet.texts) AddBox(h, t);
   for (const auto* list : {&sheet.imagesAbove, &sheet.imagesBelow}) {
     h.Add(std::uint64_t{list->size()});
-    for (const TKimage* i : *list) h.AddBox(i);
+    for (const TKimage* i : *list) AddBox(h, i);
   }
-  return h.value();
+  return h.Result();
 }
 
 }  // namespace
