@@ -16,6 +16,21 @@ using exact::Orient;
 
 bool Before(const Point& a, const Point& b) { return exact::SweepBefore(a, b); }
 
+// Whether the direction from `o` to `p` lies in the half-turn counter-clockwise from that of
+// positive x (that direction included).
+bool UpperHalf(const Point& o, const Point& p) { return p[1] > o[1] || (p[1] == o[1] && p[0] > o[0]); }
+
+// Directions from `o` counter-clockwise from that of positive x: whether the one to `p` comes
+// before the one to `q`.
+bool DirectionBefore(const Point& o, const Point& p, const Point& q) {
+  const bool up = UpperHalf(o, p), uq = UpperHalf(o, q);
+  if (up != uq) return up;
+  return Orient(o, p, q) > 0;
+}
+
+// Whether the directions from `o` to `p` and to `q` are the same.
+bool SameDirection(const Point& o, const Point& p, const Point& q) { return Orient(o, p, q) == 0 && UpperHalf(o, p) == UpperHalf(o, q); }
+
 // The order of the edges a sweep line cuts, from bottom to top, for a sweep that names each edge's
 // left and right point (LeftOf, RightOf), its points (P), the point it is at (current_) and
 // where that point lies from an edge (SideOf: 1 above, -1 below). It is only ever asked about the
@@ -235,15 +250,10 @@ bool Pieces(const std::vector<Point>& at, const std::vector<std::pair<int, int>>
   }
   auto target = [&](int h) { return h >= 0 ? to[static_cast<std::size_t>(h)] : (-1 - h == 0 ? m - 1 : -2 - h); };
   // Counter-clockwise from the direction of positive x.
-  auto upperHalf = [](const Point& o, const Point& p) { return p[1] > o[1] || (p[1] == o[1] && p[0] > o[0]); };
   std::sort(out.begin(), out.end(), [&](const std::pair<int, int>& x, const std::pair<int, int>& y) {
     if (x.first != y.first) return x.first < y.first;
-    const Point& o = at[static_cast<std::size_t>(x.first)];
-    const Point& p = at[static_cast<std::size_t>(target(x.second))];
-    const Point& q = at[static_cast<std::size_t>(target(y.second))];
-    const bool up = upperHalf(o, p), uq = upperHalf(o, q);
-    if (up != uq) return up;
-    return Orient(o, p, q) > 0;
+    return DirectionBefore(at[static_cast<std::size_t>(x.first)], at[static_cast<std::size_t>(target(x.second))],
+                           at[static_cast<std::size_t>(target(y.second))]);
   });
   for (std::size_t s = 0; s < out.size();) {
     std::size_t e = s;
@@ -253,10 +263,8 @@ bool Pieces(const std::vector<Point>& at, const std::vector<std::pair<int, int>>
       const int h = out[s + j].second;
       const int prevDir = out[s + (j + n - 1) % n].second;
       // Two directions the same way: a diagonal over an edge or another diagonal.
-      if (Orient(at[static_cast<std::size_t>(out[s].first)], at[static_cast<std::size_t>(target(h))],
-                 at[static_cast<std::size_t>(target(prevDir))]) == 0 &&
-          upperHalf(at[static_cast<std::size_t>(out[s].first)], at[static_cast<std::size_t>(target(h))]) ==
-              upperHalf(at[static_cast<std::size_t>(out[s].first)], at[static_cast<std::size_t>(target(prevDir))])) {
+      if (SameDirection(at[static_cast<std::size_t>(out[s].first)], at[static_cast<std::size_t>(target(h))],
+                        at[static_cast<std::size_t>(target(prevDir))])) {
         return false;
       }
       // The half-edge coming in along this direction goes on by the previous one clockwise.
@@ -560,10 +568,6 @@ bool BuildTouchingGraph(const std::vector<Point>& corners, std::size_t mostSplit
   return !g.pieces.empty();
 }
 
-}  // namespace
-
-namespace {
-
 // The monotone pieces of the region a touching graph bounds: a sweep over its points keeps the
 // pieces of edges the line cuts, and for each gap between two of them whether the region lies
 // there (the gaps alternate from the outside below all of them) and the point the sweep passed
@@ -680,16 +684,10 @@ class TouchingPartition {
     }
     std::vector<int> out(static_cast<std::size_t>(count));
     for (int h = 0; h < count; ++h) out[static_cast<std::size_t>(h)] = h;
-    auto upperHalf = [](const Point& o, const Point& p) { return p[1] > o[1] || (p[1] == o[1] && p[0] > o[0]); };
     std::sort(out.begin(), out.end(), [&](int x, int y) {
       const int fx = from[static_cast<std::size_t>(x)], fy = from[static_cast<std::size_t>(y)];
       if (fx != fy) return fx < fy;
-      const Point& o = P(fx);
-      const Point& p = P(to[static_cast<std::size_t>(x)]);
-      const Point& q = P(to[static_cast<std::size_t>(y)]);
-      const bool up = upperHalf(o, p), uq = upperHalf(o, q);
-      if (up != uq) return up;
-      return Orient(o, p, q) > 0;
+      return DirectionBefore(P(fx), P(to[static_cast<std::size_t>(x)]), P(to[static_cast<std::size_t>(y)]));
     });
     std::vector<int> next(static_cast<std::size_t>(count), -1);
     for (std::size_t s = 0; s < out.size();) {
@@ -702,7 +700,7 @@ class TouchingPartition {
         const Point& o = P(from[static_cast<std::size_t>(h)]);
         const Point& a = P(to[static_cast<std::size_t>(h)]);
         const Point& b = P(to[static_cast<std::size_t>(previous)]);
-        if (n > 1 && Orient(o, a, b) == 0 && upperHalf(o, a) == upperHalf(o, b)) return false;  // two the same way
+        if (n > 1 && SameDirection(o, a, b)) return false;  // two the same way
         next[static_cast<std::size_t>(h ^ 1)] = previous;  // in along h's twin, out by the one before h
       }
       s = e;

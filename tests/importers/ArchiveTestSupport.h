@@ -15,20 +15,32 @@ namespace tvtest {
 struct ArchiveItem {
   ArchiveItem(std::string n, std::string d, std::string link = {}, bool raw = false)
       : name(std::move(n)), data(std::move(d)), linkTarget(std::move(link)), rawName(raw) {}
+  // A file of `bytes` bytes of `fill`, made as it is written.
+  static ArchiveItem Filled(std::string n, std::uint64_t bytes, char fill) {
+    ArchiveItem item(std::move(n), {});
+    item.filledBytes = bytes;
+    item.fill = fill;
+    return item;
+  }
   std::string name;        // UTF-8, or raw bytes with rawName
   std::string data;
   std::string linkTarget;  // non-empty: a symbolic link entry
   bool rawName = false;    // the name's bytes are stored as they are (no UTF-8 flag)
+  std::uint64_t filledBytes = 0;  // without data: this many bytes of `fill`
+  char fill = 0;
 };
 
-// format: "zip" or "7zip". False when the writer refused.
-inline bool WriteArchive(const std::filesystem::path& path, const std::string& format, const std::vector<ArchiveItem>& items) {
+// format: "zip" or "7zip" (one solid block); `compression` is a 7z compression name of the writer
+// ("deflate", "lzma2", ...), empty for its default. False when the writer refused.
+inline bool WriteArchive(const std::filesystem::path& path, const std::string& format, const std::vector<ArchiveItem>& items,
+                         const std::string& compression = {}) {
   // Names are taken in the thread's character set: UTF-8 for the time of the writing.
   locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   locale_t previous = utf8 ? uselocale(utf8) : LC_GLOBAL_LOCALE;
   archive* a = archive_write_new();
   if (format == "7zip") {
     archive_write_set_format_7zip(a);
+    if (!compression.empty()) archive_write_set_format_option(a, "7zip", "compression", compression.c_str());
   } else {
     archive_write_set_format_zip(a);
   }
@@ -49,7 +61,7 @@ inline bool WriteArchive(const std::filesystem::path& path, const std::string& f
     } else {
       archive_entry_set_filetype(e, AE_IFREG);
       archive_entry_set_perm(e, 0644);
-      archive_entry_set_size(e, static_cast<la_int64_t>(item.data.size()));
+      archive_entry_set_size(e, static_cast<la_int64_t>(item.data.empty() ? item.filledBytes : item.data.size()));
     }
     // A raw name is written in the C locale, where the writer stores it without the UTF-8 flag.
     if (item.rawName && utf8) uselocale(LC_GLOBAL_LOCALE == previous ? newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr)) : previous);
@@ -59,6 +71,14 @@ inline bool WriteArchive(const std::filesystem::path& path, const std::string& f
       if (c != previous && c != LC_GLOBAL_LOCALE) freelocale(c);
     }
     if (ok && !item.data.empty()) ok = archive_write_data(a, item.data.data(), item.data.size()) == static_cast<la_ssize_t>(item.data.size());
+    if (ok && item.data.empty() && item.filledBytes > 0) {
+      const std::string chunk(std::size_t{1} << 20, item.fill);
+      for (std::uint64_t left = item.filledBytes; ok && left > 0;) {
+        const std::size_t n = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
+        ok = archive_write_data(a, chunk.data(), n) == static_cast<la_ssize_t>(n);
+        left -= n;
+      }
+    }
     archive_entry_free(e);
   }
   ok = archive_write_close(a) == ARCHIVE_OK && ok;

@@ -2,15 +2,14 @@
 // Hostile model files made in code, shared by the importer tests and the benchmarks: each one
 // costs the import road far more than its size suggests when a bound or an index is missing.
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ArchiveTestSupport.h"
 
 namespace tvtest {
 
@@ -50,68 +49,21 @@ inline std::string MqoSquare() {
          " face 1 {\n  4 V(0 1 2 3)\n }\n}\nEof\n";
 }
 
-// An archive entry: `data`, or `size` bytes of `fill` made as they are written.
-struct StreamedItem {
-  std::string name;
-  std::string data;
-  std::uint64_t size = 0;
-  char fill = 0;
-};
-
-// Writes a zip ("zip") or 7z ("7zip", one solid block) archive; `compression` is a 7z
-// compression name of the writer ("deflate", "lzma2", ...), empty for its default.
-inline bool WriteStreamedArchive(const std::filesystem::path& path, const std::string& format,
-                                 const std::vector<StreamedItem>& items, const std::string& compression = {}) {
-  archive* a = archive_write_new();
-  if (format == "7zip") {
-    archive_write_set_format_7zip(a);
-    if (!compression.empty()) archive_write_set_format_option(a, "7zip", "compression", compression.c_str());
-  } else {
-    archive_write_set_format_zip(a);
-  }
-  bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
-  const std::string block(1 << 20, '\0');
-  for (const StreamedItem& item : items) {
-    if (!ok) break;
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, item.name.c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    const std::uint64_t size = item.data.empty() ? item.size : item.data.size();
-    archive_entry_set_size(e, static_cast<la_int64_t>(size));
-    ok = archive_write_header(a, e) >= ARCHIVE_WARN;
-    if (ok && !item.data.empty()) {
-      ok = archive_write_data(a, item.data.data(), item.data.size()) == static_cast<la_ssize_t>(item.data.size());
-    } else if (ok) {
-      const std::string chunk(block.size(), item.fill);
-      for (std::uint64_t left = size; ok && left > 0;) {
-        const std::size_t n = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
-        ok = archive_write_data(a, chunk.data(), n) == static_cast<la_ssize_t>(n);
-        left -= n;
-      }
-    }
-    archive_entry_free(e);
-  }
-  ok = archive_write_close(a) == ARCHIVE_OK && ok;
-  archive_write_free(a);
-  return ok;
-}
-
 // A KMZ whose model is fine but which also holds a file `depth` folders deep.
 inline bool WriteDeepKmz(const std::filesystem::path& path, int depth, std::uint64_t deepBytes) {
   std::string deep;
   for (int i = 0; i < depth; ++i) deep += "d/";
-  return WriteStreamedArchive(path, "zip",
-                              {{"doc.kml", KmlLinking("model.dae")}, {"model.dae", DaeSquare()}, {deep + "deep.bin", {}, deepBytes, 'x'}});
+  return WriteArchive(path, "zip",
+                      {{"doc.kml", KmlLinking("model.dae")}, {"model.dae", DaeSquare()}, ArchiveItem::Filled(deep + "deep.bin", deepBytes, 'x')});
 }
 
 // A solid 7z MQOZ archive: the model "m.mqo", then `copies` more entries of that name, each of
 // `bytes` zero bytes, which the unpacking passes over (the first of equal names stays) but must
 // inflate all the same to reach anything after them.
 inline bool WriteCollidingMqoz(const std::filesystem::path& path, int copies, std::uint64_t bytes, const std::string& compression) {
-  std::vector<StreamedItem> items{{"m.mqo", MqoSquare()}};
-  for (int i = 0; i < copies; ++i) items.push_back({"m.mqo", {}, bytes, '\0'});
-  return WriteStreamedArchive(path, "7zip", items, compression);
+  std::vector<ArchiveItem> items{{"m.mqo", MqoSquare()}};
+  for (int i = 0; i < copies; ++i) items.push_back(ArchiveItem::Filled("m.mqo", bytes, '\0'));
+  return WriteArchive(path, "7zip", items, compression);
 }
 
 // A material library of `count` materials "m0", "m1", ...
