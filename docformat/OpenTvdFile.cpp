@@ -74,7 +74,7 @@ int OpenTvdFile(const std::wstring& path, PMdoc* doc, bool append, int& kind, st
   std::vector<std::uint8_t> bytes;
   int result = 1;
   if (!tvd::ReadWholeFile(path, bytes))
-    why = "the file cannot be read (not a regular file, unreadable, or larger than any document)";
+    why = kTvdFileUnreadable;
   else
     result = Dispatch(path, bytes.data(), bytes.size(), doc, append, kind, why);
   if (failure) *failure = result == 1 ? why : std::string();

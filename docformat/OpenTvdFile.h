@@ -10,6 +10,10 @@
 
 class PMdoc;
 
+// Why a result 1 came when the file's bytes could not be read at all.
+inline constexpr char kTvdFileUnreadable[] =
+    "the file cannot be read (not a regular file, unreadable, or larger than any document)";
+
 // The generation read, by which the caller chooses its steps after loading.
 enum TvdKind : int {
   kTvdKindText = 2,      // text generation

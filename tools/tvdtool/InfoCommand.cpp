@@ -58,22 +58,19 @@ OpenResult OpenDocument(const std::wstring& path, PMdoc& doc) {
   OpenResult opened;
   std::vector<std::uint8_t> bytes;
   if (!tvd::ReadWholeFile(path, bytes)) {
-    opened.failure = "the file cannot be read (not a regular file, unreadable, or larger than any document)";
+    opened.failure = kTvdFileUnreadable;
     return opened;
   }
-  if (bytes.empty()) {
-    opened.failure = "the file is empty";
-    return opened;
-  }
-  // The header numbers of a binary document, for the report; the reading is OpenTvdFile's.
+  // The header numbers of a binary document, for the report; the reading (and the reason an
+  // empty file gives) is OpenTvdFile's.
   tvd::ByteReader in(bytes.data(), bytes.size());
-  const std::string line = in.FirstLine();
-  if (line.size() >= 9 && line.compare(0, 9, "version 3") == 0) {
-    try {
+  try {
+    const std::string line = in.FirstLine();
+    if (line.size() >= 9 && line.compare(0, 9, "version 3") == 0) {
       opened.subVersion = in.Int();
       opened.minorVersion = in.Int();
-    } catch (const tvd::FormatError&) {
     }
+  } catch (const tvd::FormatError&) {
   }
   int kind = 0;
   opened.result = OpenTvdFromMemory(bytes.data(), bytes.size(), &doc, false, kind, &opened.failure);
