@@ -6,7 +6,6 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
-#include <cstring>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -14,6 +13,7 @@
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/geometry/Fingerprinter.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
@@ -155,32 +155,7 @@ void PatternRenderer::Clear() {
 
 namespace {
 
-// A fingerprint of everything of the pattern that the renderer draws from: where the parts,
-// faces, corners and flaps are, their materials, texture coordinates, line types, colours and
-// edge labels, and the texts and pictures.
-class ContentHash {
- public:
-  void Add(std::uint64_t v) {
-    h_ ^= v + 0x9E3779B97F4A7C15ull + (h_ << 6) + (h_ >> 2);
-    h_ *= 0xFF51AFD7ED558CCDull;
-  }
-  void Add(double d) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    Add(bits);
-  }
-  void Add(const void* p) { Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
-  void Add(const Point2& p) {
-    Add(p.x);
-    Add(p.y);
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  std::uint64_t h_ = 0x84222325CBF29CE4ull;
-};
-
-// Two fingerprints of the pattern: its shape (parts, faces, corners, texture coordinates,
+// Two fingerprints of everything of the pattern that the renderer draws from: its shape (parts, faces, corners, texture coordinates,
 // materials, pictures) and its lines (line types, colours, flaps, edge labels).
 struct PatternContent {
   std::uint64_t shape = 0;
@@ -188,11 +163,11 @@ struct PatternContent {
 };
 
 PatternContent ContentOf(const PMdoc& doc) {
-  ContentHash shape, lines;
+  Fingerprinter shape, lines;
   const TKsheet* sheet = doc.sheet;
   shape.Add(static_cast<const void*>(sheet));
   shape.Add(static_cast<const void*>(doc.model));
-  if (!sheet) return {shape.value(), lines.value()};
+  if (!sheet) return {shape.Result(), lines.Result()};
   shape.Add(std::uint64_t(sheet->flipped));
   for (const TKpart* part : sheet->parts) {
     shape.Add(static_cast<const void*>(part));
@@ -238,7 +213,7 @@ PatternContent ContentOf(const PMdoc& doc) {
       shape.Add(static_cast<const void*>(picture->texture));
     }
   shape.Add(std::uint64_t(sheet->texts.size()));
-  return {shape.value(), lines.value()};
+  return {shape.Result(), lines.Result()};
 }
 
 }  // namespace
