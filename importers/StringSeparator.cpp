@@ -205,6 +205,11 @@ int StringSeparator::Split(const char* line) {
     Walk(line, counting);
     tokens = counting.count;
   }
+  const std::size_t storage = length + tokens * sizeof(std::uint32_t);
+  if (storage > tokenBytesCharged_) {
+    tokenBytesHeld_.Hold(storage - tokenBytesCharged_);
+    tokenBytesCharged_ = storage;
+  }
   chars_.reserve(length);
   ends_.reserve(tokens);
   StoringSink sink{*this};
