@@ -434,8 +434,7 @@ void Loader6KS::ReadMaterials() {
     double d[10];
     for (double& x : d) x = in_.F64BE();
     SkipBytes(8);
-    auto* m = new PMmaterial;
-    model_->materials.push_back(m);
+    PMmaterial* m = AppendMaterial(model_);
     const auto F = [](double x) { return static_cast<float>(FiniteOrZero(x)); };
     m->SetColors(F(d[0]), F(d[1]), F(d[2]), 1, F(d[3]), F(d[4]), F(d[5]), 1, 0, 0, 0, 1, 0, 0, 0, 1, 0);
     if (I32() != 0) {
@@ -447,6 +446,10 @@ void Loader6KS::ReadMaterials() {
       // there before anything is allocated.
       if (w <= 0 || h <= 0 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4u > in_.left())
         throw import_exception{-2};
+      const int side = TextureSquareSide6KS(w, h, g_maxTextureSize);
+      // The picture, and the square it is resampled to, are charged before they are made.
+      ChargeImport(ImportCount::TexturePixels, static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h));
+      if (side > 0) ChargeImport(ImportCount::TexturePixels, static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side));
       auto image = std::make_unique<RGBImage>();
       if (!image->Allocate(w, h)) throw import_exception{-2};
       unsigned char* out = image->pixels.data();
@@ -459,7 +462,6 @@ void Loader6KS::ReadMaterials() {
           *out++ = in_.U8();
         }
       }
-      const int side = TextureSquareSide6KS(w, h, g_maxTextureSize);
       if (side > 0) {
         auto square = std::make_unique<RGBImage>();
         PMmaterial::ResampleImage(*image, *square, side);
