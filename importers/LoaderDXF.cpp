@@ -20,6 +20,7 @@
 #include "importers/MeshAppend.h"
 #include "importers/ModelFileBuffer.h"
 #include "importers/ModelLoader.h"
+#include "importers/PointCells.h"
 #include "importers/StringSeparator.h"
 #include "importers/TextStream.h"
 
@@ -35,33 +36,9 @@ double Distance(const PMvertex* v, double x, double y, double z) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-struct CellKey {
-  long long x, y, z;
-  bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct CellHash {
-  std::size_t operator()(const CellKey& k) const {
-    std::size_t h = static_cast<std::size_t>(k.x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<std::size_t>(k.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    h ^= static_cast<std::size_t>(k.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-    return h;
-  }
-};
-
-// The cell of a coordinate along one axis. Below 2^40 in size that is floor(c / kCell), a whole
-// number well within the range where doubles count one by one, so the neighbours of a cell are
-// its number plus and minus one. From 2^39 on, neighbouring doubles lie more than the merge
-// distance apart (1/8192 at 2^39): two coordinates closer than it are equal, and there each
-// coordinate is a cell of its own, named by its bits (far outside the range of the small cells).
-// So no cell ever holds the points of a whole far-off model, and the neighbours still find every
-// point within the merge distance.
-long long CellOf(double c) {
-  constexpr double kSmall = 1099511627776.0;  // 2^40
-  if (std::fabs(c) < kSmall) return static_cast<long long>(std::floor(c / kCell));
-  long long bits;
-  std::memcpy(&bits, &c, sizeof bits);
-  return bits;
-}
+// The cell of a coordinate along one axis (see PointCells.h): from 2^39 on, neighbouring doubles
+// lie more than the merge distance apart (1/8192 at 2^39).
+long long CellOf(double c) { return GridCell(c, kCell, 1099511627776.0 /* 2^40 */); }
 
 // The merge grid of one object: cell -> positions in the object's vertex list.
 class VertexGrid {
