@@ -505,6 +505,9 @@ std::string WideToCodePage(const std::wstring& text, unsigned codePage) {
 }
 
 std::wstring Utf8OrAnsiToWide(std::string_view text) {
+  // Plain ASCII reads the same either way: widened at once, as a long name costs its length once.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::wstring(text.begin(), text.end());
   if (IsValidUtf8(text.data(), text.size())) return Utf8ToWide(std::string(text));
   return MultiByteToWide(kSystemAnsiCodePage, text.data(), text.size());
 }
