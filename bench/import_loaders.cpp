@@ -159,10 +159,8 @@ void BM_AppendOnly320k(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendOnly320k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reading half of the import road on the same file: the loader, the clean-up, the names and
-// the weld that joins the triangles' duplicated corners into one closed-up mesh.
-void BM_ReadModelFileSTL320k(benchmark::State& state) {
-  const std::filesystem::path path = FileFor("grid-road.stl", MakeStl(400));
+// The whole reading half of the import road (loader, clean-up, edge records) on `path`.
+void RunRoad(benchmark::State& state, const std::filesystem::path& path) {
   const std::wstring wpath = Utf8ToWide(path.string());
   for (auto _ : state) {
     ModelReadResult read = ReadModelFile(wpath);
@@ -171,8 +169,15 @@ void BM_ReadModelFileSTL320k(benchmark::State& state) {
     read.doc.reset();
     state.ResumeTiming();
   }
-  state.counters["faces_per_s"] = benchmark::Counter(320000.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(path)) * state.iterations());
   if (!std::getenv("TV_BENCH_IMPORT_DIR")) std::filesystem::remove(path);
+}
+
+// The reading half of the import road on the same file: the loader, the clean-up, the names and
+// the weld that joins the triangles' duplicated corners into one closed-up mesh.
+void BM_ReadModelFileSTL320k(benchmark::State& state) {
+  RunRoad(state, FileFor("grid-road.stl", MakeStl(400)));
+  state.counters["faces_per_s"] = benchmark::Counter(320000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadModelFileSTL320k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -216,20 +221,6 @@ BENCHMARK(BM_ImportLWO200k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Import3DS200k(benchmark::State& state) { RunLoader(state, Import3DS, FileFor("grid.3ds", Make3ds(4, 158))); }
 BENCHMARK(BM_Import3DS200k)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The whole reading half of the import road (loader, clean-up, edge records) on `path`.
-void RunRoad(benchmark::State& state, const std::filesystem::path& path) {
-  const std::wstring wpath = Utf8ToWide(path.string());
-  for (auto _ : state) {
-    ModelReadResult read = ReadModelFile(wpath);
-    if (!read.doc) state.SkipWithError("the import failed");
-    state.PauseTiming();
-    read.doc.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(path)) * state.iterations());
-  if (!std::getenv("TV_BENCH_IMPORT_DIR")) std::filesystem::remove(path);
-}
 
 // A 6KS grid of 200 x 200 squares (160,000 triangles, and as many in the mirrored twin) with an
 // edge record on every point and the point two rows on, which no edge joins: 80,000 records

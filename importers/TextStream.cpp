@@ -93,30 +93,16 @@ bool TextStream::AtEnd() {
   return Peek(keep) < 0;
 }
 
-bool TextStream::NextWord(std::string_view& word) {
-  for (;;) {
-    std::size_t keep = i_;
-    const int c = Peek(keep);
-    if (c < 0) return false;
-    if (!IsSpace(static_cast<char>(c))) break;
-    ++i_;
-  }
-  std::size_t start = i_;
-  for (;;) {
-    const int c = Peek(start);
-    if (c < 0 || IsSpace(static_cast<char>(c))) break;
-    ++i_;
-  }
-  word = std::string_view(buffer_ + start, i_ - start);
-  return true;
-}
+bool TextStream::NextWord(std::string_view& word) { return Word(word, false); }
 
-bool TextStream::NextWordOnLine(std::string_view& word) {
+bool TextStream::NextWordOnLine(std::string_view& word) { return Word(word, true); }
+
+bool TextStream::Word(std::string_view& word, bool withinLine) {
   for (;;) {
     std::size_t keep = i_;
     const int c = Peek(keep);
     if (c < 0) return false;
-    if (c == '\n') {
+    if (withinLine && c == '\n') {
       ++i_;
       return false;
     }

@@ -64,6 +64,8 @@ class TextStream {
   bool More(std::size_t& keep);
   // The byte at the position, reading more when needed; -1 at the end of the text.
   int Peek(std::size_t& keep);
+  // The next word; with `withinLine`, false at the line's end, whose LF is consumed.
+  bool Word(std::string_view& word, bool withinLine);
   // The position past a run of carriage returns starting at it (a view from `keep` stays whole).
   std::size_t CarriageReturnRunEnd(std::size_t& keep);
 

@@ -112,9 +112,9 @@ inline std::string MqoPolygon(int corners) {
 
 // --- 6KS, LightWave, 3DS -----------------------------------------------------------------
 
-// An n x n grid of squares in triangles, with an edge record (count 2) on every point and the
-// point two rows on, which no edge joins: each record is looked for among the edges.
-inline std::string SksGridWithRecordsOnNoEdge(int n) {
+// A 6KS shape of an n x n grid of unit squares, each in two triangles split along the diagonal
+// from its lower left corner; point (x, y) is number y (n + 1) + x.
+inline Sks::Node SksGrid(int n) {
   Sks::Node shape(4);
   const int side = n + 1;
   for (int y = 0; y < side; ++y)
@@ -125,6 +125,14 @@ inline std::string SksGridWithRecordsOnNoEdge(int n) {
       shape.faces.push_back({a, a + 1, a + side + 1});
       shape.faces.push_back({a, a + side + 1, a + side});
     }
+  return shape;
+}
+
+// The grid with an edge record (count 2) on every point and the point two rows on, which no
+// edge joins: each record is looked for among the edges.
+inline std::string SksGridWithRecordsOnNoEdge(int n) {
+  Sks::Node shape = SksGrid(n);
+  const int side = n + 1;
   for (int i = 0; i + 2 * side < side * side; ++i) shape.edges.push_back({i, i + 2 * side, 2 << 16});
   shape.materials.push_back({});
   return Encode6ks(SksWithShapes({shape}));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "HostileTextFixtures.h"
 #include "ImportTestSupport.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
@@ -199,14 +200,10 @@ TEST_F(SixKs, RecordsOnALargeGridJoinEveryDiagonalAndMarkTheBorder) {
   // records on points no edge joins. Looked up through the index of edge ends, each record meets
   // the edge a search along the list meets.
   const int n = 40, side = n + 1;
-  Sks::Node shape(4);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) shape.points.push_back({double(x), double(y), 0});
+  Sks::Node shape = tvtest::SksGrid(n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const int a = y * side + x;
-      shape.faces.push_back({a, a + 1, a + side + 1});
-      shape.faces.push_back({a, a + side + 1, a + side});
       const bool turned = (x + y) % 2 == 1;
       shape.edges.push_back({turned ? a + side + 1 : a, turned ? a : a + side + 1, 0x20});
       shape.edges.push_back({a, a + side + 1, 0x20});
