@@ -49,23 +49,25 @@ float ToFloat(double v) {
   return static_cast<float>(v);
 }
 
+// The next number of a text of numbers separated by white space, taken off its front; false at
+// its end. A word that is not a number counts as 0.
+bool NextNumber(std::string_view& text, double& v) {
+  while (!text.empty() && TextIsSpace(text.front())) text.remove_prefix(1);
+  if (text.empty()) return false;
+  std::size_t used = CParseDouble(text, v);
+  if (used == 0) {
+    v = 0.0;
+    while (used < text.size() && !TextIsSpace(text[used])) ++used;
+  }
+  text.remove_prefix(used);
+  return true;
+}
+
 // Numbers separated by white space, at most `limit` of them; no count from the file sizes
 // anything in advance.
 std::vector<double> Doubles(std::string_view text, std::size_t limit = SIZE_MAX) {
   std::vector<double> out;
-  while (out.size() < limit) {
-    while (!text.empty() && TextIsSpace(text.front())) text.remove_prefix(1);
-    if (text.empty()) break;
-    double v;
-    std::size_t used = CParseDouble(text, v);
-    if (used == 0) {
-      // Not a number: count it as 0 and go on after the word.
-      v = 0.0;
-      while (used < text.size() && !TextIsSpace(text[used])) ++used;
-    }
-    out.push_back(v);
-    text.remove_prefix(used);
-  }
+  for (double v; out.size() < limit && NextNumber(text, v);) out.push_back(v);
   return out;
 }
 
@@ -401,23 +403,13 @@ const std::vector<float>* LoaderDAE::FloatArray(const XMLElement* source) {
   // text held before it grows.
   std::vector<float>& out = it->second;
   std::string_view text = XmlText(array);
-  for (;;) {
-    while (!text.empty() && TextIsSpace(text.front())) text.remove_prefix(1);
-    if (text.empty()) break;
-    double v;
-    std::size_t used = CParseDouble(text, v);
-    if (used == 0) {
-      // Not a number: count it as 0 and go on after the word.
-      v = 0.0;
-      while (used < text.size() && !TextIsSpace(text[used])) ++used;
-    }
+  for (double v; NextNumber(text, v);) {
     if (out.size() == out.capacity()) {
       const std::size_t more = std::max<std::size_t>(out.size(), 1024);
       heldArrays_.Hold(more * sizeof(float));
       out.reserve(out.size() + more);
     }
     out.push_back(ToFloat(v));
-    text.remove_prefix(used);
   }
   return &out;
 }
