@@ -141,7 +141,9 @@ TEST(PdfLimits, TheLibraryStopsWhereTheCountsDo) {
     int drawn = 0;
     for (; drawn < 5000; ++drawn) {
       HPDF_Image image = HPDF_LoadRawImageFromMem(d.pdf, pixel, 1, 1, HPDF_CS_DEVICE_RGB, 8);
-      if (!image || HPDF_Page_DrawImage(page, image, 0, 0, 1, 1) != HPDF_OK) break;
+      // Shown without the graphics state that drawing saves around it: the library would not
+      // free that state when the image is refused.
+      if (!image || HPDF_Page_ExecuteXObject(page, image) != HPDF_OK) break;
     }
     EXPECT_EQ(drawn, 4095);
     EXPECT_FALSE(PdfLimitRefusal(210, 297, 1, drawn).has_value());
