@@ -21,7 +21,6 @@
 #include "app/CModelviewerApp.h"
 #include "app/CModelviewerDoc.h"
 #include "app/DocumentShell.h"
-#include "app/CSplashWnd.h"
 #include "app/InfoDialogs.h"
 #include "app/OutputCommands.h"
 #include "app/PatternClipboard.h"
@@ -38,6 +37,7 @@
 #include "support/DocBuilder.h"
 #include "support/GuiPump.h"
 #include "support/PatternBuilder.h"
+#include "support/RunningFrame.h"
 #include "views/SizeLabelText.h"
 #include "views/UpdateHints.h"
 
@@ -75,25 +75,17 @@ void ExpectCentredOn(const wxRect& rect, const wxRect& over, const char* what) {
   EXPECT_NEAR(rect.y + rect.height / 2.0, over.y + over.height / 2.0, 2) << what;
 }
 
-class FrameDialogs : public ::testing::Test {
+class FrameDialogs : public tvtest::RunningFrame {
  protected:
   void SetUp() override {
-    app_ = dynamic_cast<CModelviewerApp*>(wxTheApp);
-    ASSERT_NE(app_, nullptr);
-    ASSERT_TRUE(app_->CallOnInit());
-    frame_ = app_->mainFrame();
-    ASSERT_NE(frame_, nullptr);
-    CSplashWnd::HideSplash();
+    RunningFrame::SetUp();
+    if (HasFatalFailure()) return;
     // Away from the screen's middle, so that a dialog centred on the screen is told apart.
     frame_->SetSize(60, 40, 900, 700);
     Pump(100);
   }
   void TearDown() override {
-    if (frame_) {
-      frame_->Close(true);
-      Pump(100);
-    }
-    if (app_) app_->OnExit();
+    RunningFrame::TearDown();
     g_cutShrinkPercent = 100;
   }
 
@@ -135,9 +127,6 @@ class FrameDialogs : public ::testing::Test {
   }
 
   std::wstring SizePane() const { return frame_->GetStatusBar()->GetStatusText(1).ToStdWstring(); }
-
-  CModelviewerApp* app_ = nullptr;
-  CMainFrame* frame_ = nullptr;
 };
 
 TEST_F(FrameDialogs, RegistrationMarkDialogOpensOverTheMainWindow) {
