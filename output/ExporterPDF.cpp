@@ -50,7 +50,7 @@ bool PageSideFits(double mm) {
 constexpr unsigned kPageNumberCodePage = 932;  // the page-number font's encoding is Shift-JIS
 
 enum : unsigned {
-  IDS_PDF_PAPER_TOO_LARGE = 420,
+  IDS_PDF_PAPER_SIZE = 420,
   IDS_PDF_TOO_MANY_PAGES = 421,
   IDS_PDF_TOO_MANY_IMAGES = 422,
   IDS_PDF_TOO_MANY_OBJECTS = 423,
@@ -342,7 +342,7 @@ std::optional<PdfRefusal> PdfLimitRefusal(double paperWidthMM, double paperHeigh
     std::snprintf(text, sizeof text, "the paper is %.0f x %.0f mm; a PDF page can be 2 to %d mm a side",
                   paperWidthMM, paperHeightMM, largest);
     r.reason = text;
-    r.message = FormatMessage(IDS_PDF_PAPER_TOO_LARGE, largest, paperWidthMM, paperHeightMM);
+    r.message = FormatMessage(IDS_PDF_PAPER_SIZE, largest, paperWidthMM, paperHeightMM);
   } else if (pages > kMaxPages) {
     std::snprintf(text, sizeof text, "the pattern has %lld pages; a PDF file can hold at most %lld", pages, kMaxPages);
     r.reason = text;
