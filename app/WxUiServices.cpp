@@ -28,7 +28,7 @@ wxWindow* DialogParent() {
   // the innermost.
   wxWindow* parent = nullptr;
   for (wxWindow* window : wxTopLevelWindows)
-    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal() && dialog->IsShown())
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal() && dialog->IsShown())
       parent = dialog;
   if (!parent && wxTheApp) parent = wxTheApp->GetTopWindow();
   return parent;
