@@ -54,6 +54,7 @@ enum : unsigned {
   IDS_PDF_TOO_MANY_PAGES = 421,
   IDS_PDF_TOO_MANY_IMAGES = 422,
   IDS_PDF_TOO_MANY_OBJECTS = 423,
+  IDS_PDF_FILE_TOO_LARGE = 425,
 };
 
 std::wstring FormatMessage(unsigned id, auto... args) {
@@ -507,6 +508,16 @@ int ExporterPDF::Write() {
   if (!Ok(HPDF_SaveToFile(pdf, file.tempPath().c_str()))) {
     file.Abandon();
     return fail(cancelled_ ? "the export was cancelled" : "the file could not be saved");
+  }
+  std::error_code sizeError;
+  const std::uintmax_t bytes = std::filesystem::file_size(file.tempPath(), sizeError);
+  if (sizeError || bytes > maxFileBytes_) {
+    file.Abandon();
+    if (sizeError) return fail("the saved file could not be measured");
+    if (refusal_.empty())
+      refusal_ = FormatMessage(IDS_PDF_FILE_TOO_LARGE, static_cast<long long>(maxFileBytes_ >> 20),
+                                 static_cast<long long>(bytes >> 20));
+    return fail("the file is larger than the PDF library can write correctly");
   }
   return file.Commit() ? 0 : fail("the saved file could not replace the target");
 }

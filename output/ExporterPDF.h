@@ -19,6 +19,7 @@
 
 #include <hpdf.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,11 @@ constexpr long long kPdfObjectsPerPage = 3;
 constexpr long long kPdfObjectsPerImage = 2;
 constexpr long long kPdfObjectsPerFile = 256;
 long long PdfObjectCount(long long pages, long long tilesPerPage);
+
+// The largest file libharu writes correctly: it counts the bytes written, and so the positions
+// of the objects in the file's cross-reference table, in 32 bits. A larger file would be saved
+// with wrong positions and read as damaged, so it is refused instead.
+constexpr std::uintmax_t kMaxPdfFileBytes = 0x7FFFFFFF;
 
 // Why the library cannot hold a file of `pages` pages of a paper of `paperWidthMM` x
 // `paperHeightMM`, each drawn in `tilesPerPage` images: in words for a log (`reason`) and for
@@ -85,6 +91,8 @@ class ExporterPDF {
   void SetProgress(Progress progress) { progress_ = std::move(progress); }
   // True when the last Write ended because the progress told it to stop.
   bool Cancelled() const { return cancelled_; }
+  // The largest file Write keeps (kMaxPdfFileBytes; tests give a smaller one).
+  void SetMaxFileBytes(std::uintmax_t bytes) { maxFileBytes_ = bytes; }
 
   // The steps of Write, on the PDF document and page it holds while it runs.
   void WritePages();
@@ -150,6 +158,7 @@ class ExporterPDF {
   bool cancelled_ = false;
   std::string error_;
   std::wstring refusal_;
+  std::uintmax_t maxFileBytes_ = kMaxPdfFileBytes;
   Progress progress_;
   int pages_ = 0;          // pages of this Write
   int imagesHeld_ = 0;     // page images held deflated

@@ -33,12 +33,14 @@ struct LimitDoc : OutputDoc {
   std::string error;
   std::wstring refusal;
   int steps = 0;  // progress steps told: every tile and page drawn
+  std::uintmax_t maxFileBytes = kMaxPdfFileBytes;
 
   LimitDoc() { g_noPrintLines = false; }
   ~LimitDoc() { g_noPrintLines = false; }
 
   int Export() {
     ExporterPDF exporter(Utf8ToWide(out.string()), doc.get());
+    exporter.SetMaxFileBytes(maxFileBytes);
     exporter.SetProgress([this](const ExporterPDF::ProgressStep& s) {
       if (s.done > 0) ++steps;
       return true;
@@ -264,6 +266,41 @@ TEST(PdfLimits, ExportRefusesBeforeDrawing) {
   ASSERT_EQ(f.Export(), 0) << f.error;
   EXPECT_TRUE(f.refusal.empty());
   EXPECT_EQ(pdftest::Info(f.out)["Pages"], "2");
+}
+
+// The library counts the bytes it writes in 32 bits, so a file past the largest size it writes
+// correctly is refused once saved, and the older file stays; a file within it is kept. (Two
+// exports of one pattern differ by a few bytes: their dates.)
+TEST(PdfLimits, FileLargerThanTheLibraryWritesIsRefused) {
+  LimitDoc probe;
+  iResolutionID = 3;
+  bNoPrintBrankPage = false;
+  probe.AddSquare(10, 10, 20);
+  probe.Classify();
+  ASSERT_EQ(probe.Export(), 0) << probe.error;
+  const std::uintmax_t size = fs::file_size(probe.out);
+
+  for (const std::uintmax_t limit : {size / 2, size + 1024}) {
+    LimitDoc f;
+    iResolutionID = 3;
+    f.maxFileBytes = limit;
+    f.AddSquare(10, 10, 20);
+    f.Classify();
+    { std::ofstream(f.out) << "old"; }
+    const bool kept = limit >= size;
+    EXPECT_EQ(f.Export(), kept ? 0 : 1) << limit << ": " << f.error;
+    if (kept) {
+      EXPECT_NEAR(double(fs::file_size(f.out)), double(size), 64.0);
+      EXPECT_TRUE(f.refusal.empty());
+    } else {
+      EXPECT_NE(f.error.find("larger than the PDF library"), std::string::npos) << f.error;
+      EXPECT_NE(f.refusal.find(L"PDFファイルが大きくなりすぎる"), std::wstring::npos) << WideToUtf8(f.refusal);
+      EXPECT_EQ(pdftest::ReadFile(f.out), "old");
+      std::size_t left = 0;
+      for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.folder.path())) ++left;
+      EXPECT_EQ(left, 1u) << "no temporary file is left beside the target";
+    }
+  }
 }
 
 }  // namespace
