@@ -299,40 +299,126 @@ thread_local std::vector<InteriorPoint, LargeArrayAllocator<InteriorPoint>> t_in
 thread_local std::vector<unsigned, LargeArrayAllocator<unsigned>> t_faceStamp;
 }  // namespace
 
-double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& best) {
-  if (!pts || n < 3) return -1.0;
-  // Candidates: the mean of the corners, then every corner's ear; the one farthest from the
-  // outline wins, so rounding cannot put it on an edge. An ear's point is no farther from the
-  // outline than from the ear's own two sides, so an ear that cannot beat the best so far is
-  // passed over without measuring it against the whole outline (a large convex face is thus
-  // read a few times, not once for each corner). On a face of very many corners only a bounded
-  // number of ears is measured in full.
-  double bestD = -1.0;
-  constexpr std::size_t kAllEarsUpTo = 256;
-  std::size_t fullLooks = 0;
-  auto side = [&](std::size_t j, std::size_t i, const Point2& p) {
-    return DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr);
-  };
-  // `p` wins when it lies inside and farther from every side than the best so far (its
-  // distance is the smallest over all sides, in whatever order they are read).
-  auto consider = [&](const Point2& p) {
-    if (n > kAllEarsUpTo && fullLooks >= kAllEarsUpTo) return;
-    ++fullLooks;
-    double d = DBL_MAX;
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-      d = std::min(d, side(j, i, p));
-      if (d <= bestD) return;
-    }
-    if (!PointInPolygon(pts, n, p)) return;
-    bestD = d;
-    best = p;
-  };
+namespace {
+
+// Faces of up to this many corners look for their sample among the corners' mean and every
+// corner's ear; larger ones among the mean and the middles of chords across them.
+constexpr std::size_t kAllEarsUpTo = 256;
+
+// The distance of `p` from the outline when `p` lies inside and farther from it than `bestD`;
+// otherwise -1. The sides are read until one comes within `bestD`, in whatever order: the
+// distance is the smallest over all of them.
+double DepthIfDeeper(const Point2* pts, std::size_t n, const Point2& p, double bestD) {
+  double d = DBL_MAX;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    d = std::min(d, DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr));
+    if (d <= bestD) return -1.0;
+  }
+  return PointInPolygon(pts, n, p) ? d : -1.0;
+}
+
+Point2 MeanOfCorners(const Point2* pts, std::size_t n) {
   Point2 mean;
   for (std::size_t i = 0; i < n; ++i) {
     mean.x += pts[i].x / n;
     mean.y += pts[i].y / n;
   }
+  return mean;
+}
+
+// The sample of a face of many corners. Candidates: the corners' mean, then on each of a few
+// lines across the face, parallel to an axis and through no corner, the middle of the widest
+// stretch that lies inside. A horizontal line strictly between the lowest and the highest
+// corner meets the inside of every face whose outline does not cross itself (it may touch
+// itself), so such a face always gets a point. The crossings of a horizontal line are
+// computed as the point-in-polygon test computes them, so the middle of a stretch from an
+// odd-numbered crossing to the next is inside by that test as well. Sorting the corners'
+// levels and each line's crossings makes the whole n log n.
+double SampleAlongChords(const Point2* pts, std::size_t n, Point2& best) {
+  double bestD = -1.0;
+  // A later candidate must lie deeper by more than rounding: the mean of a regular polygon keeps
+  // its place against the middle of a chord through it.
+  auto consider = [&](const Point2& p) {
+    const double d = DepthIfDeeper(pts, n, p, bestD > 0.0 ? bestD * (1.0 + 1e-9) : bestD);
+    if (d < 0.0) return;
+    bestD = d;
+    best = p;
+  };
+  const Point2 mean = MeanOfCorners(pts, n);
   consider(mean);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) return bestD;
+  std::vector<double> levels(n), crossings;
+  // Axis 0: horizontal lines (a level is a y); axis 1: vertical lines (a level is an x).
+  for (int axis = 0; axis < 2; ++axis) {
+    auto level = [axis](const Point2& p) { return axis == 0 ? p.y : p.x; };
+    auto along = [axis](const Point2& p) { return axis == 0 ? p.x : p.y; };
+    for (std::size_t i = 0; i < n; ++i) levels[i] = level(pts[i]);
+    std::vector<double> sorted(levels);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.size() < 2) continue;
+    // The gaps between neighbouring levels that the lines run through: the widest gap, and the
+    // gaps at the middle, the quarters and the mean of the corners.
+    const std::size_t gaps = sorted.size() - 1;
+    auto gapAt = [&](double v) {
+      const std::size_t k = static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
+      return std::min(gaps - 1, k == 0 ? 0 : k - 1);
+    };
+    std::size_t widest = 0;
+    for (std::size_t k = 1; k < gaps; ++k)
+      if (sorted[k + 1] - sorted[k] > sorted[widest + 1] - sorted[widest]) widest = k;
+    const double lo = sorted.front(), hi = sorted.back();
+    std::size_t chosen[] = {gapAt(lo + 0.5 * (hi - lo)), gapAt(level(mean)), widest, gapAt(lo + 0.25 * (hi - lo)),
+                            gapAt(lo + 0.75 * (hi - lo))};
+    for (std::size_t c = 0; c < std::size(chosen); ++c) {
+      const std::size_t g = chosen[c];
+      if (std::find(chosen, chosen + c, g) != chosen + c) continue;
+      const double at = sorted[g] + 0.5 * (sorted[g + 1] - sorted[g]);
+      if (!(sorted[g] < at && at < sorted[g + 1])) continue;
+      crossings.clear();
+      for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Point2& a = pts[i];
+        const Point2& b = pts[j];
+        if ((level(a) > at) != (level(b) > at))
+          crossings.push_back(along(a) + (at - level(a)) * (along(b) - along(a)) / (level(b) - level(a)));
+      }
+      if (std::any_of(crossings.begin(), crossings.end(), [](double v) { return !std::isfinite(v); })) continue;
+      std::sort(crossings.begin(), crossings.end());
+      double width = 0.0, middle = 0.0;
+      for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+        const double m = crossings[k] + 0.5 * (crossings[k + 1] - crossings[k]);
+        if (crossings[k + 1] - crossings[k] > width && crossings[k] < m && m < crossings[k + 1]) {
+          width = crossings[k + 1] - crossings[k];
+          middle = m;
+        }
+      }
+      if (width > 0.0) consider(axis == 0 ? Point2{middle, at} : Point2{at, middle});
+    }
+  }
+  return bestD;
+}
+
+}  // namespace
+
+double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& best) {
+  if (!pts || n < 3) return -1.0;
+  if (n > kAllEarsUpTo) return SampleAlongChords(pts, n, best);
+  // Candidates: the mean of the corners, then every corner's ear; the one farthest from the
+  // outline wins, so rounding cannot put it on an edge. An ear's point is no farther from the
+  // outline than from the ear's own two sides, so an ear that cannot beat the best so far is
+  // passed over without measuring it against the whole outline.
+  double bestD = -1.0;
+  auto side = [&](std::size_t j, std::size_t i, const Point2& p) {
+    return DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr);
+  };
+  auto consider = [&](const Point2& p) {
+    const double d = DepthIfDeeper(pts, n, p, bestD);
+    if (d < 0.0) return;
+    bestD = d;
+    best = p;
+  };
+  consider(MeanOfCorners(pts, n));
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t h = (i + n - 1) % n, k = (i + 1) % n;
     const Point2& a = pts[h];
@@ -346,6 +432,7 @@ double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& best) {
 }
 
 void CUnfolder::FlattenFace(PMface* face) { LayFlat(face, true); }
+
 
 void CUnfolder::LayFlat(PMface* face, bool withPart) {
   if (!face) return;

@@ -200,8 +200,10 @@ double ParallelEdgeLength(const PMhalfedge* a, const PMhalfedge* b);
 
 // The point of a polygon that tells whether its face lies on another face: of the mean of its
 // corners and the centres of its corners' ears, the one inside it farthest from its outline
-// (the first of equals; on a polygon of very many corners, among a bounded number of them).
-// Returns that distance, or -1 (and `sample` untouched) when none lies inside.
+// (the first of equals). A polygon of more than 256 corners takes its mean and the middles of
+// the widest inside stretches of a few lines across it instead, which find a point inside
+// every polygon whose outline does not cross itself, in n log n. Returns that distance, or -1
+// (and `sample` untouched) when none lies inside.
 double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& sample);
 
 // The up direction of the face in its pattern as a page angle: 0 when it points up the page.
