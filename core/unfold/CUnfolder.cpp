@@ -433,6 +433,26 @@ double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& best) {
 
 void CUnfolder::FlattenFace(PMface* face) { LayFlat(face, true); }
 
+namespace {
+
+// The point `length` from `origin` (the place of corner 0) towards `offset` (from corner 0's
+// vertex) seen in the face's plane: corner 1 lies along +x and a corner counter-clockwise about
+// the normal on the side of negative y, as the face is laid flat. Along +x when the face gives
+// no direction.
+Point2 DirectionInFacePlane(const PMface* face, const Point3& offset, const Point2& origin, double length) {
+  Point3 e1 = VertexPoint(face->corners[1]) - VertexPoint(face->corners[0]);
+  const double l1 = Length(e1);
+  double x = 1.0, y = 0.0;
+  if (l1 > 0.0) {
+    e1 = (1.0 / l1) * e1;
+    const Point3 e2 = Cross(face->normal, e1);
+    const double px = Dot(offset, e1), py = -Dot(offset, e2), lp = std::hypot(px, py);
+    if (lp > 0.0) x = px / lp, y = py / lp;
+  }
+  return {origin.x + length * x, origin.y + length * y};
+}
+
+}  // namespace
 
 void CUnfolder::LayFlat(PMface* face, bool withPart) {
   if (!face) return;
@@ -453,7 +473,11 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
     const double d0 = Distance(vi, v0), d1 = Distance(vi, vp);
     const double l = std::hypot(C.x - A.x, C.y - A.y);
     Point2 P = A;
-    if (l > 0.0) {
+    if (!(l > 1e-9 * (d0 + d1))) {
+      // The corner before lies on corner 0 (a face that comes back to its first vertex): the
+      // two distances then tell nothing of the direction, which the face's own plane gives.
+      P = DirectionInFacePlane(face, vi - v0, A, d0);
+    } else {
       const double ux = (C.x - A.x) / l, uy = (C.y - A.y) / l;
       const double nx = -uy, ny = ux;
       const double a = (l * l + d0 * d0 - d1 * d1) / (2.0 * l);

@@ -1,8 +1,10 @@
 // Shapes that once kept the unfolding busy for seconds to minutes, unfolded the whole way the
 // unfold command does it: one convex face of 50,000 corners, a flat fan of 8,000 triangles round
 // one vertex (every spoke a flat fold, so the side-angle limit of each flap there looks round
-// the whole fan) and 500 separate triangles with 17.5 m sides on paper (each far larger than a
-// page, so each is placed by the search over the page cells). Each must come out right; the
+// the whole fan), 500 separate triangles with 17.5 m sides on paper (each far larger than a
+// page, so each is placed by the search over the page cells), and faces of 100,000 corners: one
+// that goes round a triangle again and again, a long thin strip and a C whose list starts on its
+// inner arc. Each must come out right; the
 // time-out of this test program's hostile cases catches a slide back into work that grows with
 // the square of the size.
 
@@ -17,6 +19,7 @@
 #include "core/Settings.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMvertex.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/Flaps.h"
@@ -43,6 +46,20 @@ void ExpectConvexShapeKept(const PMdoc& doc) {
   std::size_t off = 0;
   for (const PMhalfedge* c : f->corners)
     if (std::fabs(std::hypot(c->pos2d.x - mean.x, c->pos2d.y - mean.y) - 100.0) > 1e-3) ++off;
+  EXPECT_EQ(off, 0u);
+}
+
+// Every corner of the one face lies as far from the first corner on paper as in the model.
+void ExpectTrueDistancesToTheFirstCorner(const PMdoc& doc) {
+  const PMface* f = doc.sheet->parts[0]->faces[0];
+  const PMhalfedge* first = f->corners[0];
+  std::size_t off = 0;
+  for (const PMhalfedge* c : f->corners) {
+    const double flat = std::hypot(c->pos2d.x - first->pos2d.x, c->pos2d.y - first->pos2d.y);
+    const double dx = c->vertex->x - first->vertex->x, dy = c->vertex->y - first->vertex->y,
+                 dz = c->vertex->z - first->vertex->z;
+    if (std::fabs(flat / doc.sheet->scale - std::sqrt(dx * dx + dy * dy + dz * dz)) > 1e-6) ++off;
+  }
   EXPECT_EQ(off, 0u);
 }
 
@@ -96,6 +113,12 @@ TEST(UnfoldHostile, ShapesUnfoldRight) {
        ExpectFanLimitsAsWalked},
       {"500 triangles with 17.5 m sides", [](PMmodel& m) { tvtest::AddSeparateTriangles(m, 500, 17.5); }, 1000.0, 500,
        ExpectLargePartsInPageCellsApart},
+      {"face of 100,000 corners round a triangle", [](PMmodel& m) { tvtest::AddFaceRoundATriangle(m, 100000); }, 1.0,
+       1, ExpectTrueDistancesToTheFirstCorner},
+      {"strip of 100,000 corners", [](PMmodel& m) { tvtest::AddLongThinFace(m, 100000); }, 1.0, 1,
+       ExpectTrueDistancesToTheFirstCorner},
+      {"C of 100,006 corners", [](PMmodel& m) { tvtest::AddCShapedFace(m, 100000); }, 1.0, 1,
+       ExpectTrueDistancesToTheFirstCorner},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
