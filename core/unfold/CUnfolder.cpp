@@ -7,9 +7,11 @@
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
+#include "core/geometry/PolygonLocator.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -30,11 +32,18 @@
 namespace {
 
 std::chrono::milliseconds g_pumpInterval{50};
+bool g_indexLargeFaces = true;
 
 // Parts up to this many faces are searched face by face; larger ones through their grid.
 constexpr std::size_t kGridMinFaces = 8;
 
+// A face of at least this many corners that is tested against this many points in one frame
+// gets its corners indexed for the rest of the tests there.
+constexpr std::uint32_t kIndexedFaceCorners = 64;
+constexpr std::uint32_t kTestsBeforeIndex = 16;
+
 constexpr std::uint32_t kNoFace = 0xFFFFFFFFu;
+constexpr std::uint32_t kNoCorner = 0xFFFFFFFFu;
 // A corner that was already a fold when the run began: the face across it is looked up.
 constexpr std::uint32_t kFoldFaceUnknown = 0xFFFFFFFEu;
 
@@ -45,19 +54,6 @@ double PolygonArea2D(const Point2* pts, std::size_t n) {
   for (std::size_t i = 0, j = n - 1; i < n; j = i++)
     a += pts[j].x * pts[i].y - pts[i].x * pts[j].y;
   return 0.5 * a;
-}
-
-bool PointInPolygon(const Point2* pts, std::size_t n, const Point2& p) {
-  bool inside = false;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const Point2& a = pts[i];
-    const Point2& b = pts[j];
-    if ((a.y > p.y) != (b.y > p.y)) {
-      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (p.x < x) inside = !inside;
-    }
-  }
-  return inside;
 }
 
 struct Box {
@@ -233,6 +229,8 @@ long long CellSpan(long long x0, long long x1, long long y0, long long y1) {
 }  // namespace
 
 void CUnfolder::SetPumpInterval(std::chrono::milliseconds interval) { g_pumpInterval = interval; }
+
+void CUnfolder::SetLargeFaceIndexing(bool on) { g_indexLargeFaces = on; }
 
 CUnfolder::CUnfolder() : sheet_(new TKsheet()) {}
 
@@ -525,6 +523,9 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
     place_.push_back(c->pos2d);
     moved_.push_back(c->moved);
     nextCorner_.push_back(0);
+    sideGroup_.push_back(static_cast<std::uint32_t>(c->outIndex));
+    sameSide_.push_back(kNoCorner);
+    sideTested_.push_back(0);
     grid.box.Add(c->pos2d);
   }
   // The next corner of each corner's ring; a ring that leaves the face (a broken mesh) ends
@@ -535,6 +536,39 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
         (c->next && c->next->face == face) ? static_cast<std::uint32_t>(c->next->outIndex) : first + static_cast<std::uint32_t>(k);
   }
   firstCorner_.push_back(first + static_cast<std::uint32_t>(n));
+  if (n >= kIndexedFaceCorners && g_indexLargeFaces) GroupEqualSides(first, first + static_cast<std::uint32_t>(n));
+}
+
+void CUnfolder::GroupEqualSides(std::uint32_t first, std::uint32_t end) {
+  auto ends = [&](std::uint32_t o) {
+    const Point2& s = place_[o];
+    const Point2& t = place_[nextCorner_[o]];
+    return std::make_tuple(s.x, s.y, t.x, t.y);
+  };
+  std::vector<std::uint32_t> order;
+  order.reserve(end - first);
+  for (std::uint32_t o = first; o < end; ++o) {
+    const auto [sx, sy, tx, ty] = ends(o);
+    if (std::isfinite(sx) && std::isfinite(sy) && std::isfinite(tx) && std::isfinite(ty)) order.push_back(o);
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto ea = ends(a), eb = ends(b);
+    return ea != eb ? ea < eb : a < b;
+  });
+  for (std::size_t k = 0; k < order.size();) {
+    std::size_t run = k + 1;
+    while (run < order.size() && ends(order[run]) == ends(order[k])) ++run;
+    for (std::size_t m = k; m < run; ++m) {
+      sideGroup_[order[m]] = order[k];
+      sameSide_[order[m]] = m + 1 < run ? order[m + 1] : kNoCorner;
+    }
+    k = run;
+  }
+}
+
+std::uint32_t CUnfolder::OpenSideLike(std::uint32_t o) const {
+  while (o != kNoCorner && cornerFold_[o]) o = sameSide_[o];
+  return o;
 }
 
 std::uint32_t CUnfolder::GridOf(const PMface* face) const {
@@ -555,6 +589,7 @@ bool CUnfolder::IsCollected(const PMedge* e) const {
 
 void CUnfolder::Begin(PMmodel* model) {
   grids_.clear();
+  placedIndexes_.clear();
   gridOfFace_.clear();
   collected_.clear();
   collectedSorted_ = true;
@@ -567,6 +602,10 @@ void CUnfolder::Begin(PMmodel* model) {
   place_.clear();
   moved_.clear();
   nextCorner_.clear();
+  sideGroup_.clear();
+  sameSide_.clear();
+  sideTested_.clear();
+  overlapStamp_ = 0;
   firstCorner_.assign(1, 0);
   faceVisit_.clear();
   visitStamp_ = 0;
@@ -617,6 +656,9 @@ void CUnfolder::Begin(PMmodel* model) {
   place_.reserve(cornerGuess);
   moved_.reserve(cornerGuess);
   nextCorner_.reserve(cornerGuess);
+  sideGroup_.reserve(cornerGuess);
+  sameSide_.reserve(cornerGuess);
+  sideTested_.reserve(cornerGuess);
   collected_.reserve(edgeCount);
 }
 
@@ -726,9 +768,10 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   // The faces' corners are read by working number from the packed places: a face's corners
   // are numbered one after the other.
   auto cornersOf = [&](std::uint32_t f) { return std::pair<std::uint32_t, std::uint32_t>{firstCorner_[f], firstCorner_[f + 1]}; };
+  // The moved places of the mover's faces hold for this test only; so does their index.
+  FaceIndexes movedIndexes;
   auto inFace = [&](const WorkArray<Point2>& at, std::uint32_t f, const Point2& p) {
-    const auto [first, end] = cornersOf(f);
-    return PointInPolygon(at.data() + first, end - first, p);
+    return InFace(at, &at == &place_ ? placedIndexes_ : movedIndexes, f, p);
   };
   // The mover's corners in the stay part's frame, kept in `moved_` for the commit.
   Box mb;
@@ -801,9 +844,13 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
         std::vector<SegEntry>& list = *cell;
         std::size_t kept = 0;
         bool hit = false;
-        for (const SegEntry& entry : list) {
+        for (SegEntry entry : list) {
           const bool far = away(entry.s, entry.t);
-          if (!far && cornerFold_[entry.out]) continue;
+          if (!far && cornerFold_[entry.out]) {
+            // A side with the same ends that is not a fold stands in for it.
+            entry.out = OpenSideLike(sameSide_[entry.out]);
+            if (entry.out == kNoCorner) continue;
+          }
           list[kept++] = entry;
           if (hit || far) continue;
           unsigned& st = cornerStamp_[entry.out];
@@ -820,13 +867,31 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
           if (scan(CellKey(ix, iy))) return true;
       return false;
     }
+    ++stamp_;
     return stayFaces([&](std::uint32_t g) {
       const auto [first, end] = cornersOf(g);
-      for (std::uint32_t v = first; v < end; ++v)
-        if (!cornerFold_[v] && !away(place_[v], place_[nextCorner_[v]]) && crosses(place_[v], place_[nextCorner_[v]]))
-          return true;
+      for (std::uint32_t v = first; v < end; ++v) {
+        if (cornerFold_[v]) continue;
+        if (sideGroup_[v] != v || sameSide_[v] != kNoCorner) {
+          unsigned& st = cornerStamp_[sideGroup_[v]];
+          if (st == stamp_) continue;
+          st = stamp_;
+        }
+        if (!away(place_[v], place_[nextCorner_[v]]) && crosses(place_[v], place_[nextCorner_[v]])) return true;
+      }
       return false;
     });
+  };
+  // A side of the mover with the same ends as one tested already in this test is passed over
+  // (a face that goes round the same corners again and again has few sides, many times).
+  ++overlapStamp_;
+  auto firstOfItsSide = [&](std::uint32_t u) {
+    const std::uint32_t g = sideGroup_[u];
+    if (g == u && sameSide_[u] == kNoCorner) return true;
+    unsigned& tested = sideTested_[g];
+    if (tested == overlapStamp_) return false;
+    tested = overlapStamp_;
+    return true;
   };
 
   // 2. A face lying on a face of the other part: interior points of the mover's faces in the
@@ -862,7 +927,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
       moveFace(f);
       const auto [first, end] = cornersOf(f);
       for (std::uint32_t u = first; u < end; ++u)
-        if (!cornerFold_[u] && segmentHit(u)) return true;
+        if (!cornerFold_[u] && firstOfItsSide(u) && segmentHit(u)) return true;
       return moverSampleHit(f);
     };
     auto inMover = [&](std::uint32_t f) { return f < gridOfFace_.size() && gridOfFace_[f] == moverIndex; };
@@ -896,7 +961,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
     if (moverFaces([&](std::uint32_t f) {
           const auto [first, end] = cornersOf(f);
           for (std::uint32_t u = first; u < end; ++u)
-            if (!cornerFold_[u] && segmentHit(u)) return true;
+            if (!cornerFold_[u] && firstOfItsSide(u) && segmentHit(u)) return true;
           return false;
         }))
       return true;
@@ -954,6 +1019,17 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   return stayFaces(testStayFace);
 }
 
+bool CUnfolder::InFace(const WorkArray<Point2>& at, FaceIndexes& indexes, std::uint32_t f, const Point2& p) {
+  const std::uint32_t first = firstCorner_[f], n = firstCorner_[f + 1] - first;
+  if (n < kIndexedFaceCorners || !g_indexLargeFaces) return PointInPolygon(at.data() + first, n, p);
+  FaceIndex& index = indexes[f];
+  if (!index.locator) {
+    if (++index.tests <= kTestsBeforeIndex) return PointInPolygon(at.data() + first, n, p);
+    index.locator = std::make_unique<PolygonLocator>(at.data() + first, n);
+  }
+  return index.locator->Contains(at.data() + first, p);
+}
+
 void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
   auto& segs = grid.cells->segs;
   auto& faces = grid.cells->faces;
@@ -963,12 +1039,20 @@ void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
   for (std::uint32_t o = first; o < end; ++o) {
     const Point2& s = place_[o];
     fb.Add(s);
-    if (cornerFold_[o]) continue;
+    std::uint32_t out = o;
+    if (sideGroup_[o] != o || sameSide_[o] != kNoCorner) {
+      // Sides with the same ends are entered once, for the first of them that is not a fold.
+      if (sideGroup_[o] != o) continue;
+      out = OpenSideLike(o);
+      if (out == kNoCorner) continue;
+    } else if (cornerFold_[o]) {
+      continue;
+    }
     const Point2& t = place_[nextCorner_[o]];
     Box sb;
     sb.Add(s);
     sb.Add(t);
-    const SegEntry entry{o, s, t};
+    const SegEntry entry{out, s, t};
     const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
     const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
     if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
@@ -1012,6 +1096,7 @@ void CUnfolder::Join(PMhalfedge* h, const EdgeSides& hinge, std::uint32_t ia, st
       place_[o] = moved_[o];
       moverBox.Add(place_[o]);
     }
+    if (firstCorner_[f + 1] - firstCorner_[f] >= kIndexedFaceCorners) placedIndexes_.erase(f);
     return false;
   });
   const std::uint32_t moverFirst = gone.firstFace;
@@ -1116,6 +1201,7 @@ void CUnfolder::EndJoins() {
   CompactParts();
   grids_.clear();
   gridOfFace_.clear();
+  placedIndexes_.clear();
 }
 
 bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
@@ -1372,6 +1458,7 @@ TKsheet* CUnfolder::Unfold(PMdoc& doc) {
     progress.reset();
     grids_.clear();
     gridOfFace_.clear();
+    placedIndexes_.clear();
     deferFaceOrder_ = faceOrderDeferred_ = false;
     ClearPartialPattern();
     for (std::size_t i = 0; i < flattened_.size() && i < wasUnfolded.size(); ++i)

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/geometry/PolygonLocator.h"
 #include "core/mesh/RecordPool.h"
 
 class IProgressWindow;
@@ -79,6 +81,9 @@ class CUnfolder {
 
   // The shortest time between two looks at the progress window's events (tests use 0).
   static void SetPumpInterval(std::chrono::milliseconds interval);
+  // Whether faces of many corners get their indexes (equal sides read once, point tests through
+  // a PolygonLocator); on by default. The pattern is the same either way: tests compare.
+  static void SetLargeFaceIndexing(bool on);
 
  private:
   struct PartGrid;
@@ -123,6 +128,21 @@ class CUnfolder {
   std::uint32_t FoldFace(std::uint32_t face, std::uint32_t corner) const;
   // The hinge's two corners, both in the run, have just become a fold.
   void MarkFold(const EdgeSides& hinge);
+  // Point-in-face tests of faces of many corners: once a face has been tested often in one
+  // frame its corners there are indexed, which answers exactly as testing every side does.
+  struct FaceIndex {
+    std::uint32_t tests = 0;
+    std::unique_ptr<PolygonLocator> locator;
+  };
+  using FaceIndexes = std::unordered_map<std::uint32_t, FaceIndex>;
+  template <class T>
+  using WorkArray = std::vector<T, LargeArrayAllocator<T>>;
+  // Whether `p` lies in face `f` (working index) whose corners' places are in `at`.
+  bool InFace(const WorkArray<Point2>& at, FaceIndexes& indexes, std::uint32_t f, const Point2& p);
+  // Groups the sides of the corners [first, end) of one face that have the same ends exactly.
+  void GroupEqualSides(std::uint32_t first, std::uint32_t end);
+  // The first corner from `o` on along its group of equal sides that is not a fold, or none.
+  std::uint32_t OpenSideLike(std::uint32_t o) const;
   // Enters a face of the part into the part's grid.
   void IndexFace(PartGrid& grid, std::uint32_t face);
   // The corners take their places (pos2d, moved) from the packed arrays of the run.
@@ -149,8 +169,6 @@ class CUnfolder {
   // One grid for every face laid flat, at the face's working index (PMface::index): the grid
   // of the part the face founded; a join keeps the grid of the part that stays in place.
   // `gridOfFace_` gives the grid of the part each face belongs to now.
-  template <class T>
-  using WorkArray = std::vector<T, LargeArrayAllocator<T>>;
   WorkArray<PartGrid> grids_;
   WorkArray<std::uint32_t> gridOfFace_;
   // The edges of this run, sorted by address when first asked.
@@ -180,6 +198,15 @@ class CUnfolder {
   WorkArray<Point2> place_;
   WorkArray<Point2> moved_;
   WorkArray<std::uint32_t> nextCorner_;
+  // By corner working number, for a face of many corners whose sides repeat (one that goes
+  // round the same corners again and again): the first corner of the face whose side has the
+  // same ends, the next such corner (or none), and the last overlap test that read the side.
+  // Equal places stay equal through every move, so the groups made when the face is laid flat
+  // hold for the whole run.
+  WorkArray<std::uint32_t> sideGroup_;
+  WorkArray<std::uint32_t> sameSide_;
+  WorkArray<unsigned> sideTested_;
+  unsigned overlapStamp_ = 0;
   WorkArray<std::uint32_t> foldFace_;
   // By face working index, the number of its first corner (a face's corners are numbered one
   // after the other); one more entry closes the last face.
@@ -188,6 +215,8 @@ class CUnfolder {
   unsigned visitStamp_ = 0;
   WorkArray<unsigned> faceVisit_;
   std::vector<std::uint32_t> queue_;
+  // The indexes of faces in their parts' frames, by working index; a face's goes when it moves.
+  FaceIndexes placedIndexes_;
 };
 
 // Thrown out of the joining loop when the user cancels; Unfold catches it.

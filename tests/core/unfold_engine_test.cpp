@@ -545,6 +545,82 @@ TEST(UnfoldEngine, CLyingOnAFaceIsNotJoinedOnIt) {
   }
 }
 
+// A flat disc of `n` corners and a ring of 2n triangles round it, all in z = 0: the disc's list
+// first or last. Joined with the disc first, the triangles come to it one by one; with the
+// disc last, the ring is joined first and the disc comes to it.
+PMobject* AddDiscInRing(PMmodel& model, int n, bool discLast) {
+  std::vector<Point3> v;
+  for (int i = 0; i < n; ++i) v.push_back({100 * std::cos(2 * kPi * i / n), 100 * std::sin(2 * kPi * i / n), 0});
+  for (int i = 0; i < n; ++i) v.push_back({103 * std::cos(2 * kPi * i / n), 103 * std::sin(2 * kPi * i / n), 0});
+  std::vector<int> disc;
+  for (int i = 0; i < n; ++i) disc.push_back(i);
+  std::vector<std::vector<int>> f;
+  if (!discLast) f.push_back(disc);
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    f.push_back({i, n + j, j});
+    f.push_back({i, n + i, n + j});
+  }
+  if (discLast) f.push_back(disc);
+  return tvtest::AddMeshObject(model, v, f, L"disc in a ring");
+}
+
+// Faces of many corners get indexes for the overlap tests: their equal sides are read once and
+// points are tested against them through a PolygonLocator. The pattern must be the very same as
+// without: every part, every place, to the last bit.
+TEST(UnfoldEngine, LargeFaceIndexesLeaveThePatternAsItWas) {
+  LayoutGuard guard;
+  g_layoutFitToPage = false;
+  ScopedUiRecorder ui;
+  const struct {
+    const char* name;
+    std::function<void(PMmodel&)> build;
+  } cases[] = {
+      {"strip with 1,000 teeth", [](PMmodel& m) { tvtest::AddStripWithTeeth(m, 2000); }},
+      {"face round a triangle with a fan", [](PMmodel& m) { tvtest::AddRoundFaceWithFan(m, 3001, 300); }},
+      {"tetrahedron whose base goes round 1,000 times",
+       [](PMmodel& m) {
+         std::vector<std::vector<int>> f(1);
+         for (int i = 0; i < 3000; ++i) f[0].push_back(i % 3);
+         for (std::vector<int> side : {std::vector<int>{1, 0, 3}, {2, 1, 3}, {0, 2, 3}}) f.push_back(side);
+         tvtest::AddMeshObject(m, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {30, 30, 50}}, f, L"tetrahedron");
+       }},
+      {"cylinder of 400 sides", [](PMmodel& m) { AddCylinder(m, 400, 10.0, 1.0); }},
+      {"disc of 400 corners, then a ring of triangles round it", [](PMmodel& m) { AddDiscInRing(m, 400, false); }},
+      {"ring of triangles, then the disc of 400 corners in it", [](PMmodel& m) { AddDiscInRing(m, 400, true); }},
+      {"fan ending in a C of 3,006 corners", [](PMmodel& m) { AddFanEndingInAC(m, 3000); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unfolded plain, indexed;
+    CUnfolder::SetLargeFaceIndexing(false);
+    plain = UnfoldModel(nullptr, c.build);
+    CUnfolder::SetLargeFaceIndexing(true);
+    indexed = UnfoldModel(nullptr, c.build);
+    ASSERT_TRUE(plain.sheet && indexed.sheet);
+    ASSERT_EQ(indexed.sheet->parts.size(), plain.sheet->parts.size());
+    for (std::size_t i = 0; i < plain.sheet->parts.size(); ++i) {
+      EXPECT_EQ(indexed.sheet->parts[i]->x, plain.sheet->parts[i]->x);
+      EXPECT_EQ(indexed.sheet->parts[i]->y, plain.sheet->parts[i]->y);
+    }
+    auto partNumber = [](const TKsheet& sheet, const TKpart* part) {
+      return std::find(sheet.parts.begin(), sheet.parts.end(), part) - sheet.parts.begin();
+    };
+    const PMobject* a = plain.doc->model->objects[0];
+    const PMobject* b = indexed.doc->model->objects[0];
+    std::size_t moved = 0, regrouped = 0;
+    for (std::size_t f = 0; f < a->faces.size(); ++f) {
+      if (partNumber(*plain.sheet, a->faces[f]->part) != partNumber(*indexed.sheet, b->faces[f]->part)) ++regrouped;
+      for (std::size_t k = 0; k < a->faces[f]->corners.size(); ++k) {
+        const Point2 &p = a->faces[f]->corners[k]->pos2d, &q = b->faces[f]->corners[k]->pos2d;
+        if (p.x != q.x || p.y != q.y) ++moved;
+      }
+    }
+    EXPECT_EQ(regrouped, 0u);
+    EXPECT_EQ(moved, 0u);
+  }
+}
+
 TEST(UnfoldEngine, ConcaveFaceKeepsItsTrueShape) {
   LayoutGuard guard;
   ScopedUiRecorder ui;

@@ -4,7 +4,7 @@
 // the whole fan), 500 separate triangles with 17.5 m sides on paper (each far larger than a
 // page, so each is placed by the search over the page cells), and faces of 100,000 corners: one
 // that goes round a triangle again and again, a long thin strip and a C whose list starts on its
-// inner arc. Each must come out right; the
+// inner arc, and the first two with tens of thousands of small faces joined to them. Each must come out right; the
 // time-out of this test program's hostile cases catches a slide back into work that grows with
 // the square of the size.
 
@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -49,9 +50,10 @@ void ExpectConvexShapeKept(const PMdoc& doc) {
   EXPECT_EQ(off, 0u);
 }
 
-// Every corner of the one face lies as far from the first corner on paper as in the model.
+// Every corner of the model's first face lies as far from the face's first corner on paper as
+// in the model.
 void ExpectTrueDistancesToTheFirstCorner(const PMdoc& doc) {
-  const PMface* f = doc.sheet->parts[0]->faces[0];
+  const PMface* f = doc.model->objects[0]->faces[0];
   const PMhalfedge* first = f->corners[0];
   std::size_t off = 0;
   for (const PMhalfedge* c : f->corners) {
@@ -98,28 +100,15 @@ void ExpectLargePartsInPageCellsApart(const PMdoc& doc) {
   EXPECT_EQ(meeting, 0u);
 }
 
-TEST(UnfoldHostile, ShapesUnfoldRight) {
-  struct Case {
-    const char* name;
-    std::function<void(PMmodel&)> build;
-    double scale;
-    std::size_t parts;
-    std::function<void(const PMdoc&)> check;
-  };
-  const Case cases[] = {
-      {"convex face of 50,000 corners", [](PMmodel& m) { tvtest::AddConvexPolygon(m, 50000); }, 1.0, 1,
-       ExpectConvexShapeKept},
-      {"flat fan of 8,000 triangles", [](PMmodel& m) { tvtest::AddFlatFan(m, 8000); }, 1.0, 1,
-       ExpectFanLimitsAsWalked},
-      {"500 triangles with 17.5 m sides", [](PMmodel& m) { tvtest::AddSeparateTriangles(m, 500, 17.5); }, 1000.0, 500,
-       ExpectLargePartsInPageCellsApart},
-      {"face of 100,000 corners round a triangle", [](PMmodel& m) { tvtest::AddFaceRoundATriangle(m, 100000); }, 1.0,
-       1, ExpectTrueDistancesToTheFirstCorner},
-      {"strip of 100,000 corners", [](PMmodel& m) { tvtest::AddLongThinFace(m, 100000); }, 1.0, 1,
-       ExpectTrueDistancesToTheFirstCorner},
-      {"C of 100,006 corners", [](PMmodel& m) { tvtest::AddCShapedFace(m, 100000); }, 1.0, 1,
-       ExpectTrueDistancesToTheFirstCorner},
-  };
+struct Case {
+  const char* name;
+  std::function<void(PMmodel&)> build;
+  double scale;
+  std::size_t parts;
+  std::function<void(const PMdoc&)> check;
+};
+
+void UnfoldEachRight(const std::vector<Case>& cases) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     LayoutGuard guard;
@@ -138,6 +127,39 @@ TEST(UnfoldHostile, ShapesUnfoldRight) {
     k.check(*doc);
     iMaxFlapBaseAngle = setting;
   }
+}
+
+TEST(UnfoldHostile, ShapesUnfoldRight) {
+  UnfoldEachRight({
+      {"convex face of 50,000 corners", [](PMmodel& m) { tvtest::AddConvexPolygon(m, 50000); }, 1.0, 1,
+       ExpectConvexShapeKept},
+      {"flat fan of 8,000 triangles", [](PMmodel& m) { tvtest::AddFlatFan(m, 8000); }, 1.0, 1,
+       ExpectFanLimitsAsWalked},
+      {"500 triangles with 17.5 m sides", [](PMmodel& m) { tvtest::AddSeparateTriangles(m, 500, 17.5); }, 1000.0, 500,
+       ExpectLargePartsInPageCellsApart},
+  });
+}
+
+TEST(UnfoldHostile, FacesOfManyCornersUnfoldRight) {
+  UnfoldEachRight({
+      {"face of 100,000 corners round a triangle", [](PMmodel& m) { tvtest::AddFaceRoundATriangle(m, 100000); }, 1.0,
+       1, ExpectTrueDistancesToTheFirstCorner},
+      {"strip of 100,000 corners", [](PMmodel& m) { tvtest::AddLongThinFace(m, 100000); }, 1.0, 1,
+       ExpectTrueDistancesToTheFirstCorner},
+      {"C of 100,006 corners", [](PMmodel& m) { tvtest::AddCShapedFace(m, 100000); }, 1.0, 1,
+       ExpectTrueDistancesToTheFirstCorner},
+  });
+}
+
+// Every tooth is tested against the strip, and the fan's sides against the face's sides that
+// repeat tens of thousands of times.
+TEST(UnfoldHostile, FacesOfManyCornersAmongSmallOnesUnfoldRight) {
+  UnfoldEachRight({
+      {"strip of 100,000 corners with 49,999 teeth", [](PMmodel& m) { tvtest::AddStripWithTeeth(m, 100000); }, 1.0, 1,
+       ExpectTrueDistancesToTheFirstCorner},
+      {"face of 100,000 corners round a triangle with a fan of 16,000 triangles",
+       [](PMmodel& m) { tvtest::AddRoundFaceWithFan(m, 100000, 16000); }, 1.0, 1, ExpectTrueDistancesToTheFirstCorner},
+  });
 }
 
 }  // namespace

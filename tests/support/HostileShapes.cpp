@@ -82,6 +82,33 @@ PMobject* AddCShapedFace(PMmodel& model, int arcCorners, double size, double arm
   return AddMeshObject(model, v, f, L"C");
 }
 
+PMobject* AddStripWithTeeth(PMmodel& model, int corners, double length, double width) {
+  const int half = corners / 2;
+  std::vector<Point3> v;
+  std::vector<std::vector<int>> f(1);
+  v.reserve(static_cast<std::size_t>(3 * half));
+  for (int i = 0; i < half; ++i) v.push_back({length * i / (half - 1), 0.0, 0.0});
+  for (int i = half - 1; i >= 0; --i) v.push_back({length * i / (half - 1), width, 0.0});
+  for (int i = 0; i < 2 * half; ++i) f[0].push_back(i);
+  for (int i = 0; i + 1 < half; ++i) {
+    v.push_back({length * (i + 0.5) / (half - 1), -width, width / 2});
+    f.push_back({i + 1, i, static_cast<int>(v.size()) - 1});
+  }
+  return AddMeshObject(model, v, f, L"teeth");
+}
+
+PMobject* AddRoundFaceWithFan(PMmodel& model, int corners, int triangles) {
+  std::vector<Point3> v{{0.0, 0.0, 0.0}, {100.0, 0.0, 0.0}, {0.0, 100.0, 0.0}};
+  std::vector<std::vector<int>> f(1);
+  for (int i = 0; i < corners; ++i) f[0].push_back(i % 3);
+  // Rim corners on y = -1 below the side; the first triangle is hinged on the side, the rest
+  // fan out from its far corner.
+  for (int i = 0; i <= triangles; ++i) v.push_back({100.0 * i / triangles, -1.0, 0.0});
+  f.push_back({1, 0, 3});
+  for (int i = 0; i < triangles; ++i) f.push_back({3 + i, 3 + i + 1, 1});
+  return AddMeshObject(model, v, f, L"round and fan");
+}
+
 PMobject* AddSeparateTriangles(PMmodel& model, int count, double side) {
   const double h = side * std::sqrt(3.0) / 2.0;
   std::vector<Point3> v;

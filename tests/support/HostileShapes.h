@@ -39,6 +39,16 @@ std::vector<Point2> CShapeOutline(int arcCorners, double size = 100.0, double ar
 // One C-shaped face in z = 0 with the outline of CShapeOutline. Named "C".
 PMobject* AddCShapedFace(PMmodel& model, int arcCorners, double size = 100.0, double arm = 20.0);
 
+// A strip like AddLongThinFace's with a small triangle on each side of its lower long edge,
+// tilted a little out of the strip's plane: one face of `corners` corners and corners / 2 - 1
+// triangles, each joined to the strip across its own side. Named "teeth".
+PMobject* AddStripWithTeeth(PMmodel& model, int corners, double length = 1000.0, double width = 0.01);
+
+// The face of AddFaceRoundATriangle (`corners` corners, legs of 100) with a flat fan of
+// `triangles` thin triangles outside its side from (0, 0) to (100, 0), hinged there. Named
+// "round and fan".
+PMobject* AddRoundFaceWithFan(PMmodel& model, int corners, int triangles);
+
 // `count` separate equilateral triangles of side `side` in z = 0, in rows of 50. Named
 // "triangles".
 PMobject* AddSeparateTriangles(PMmodel& model, int count, double side);
