@@ -19,8 +19,6 @@
 #include "core/mesh/PMobject.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
-#include "docformat/CSaverWorkInfoV3.h"
-#include "docformat/CSaverWorkInfoV4.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
@@ -59,18 +57,6 @@ std::vector<TKedge*> OrderSearchingTheRing(const TKpart* part) {
     first = last;
   }
   return order;
-}
-
-std::string Encode(PMdoc& doc, int subVersion) {
-  std::string bytes;
-  if (subVersion == 6) {
-    CSaverWorkInfoV4 saver(L"", &doc);
-    EXPECT_TRUE(saver.Encode(bytes));
-  } else {
-    CSaverWorkInfoV3 saver(L"", &doc, subVersion);
-    EXPECT_TRUE(saver.Encode(bytes));
-  }
-  return bytes;
 }
 
 // A planar object laid out flat, the faces in the parts `partOfFace` gives.
@@ -161,14 +147,14 @@ TEST(TvdPatternEdgeOrder, WrittenBytesAsOrderingBySearchingTheRing) {
     EXPECT_EQ(outOfOrder, c.sharedCorners);
     for (int subVersion : {6, 5, 4}) {
       SCOPED_TRACE(subVersion);
-      const std::string listed = Encode(*doc, subVersion);
+      const std::string listed = EncodeAs(*doc, subVersion);
       // The same document with every list already in the order the search gives.
       std::vector<std::vector<TKedge*>> kept;
       for (TKpart* part : doc->sheet->parts) {
         kept.push_back(part->edges);
         part->edges = OrderSearchingTheRing(part);
       }
-      const std::string searched = Encode(*doc, subVersion);
+      const std::string searched = EncodeAs(*doc, subVersion);
       for (std::size_t p = 0; p < kept.size(); ++p) doc->sheet->parts[p]->edges = kept[p];
       ASSERT_FALSE(listed.empty());
       EXPECT_TRUE(listed == searched) << "the bytes differ (" << listed.size() << " and " << searched.size()

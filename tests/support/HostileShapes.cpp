@@ -43,14 +43,25 @@ PMobject* AddFaceRoundATriangle(PMmodel& model, int corners, double side) {
   return AddMeshObject(model, {{0.0, 0.0, 0.0}, {side, 0.0, 0.0}, {0.0, side, 0.0}}, f, L"round");
 }
 
-PMobject* AddLongThinFace(PMmodel& model, int corners, double length, double width) {
+namespace {
+
+// The corners and the one face of a strip (see AddLongThinFace): out along y = 0, back along
+// y = width. The lower edge's corners are the first corners / 2 vertices.
+void StripFace(int corners, double length, double width, std::vector<Point3>& v, std::vector<std::vector<int>>& f) {
   const int half = corners / 2;
-  std::vector<Point3> v;
-  std::vector<std::vector<int>> f(1);
-  v.reserve(static_cast<std::size_t>(2 * half));
+  v.reserve(static_cast<std::size_t>(3 * half));
   for (int i = 0; i < half; ++i) v.push_back({length * i / (half - 1), 0.0, 0.0});
   for (int i = half - 1; i >= 0; --i) v.push_back({length * i / (half - 1), width, 0.0});
-  for (int i = 0; i < 2 * half; ++i) f[0].push_back(i);
+  f.emplace_back();
+  for (int i = 0; i < 2 * half; ++i) f.back().push_back(i);
+}
+
+}  // namespace
+
+PMobject* AddLongThinFace(PMmodel& model, int corners, double length, double width) {
+  std::vector<Point3> v;
+  std::vector<std::vector<int>> f;
+  StripFace(corners, length, width, v, f);
   return AddMeshObject(model, v, f, L"strip");
 }
 
@@ -85,11 +96,8 @@ PMobject* AddCShapedFace(PMmodel& model, int arcCorners, double size, double arm
 PMobject* AddStripWithTeeth(PMmodel& model, int corners, double length, double width) {
   const int half = corners / 2;
   std::vector<Point3> v;
-  std::vector<std::vector<int>> f(1);
-  v.reserve(static_cast<std::size_t>(3 * half));
-  for (int i = 0; i < half; ++i) v.push_back({length * i / (half - 1), 0.0, 0.0});
-  for (int i = half - 1; i >= 0; --i) v.push_back({length * i / (half - 1), width, 0.0});
-  for (int i = 0; i < 2 * half; ++i) f[0].push_back(i);
+  std::vector<std::vector<int>> f;
+  StripFace(corners, length, width, v, f);
   for (int i = 0; i + 1 < half; ++i) {
     v.push_back({length * (i + 0.5) / (half - 1), -width, width / 2});
     f.push_back({i + 1, i, static_cast<int>(v.size()) - 1});
