@@ -101,7 +101,7 @@ PolygonLocator::PolygonLocator(const Point2* pts, std::size_t n) : n_(n) {
 }
 
 double PolygonLocator::CrossingAt(const Point2* pts, std::uint32_t side, double y) const {
-  // The expression of RayCrossesSide, so that the same crossing is compared.
+  // The expression of PointInPolygon, so that the same crossing is compared.
   const Point2& a = pts[side];
   const Point2& b = pts[Before(side, n_)];
   return a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);

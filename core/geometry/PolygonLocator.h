@@ -12,18 +12,19 @@
 
 #include "core/geometry/Geometry2D.h"
 
-// Whether the ray from p towards +x crosses the side from b to a: the side straddles the ray's
-// line (one end above it, the other at or below) and meets it right of p.
-inline bool RayCrossesSide(const Point2& a, const Point2& b, const Point2& p) {
-  if ((a.y > p.y) == (b.y > p.y)) return false;
-  return p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-}
-
-// Even-odd: inside when the ray crosses an odd number of the sides (pts[i], pts[i - 1]).
+// Even-odd: inside when the ray from p towards +x crosses an odd number of the sides
+// (pts[i], pts[i - 1]). A side is crossed when it straddles the ray's line (one end above it,
+// the other at or below) and meets it right of p.
 inline bool PointInPolygon(const Point2* pts, std::size_t n, const Point2& p) {
   bool inside = false;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++)
-    if (RayCrossesSide(pts[i], pts[j], p)) inside = !inside;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point2& a = pts[i];
+    const Point2& b = pts[j];
+    if ((a.y > p.y) != (b.y > p.y)) {
+      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (p.x < x) inside = !inside;
+    }
+  }
   return inside;
 }
 

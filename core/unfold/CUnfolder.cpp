@@ -210,7 +210,9 @@ std::uint64_t CellKey(long long ix, long long iy) {
          static_cast<std::uint32_t>(iy);
 }
 
-long long CellOf(double v, double cell) {
+// Read for every segment an overlap test looks at: kept inline in the test's loops, which the
+// compiler's size limits would otherwise leave to a call.
+[[gnu::always_inline]] inline long long CellOf(double v, double cell) {
   const double c = std::floor(v / cell);
   if (!std::isfinite(c)) return c > 0.0 ? 1000000000LL : (c < 0.0 ? -1000000000LL : 0LL);
   return static_cast<long long>(std::clamp(c, -1e9, 1e9));
@@ -306,7 +308,7 @@ constexpr std::size_t kAllEarsUpTo = 256;
 // The distance of `p` from the outline when `p` lies inside and farther from it than `bestD`;
 // otherwise -1. The sides are read until one comes within `bestD`, in whatever order: the
 // distance is the smallest over all of them.
-double DepthIfDeeper(const Point2* pts, std::size_t n, const Point2& p, double bestD) {
+[[gnu::always_inline]] inline double DepthIfDeeper(const Point2* pts, std::size_t n, const Point2& p, double bestD) {
   double d = DBL_MAX;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     d = std::min(d, DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr));
@@ -523,9 +525,6 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
     place_.push_back(c->pos2d);
     moved_.push_back(c->moved);
     nextCorner_.push_back(0);
-    sideGroup_.push_back(static_cast<std::uint32_t>(c->outIndex));
-    sameSide_.push_back(kNoCorner);
-    sideTested_.push_back(0);
     grid.box.Add(c->pos2d);
   }
   // The next corner of each corner's ring; a ring that leaves the face (a broken mesh) ends
@@ -536,7 +535,26 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
         (c->next && c->next->face == face) ? static_cast<std::uint32_t>(c->next->outIndex) : first + static_cast<std::uint32_t>(k);
   }
   firstCorner_.push_back(first + static_cast<std::uint32_t>(n));
-  if (n >= kIndexedFaceCorners && g_indexLargeFaces) GroupEqualSides(first, first + static_cast<std::uint32_t>(n));
+}
+
+void CUnfolder::GroupEqualSidesOfLargeFaces() {
+  groupedSides_ = false;
+  sideGroup_.clear();
+  sameSide_.clear();
+  sideTested_.clear();
+  if (!g_indexLargeFaces) return;
+  const std::uint32_t corners = firstCorner_.back();
+  for (std::size_t f = 0; f + 1 < firstCorner_.size(); ++f) {
+    if (firstCorner_[f + 1] - firstCorner_[f] < kIndexedFaceCorners) continue;
+    if (!groupedSides_) {
+      sideGroup_.resize(corners);
+      for (std::uint32_t o = 0; o < corners; ++o) sideGroup_[o] = o;
+      sameSide_.assign(corners, kNoCorner);
+      sideTested_.assign(corners, 0);
+      groupedSides_ = true;
+    }
+    GroupEqualSides(firstCorner_[f], firstCorner_[f + 1]);
+  }
 }
 
 void CUnfolder::GroupEqualSides(std::uint32_t first, std::uint32_t end) {
@@ -569,6 +587,19 @@ void CUnfolder::GroupEqualSides(std::uint32_t first, std::uint32_t end) {
 std::uint32_t CUnfolder::OpenSideLike(std::uint32_t o) const {
   while (o != kNoCorner && cornerFold_[o]) o = sameSide_[o];
   return o;
+}
+
+bool CUnfolder::SideReadAlready(std::uint32_t v) {
+  if (sideGroup_[v] == v && sameSide_[v] == kNoCorner) return false;
+  unsigned& read = cornerStamp_[sideGroup_[v]];
+  if (read == stamp_) return true;
+  read = stamp_;
+  return false;
+}
+
+std::uint32_t CUnfolder::EnteredCornerOfSide(std::uint32_t o) const {
+  // Sides with the same ends are entered once, for the first of them that is not a fold.
+  return sideGroup_[o] == o ? OpenSideLike(o) : kNoCorner;
 }
 
 std::uint32_t CUnfolder::GridOf(const PMface* face) const {
@@ -605,6 +636,7 @@ void CUnfolder::Begin(PMmodel* model) {
   sideGroup_.clear();
   sameSide_.clear();
   sideTested_.clear();
+  groupedSides_ = false;
   overlapStamp_ = 0;
   firstCorner_.assign(1, 0);
   faceVisit_.clear();
@@ -656,9 +688,6 @@ void CUnfolder::Begin(PMmodel* model) {
   place_.reserve(cornerGuess);
   moved_.reserve(cornerGuess);
   nextCorner_.reserve(cornerGuess);
-  sideGroup_.reserve(cornerGuess);
-  sameSide_.reserve(cornerGuess);
-  sideTested_.reserve(cornerGuess);
   collected_.reserve(edgeCount);
 }
 
@@ -769,9 +798,12 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   // are numbered one after the other.
   auto cornersOf = [&](std::uint32_t f) { return std::pair<std::uint32_t, std::uint32_t>{firstCorner_[f], firstCorner_[f + 1]}; };
   // The moved places of the mover's faces hold for this test only; so does their index.
-  FaceIndexes movedIndexes;
+  if (!movedIndexes_.empty()) movedIndexes_.clear();
   auto inFace = [&](const WorkArray<Point2>& at, std::uint32_t f, const Point2& p) {
-    return InFace(at, &at == &place_ ? placedIndexes_ : movedIndexes, f, p);
+    const auto [first, end] = cornersOf(f);
+    if (end - first >= kIndexedFaceCorners) [[unlikely]]
+      return InFace(at, &at == &place_ ? placedIndexes_ : movedIndexes_, f, p);
+    return PointInPolygon(at.data() + first, end - first, p);
   };
   // The mover's corners in the stay part's frame, kept in `moved_` for the commit.
   Box mb;
@@ -844,11 +876,12 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
         std::vector<SegEntry>& list = *cell;
         std::size_t kept = 0;
         bool hit = false;
-        for (SegEntry entry : list) {
+        for (SegEntry& entry : list) {
           const bool far = away(entry.s, entry.t);
           if (!far && cornerFold_[entry.out]) {
-            // A side with the same ends that is not a fold stands in for it.
-            entry.out = OpenSideLike(sameSide_[entry.out]);
+            // A side with the same ends that is not a fold stands in for a fold's; without one
+            // the entry leaves the cell.
+            entry.out = groupedSides_ ? OpenSideLike(sameSide_[entry.out]) : kNoCorner;
             if (entry.out == kNoCorner) continue;
           }
           list[kept++] = entry;
@@ -870,15 +903,10 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
     ++stamp_;
     return stayFaces([&](std::uint32_t g) {
       const auto [first, end] = cornersOf(g);
-      for (std::uint32_t v = first; v < end; ++v) {
-        if (cornerFold_[v]) continue;
-        if (sideGroup_[v] != v || sameSide_[v] != kNoCorner) {
-          unsigned& st = cornerStamp_[sideGroup_[v]];
-          if (st == stamp_) continue;
-          st = stamp_;
-        }
-        if (!away(place_[v], place_[nextCorner_[v]]) && crosses(place_[v], place_[nextCorner_[v]])) return true;
-      }
+      for (std::uint32_t v = first; v < end; ++v)
+        if (!cornerFold_[v] && !(groupedSides_ && SideReadAlready(v)) && !away(place_[v], place_[nextCorner_[v]]) &&
+            crosses(place_[v], place_[nextCorner_[v]]))
+          return true;
       return false;
     });
   };
@@ -886,6 +914,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   // (a face that goes round the same corners again and again has few sides, many times).
   ++overlapStamp_;
   auto firstOfItsSide = [&](std::uint32_t u) {
+    if (!groupedSides_) return true;
     const std::uint32_t g = sideGroup_[u];
     if (g == u && sameSide_[u] == kNoCorner) return true;
     unsigned& tested = sideTested_[g];
@@ -1035,19 +1064,13 @@ void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
   auto& faces = grid.cells->faces;
   const double cell = cellSize_;
   const std::uint32_t first = firstCorner_[face], end = firstCorner_[face + 1];
+  const bool grouped = groupedSides_ && end - first >= kIndexedFaceCorners;
   Box fb;
   for (std::uint32_t o = first; o < end; ++o) {
     const Point2& s = place_[o];
     fb.Add(s);
-    std::uint32_t out = o;
-    if (sideGroup_[o] != o || sameSide_[o] != kNoCorner) {
-      // Sides with the same ends are entered once, for the first of them that is not a fold.
-      if (sideGroup_[o] != o) continue;
-      out = OpenSideLike(o);
-      if (out == kNoCorner) continue;
-    } else if (cornerFold_[o]) {
-      continue;
-    }
+    const std::uint32_t out = grouped ? EnteredCornerOfSide(o) : (cornerFold_[o] ? kNoCorner : o);
+    if (out == kNoCorner) continue;
     const Point2& t = place_[nextCorner_[o]];
     Box sb;
     sb.Add(s);
@@ -1339,6 +1362,7 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
   }
   pumpedOnce_ = false;
   deferFaceOrder_ = true;
+  GroupEqualSidesOfLargeFaces();
   // The edges come in priority order, which is no order in memory. Their faces and corners
   // are looked up in one pass first, whose loads overlap; the joining loop then reads them in
   // order and asks for each edge's record and parts a few edges ahead.

@@ -138,11 +138,20 @@ class CUnfolder {
   template <class T>
   using WorkArray = std::vector<T, LargeArrayAllocator<T>>;
   // Whether `p` lies in face `f` (working index) whose corners' places are in `at`.
-  bool InFace(const WorkArray<Point2>& at, FaceIndexes& indexes, std::uint32_t f, const Point2& p);
+  [[gnu::cold]] bool InFace(const WorkArray<Point2>& at, FaceIndexes& indexes, std::uint32_t f, const Point2& p);
+  // Groups the equal sides of every face of many corners laid flat (nothing when there is
+  // none): made when the joins begin.
+  void GroupEqualSidesOfLargeFaces();
   // Groups the sides of the corners [first, end) of one face that have the same ends exactly.
   void GroupEqualSides(std::uint32_t first, std::uint32_t end);
   // The first corner from `o` on along its group of equal sides that is not a fold, or none.
   std::uint32_t OpenSideLike(std::uint32_t o) const;
+  // Whether a side with the same ends as that of corner `v` was read already by the segment
+  // test under way (stamp_); marks it read.
+  bool SideReadAlready(std::uint32_t v);
+  // The corner whose entry stands for the side of `o` in a grid: for the first corner of its
+  // group the first that is not a fold; none for the group's other corners.
+  std::uint32_t EnteredCornerOfSide(std::uint32_t o) const;
   // Enters a face of the part into the part's grid.
   void IndexFace(PartGrid& grid, std::uint32_t face);
   // The corners take their places (pos2d, moved) from the packed arrays of the run.
@@ -201,11 +210,12 @@ class CUnfolder {
   // By corner working number, for a face of many corners whose sides repeat (one that goes
   // round the same corners again and again): the first corner of the face whose side has the
   // same ends, the next such corner (or none), and the last overlap test that read the side.
-  // Equal places stay equal through every move, so the groups made when the face is laid flat
-  // hold for the whole run.
+  // Equal places stay equal through every move, so the groups made when the joins begin hold
+  // for the whole run. Empty (and `groupedSides_` false) when no face has many corners.
   WorkArray<std::uint32_t> sideGroup_;
   WorkArray<std::uint32_t> sameSide_;
   WorkArray<unsigned> sideTested_;
+  bool groupedSides_ = false;
   unsigned overlapStamp_ = 0;
   WorkArray<std::uint32_t> foldFace_;
   // By face working index, the number of its first corner (a face's corners are numbered one
@@ -216,7 +226,9 @@ class CUnfolder {
   WorkArray<unsigned> faceVisit_;
   std::vector<std::uint32_t> queue_;
   // The indexes of faces in their parts' frames, by working index; a face's goes when it moves.
+  // Those of the mover's faces in the other part's frame, for one overlap test.
   FaceIndexes placedIndexes_;
+  FaceIndexes movedIndexes_;
 };
 
 // Thrown out of the joining loop when the user cancels; Unfold catches it.
