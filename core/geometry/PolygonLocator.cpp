@@ -21,8 +21,8 @@ PolygonLocator::PolygonLocator(const Point2* pts, std::size_t n) : n_(n) {
   }
   // Far beyond any pattern: the crossings could overflow; such a polygon is read side by side.
   if (magnitude > 1e150) return;
-  // A crossing computed by RayCrossesSide is off by at most a few dozen units in the last place
-  // of the largest coordinate, whatever the side's slope.
+  // A crossing computed as PointInPolygon computes it is off by at most a few dozen units in the
+  // last place of the largest coordinate, whatever the side's slope.
   slack_ = 32.0 * DBL_EPSILON * magnitude;
 
   // The sides that can straddle a line, less pairs of identical sides: both cross the same rays.
