@@ -332,8 +332,8 @@ Point2 MeanOfCorners(const Point2* pts, std::size_t n) {
 // corner meets the inside of every face whose outline does not cross itself (it may touch
 // itself), so such a face always gets a point. The crossings of a horizontal line are
 // computed as the point-in-polygon test computes them, so the middle of a stretch from an
-// odd-numbered crossing to the next is inside by that test as well. Sorting the corners'
-// levels and each line's crossings makes the whole n log n.
+// odd-numbered crossing to the next is inside by that test as well. Each line costs a pass
+// over the corners and the sorting of its crossings: n log n in all.
 double SampleAlongChords(const Point2* pts, std::size_t n, Point2& best) {
   double bestD = -1.0;
   // A later candidate must lie deeper by more than rounding: the mean of a regular polygon keeps
@@ -348,34 +348,38 @@ double SampleAlongChords(const Point2* pts, std::size_t n, Point2& best) {
   consider(mean);
   for (std::size_t i = 0; i < n; ++i)
     if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) return bestD;
-  std::vector<double> levels(n), crossings;
+  std::vector<double> crossings;
   // Axis 0: horizontal lines (a level is a y); axis 1: vertical lines (a level is an x).
   for (int axis = 0; axis < 2; ++axis) {
     auto level = [axis](const Point2& p) { return axis == 0 ? p.y : p.x; };
     auto along = [axis](const Point2& p) { return axis == 0 ? p.x : p.y; };
-    for (std::size_t i = 0; i < n; ++i) levels[i] = level(pts[i]);
-    std::vector<double> sorted(levels);
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    if (sorted.size() < 2) continue;
-    // The gaps between neighbouring levels that the lines run through: the widest gap, and the
-    // gaps at the middle, the quarters and the mean of the corners.
-    const std::size_t gaps = sorted.size() - 1;
-    auto gapAt = [&](double v) {
-      const std::size_t k = static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
-      return std::min(gaps - 1, k == 0 ? 0 : k - 1);
-    };
-    std::size_t widest = 0;
-    for (std::size_t k = 1; k < gaps; ++k)
-      if (sorted[k + 1] - sorted[k] > sorted[widest + 1] - sorted[widest]) widest = k;
-    const double lo = sorted.front(), hi = sorted.back();
-    std::size_t chosen[] = {gapAt(lo + 0.5 * (hi - lo)), gapAt(level(mean)), widest, gapAt(lo + 0.25 * (hi - lo)),
-                            gapAt(lo + 0.75 * (hi - lo))};
-    for (std::size_t c = 0; c < std::size(chosen); ++c) {
-      const std::size_t g = chosen[c];
-      if (std::find(chosen, chosen + c, g) != chosen + c) continue;
-      const double at = sorted[g] + 0.5 * (sorted[g + 1] - sorted[g]);
-      if (!(sorted[g] < at && at < sorted[g + 1])) continue;
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (std::size_t i = 0; i < n; ++i) {
+      lo = std::min(lo, level(pts[i]));
+      hi = std::max(hi, level(pts[i]));
+    }
+    if (!(lo < hi)) continue;
+    // Lines through the middle of the gap between corner levels round the middle of the
+    // range, the corners' mean and the quarters: the highest level at or below the target and
+    // the lowest above it, found in one pass each.
+    double done[4][2];
+    std::size_t lines = 0;
+    for (double target : {lo + 0.5 * (hi - lo), level(mean), lo + 0.25 * (hi - lo), lo + 0.75 * (hi - lo)}) {
+      double below = -DBL_MAX, above = DBL_MAX;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double v = level(pts[i]);
+        if (v <= target) below = std::max(below, v);
+        else above = std::min(above, v);
+      }
+      if (below == -DBL_MAX || above == DBL_MAX) continue;
+      bool seen = false;
+      for (std::size_t k = 0; k < lines; ++k) seen = seen || (done[k][0] == below && done[k][1] == above);
+      if (seen) continue;
+      done[lines][0] = below;
+      done[lines][1] = above;
+      ++lines;
+      const double at = below + 0.5 * (above - below);
+      if (!(below < at && at < above)) continue;
       crossings.clear();
       for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
         const Point2& a = pts[i];
@@ -558,27 +562,28 @@ void CUnfolder::GroupEqualSidesOfLargeFaces() {
 }
 
 void CUnfolder::GroupEqualSides(std::uint32_t first, std::uint32_t end) {
-  auto ends = [&](std::uint32_t o) {
+  struct Side {
+    double sx, sy, tx, ty;
+    std::uint32_t corner;
+    auto Ends() const { return std::tie(sx, sy, tx, ty); }
+  };
+  std::vector<Side> sides;
+  sides.reserve(end - first);
+  for (std::uint32_t o = first; o < end; ++o) {
     const Point2& s = place_[o];
     const Point2& t = place_[nextCorner_[o]];
-    return std::make_tuple(s.x, s.y, t.x, t.y);
-  };
-  std::vector<std::uint32_t> order;
-  order.reserve(end - first);
-  for (std::uint32_t o = first; o < end; ++o) {
-    const auto [sx, sy, tx, ty] = ends(o);
-    if (std::isfinite(sx) && std::isfinite(sy) && std::isfinite(tx) && std::isfinite(ty)) order.push_back(o);
+    if (std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(t.x) && std::isfinite(t.y))
+      sides.push_back({s.x, s.y, t.x, t.y, o});
   }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const auto ea = ends(a), eb = ends(b);
-    return ea != eb ? ea < eb : a < b;
+  std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
+    return a.Ends() != b.Ends() ? a.Ends() < b.Ends() : a.corner < b.corner;
   });
-  for (std::size_t k = 0; k < order.size();) {
+  for (std::size_t k = 0; k < sides.size();) {
     std::size_t run = k + 1;
-    while (run < order.size() && ends(order[run]) == ends(order[k])) ++run;
+    while (run < sides.size() && sides[run].Ends() == sides[k].Ends()) ++run;
     for (std::size_t m = k; m < run; ++m) {
-      sideGroup_[order[m]] = order[k];
-      sameSide_[order[m]] = m + 1 < run ? order[m + 1] : kNoCorner;
+      sideGroup_[sides[m].corner] = sides[k].corner;
+      sameSide_[sides[m].corner] = m + 1 < run ? sides[m + 1].corner : kNoCorner;
     }
     k = run;
   }
