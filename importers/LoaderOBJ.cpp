@@ -79,8 +79,10 @@ struct ObjReader {
   int serial = 0;
   int material = -1;
   bool hasUv = false;
-  // Every library the file names, read once; the model's list holds the current one's materials
-  // (those of the library beside the file, which no cache holds, until a "mtllib" replaces them).
+  // Every library the file names, read once. The model's list holds the materials of the library
+  // beside the file until a "mtllib" replaces them; from then on it stays empty while the file is
+  // read and takes the current library's materials at the end, so that naming libraries by turns
+  // costs nothing for their materials.
   std::map<std::string, MaterialLibrary> libraries;
   MaterialLibrary* currentLibrary = nullptr;
   MaterialLibrary implicitLibrary;
@@ -182,7 +184,6 @@ struct ObjReader {
     std::wstring lib = Utf8OrAnsiToWide(name);
     if (!CMyFilePath::IsAbsolutePath(lib)) lib = CMyFilePath::GetFolder(path) + lib;
     if (!currentLibrary) DeleteMaterials(model->materials);
-    model->materials.clear();
     material = -1;
     // Faces read so far referred to the materials just put away.
     for (PMface* f : withMaterial) f->material = -1;
@@ -194,7 +195,6 @@ struct ObjReader {
       currentLibrary->materials.swap(model->materials);
       currentLibrary->Index();
     }
-    model->materials = currentLibrary->materials;
   }
 
   void UseMaterial(std::string_view name) {
@@ -203,8 +203,13 @@ struct ObjReader {
     material = it == lib.firstByName.end() ? -1 : it->second;
   }
 
-  // The model keeps the current library's materials; every other library read is deleted.
+  // The model keeps the current library's materials; every other library read is deleted. (The
+  // model's list is empty here, or holds what a library stopped while it was read had made.)
   void KeepCurrentLibrary() {
+    if (currentLibrary) {
+      model->materials.insert(model->materials.end(), currentLibrary->materials.begin(), currentLibrary->materials.end());
+      currentLibrary->materials.clear();
+    }
     for (auto& [key, lib] : libraries) {
       if (&lib == currentLibrary) continue;
       DeleteMaterials(lib.materials);

@@ -3,8 +3,9 @@
 // count that ran out. Each case runs under the time-out of the hostile import cases (set in the
 // top CMakeLists.txt), which work growing with the square of the file (a folder listed for every
 // material, a layer name converted for every face, every edge looked along for every edge record,
-// every material searched for every material group) overruns many times. What each costs is
-// measured in bench/import_text_loaders.cpp and bench/import_loaders.cpp.
+// every material searched for every material group, a library's materials copied for every
+// library line) overruns many times. What each costs is measured in bench/import_text_loaders.cpp
+// and bench/import_loaders.cpp.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@
 #include "HostileTextFixtures.h"
 #include "ImportTestSupport.h"
 #include "core/ImportBudget.h"
+#include "core/material/PMmaterial.h"
 #include "core/mesh/PMface.h"
+#include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "importers/ReadModelFile.h"
 #include "importers/TextImportSupport.h"
@@ -129,6 +132,15 @@ const HostileCase kCases[] = {
     {"ObjNaming150LibrariesKeepsTheLast",
      [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 150, 1000)); },
      ImportedWith(1, 1000)},
+    {"ObjNamingTwoLibrariesOf60000MaterialsByTurns200000Times",
+     [](const fs::path& f) { return Read(WriteObjNamingTwoLibrariesByTurns(f, 60000, 200000)); },
+     [](const Outcome& o) -> std::string {
+       const std::string read = ImportedWith(1, 60000)(o);
+       if (!read.empty()) return read;
+       const PMmodel& model = *o.doc->model;
+       if (model.materials.front()->name != L"b0" || model.materials.back()->name != L"b59999") return "not the last library's materials";
+       return model.objects[0]->faces[0]->material == 59999 ? "" : "the face lost its material";
+     }},
     {"MqoPolygonSplitPastTheFaces",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "p.mqo", MqoPolygon(30)), WithFaces(10)); },
      Refused(ImportCount::Faces, 10)},

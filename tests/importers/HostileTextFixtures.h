@@ -87,6 +87,23 @@ inline std::filesystem::path WriteObjNamingLibraries(const std::filesystem::path
   return WriteFixture(folder / "m.obj", obj + kObjTriangle);
 }
 
+// Two libraries of `materials` materials each, named by turns `turns` times, then a triangle of
+// the last material of the one named last ("b.mtl", whose material names start with "b").
+inline std::filesystem::path WriteObjNamingTwoLibrariesByTurns(const std::filesystem::path& folder, int materials, int turns) {
+  std::string a, b;
+  for (int i = 0; i < materials; ++i) {
+    a += "newmtl a" + std::to_string(i) + "\n";
+    b += "newmtl b" + std::to_string(i) + "\n";
+  }
+  WriteFixture(folder / "a.mtl", a);
+  WriteFixture(folder / "b.mtl", b);
+  std::string obj;
+  for (int i = 0; i < turns; ++i) obj += i % 2 ? "mtllib b.mtl\n" : "mtllib a.mtl\n";
+  if (turns % 2) obj += "mtllib b.mtl\n";
+  obj += "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl b" + std::to_string(materials - 1) + "\nf 1 2 3\n";
+  return WriteFixture(folder / "m.obj", obj);
+}
+
 // `materials` materials naming textures that are missing, beside `files` other files.
 inline std::filesystem::path WriteMissingTexturesInABigFolder(const std::filesystem::path& folder, int materials, int files) {
   for (int i = 0; i < files; ++i) WriteFixture(folder / ("file" + std::to_string(i) + ".txt"), "");
