@@ -4,8 +4,9 @@
 // top CMakeLists.txt), which work growing with the square of the file (a folder listed for every
 // material, a layer name converted for every face, every edge looked along for every edge record,
 // every material searched for every material group, a library's materials copied for every
-// library line) overruns many times. What each costs is measured in bench/import_text_loaders.cpp
-// and bench/import_loaders.cpp.
+// library line) overruns many times, as does a degenerate outline whose every turn is decided in
+// exact arithmetic. What each costs is measured in bench/import_text_loaders.cpp and
+// bench/import_loaders.cpp.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,9 @@ const HostileCase kCases[] = {
     {"MqoPolygonSplitPastTheFaces",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "p.mqo", MqoPolygon(30)), WithFaces(10)); },
      Refused(ImportCount::Faces, 10)},
+    {"MqoPolygonOf200000CornersRoundThreeVertices",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "round.mqo", MqoPolygonRoundThreeVertices(200000))); },
+     ImportedWith(1)},
     {"StlBinaryCountPastTheFacesMakesNothing",
      [](const fs::path& f) {
        const std::vector<std::array<float, 9>> triangles(3, {0, 0, 0, 1, 0, 0, 0, 1, 0});

@@ -127,6 +127,15 @@ inline std::string MqoPolygon(int corners) {
   return s + ")\n }\n}\nEof\n";
 }
 
+// One polygon of `corners` corners going round the three vertices of a triangle again and again:
+// every edge lies on another and every corner on a corner, the slowest case of the outline tests.
+inline std::string MqoPolygonRoundThreeVertices(int corners) {
+  std::string s = "Metasequoia Document\nFormat Text Ver 1.0\nObject \"p\" {\n vertex 3 {\n  0 0 0\n  100 0 0\n  0 100 0\n }\n";
+  s += " face 1 {\n  " + std::to_string(corners) + " V(";
+  for (int i = 0; i < corners; ++i) s += (i ? " " : "") + std::to_string(i % 3);
+  return s + ")\n }\n}\nEof\n";
+}
+
 // --- 6KS, LightWave, 3DS -----------------------------------------------------------------
 
 // A 6KS shape of an n x n grid of unit squares, each in two triangles split along the diagonal
