@@ -9,6 +9,7 @@
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
 #include "core/mesh/EdgeWelding.h"
+#include "core/material/TextureLoadScope.h"
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/MirrorPairing.h"
 #include "importers/Loader3DS.h"
@@ -90,6 +91,7 @@ bool CleanUpImportedModel(PMdoc& doc, int kind) {
 }
 
 int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message) {
+  TextureLoadScope textures;  // each picture file the model names is decoded once, its pixels shared
   try {
     if (waitCursor) {
       WaitCursor wait;
