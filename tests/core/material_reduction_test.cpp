@@ -447,34 +447,44 @@ void ExpectHostile(const HostilePicture& c) {
   const std::string savedTmp = previousTmp ? previousTmp : "";
   setenv("TMPDIR", temp.path().c_str(), 1);
   const std::wstring path = WriteFile(fixtures.path() / c.name, c.bytes);
-  ScopedUiRecorder ui;
-  PMmaterial m;
-  m.LoadTextureFile(path);
+  // A picture kept whole from a few bytes is decoded once, for what the decoding went through
+  // (its hundreds of megabytes are allocated once); the others go through a material, as an
+  // importer loads them.
+  const bool keptFromFewBytes = !c.refusedFromHeader && c.maxRows <= 200;
+  if (keptFromFewBytes) {
+    const ImageDecodeResult r = DecodeImageFile(path);
+    ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << c.name;
+    EXPECT_EQ(r.image.width, c.sourceWidth) << c.name;
+    EXPECT_EQ(r.image.height, c.sourceHeight) << c.name;
+    EXPECT_EQ(r.reduced, c.message != nullptr) << c.name;
+    EXPECT_LE(r.rowsDecoded, c.maxRows) << c.name;
+  } else {
+    ScopedUiRecorder ui;
+    PMmaterial m;
+    m.LoadTextureFile(path);
+    if (c.sourceWidth < 0) {
+      EXPECT_EQ(m.sourceImage, nullptr) << c.name;
+    } else {
+      ASSERT_NE(m.sourceImage, nullptr) << c.name;
+      EXPECT_EQ(m.sourceImage->width, c.sourceWidth) << c.name;
+      EXPECT_EQ(m.sourceImage->height, c.sourceHeight) << c.name;
+      EXPECT_TRUE(m.sourceImage->IsConsistent()) << c.name;
+    }
+    const std::vector<std::wstring> texts = ui->texts();
+    if (c.message) {
+      ASSERT_EQ(texts.size(), 1u) << c.name;
+      EXPECT_EQ(texts[0], c.message) << c.name;
+    } else {
+      EXPECT_TRUE(texts.empty()) << c.name;
+    }
+  }
   if (previousTmp) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
-
-  if (c.sourceWidth < 0) {
-    EXPECT_EQ(m.sourceImage, nullptr) << c.name;
-  } else {
-    ASSERT_NE(m.sourceImage, nullptr) << c.name;
-    EXPECT_EQ(m.sourceImage->width, c.sourceWidth) << c.name;
-    EXPECT_EQ(m.sourceImage->height, c.sourceHeight) << c.name;
-    EXPECT_TRUE(m.sourceImage->IsConsistent()) << c.name;
-  }
-  const std::vector<std::wstring> texts = ui->texts();
-  if (c.message) {
-    ASSERT_EQ(texts.size(), 1u) << c.name;
-    EXPECT_EQ(texts[0], c.message) << c.name;
-  } else {
-    EXPECT_TRUE(texts.empty()) << c.name;
-  }
   EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << c.name;
   // What decoding went through: a refusal from the header decodes nothing.
-  if (c.refusedFromHeader || c.maxRows <= 200) {
+  if (c.refusedFromHeader) {
     const ImageDecodeResult r = DecodeImageFile(path);
     EXPECT_LE(r.rowsDecoded, c.maxRows) << c.name;
-    if (c.refusedFromHeader) {
-      EXPECT_NE(r.status, ImageDecodeStatus::Decoded) << c.name;
-    }
+    EXPECT_NE(r.status, ImageDecodeStatus::Decoded) << c.name;
   }
 }
 
