@@ -3,11 +3,10 @@
 // (an eighth to the whole, in eighths) that still gives the size kept, and then reduced; any
 // other picture is decoded at its full size, so that it keeps exactly its pixels.
 //
-// A file that ends before its picture's data does is not decodable: the decoder would otherwise
-// make up every missing row, which for a few bytes announcing 20,000 x 20,000 pixels is seconds
-// of work for nothing. (A file that only lacks its end marker is complete.) Data that stops
-// short inside the file (a marker where data should be) is decoded to the end, the rest made
-// up, for a picture kept whole; for a picture larger than the pixels kept it is given up too.
+// A picture whose data stops short of it (the file ends, or a marker comes where data should) is
+// not decodable: the decoder would otherwise make up every missing row, which for a few bytes
+// announcing 20,000 x 20,000 pixels is seconds of work and hundreds of megabytes for nothing.
+// (A file that only lacks its end marker is complete.)
 
 #include <csetjmp>
 #include <cstddef>
@@ -109,7 +108,6 @@ void CmykToRgb(const unsigned char* cmyk, unsigned char* out) {
 struct JpegRead {
   jpeg_decompress_struct info{};
   JpegError error{};
-  JpegSource* source = nullptr;
   ReducingRowSink sink;
   std::vector<unsigned char> row;
   ImageDecodeResult* result = nullptr;
@@ -156,8 +154,7 @@ bool DecodeRows(JpegRead& read) {
   // The rows a file that ends early may still owe: those of the last band of blocks, which
   // the decoder reads ahead of.
   const JDIMENSION owed = static_cast<JDIMENSION>(2 * info.max_v_samp_factor * info.min_DCT_scaled_size);
-  // Data that stopped short at the end of the file, or anywhere in a picture larger than kept.
-  auto givenUp = [&] { return read.error.dataEnded && (read.source->ended || overPixels); };
+  auto givenUp = [&] { return read.error.dataEnded; };
   try {
     read.row.resize(static_cast<std::size_t>(outW) * static_cast<std::size_t>(components));
   } catch (const std::bad_alloc&) {
@@ -207,7 +204,6 @@ ImageDecodeResult DecodeJpegPicture(RegularFile& file, const ImageDecodeOptions&
   JpegRead read;
   read.result = &result;
   read.options = &options;
-  read.source = source.get();
   read.info.err = jpeg_std_error(&read.error.manager);
   read.error.manager.error_exit = OnError;
   read.error.manager.output_message = OnMessage;

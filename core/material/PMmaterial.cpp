@@ -7,6 +7,8 @@
 #include <utility>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 #include "core/material/ImageDecode.h"
 #include "core/material/ImageReduction.h"
 #include "core/material/ImageSave.h"
@@ -21,13 +23,35 @@ void SetMaxTextureSize(int driverMaximum) {
   g_maxTextureSize = std::clamp(driverMaximum, 64, kMaxTextureSizeCap);
 }
 
+namespace {
+
+// Pictures of hundreds of megabytes are held in huge pages where the system gives them to a
+// program that asks: touching that much memory 4 KB at a time costs more than decoding it.
+void AskForHugePages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 16 * kHugePage) return;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
 bool RGBImage::Allocate(int w, int h) {
   width = 0;
   height = 0;
-  pixels.clear();
+  std::vector<unsigned char>().swap(pixels);  // the old buffer goes before a new one is made
   if (w < 0 || h < 0) return false;
   try {
-    pixels.assign(static_cast<std::size_t>(ByteCount(w, h)), 0);
+    const auto bytes = static_cast<std::size_t>(ByteCount(w, h));
+    pixels.reserve(bytes);
+    AskForHugePages(pixels.data(), bytes);
+    pixels.assign(bytes, 0);
   } catch (const std::bad_alloc&) {
     pixels = {};
     return false;

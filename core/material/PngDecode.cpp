@@ -104,6 +104,10 @@ bool DecodeRows(PngRead& read) {
 
   // Any size the format allows is read; the size kept and the cost decide what is decoded.
   png_set_user_limits(png, 0x7FFFFFFFu, 0x7FFFFFFFu);
+#ifdef PNG_IGNORE_ADLER32
+  // Every chunk's check value is tested already: the inflated rows are not summed a second time.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0, interlace = 0;
@@ -147,6 +151,13 @@ bool DecodeRows(PngRead& read) {
   if (interlace == PNG_INTERLACE_NONE) {
     const bool plainRgb = colorType == PNG_COLOR_TYPE_RGB && bitDepth == 8;
     for (int y = 0; y < h; ++y) {
+      // A row the size kept drops is still inflated and unfiltered (the next row needs it), but
+      // not copied out.
+      if (begun && !read.sink.Wants(y)) {
+        png_read_row(png, nullptr, nullptr);
+        ++result.rowsDecoded;
+        continue;
+      }
       unsigned char* direct = begun && plainRgb ? read.sink.TargetRowIfUnreduced(y) : nullptr;
       png_read_row(png, direct ? direct : read.row.data(), nullptr);
       ++result.rowsDecoded;
@@ -161,10 +172,15 @@ bool DecodeRows(PngRead& read) {
       const int rows = static_cast<int>(PNG_PASS_ROWS(height, pass));
       if (columns == 0 || rows == 0) continue;  // libpng skips such passes too
       for (int r = 0; r < rows; ++r) {
+        const int y = static_cast<int>(PNG_PASS_START_ROW(pass)) + (r << PNG_PASS_ROW_SHIFT(pass));
+        if (begun && !read.sink.Wants(y)) {
+          png_read_row(png, nullptr, nullptr);
+          ++result.rowsDecoded;
+          continue;
+        }
         png_read_row(png, read.row.data(), nullptr);
         ++result.rowsDecoded;
         if (!begun && !begin()) return false;
-        const int y = static_cast<int>(PNG_PASS_START_ROW(pass)) + (r << PNG_PASS_ROW_SHIFT(pass));
         read.sink.RowWith(y, static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass), columns, fetch);
       }
     }

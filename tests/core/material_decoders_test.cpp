@@ -513,6 +513,7 @@ TEST(PictureDecoders, JpegCutShortIsNotDecodable) {
         {"whole", whole, ImageDecodeStatus::Decoded},
         {"without its end marker", whole.substr(0, whole.size() - 2), ImageDecodeStatus::Decoded},
         {"cut in half", whole.substr(0, whole.size() / 2), ImageDecodeStatus::NotDecodable},
+        {"cut in half, an end marker after", whole.substr(0, whole.size() / 2) + "\xFF\xD9", ImageDecodeStatus::NotDecodable},
         {"header only", whole.substr(0, 200), ImageDecodeStatus::NotDecodable},
     };
     for (const auto& c : cases) {
