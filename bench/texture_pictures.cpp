@@ -1,7 +1,7 @@
 // Texture pictures as the importers load them:
 //  - hostile pictures: small files announcing large pictures, and large pictures whose rows
 //    are all there (a 1.2 MB deflate TIFF of 20,000 x 20,000, a progressive JPEG of 20,000 x
-//    20,000 announced in 2 KB, a run-length BMP of 11,000 x 11,000 in 1 KB, a GIF of 11,000 x
+//    20,000 announced in 256 KB, one of 16,384 x 8,192 in 1 KB, a run-length BMP of 11,000 x 11,000 in 1 KB, a GIF of 11,000 x
 //    11,000 in 40 bytes, a one-bit PNG of 1,000,000 x 8,000). Goal: each loaded within 3 s with
 //    a peak of at most the picture kept (3 bytes a pixel) + 300 MB, or refused within 1 s;
 //  - an 8192 x 8192 PNG named by 1, 2 and 4 materials of one OBJ model, read through the
@@ -81,7 +81,8 @@ struct Hostile {
 const std::vector<Hostile>& HostileFiles() {
   static const std::vector<Hostile> files = {
       {"deflate-20000.tif", [] { return tvtest::OneColourDeflateTiff(20000, 20000, 200, 100, 50); }},
-      {"progressive-20000.jpg", [] { return tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 20000, 20000); }},
+      {"progressive-20000.jpg",
+       [] { return tvtest::JpegPadded(tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 20000, 20000), 256 << 10); }},
       {"baseline-20000.jpg", [] { return tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(false), 20000, 20000); }},
       {"progressive-16384x8192.jpg", [] { return tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 16384, 8192); }},
       {"rle-11000.bmp",

@@ -8,6 +8,8 @@
 // announcing 20,000 x 20,000 pixels is seconds of work and hundreds of megabytes for nothing.
 // (A file that only lacks its end marker is complete.)
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -108,6 +110,7 @@ void CmykToRgb(const unsigned char* cmyk, unsigned char* out) {
 struct JpegRead {
   jpeg_decompress_struct info{};
   JpegError error{};
+  std::uint64_t fileBytes = 0;
   ReducingRowSink sink;
   std::vector<unsigned char> row;
   ImageDecodeResult* result = nullptr;
@@ -121,6 +124,16 @@ bool DecodeRows(JpegRead& read) {
   ImageDecodeResult& result = *read.result;
   if (setjmp(read.error.jump)) return false;
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+  // Huffman data spends at least a bit on every block of a component: a file too short for
+  // that stops short of its picture for certain, and is not decodable before anything is
+  // allocated for it (a picture of several scans would otherwise be given its coefficients).
+  if (!info.arith_code && info.num_components > 0) {
+    std::uint64_t fewestBlocks = UINT64_MAX;
+    for (int c = 0; c < info.num_components; ++c)
+      fewestBlocks = std::min<std::uint64_t>(fewestBlocks, static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) *
+                                                              info.comp_info[c].height_in_blocks);
+    if (read.fileBytes * 8u < fewestBlocks) return false;
+  }
   const bool fourColours = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = fourColours ? JCS_CMYK : JCS_RGB;
 
@@ -204,6 +217,7 @@ ImageDecodeResult DecodeJpegPicture(RegularFile& file, const ImageDecodeOptions&
   JpegRead read;
   read.result = &result;
   read.options = &options;
+  read.fileBytes = file.size();
   read.info.err = jpeg_std_error(&read.error.manager);
   read.error.manager.error_exit = OnError;
   read.error.manager.output_message = OnMessage;

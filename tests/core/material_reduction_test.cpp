@@ -506,7 +506,14 @@ TEST(HostilePictures, RefusedFromTheirHeader) {
       {"1 x 600000000 one bit.png", tvtest::RepeatedRowPng(1, 600000000, 1, 0, std::string(2, '\0'), 1), -1, -1, kNoBitmap, true, 0},
       {"30000 x 30000 announced.bmp", BmpHeaderOnly(30000, 30000), 0, 0, nullptr, true, 0},
       {"65535 x 65535 announced.gif", tvtest::GifFile(65535, 65535, {{0, 0, 0}, {9, 9, 9}}, widest), -1, -1, kNoBitmap, true, 0},
-      {"20000 x 20000 progressive.jpg", tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 20000, 20000), -1, -1, kNoBitmap, true, 0},
+      // Its coefficients alone would take 1.2 GB.
+      {"20000 x 20000 progressive in 256 KB.jpg",
+       tvtest::JpegPadded(tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 20000, 20000), 256 << 10), -1, -1, kNoBitmap, true, 0},
+      // Too short for a bit a block: its data stops short for certain.
+      {"20000 x 20000 progressive in 1 KB.jpg", tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 20000, 20000), 0, 0, nullptr,
+       true, 0},
+      {"16384 x 8192 progressive in 1 KB.jpg", tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 16384, 8192), 0, 0, nullptr,
+       true, 0},
       {"60000 x 65535 announced.tga", hugeTga, -1, -1, nullptr, true, 0},
   };
   for (const HostilePicture& c : cases) ExpectHostile(c);
@@ -529,10 +536,15 @@ TEST(HostilePictures, KeptWholeFromAFewBytes) {
   for (const HostilePicture& c : cases) ExpectHostile(c);
 }
 
-// A JPEG of a few bytes announcing 20,000 x 20,000 pixels is given up as soon as its data
-// stops, not decoded to the end.
-TEST(HostilePictures, JpegOfAFewBytesGivenUp) {
-  ExpectHostile({"20000 x 20000 in 2 KB.jpg", tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(false), 20000, 20000), 0, 0, nullptr, true, 40});
+// A JPEG announcing 20,000 x 20,000 pixels whose data stops after a few blocks is given up as
+// soon as its data stops, not decoded to the end; one too short to hold a bit a block is not
+// even begun.
+TEST(HostilePictures, JpegOfAFewBlocksGivenUp) {
+  ExpectHostile({"20000 x 20000 baseline in 256 KB.jpg",
+                 tvtest::JpegPadded(tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(false), 20000, 20000), 256 << 10), 0, 0,
+                 nullptr, true, 40});
+  ExpectHostile({"20000 x 20000 baseline in 1 KB.jpg", tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(false), 20000, 20000), 0,
+                 0, nullptr, true, 0});
 }
 
 // Pictures larger than the pixels kept whose every row is there: reduced while decoded. Each

@@ -391,6 +391,19 @@ inline std::string SmallPatternJpeg(bool progressive) {
   });
 }
 
+// `jpeg` with application segments of `bytes` filler bytes in all after its start marker: a
+// file long enough for the size it announces.
+inline std::string JpegPadded(const std::string& jpeg, std::size_t bytes) {
+  std::string padding;
+  while (bytes > 0) {
+    const std::size_t n = std::min<std::size_t>(bytes, 65000);
+    padding += {'\xFF', '\xEF', static_cast<char>((n + 2) >> 8), static_cast<char>((n + 2) & 0xFF)};
+    padding += std::string(n, '\x55');
+    bytes -= n;
+  }
+  return jpeg.substr(0, 2) + padding + jpeg.substr(2);
+}
+
 // A TGA header (uncompressed, 24 bits a pixel, bottom-up) announcing width x height, followed by
 // `bytes` of pixels.
 inline std::string TgaAnnouncing(int width, int height, std::size_t bytes) {
