@@ -40,7 +40,11 @@ TexturePicture DecodeForMaterial(RegularFile& file, PictureKind kind, const Text
       picture.outcome = TexturePictureOutcome::NoBitmap;
       return picture;
     case ImageDecodeStatus::Refused:
-      ShowMessage(scope ? scope->refusalMessage : std::wstring(kMsgPictureRefused), MB_OK);
+      if (!scope) {
+        ShowMessage(kMsgPictureRefused, MB_OK);
+      } else if (!scope->refusalMessage.empty()) {
+        ShowMessage(scope->refusalMessage, MB_OK);
+      }
       picture.outcome = tga ? TexturePictureOutcome::NoImage : TexturePictureOutcome::Undecodable;
       break;
     case ImageDecodeStatus::NoPixelMemory:

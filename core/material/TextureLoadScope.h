@@ -37,7 +37,7 @@ class TextureLoadScope {
   // number of pixels it would be kept at (an import's budget of texture pixels is charged
   // here). False refuses the picture: it is not decoded, refusalMessage is shown once, and the
   // materials that name it are left as for a picture that cannot be decoded. Unset: every
-  // picture is approved.
+  // picture is approved. An empty refusalMessage shows nothing (the caller tells the user).
   std::function<bool(std::int64_t keptPixels)> approve;
   std::wstring refusalMessage = kMsgPictureRefused;
 
