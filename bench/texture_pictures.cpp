@@ -1,16 +1,17 @@
 // Texture pictures as the importers load them:
 //  - hostile pictures: small files announcing large pictures, and large pictures whose rows
 //    are all there (a 1.2 MB deflate TIFF of 20,000 x 20,000, a progressive JPEG of 20,000 x
-//    20,000 announced in 256 KB, one of 16,384 x 8,192 in 1 KB, a run-length BMP of 11,000 x 11,000 in 1 KB, a GIF of 11,000 x
-//    11,000 in 40 bytes, a one-bit PNG of 1,000,000 x 8,000). Goal: each loaded within 3 s with
-//    a peak of at most the picture kept (3 bytes a pixel) + 300 MB, or refused within 1 s;
-//  - an 8192 x 8192 PNG named by 1, 2 and 4 materials of one OBJ model, read through the
-//    import road (which decodes each picture file once). Goal: 4 materials within 1.3 times
-//    the time and memory of one.
+//    20,000 announced in 256 KB, one of 16,384 x 8,192 in 1 KB, a run-length BMP of 11,000 x
+//    11,000 in 1 KB, a GIF of 11,000 x 11,000 in 40 bytes, a one-bit PNG of 1,000,000 x 8,000).
+//    Goal: each loaded within 3 s with a peak of at most the picture kept (3 bytes a pixel) +
+//    300 MB, or refused within 1 s;
+//  - an 8000 x 8000 and an 8192 x 8192 PNG named by 1, 2 and 4 materials of one OBJ model, read
+//    through the import road (which decodes each picture file once). Goal: 4 materials within
+//    1.3 times the time and memory of one.
 // "peak_MB" is the largest resident size of the process so far: run one benchmark alone
 // (--benchmark_filter) for its figure. TV_BENCH_PICTURE_DIR=<folder> keeps the files (the
-// pictures and an OBJ + MTL naming each, model-<picture>.obj, and sheet-<n>.obj naming the 8192
-// x 8192 sheet from n materials) there, to time a whole import in a fresh process with
+// pictures and an OBJ + MTL naming each, model-<picture>.obj, and sheet-<side>-<n>.obj naming
+// the side x side sheet from n materials) there, to time a whole import in a fresh process with
 // `tvdtool import`.
 
 #include <benchmark/benchmark.h>
@@ -128,17 +129,15 @@ void BM_HostilePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_HostilePicture)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// An 8192 x 8192 picture of noise-like colours, as a photograph compresses: 8-bit RGB, deflate.
-const std::filesystem::path& Sheet() {
-  static const std::filesystem::path path = [] {
-    const std::filesystem::path p = Folder() / "sheet-8192.png";
-    if (std::filesystem::exists(p)) return p;
+// A side x side picture of noise-like colours, as a photograph compresses: 8-bit RGB, deflate.
+std::filesystem::path Sheet(int side) {
+  const std::filesystem::path p = Folder() / ("sheet-" + std::to_string(side) + ".png");
+  if (!std::filesystem::exists(p)) {
     FILE* f = std::fopen(p.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
     png_set_compression_level(png, 1);
-    const int side = 8192;
     png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -156,15 +155,16 @@ const std::filesystem::path& Sheet() {
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    return p;
-  }();
-  return path;
+  }
+  return p;
 }
 
-// The import road on a model whose n materials name one picture.
+// The import road on a model whose n materials name one picture of side x side.
 void BM_SheetNamedByMaterials(benchmark::State& state) {
   const int materials = static_cast<int>(state.range(0));
-  const std::filesystem::path obj = ModelNaming("sheet-" + std::to_string(materials), Sheet().filename().string(), materials);
+  const int side = static_cast<int>(state.range(1));
+  const std::filesystem::path obj = ModelNaming("sheet-" + std::to_string(side) + "-" + std::to_string(materials),
+                                                Sheet(side).filename().string(), materials);
   ScopedUiRecorder ui;
   std::size_t withImage = 0;
   for (auto _ : state) {
@@ -179,6 +179,6 @@ void BM_SheetNamedByMaterials(benchmark::State& state) {
   state.counters["materials_with_image"] = static_cast<double>(withImage);
   state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_SheetNamedByMaterials)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SheetNamedByMaterials)->ArgsProduct({{1, 2, 4}, {8000, 8192}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

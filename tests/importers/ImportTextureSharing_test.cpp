@@ -79,8 +79,7 @@ bool EveryRowIs(const RGBImage& image, const std::string& row) {
 
 // The import's budget of texture pixels is charged with each picture's kept pixels before the
 // picture is decoded: four pictures of 8192 x 8192 (a model's largest ordinary textures) fit it
-// exactly and are kept whole; one pixel more refuses the import, naming the count, and the
-// picture past the budget is not kept.
+// exactly and are kept whole; one pixel more refuses the import, naming the count.
 TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecoding) {
   constexpr int kSide = 8192;
   std::vector<std::string> rows;
@@ -114,9 +113,15 @@ TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecod
   }
   EXPECT_TRUE(ui_->texts().empty());
 
-  // A one-pixel picture first, then the four sheets: the last sheet goes past the budget.
-  sheets.insert(sheets.begin(), "dot.png");
-  const std::filesystem::path five = Write("five.obj", ModelNaming(sheets, mtl));
+  // A one-pixel picture, then four files announcing 8192 x 8192 pixels whose data stops after
+  // a row: each is charged from its header before its rows are read, and the last one goes past
+  // the budget.
+  std::vector<std::string> named = {"dot.png"};
+  for (int i = 0; i < 4; ++i) {
+    named.push_back("announced" + std::to_string(i) + ".png");
+    Write(named.back(), tvtest::RepeatedRowPng(kSide, kSide, 8, 2, std::string(1, '\0') + rows[i], 1));
+  }
+  const std::filesystem::path five = Write("five.obj", ModelNaming(named, mtl));
   Write("model.mtl", mtl);
   PMdoc doc;
   doc.model = new PMmodel(&doc);
@@ -129,11 +134,14 @@ TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecod
   EXPECT_EQ(message, ImportRefusalMessage(ImportCount::TexturePixels, kImportBudgetSizes.texturePixels));
   const auto& materials = doc.model->materials;
   ASSERT_EQ(materials.size(), 5u);
-  for (std::size_t i = 0; i < 4; ++i) ASSERT_TRUE(materials[i]->sourceImage && !materials[i]->sourceImage->pixels.empty()) << i;
-  // Not kept: left as a picture that cannot be decoded, and no message of its own (the
-  // import's refusal says why).
-  ASSERT_NE(materials[4]->sourceImage, nullptr);
-  EXPECT_TRUE(materials[4]->sourceImage->pixels.empty());
+  ASSERT_NE(materials[0]->sourceImage, nullptr);
+  EXPECT_EQ(materials[0]->sourceImage->pixels, std::vector<unsigned char>({1, 2, 3}));
+  // The rest are left as pictures that cannot be decoded; the refused one says nothing of its
+  // own (the import's refusal says why).
+  for (std::size_t i = 1; i < 5; ++i) {
+    ASSERT_NE(materials[i]->sourceImage, nullptr) << i;
+    EXPECT_TRUE(materials[i]->sourceImage->pixels.empty()) << i;
+  }
   EXPECT_TRUE(ui_->texts().empty());
 }
 
