@@ -9,6 +9,7 @@
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
 #include "core/mesh/EdgeWelding.h"
+#include "core/material/TextureLoadScope.h"
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/MirrorPairing.h"
 #include "importers/Loader3DS.h"
@@ -101,6 +102,12 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   ImportBudget* budget = CurrentImportBudget();
   if (!budget) budget = &own.emplace();
   ImportBudgetScope scope(*budget);
+  // Each picture file the model names is decoded once, its pixels shared; its kept pixels are
+  // charged to the budget before it is decoded. A refused picture is not decoded, and the
+  // refusal of the whole import below names the count (the picture says nothing of its own).
+  TextureLoadScope textures;
+  textures.approve = [](std::int64_t keptPixels) { return ApproveImportTexturePixels(static_cast<std::uint64_t>(keptPixels)); };
+  textures.refusalMessage.clear();
   int status = kImportFailed;
   try {
     if (waitCursor) {
