@@ -78,8 +78,8 @@ bool EveryRowIs(const RGBImage& image, const std::string& row) {
 }
 
 // The import's budget of texture pixels is charged with each picture's kept pixels before the
-// picture is decoded: four pictures of 8192 x 8192 (a model's largest ordinary textures) fit it
-// exactly and are kept whole; one pixel more refuses the import, naming the count.
+// picture is decoded: four pictures of 8192 x 8192 (a model's largest ordinary textures) are
+// kept whole; pictures past the budget's pixels refuse the import, naming the count.
 TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecoding) {
   constexpr int kSide = 8192;
   std::vector<std::string> rows;
@@ -113,13 +113,15 @@ TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecod
   }
   EXPECT_TRUE(ui_->texts().empty());
 
-  // A one-pixel picture, then four files announcing 8192 x 8192 pixels whose data stops after
-  // a row: each is charged from its header before its rows are read, and the last one goes past
-  // the budget.
+  // A one-pixel picture, then as many files announcing 8192 x 8192 pixels (data stopping after
+  // a row) as fill the budget: each is charged from its header before its rows are read, and
+  // the last one goes past the budget.
+  const std::size_t announced = kImportBudgetSizes.texturePixels / (std::uint64_t{kSide} * kSide);
+  ASSERT_GE(announced, 4u);
   std::vector<std::string> named = {"dot.png"};
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < announced; ++i) {
     named.push_back("announced" + std::to_string(i) + ".png");
-    Write(named.back(), tvtest::RepeatedRowPng(kSide, kSide, 8, 2, std::string(1, '\0') + rows[i], 1));
+    Write(named.back(), tvtest::RepeatedRowPng(kSide, kSide, 8, 2, std::string(1, '\0') + rows[i % 4], 1));
   }
   const std::filesystem::path five = Write("five.obj", ModelNaming(named, mtl));
   Write("model.mtl", mtl);
@@ -129,16 +131,16 @@ TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecod
   std::optional<ImportCount> exhausted;
   const std::uint64_t before = PictureFilesDecoded();
   EXPECT_EQ(RunImportLoader(ImportOBJ, W(five), &doc, false, message, &exhausted), -1);
-  EXPECT_EQ(PictureFilesDecoded() - before, 5u);  // every file's header read once
+  EXPECT_EQ(PictureFilesDecoded() - before, announced + 1);  // every file's header read once
   ASSERT_EQ(exhausted, ImportCount::TexturePixels);
   EXPECT_EQ(message, ImportRefusalMessage(ImportCount::TexturePixels, kImportBudgetSizes.texturePixels));
   const auto& materials = doc.model->materials;
-  ASSERT_EQ(materials.size(), 5u);
+  ASSERT_EQ(materials.size(), announced + 1);
   ASSERT_NE(materials[0]->sourceImage, nullptr);
   EXPECT_EQ(materials[0]->sourceImage->pixels, std::vector<unsigned char>({1, 2, 3}));
   // The rest are left as pictures that cannot be decoded; the refused one says nothing of its
   // own (the import's refusal says why).
-  for (std::size_t i = 1; i < 5; ++i) {
+  for (std::size_t i = 1; i <= announced; ++i) {
     ASSERT_NE(materials[i]->sourceImage, nullptr) << i;
     EXPECT_TRUE(materials[i]->sourceImage->pixels.empty()) << i;
   }
