@@ -11,7 +11,6 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
 #include "app/CModelviewerDoc.h"
-#include "app/CSplashWnd.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/mesh/PMobject.h"
@@ -19,6 +18,7 @@
 #include "support/DocBuilder.h"
 #include "support/GuiPump.h"
 #include "support/PatternBuilder.h"
+#include "support/RunningFrame.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/DisplayState.h"
@@ -29,15 +29,11 @@ namespace {
 using tvtest::Pump;
 using tvtest::PumpUntil;
 
-class ViewRedraw : public ::testing::Test {
+class ViewRedraw : public tvtest::RunningFrame {
  protected:
   void SetUp() override {
-    app_ = dynamic_cast<CModelviewerApp*>(wxTheApp);
-    ASSERT_NE(app_, nullptr);
-    ASSERT_TRUE(app_->CallOnInit());
-    frame_ = app_->mainFrame();
-    ASSERT_NE(frame_, nullptr);
-    CSplashWnd::HideSplash();
+    RunningFrame::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(PumpUntil([this] { return frame_->IsPlaced(); }));
     // A textured strip of four squares laid out as two parts, as the open road installs it.
     std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
@@ -58,10 +54,8 @@ class ViewRedraw : public ::testing::Test {
     if (frame_) {
       frame_->modelView()->SetAfterPaint({});
       frame_->patternView()->SetAfterPaint({});
-      frame_->Close(true);
-      Pump(100);
     }
-    if (app_) app_->OnExit();
+    RunningFrame::TearDown();
     SetSettingsToDefaults();
   }
   GlViewFrame& Model() { return frame_->modelView()->frame(); }
@@ -72,8 +66,6 @@ class ViewRedraw : public ::testing::Test {
     frame_->ProcessWindowEvent(pick);
   }
 
-  CModelviewerApp* app_ = nullptr;
-  CMainFrame* frame_ = nullptr;
   int paints3d_ = 0, paints2d_ = 0;
 };
 
