@@ -25,6 +25,10 @@ void CModelviewerDoc::DetachViews() {
 
 void CModelviewerDoc::UpdateAllViews(int hint) {
   if (modelView_) modelView_->OnUpdate(hint);
+  UpdatePatternViews(hint);
+}
+
+void CModelviewerDoc::UpdatePatternViews(int hint) {
   if (patternView_) patternView_->OnUpdate(hint);
   // A listener may remove itself while it runs.
   const auto listeners = hintListeners_;

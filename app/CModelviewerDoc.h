@@ -39,6 +39,9 @@ class CModelviewerDoc {
 
   // Every view's OnUpdate(hint), then every hint listener.
   void UpdateAllViews(int hint);
+  // The same for a change that only the 2D view shows (a switch the 3D view never reads): the
+  // 3D view is left out, as a sender is, and is not drawn again for nothing.
+  void UpdatePatternViews(int hint);
 
   // Receivers of every hint besides the two views; returns a number for RemoveHintListener.
   int AddHintListener(std::function<void(int hint)> listener);

@@ -34,6 +34,13 @@ class Handlers {
   void Hint(int hint) const {
     if (h_.updateAllViews) h_.updateAllViews(hint);
   }
+  // A change the 3D view does not show.
+  void PatternHint(int hint) const {
+    if (h_.updatePatternViews)
+      h_.updatePatternViews(hint);
+    else
+      Hint(hint);
+  }
   void Status() const {
     if (h_.statusRefresh) h_.statusRefresh();
   }
@@ -52,10 +59,15 @@ class Handlers {
     flag = !flag;
     if (redraw) Hint(kHintRedraw);
   }
-  // A flag of the current document followed by a redraw.
+  // A switch that only the 2D view reads, followed by its redraw.
+  void TogglePattern(bool& flag) const {
+    flag = !flag;
+    PatternHint(kHintRedraw);
+  }
+  // A flag of the current document that only the 2D view reads, followed by its redraw.
   void ToggleDoc(bool PMdoc::*flag) const {
     if (PMdoc* d = Doc()) d->*flag = !(d->*flag);
-    Hint(kHintRedraw);
+    PatternHint(kHintRedraw);
   }
 
   void Texture() const {
@@ -80,14 +92,14 @@ class Handlers {
       d->bDrawNumber = !d->bDrawNumber;
       if (d->bDrawNumber) d->bDrawAngle = false;
     }
-    Hint(kHintRedraw);
+    PatternHint(kHintRedraw);
   }
   void FoldAngles() const {
     if (PMdoc* d = Doc()) {
       d->bDrawAngle = !d->bDrawAngle;
       if (d->bDrawAngle) d->bDrawNumber = false;
     }
-    Hint(kHintRedraw);
+    PatternHint(kHintRedraw);
   }
   void Flaps() const {
     if (PMdoc* d = Doc()) {
@@ -99,7 +111,8 @@ class Handlers {
         if (g_checkCollisionOnMove) d->sheet->MarkOverlaps(d);
       }
     }
-    Hint(kHintFlapsShown);
+    // The line types, edge numbers and overlap marks it changes are the 2D view's.
+    PatternHint(kHintFlapsShown);
   }
   void CollisionCheck() const {
     const bool on = !g_checkCollisionOnMove;
@@ -107,7 +120,7 @@ class Handlers {
     g_checkFlapCollision = on;
     if (on)
       if (PMdoc* d = Doc(); d && d->sheet) d->sheet->MarkOverlaps(d);
-    Hint(kHintRedraw);
+    PatternHint(kHintRedraw);
   }
 
   void Split(bool patternOnly) const {
@@ -201,12 +214,12 @@ void ConnectDisplayCommands(CommandTarget& frame, DisplayCommandHooks hooks) {
   on(32958, [](const Handlers& x) { x.Toggle(bShowAssembledSizeOnScreen); });
   on(32845, [](const Handlers& x) { x.ToggleDoc(&PMdoc::overlapPaint); });
   on(32924, [](const Handlers& x) { x.ToggleDoc(&PMdoc::overlapPaint); });
-  on(32856, [](const Handlers& x) { x.Toggle(g_showPageNumbers); });
-  on(32927, [](const Handlers& x) { x.Toggle(bDispPartsName); });
-  on(32935, [](const Handlers& x) { x.Toggle(bApplyTransparencyToEdgeDraw); });
+  on(32856, [](const Handlers& x) { x.TogglePattern(g_showPageNumbers); });
+  on(32927, [](const Handlers& x) { x.TogglePattern(bDispPartsName); });
+  on(32935, [](const Handlers& x) { x.TogglePattern(bApplyTransparencyToEdgeDraw); });
   on(32954, [](const Handlers& x) { x.Toggle(g_emphasizeFoldLines); });
-  on(32914, [](const Handlers& x) { x.Toggle(g_showGrid); });
-  on(32915, [](const Handlers& x) { x.Toggle(g_showGuides); });
+  on(32914, [](const Handlers& x) { x.TogglePattern(g_showGrid); });
+  on(32915, [](const Handlers& x) { x.TogglePattern(g_showGuides); });
   on(32825, [](const Handlers& x) { x.Toggle(g_showFaces); });
   on(32923, [](const Handlers& x) { x.Toggle(bSnapToGrid, false); });
   on(32819, [](const Handlers& x) { x.Toggle(g_symmetricEdgeSelect, false); });

@@ -21,6 +21,9 @@ struct DisplayCommandHooks {
   std::function<PMdoc*()> document;
   // Tells both views what changed.
   std::function<void(int hint)> updateAllViews;
+  // Tells of a change that only the 2D view shows (a switch the 3D view never reads): the 3D
+  // view is not drawn again for it. Unset: updateAllViews.
+  std::function<void(int hint)> updatePatternViews;
   // Rewrites the idle text and the assembled size of the status bar.
   std::function<void()> statusRefresh;
   // Lays the splitter out: the 3D pane half the width, or none of it.

@@ -16,6 +16,7 @@
 DisplayCommandHooks FrameDisplayHooks(CMainFrame& frame, CModelviewerDoc& doc, FrameWindowHooks windows) {
   DisplayCommandHooks h;
   h.updateAllViews = [&doc](int hint) { doc.UpdateAllViews(hint); };
+  h.updatePatternViews = [&doc](int hint) { doc.UpdatePatternViews(hint); };
   h.statusRefresh = [&frame] { frame.OnSetMessageString(AFX_IDS_IDLEMESSAGE); };
   h.layoutSplitter = [&frame](bool) { frame.ApplySplitterRatio(); };
   h.clearPatternSelection = [&frame] {

@@ -26,8 +26,9 @@ struct PatternViewWindow {
   bool drawOverlays = true;
 
   // The document fitted to the window and drawn `firstFrames` times (the software renderer
-  // compiles its code for each new drawing state on first use).
-  PatternViewWindow(PMdoc* doc, int firstFrames) {
+  // compiles its code for each new drawing state on first use). With `keepPicture` the OpenGL
+  // picture is kept while its frame key holds, as the view keeps it.
+  PatternViewWindow(PMdoc* doc, int firstFrames, bool keepPicture = false) {
     SelectSoftwareRenderer();
     core.SetDocument(doc);
     renderer.SetDocument(doc);
@@ -36,11 +37,21 @@ struct PatternViewWindow {
     core.UpdateProjection();
     GlViewFrame::Hooks hooks;
     hooks.initGL = [this] { renderer.InitGL(); };
-    hooks.render = [this] { renderer.Render(core.viewport); };
+    if (keepPicture) {
+      hooks.frameKey = [this] {
+        renderer.Prepare();
+        return renderer.FrameKey(core.viewport);
+      };
+      hooks.render = [this] { renderer.DrawFrame(core.viewport); };
+    } else {
+      hooks.render = [this] { renderer.Render(core.viewport); };
+    }
     hooks.overlays = [this](cairo_t* cr) {
       if (!drawOverlays) return;
       gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
+      overlays.SetPartBoxes(&renderer.batches().partBoxes());
       overlays.DrawOverlays(dc);
+      overlays.SetPartBoxes(nullptr);
       overlays.DrawGdiPlusOverlay(dc, core.hoverRun, core.hoveredHalfedge);
     };
     frame = std::make_unique<GlViewFrame>(hooks);

@@ -1,11 +1,14 @@
 // The 2D pattern view: one frame of 500 parts with 5,000 textured faces, flaps, dashed folds
 // and edge numbers at 1280 x 1024 (OpenGL on the software renderer, read back, overlays and the
-// copy to the window's surface), the overlay pass alone, and the hover test of one mouse move
-// over a sheet of 2,000 parts. Goals: a frame in at most 50 ms, a hover in at most 2 ms.
+// copy to the window's surface), the overlay pass alone, a redraw for the labels alone of the
+// 200,000-face document over its kept OpenGL picture, and the hover test of one mouse move over
+// a sheet of 2,000 parts. Goals: a frame in at most 50 ms, a hover in at most 2 ms; a labels
+// redraw of the large document within the 0.3 s of a display switch.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -39,10 +42,10 @@ struct ViewBenchDoc {
   std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
   std::unique_ptr<tvtest::InstalledDocument> installed;
 
-  ViewBenchDoc(int cells, int cellsPerPart, double cellMM) {
+  ViewBenchDoc(int cells, int cellsPerPart, double cellMM, double gapMM = 6.0) {
     SetSettingsToDefaults();
     installed = std::make_unique<tvtest::InstalledDocument>(doc.get());
-    tvtest::AddPartRowsPattern(*doc, cells, cellsPerPart, cellMM, 6.0);
+    tvtest::AddPartRowsPattern(*doc, cells, cellsPerPart, cellMM, gapMM);
   }
 };
 
@@ -93,6 +96,37 @@ void BM_PatternViewOverlayPass(benchmark::State& state) {
   g_showPageNumbers = false;
 }
 BENCHMARK(BM_PatternViewOverlayPass)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// A redraw for the labels alone (edge numbers, page numbers, part names, hover marks) of a
+// document of 200,000 faces (2,528 parts on 12 x 11 A4 pages, edge numbers shown) in a view of
+// 1280 x 1024 pixels: the frame prepared and its key taken, the kept OpenGL picture put back,
+// the overlays drawn on it and the copy to the window. range(0): 0 the pattern fitted, 1 one
+// page in the middle of the grid filling the view.
+struct BigLabelsBench : ViewBenchDoc, PatternViewWindow {
+  BigLabelsBench() : ViewBenchDoc(316, 40, 6.3, 2.9), PatternViewWindow(doc.get(), 1, true) {}
+};
+
+void BM_BigViewLabelsRedraw(benchmark::State& state) {
+  BigLabelsBench b;
+  if (state.range(0) != 0) {
+    const PageGrid g = b.core.viewport.Grid();
+    b.core.viewport.zoom = std::min((b.kWidth - 60) / g.W, (b.kHeight - 60) / g.H);
+    b.core.viewport.panX = g.GW / 2 - g.ms - g.PrintableWidth() * (g.nc / 2 + 0.5);
+    b.core.viewport.panY = g.GH / 2 - g.mt - g.PrintableHeight() * (g.nr / 2 + 0.5);
+    b.core.UpdateProjection();
+  }
+  b.frame->Draw();
+  const int rendered = b.frame->renderedFrames();
+  for (auto _ : state) {
+    b.doc->bDrawNumber = !b.doc->bDrawNumber;
+    b.frame->Draw();
+    b.Blit();
+    benchmark::DoNotOptimize(b.window);
+  }
+  if (b.frame->renderedFrames() != rendered) state.SkipWithError("the OpenGL picture was rendered again");
+  state.counters["zoom"] = b.core.viewport.zoom;
+}
+BENCHMARK(BM_BigViewLabelsRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_HoverEdgePerMouseMove(benchmark::State& state) {
   ViewBenchDoc bench(50, 1, 4.0);  // 2,500 parts of two faces

@@ -9,6 +9,7 @@
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMmodel.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
@@ -104,6 +105,9 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
     Refresh(false);
   };
   core_.SetHost(std::move(host));
+  // The OpenGL picture is kept while what it is made from stays the same: a redraw for the
+  // overlays alone (hover marks, labels, page numbers, selection boxes) draws only those.
+  frame().SetFrameKey([this] { return FrameKey(); });
   input_.SetOnCaptureLost([this] {
     core_.rubberBand = false;
     core_.xKeyHeld = core_.yKeyHeld = false;
@@ -133,6 +137,9 @@ void CTenkaizuView::SetDocumentLinks(std::function<void(int)> updateAllViews, st
 }
 
 void CTenkaizuView::OnUpdate(int hint) {
+  // Only a plain redraw may keep the OpenGL picture (when its key holds): the other hints
+  // announce a new document, a texture filter, a new pattern and the like.
+  if (hint != kHintRedraw) frame().DropKeptPicture();
   if (hint == kHintTextureFilter) SetTextureFilter();
   core_.OnUpdate(hint);
 }
@@ -153,9 +160,27 @@ void CTenkaizuView::RebuildImageTextures() {
 
 void CTenkaizuView::InitGL() { renderer_.InitGL(); }
 
-void CTenkaizuView::Render() {
+std::uint64_t CTenkaizuView::FrameKey() {
+  renderer_.Prepare();
+  Fingerprinter key;
+  key.Add(renderer_.FrameKey(core_.viewport));
+  const RotationState& r = core_.rotation;
+  const bool arm = r.lineShown && core_.RotatingElement();
+  key.Add(static_cast<std::uint64_t>(arm));
+  if (arm) {
+    key.Add(r.pivot);
+    key.Add(r.drawn);
+  }
+  return key.Result();
+}
+
+void CTenkaizuView::FrameShown() {
   if (endFitOnEverySize_) fitOnEverySize_ = false;
-  renderer_.Render(core_.viewport);
+}
+
+void CTenkaizuView::Render() {
+  // FrameKey has prepared the frame.
+  renderer_.DrawFrame(core_.viewport);
   // The rotation tool's arm, from the pivot to the point that follows the cursor, over the
   // pattern (the renderer leaves the pattern's matrices loaded).
   const RotationState& r = core_.rotation;
@@ -178,7 +203,10 @@ void CTenkaizuView::Render() {
 
 void CTenkaizuView::DrawOverlays(cairo_t* cr) {
   gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
+  // The part boxes of this frame's pattern, found when the frame was prepared.
+  overlays_.SetPartBoxes(&renderer_.batches().partBoxes());
   overlays_.DrawOverlays(dc);
+  overlays_.SetPartBoxes(nullptr);
   overlays_.DrawGdiPlusOverlay(dc, core_.hoverRun, core_.hoveredHalfedge);
   const PMdoc* doc = core_.Doc();
   if (bFirstLaunch && (!doc || !doc->model || doc->model->objects.empty())) overlays_.DrawFirstLaunchHint(dc);

@@ -49,6 +49,7 @@ class CTenkaizuView : public GlViewWindow {
   void Render() override;
   void DrawOverlays(cairo_t* cr) override;
   void UpdateProjection() override;
+  void FrameShown() override;
 
  private:
   MouseFlags FlagsOf(const wxMouseEvent& e) const;
@@ -57,6 +58,8 @@ class CTenkaizuView : public GlViewWindow {
   void OnSetCursor(wxSetCursorEvent& e);
   void OnKey(wxKeyEvent& e, bool down);
   void SetTextureFilter();
+  // Prepares the frame and returns what its OpenGL picture is made from.
+  std::uint64_t FrameKey();
   void TurnModelView(double xDeg, double yDeg);
 
   PatternViewCore core_;

@@ -24,6 +24,7 @@ void GlOffscreenTarget::Release() {
   surface_.reset();
   readBack_.clear();
   readBack_.shrink_to_fit();
+  readBackHeld_ = false;
   width_ = height_ = 0;
 }
 
@@ -74,6 +75,17 @@ void GlOffscreenTarget::ReadBack() {
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   // BGRA bytes are Cairo's native 32-bit pixels on a little-endian machine.
   glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, readBack_.data());
+  readBackHeld_ = true;
+  CopyReadBackToSurface();
+}
+
+bool GlOffscreenTarget::RestoreLastReadBack() {
+  if (!valid() || !readBackHeld_) return false;
+  CopyReadBackToSurface();
+  return true;
+}
+
+void GlOffscreenTarget::CopyReadBackToSurface() {
   cairo_surface_flush(surface_.get());
   unsigned char* dst = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());

@@ -29,6 +29,9 @@ class GlOffscreenTarget {
   void Bind() const;
   // Reads the framebuffer into the surface, flipping GL's bottom-up rows.
   void ReadBack();
+  // Puts the picture of the last ReadBack into the surface again (the overlays drawn on it since
+  // are gone); false when none was read at this size. Needs no context.
+  bool RestoreLastReadBack();
   // Deletes the GL objects (context current) and the surface.
   void Release();
 
@@ -42,6 +45,10 @@ class GlOffscreenTarget {
 
   unsigned fbo_ = 0, colour_ = 0, depth_ = 0;
   int width_ = 0, height_ = 0;
+  // Copies the read-back rows into the surface, top row first.
+  void CopyReadBackToSurface();
+
   std::vector<std::uint8_t> readBack_;
+  bool readBackHeld_ = false;
   CairoSurfacePtr surface_;
 };

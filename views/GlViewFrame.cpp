@@ -16,6 +16,7 @@ void GlViewFrame::Release() {
   }
   context_.reset();
   width_ = height_ = 0;
+  frameDone_ = keyHeld_ = false;
 }
 
 void GlViewFrame::Report(const wchar_t* text) {
@@ -58,6 +59,7 @@ bool GlViewFrame::PrepareTarget() {
   if (target_.valid() && target_.width() == width_ && target_.height() == height_) return true;
   // A size whose surface could not be made is said once and not tried again until the next.
   if (targetFailed_) return false;
+  frameDone_ = keyHeld_ = false;
   if (!target_.Resize(width_, height_)) {
     targetFailed_ = true;
     Report(L"DIB Create Failed");
@@ -76,9 +78,18 @@ bool GlViewFrame::Draw() {
     return false;
   }
   target_.Bind();
-  if (hooks_.render) hooks_.render();
-  glFinish();
-  target_.ReadBack();
+  const bool keyed = static_cast<bool>(hooks_.frameKey);
+  const std::uint64_t key = keyed ? hooks_.frameKey() : 0;
+  if (keyed && keyHeld_ && key == key_ && target_.RestoreLastReadBack()) {
+    ++reusedFrames_;
+  } else {
+    if (hooks_.render) hooks_.render();
+    glFinish();
+    target_.ReadBack();
+    keyHeld_ = keyed;
+    key_ = key;
+    ++renderedFrames_;
+  }
   EglContext::ReleaseCurrent();
   if (hooks_.overlays) {
     cairo_t* cr = cairo_create(target_.surface());
@@ -86,5 +97,10 @@ bool GlViewFrame::Draw() {
     cairo_destroy(cr);
     cairo_surface_flush(target_.surface());
   }
+  frameDone_ = true;
   return true;
+}
+
+bool GlViewFrame::HasFrame() const {
+  return frameDone_ && target_.valid() && target_.width() == width_ && target_.height() == height_;
 }

@@ -3,9 +3,14 @@
 // the first non-empty size, sharing objects with its partner's), the framebuffer at client size,
 // and each frame rendered, read back into a Cairo image surface and completed with overlays,
 // ready to be blitted. Nothing here knows about windows, so it runs headless as well.
+//
+// Rendering is most of a frame's time on the software renderer. A view that can tell what its
+// picture is made from (the frame key) has the picture of its last frame kept: while the key
+// stays the same, a new frame is that picture with the overlays drawn on it again.
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +23,9 @@ class GlViewFrame {
   struct Hooks {
     std::function<void()> initGL;            // context current; after a new surface, before drawing on it
     std::function<void()> render;            // context current, framebuffer bound
+    // Context current, before rendering: a value that changes whenever what `render` would draw
+    // changes (unset: every frame is rendered).
+    std::function<std::uint64_t()> frameKey;
     std::function<void(cairo_t*)> overlays;  // on the finished surface
     std::function<void()> updateProjection;  // after a size change, no context current
     std::function<void(EglContext*)> contextCreated;        // to pair it with the other view's
@@ -27,6 +35,11 @@ class GlViewFrame {
   using ShareProvider = std::function<const EglContext*()>;
 
   explicit GlViewFrame(Hooks hooks, ShareProvider share = {});
+  // Sets the frame key after construction (the view that has one sets it once it is made).
+  void SetFrameKey(std::function<std::uint64_t()> key) {
+    hooks_.frameKey = std::move(key);
+    keyHeld_ = false;
+  }
   ~GlViewFrame();
   GlViewFrame(const GlViewFrame&) = delete;
   GlViewFrame& operator=(const GlViewFrame&) = delete;
@@ -38,8 +51,16 @@ class GlViewFrame {
   // first drawn.
   void OnSize(int cx, int cy);
   // Renders one frame into the surface (made for the current size first); false (nothing
-  // drawn) without a context or when the surface cannot be made.
+  // drawn) without a context or when the surface cannot be made. With a frame key equal to the
+  // last frame's, the rendered picture is taken from that frame.
   bool Draw();
+  // The next frame is rendered whatever its key.
+  void DropKeptPicture() { keyHeld_ = false; }
+  // True when the surface holds a finished frame at the current size.
+  bool HasFrame() const;
+  // How many frames were rendered and how many took the kept picture (tests, benchmarks).
+  int renderedFrames() const { return renderedFrames_; }
+  int reusedFrames() const { return reusedFrames_; }
   // Makes the context current for work outside Draw; pair with EglContext::ReleaseCurrent().
   bool MakeCurrent();
   // Releases the surface and the context (also done by the destructor).
@@ -62,4 +83,8 @@ class GlViewFrame {
   GlOffscreenTarget target_;
   int width_ = 0, height_ = 0;
   bool targetFailed_ = false;
+  bool frameDone_ = false;    // the surface holds a finished frame at the target's size
+  bool keyHeld_ = false;      // the kept picture was rendered under key_
+  std::uint64_t key_ = 0;
+  int renderedFrames_ = 0, reusedFrames_ = 0;
 };

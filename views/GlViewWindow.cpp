@@ -31,6 +31,11 @@ GlViewWindow::~GlViewWindow() {
 
 void GlViewWindow::OnUpdate(int) { Refresh(false); }
 
+void GlViewWindow::Refresh(bool eraseBackground, const wxRect* rect) {
+  frameWanted_ = true;
+  wxWindow::Refresh(eraseBackground, rect);
+}
+
 namespace {
 int g_sizingDepth = 0;
 }  // namespace
@@ -57,7 +62,15 @@ void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
     // A surface that cannot be made is said after the paint, not from inside it.
     SizingScope sizing;
     frame_->OnSize(size.x, size.y);  // nothing when the size is the same or empty
-    drawn = frame_->Draw();
+    // Uncovering the window changes nothing it shows: the last frame is blitted again.
+    // A Refresh while the frame is drawn asks for the next one.
+    const bool wanted = frameWanted_;
+    frameWanted_ = false;
+    drawn = !wanted && frame_->HasFrame();
+    if (!drawn) {
+      drawn = frame_->Draw();
+      if (!drawn) frameWanted_ = true;
+    }
   }
   if (!drawn) return;
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
@@ -71,5 +84,6 @@ void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
     cairo_restore(cr);
   }
   gc.reset();
+  FrameShown();
   if (afterPaint_) afterPaint_();
 }

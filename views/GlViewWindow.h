@@ -1,6 +1,8 @@
 #pragma once
 // The window side of a view's GL frame: sizes the frame to the client area, paints by rendering
-// a frame and blitting the finished surface, and never erases the background. While a view is
+// a frame and blitting the finished surface, and never erases the background. A paint that no
+// one asked for (the window uncovered by a menu, a tool tip or a dialog) blits the last frame
+// again: only Refresh, a new size or a missing frame has a new one drawn. While a view is
 // being sized, messages wait until the size event is over (a message box inside the toolkit's
 // size handling would re-enter it): the user-interface services ask IsSizing().
 
@@ -20,6 +22,9 @@ class GlViewWindow : public wxWindow {
 
   // What the view does for an update hint; the frame redraws.
   virtual void OnUpdate(int hint);
+
+  // Asks for a new frame at the next paint (every change to what the view shows comes here).
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
   GlViewFrame& frame() { return *frame_; }
 
@@ -41,6 +46,8 @@ class GlViewWindow : public wxWindow {
   virtual void Render() {}
   virtual void DrawOverlays(cairo_t*) {}
   virtual void UpdateProjection() {}
+  // After each paint that showed a frame, drawn or kept.
+  virtual void FrameShown() {}
 
  private:
   void OnSizeEvent(wxSizeEvent& event);
@@ -49,4 +56,5 @@ class GlViewWindow : public wxWindow {
 
   std::unique_ptr<GlViewFrame> frame_;
   std::function<void()> afterPaint_;
+  bool frameWanted_ = true;
 };

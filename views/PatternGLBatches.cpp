@@ -115,6 +115,9 @@ std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Bo
         f.Add(c->next);
         f.Add(c->prev);
         widen(c->pos2d);
+        // The labels run from a corner to the next: the box holds that end too, wherever a
+        // damaged ring puts it.
+        if (c->next) widen(c->next->pos2d);
       }
     }
     for (const TKedge* e : part->edges) {
@@ -488,6 +491,18 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
   if (s.flaps && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
   if (!linesMade_ || LinesKey(doc) != linesKey_) BuildLines(doc);
   if (s.emphasize && (!emphasisMade_ || EmphasisKey() != emphasisKey_)) BuildEmphasis(sheet);
+}
+
+std::uint64_t PatternGLBatches::Key(const PMdoc& doc, const PatternSwitches& s) const {
+  Fingerprinter key;
+  key.Add(std::uint64_t(made_));
+  key.Add(pattern_);
+  key.Add(FacesKey(s));
+  key.Add(s.flaps ? FlapsKey(s) : 0);
+  key.Add(LinesKey(doc));
+  key.Add(s.emphasize ? EmphasisKey() : 0);
+  key.Add(s.offsetFill ? bandWidth_ : 0.0);
+  return key.Result();
 }
 
 std::uint64_t PatternGLBatches::FacesKey(const PatternSwitches& s) {

@@ -100,13 +100,17 @@ class PatternGLBatches {
   void Clear(bool keepMemory = false);
 
   // The sheet box of each part (index in the sheet's part list), grown by everything the passes
-  // draw around it; not finite when a coordinate is not.
+  // draw around it (it holds every corner of the part's faces and the corner after each);
+  // not finite when a coordinate is not.
   struct Box {
     double x0, y0, x1, y1;
   };
   const std::vector<Box>& partBoxes() const { return boxes_; }
   // How far the overlap band reaches past the part boxes (0 without the band).
   double bandReach() const { return bandReach_; }
+  // What the arrays were last brought up to date with: the pattern's fingerprint and the keys
+  // of the passes the switches draw.
+  std::uint64_t Key(const PMdoc& doc, const PatternSwitches& switches) const;
 
   // The passes (empty when not drawn). Faces: state = material index, or kStateEdit (the edit
   // colour) or kStateWhite. Band: state = material index, mode quads or the corner fans.

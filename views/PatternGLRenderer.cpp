@@ -9,6 +9,7 @@
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/geometry/Fingerprinter.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -205,6 +206,87 @@ void PatternGLRenderer::Prepare() {
   for (const std::vector<TKimage*>* list : {&doc->sheet->imagesBelow, &doc->sheet->imagesAbove})
     for (TKimage* picture : *list)
       if (picture) MakeTexture(picture->texture);
+}
+
+namespace {
+
+// What drawing with a material reads of it: its texture (which a texture made again may give the
+// same name) or its colours.
+void AddMaterial(Fingerprinter& key, const PMmaterial* m) {
+  key.Add(m);
+  if (!m) return;
+  key.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(m->textureId)) |
+          (static_cast<std::uint64_t>(m->HasGLImage()) << 32));
+  key.Add(m->textureContext);
+  for (const float* values : {m->ambient, m->diffuse, m->emission, m->specular}) {
+    key.Add(values);
+    key.Add(static_cast<double>(values[3]));
+  }
+  key.Add(static_cast<double>(m->shininess));
+  key.Add(m->baseColor);
+}
+
+}  // namespace
+
+std::uint64_t PatternGLRenderer::FrameKey(const PatternViewport& viewport) const {
+  Fingerprinter key;
+  // The window and the pages.
+  key.Add(viewport.Doc());
+  key.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(viewport.clientWidth)) << 32 |
+          static_cast<std::uint32_t>(viewport.clientHeight));
+  for (double v : {viewport.zoom, viewport.panX, viewport.panY}) key.Add(v);
+  const PMdoc* doc = Doc();
+  for (const PMdoc* d : {viewport.Doc(), doc}) {
+    const PageGrid g = PageGridOf(d);
+    for (double v : {g.W, g.H, g.GW, g.GH, double(g.ms), double(g.mt), double(g.nc), double(g.nr)}) key.Add(v);
+  }
+  // The settings the passes read.
+  key.Add(static_cast<std::uint64_t>(g_showGrid) | std::uint64_t(g_showGuides) << 1 |
+          std::uint64_t(g_emphasizeFoldLines) << 2 | std::uint64_t(g_checkCollisionOnMove) << 3 |
+          std::uint64_t(bPaintFlapWithNeighboringFaceInsteadOfOffsetFill) << 4 |
+          std::uint64_t(bApplyTransparencyToEdgeDraw) << 5 | std::uint64_t(bLineAlpha) << 6 |
+          std::uint64_t(bTextureSmooth) << 7);
+  key.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(g_faceDisplayMode)) << 32 |
+          static_cast<std::uint32_t>(cutTomboType));
+  for (double v : {dGridSizeMM, g_guidePos.x, g_guidePos.y, CutTomboLeftMM, CutTomboRightMM, CutTomboTopMM,
+                   CutTomboButtomMM, CutTomboSizeMM, dLineAlphaValue, double(iVirtualFlapHeightMM)})
+    key.Add(v);
+  for (COLORREF c : g_colorTable) key.Add(static_cast<std::uint64_t>(c));
+  key.Add(g_materialTexturesMade);
+  // The rotation tool's line.
+  key.Add(static_cast<std::uint64_t>(rotationLineShown));
+  key.Add(rotationPart);
+  for (const Point2& p : rotationLine) key.Add(p);
+  key.Add(doc);
+  if (!doc) return key.Result();
+  // The document's display fields and the pattern as the arrays were made from it.
+  const PatternSwitches& s = switches_;
+  key.Add(std::uint64_t(s.offsetFill) | std::uint64_t(s.neighbourFill) << 1 | std::uint64_t(s.flaps) << 2 |
+          std::uint64_t(s.checkCollision) << 3 | std::uint64_t(s.whiteFaces) << 4 | std::uint64_t(s.emphasize) << 5 |
+          std::uint64_t(s.wash) << 6 | std::uint64_t(s.depthTestOn) << 7 | std::uint64_t(doc->overlapPaint) << 8 |
+          std::uint64_t(doc->bDrawFlap) << 9);
+  key.Add(doc->sheet);
+  if (doc->sheet) key.Add(batches_.Key(*doc, s));
+  AddMaterial(key, &doc->plainMaterial);
+  key.Add(doc->model);
+  if (doc->model) {
+    const PMmodel& model = *doc->model;
+    key.Add(model.highlightedMaterial);
+    AddMaterial(key, &model.defaultMaterial);
+    key.Add(static_cast<std::uint64_t>(model.materials.size()));
+    for (const PMmaterial* m : model.materials) AddMaterial(key, m);
+  }
+  if (doc->sheet)
+    for (const std::vector<TKimage*>* list : {&doc->sheet->imagesBelow, &doc->sheet->imagesAbove}) {
+      key.Add(static_cast<std::uint64_t>(list->size()));
+      for (const TKimage* picture : *list) {
+        key.Add(picture);
+        if (!picture) continue;
+        for (double v : {picture->x, picture->y, picture->width, picture->height}) key.Add(v);
+        AddMaterial(key, picture->texture);
+      }
+    }
+  return key.Result();
 }
 
 void PatternGLRenderer::VisibleParts(const PatternViewport& viewport, std::vector<char>& visible) const {

@@ -9,6 +9,7 @@
 // would give.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -60,6 +61,11 @@ class PatternGLRenderer {
   // The prepared frame, loading the viewport's matrices; parts whose boxes lie outside the window
   // are left out.
   void DrawFrame(const PatternViewport& viewport) const;
+  // After Prepare: a fingerprint of everything DrawFrame reads for `viewport` (the window, the
+  // pages and their settings, the pattern, the display switches, the colours, the materials and
+  // their textures, the pictures, the rotation line). Frames drawn under equal keys are the same
+  // picture.
+  std::uint64_t FrameKey(const PatternViewport& viewport) const;
 
   // The picture textures in the current context, where missing.
   void RebuildImageTextures();

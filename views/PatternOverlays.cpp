@@ -159,24 +159,28 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
       const gdi::Rect& c = *dc.State().clip;
       visible = gdi::Rect{c.left - org.x, c.top - org.y, c.right - org.x, c.bottom - org.y};
     }
-    auto place = [&](TKpart& part, PMhalfedge& c, const std::wstring& label, bool clipToClient) {
+    // `text` gives the label's text: it is made only for a label that is drawn.
+    auto place = [&](TKpart& part, PMhalfedge& c, auto text, bool clipToClient) {
       Point2 a, b;
       if (!EdgeLabelEnds(part, c, sheet.flipped, doc->bEdgeIdReverse, a, b)) return;
+      std::wstring label;
       if (visible) {
+        label = text();
         const gdi::Point m = ToDevice(Point2((a.x + b.x) / 2, (a.y + b.y) / 2), s, ox, oy, screen);
         const double reach = std::abs(double(height)) * (double(label.size()) + 2) + 4;
         if (m.x < visible->left - reach || m.x > visible->right + reach || m.y < visible->top - reach ||
             m.y > visible->bottom + reach)
           return;
       }
-      double radians = 0;
-      if (!EdgeLabelAngle(a, b, radians)) return;
       if (clipToClient) {
         const gdi::Point pa = ToDevice(a, s, ox, oy, true), pb = ToDevice(b, s, ox, oy, true);
         if (!SegmentIntersectsRect(Point2(pa.x, pa.y), Point2(pb.x, pb.y), Point2(client.left, client.top),
                                    Point2(client.right, client.bottom)))
           return;
       }
+      double radians = 0;
+      if (!EdgeLabelAngle(a, b, radians)) return;
+      if (!visible) label = text();
       const double length = std::hypot(a.x - b.x, a.y - b.y);
       const double ux = (a.x - b.x) / length, uy = (a.y - b.y) / length;
       dc.SetFont(gdi::FontSpec{L"Arial", height, TruncToInt(radians * 1800 / std::numbers::pi), 400});
@@ -188,20 +192,39 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
     if (doc->bDrawNumber && e > 1) {
       dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
       dc.SetTextColor(g_colorTable[kColorEdgeNumber] & 0xFFFFFF);
-      ForEachEdgeNumberLabel(sheet, [&](TKpart& part, PMhalfedge& c) {
-        place(part, c, EdgeNumberLabelText(*c.edge), screen);
-      });
+      // The labels in the order of ForEachEdgeNumberLabel, the parts off the window passed over.
+      const bool cull = screen && partBoxes_ && partBoxes_->size() == sheet.parts.size();
+      for (std::size_t i = 0; i < sheet.parts.size(); ++i) {
+        TKpart* part = sheet.parts[i];
+        if (!part || (cull && PartOffScreen(i))) continue;
+        for (PMface* face : part->faces) {
+          if (!face) continue;
+          for (PMhalfedge* c : face->corners)
+            if (c && c->edge && c->edge->number != -1)
+              place(*part, *c, [c] { return EdgeNumberLabelText(*c->edge); }, screen);
+        }
+      }
     }
     if (doc->bDrawAngle && e > 3) {
       dc.SetPen(gdi::Pen::Solid(0, gdi::kBlack));
       dc.SetTextColor(gdi::kBlack);
       // Unlike edge numbers, fold-angle labels are drawn whether or not their edge is on screen.
       ForEachFoldAngleLabel(sheet, *doc, [&](TKpart& part, PMhalfedge& c) {
-        place(part, c, FoldAngleLabelText(*c.edge), false);
+        place(part, c, [&c] { return FoldAngleLabelText(*c.edge); }, false);
       });
     }
   }
   dc.RestoreState();
+}
+
+bool PatternOverlays::PartOffScreen(std::size_t part) const {
+  const PatternGLBatches::Box& box = (*partBoxes_)[part];
+  if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1))
+    return box.x0 > box.x1;  // an empty box has nothing to label; a non-finite one is looked at
+  // The window point of a sheet point grows with it: the corners' points lie in this rectangle.
+  const gdi::Point a = viewport_.PatternToScreen(Point2(box.x0, box.y0));
+  const gdi::Point b = viewport_.PatternToScreen(Point2(box.x1, box.y1));
+  return b.x < 0 || a.x > viewport_.clientWidth || b.y < 0 || a.y > viewport_.clientHeight;
 }
 
 void PatternOverlays::DrawPartNames(gdi::DrawContext& dc, const PMdoc& doc) {

@@ -13,6 +13,7 @@
 #include "core/geometry/Geometry2D.h"
 #include "output/PageList.h"
 #include "platform/gdi/DrawContext.h"
+#include "views/PatternGLBatches.h"
 
 class PMdoc;
 class PMhalfedge;
@@ -60,6 +61,13 @@ class PatternOverlays {
   // How often the page list was rebuilt for the page numbers (tests).
   int pageListBuilds() const { return pageListBuilds_; }
 
+  // The sheet boxes of the parts (index in the sheet's part list) as this frame's OpenGL pass
+  // found them, each holding every corner of its part and the corner after each, not finite
+  // when a coordinate is not. While set (and as many as the parts), the edge numbers on screen
+  // pass over the parts whose box lies off the window: none of their labels would be drawn.
+  // The boxes must be those of the pattern as it is drawn; null when there are none.
+  void SetPartBoxes(const std::vector<PatternGLBatches::Box>* boxes) { partBoxes_ = boxes; }
+
  private:
   void DrawPartNames(gdi::DrawContext& dc, const PMdoc& doc);
   void DrawPageNumbers(gdi::DrawContext& dc, const PMdoc& doc);
@@ -68,7 +76,11 @@ class PatternOverlays {
   // Width and height of an edge label in the label font of the given height (unrotated).
   gdi::Size LabelExtent(gdi::DrawContext& dc, int height, const std::wstring& text);
 
+  // True when the part's box lies wholly outside the client rectangle on screen.
+  bool PartOffScreen(std::size_t part) const;
+
   const PatternViewport& viewport_;
+  const std::vector<PatternGLBatches::Box>* partBoxes_ = nullptr;
   // Label texts repeat from frame to frame; shaping each again is most of the overlay's time.
   std::unordered_map<std::wstring, gdi::Size> labelExtents_;
   int labelExtentsHeight_ = 0;

@@ -24,6 +24,11 @@ void UpdateMaxTextureSizeFromContext();
 
 constexpr int kMipmapLevels = 8;
 
+// Counts the OpenGL textures made for materials in this process. A texture may be made again
+// under the name of one just deleted, from an image at the address of the old one: a view that
+// keeps a picture drawn with textures tells a changed texture by this count.
+extern std::uint64_t g_materialTexturesMade;
+
 class PMmaterial {
  public:
   PMmaterial();

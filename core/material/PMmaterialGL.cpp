@@ -9,6 +9,8 @@
 #include "core/material/PMmaterial.h"
 #include "core/material/PMmaterialTexture.h"
 
+std::uint64_t g_materialTexturesMade = 0;
+
 namespace {
 
 // Deletes the texture in the context it was made in, then puts the caller's context back.
@@ -83,6 +85,7 @@ void PMmaterial::CreateTexture() {
   GLuint name = 0;
   glGenTextures(1, &name);
   textureId = static_cast<int>(name);
+  ++g_materialTexturesMade;
   glBindTexture(GL_TEXTURE_2D, name);
   UploadLevel0(*glImage);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

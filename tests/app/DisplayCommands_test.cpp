@@ -210,6 +210,51 @@ TEST_F(DisplayCommandsTest, CollisionCheckSetsBothSwitchesAndMarksOnlyWhenSwitch
   EXPECT_EQ(TakeHints(), (std::vector<int>{0, 0}));
 }
 
+// A switch that only the 2D view reads goes to the 2D view alone (the 3D view is not drawn
+// again for it); a switch the 3D view shows goes to both views.
+TEST_F(DisplayCommandsTest, SwitchesOnlyThe2DViewShowsLeaveThe3DViewOut) {
+  std::vector<int> patternHints;
+  DisplayCommandHooks h;
+  h.updateAllViews = [this](int hint) { hints.push_back(hint); };
+  h.updatePatternViews = [&](int hint) { patternHints.push_back(hint); };
+  CommandTarget target{CmdOwner::Frame};
+  ConnectDisplayCommands(target, h);
+  dispatcher.SetRoute(nullptr, nullptr, &target, nullptr);
+  struct Case {
+    unsigned id;
+    int hint;
+    bool patternOnly;
+  };
+  const Case cases[] = {
+      {32845, 0, true},   // overlap paint
+      {32924, 0, true},   // overlap paint, second command
+      {32856, 0, true},   // page numbers
+      {32927, 0, true},   // part names
+      {32935, 0, true},   // print line darkness
+      {32914, 0, true},   // grid
+      {32915, 0, true},   // guides
+      {32815, 0, true},   // edge numbers
+      {32948, 0, true},   // fold angles
+      {32822, 12, true},  // flaps
+      {32906, 0, true},   // collision check
+      {32837, 0, false},  // texture and colour: faces in both views
+      {32954, 0, false},  // fold-line emphasis: both views
+      {32958, 0, false},  // assembled size: the 3D view's
+      {32825, 0, false},  // hidden faces: the 3D view's
+      {32779, 0, false},  // lighting
+      {32843, 0, false},  // cut highlight
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(Run(c.id));
+    EXPECT_EQ(std::exchange(patternHints, {}), c.patternOnly ? std::vector<int>{c.hint} : std::vector<int>{});
+    EXPECT_EQ(TakeHints(), c.patternOnly ? std::vector<int>{} : std::vector<int>{c.hint});
+    ASSERT_TRUE(Run(c.id));
+    patternHints.clear();
+    TakeHints();
+  }
+}
+
 TEST_F(DisplayCommandsTest, ResetViewPositionSendsResetThenFitAndFitSendsFitAlone) {
   ASSERT_TRUE(Run(32857));
   EXPECT_EQ(TakeHints(), (std::vector<int>{3, 4}));

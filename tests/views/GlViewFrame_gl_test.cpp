@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,75 @@ TEST_F(GlViewFrameTest, ProjectionFollowsEveryNewSizeAndOnlyADrawnSizeGetsASurfa
   EXPECT_EQ(cairo_image_surface_get_width(frame.surface()), 14);
   EXPECT_EQ(cairo_image_surface_get_height(frame.surface()), 9);
   EXPECT_TRUE(reports.empty());
+}
+
+// With a frame key, a frame whose key is the last one's takes the rendered picture of that frame
+// and draws only the overlays on it, without the overlays of the frame before; a new key, a new
+// size or a dropped picture render again.
+TEST_F(GlViewFrameTest, AnUnchangedFrameKeyKeepsTheRenderedPictureUnderNewOverlays) {
+  int renders = 0;
+  float red = 1;
+  std::uint64_t key = 1;
+  int markX = 0;
+  GlViewFrame::Hooks h = HooksWith([&] {
+    ++renders;
+    glClearColor(red, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  });
+  h.frameKey = [&] { return key; };
+  h.overlays = [&](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_rectangle(cr, markX, 0, 2, 2);
+    cairo_fill(cr);
+  };
+  GlViewFrame frame(std::move(h));
+  frame.OnSize(20, 10);
+  EXPECT_FALSE(frame.HasFrame());
+  ASSERT_TRUE(frame.Draw());
+  EXPECT_TRUE(frame.HasFrame());
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool renders;
+  };
+  const Step steps[] = {
+      {"overlays moved", [&] { markX = 10; }, false},
+      {"the same again", [] {}, false},
+      // A change the key does not tell is not drawn: the key is the whole truth.
+      {"colour changed, key not", [&] { red = 0.5f; }, false},
+      {"key changed", [&] { key = 2; }, true},
+      {"new size", [&] { frame.OnSize(22, 10); }, true},
+      {"picture dropped", [&] { frame.DropKeptPicture(); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int before = renders, reusedBefore = frame.reusedFrames();
+    step.change();
+    ASSERT_TRUE(frame.Draw());
+    EXPECT_EQ(renders - before, step.renders ? 1 : 0);
+    EXPECT_EQ(frame.reusedFrames() - reusedBefore, step.renders ? 0 : 1);
+    // The overlay where it is now, and only there.
+    EXPECT_EQ(PixelAt(frame.surface(), markX, 0), 0x00FF00u);
+    const std::uint32_t background = PixelAt(frame.surface(), markX == 0 ? 12 : 1, 0);
+    EXPECT_EQ(background & 0x00FFFF, 0u);
+    EXPECT_GT(background >> 16, 100u);
+  }
+  // The colour change shows once the picture is rendered again.
+  EXPECT_NEAR(static_cast<int>(PixelAt(frame.surface(), 5, 5) >> 16), 128, 1);
+}
+
+// Without a frame key every frame is rendered.
+TEST_F(GlViewFrameTest, WithoutAFrameKeyEveryFrameIsRendered) {
+  int renders = 0;
+  GlViewFrame frame(HooksWith([&] {
+    ++renders;
+    glClear(GL_COLOR_BUFFER_BIT);
+  }));
+  frame.OnSize(8, 8);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame.Draw());
+  EXPECT_EQ(renders, 3);
+  EXPECT_EQ(frame.reusedFrames(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/mesh/PMedge.h"
 #include "output/PageList.h"
 #include "platform/gdi/RecordingDrawContext.h"
+#include "views/PatternGLBatches.h"
 #include "views/PatternOverlays.h"
 #include "views/PatternViewFixture.h"
 
@@ -115,6 +116,48 @@ TEST(PatternOverlays, EdgeNumbersOffScreenAreSkippedFoldAnglesAreNot) {
   const auto texts = f.dc.Texts();
   EXPECT_EQ(f.Count(texts, L"7") + f.Count(texts, L"8"), 0);
   EXPECT_EQ(f.Count(texts, L"m180") + f.Count(texts, L"v180"), 1);
+}
+
+// The part boxes of the frame's OpenGL pass let the edge numbers pass over the parts off the
+// window: what is written stays exactly what is written without them, wherever the window
+// cuts through the pattern.
+TEST(PatternOverlays, PartBoxesLeaveTheEdgeNumbersAsTheyWere) {
+  PatternViewDoc f;
+  tvtest::AddPartRowsPattern(*f.doc, 12, 3, 10.0, 4.0);
+  f.doc->bDrawNumber = true;
+  PatternGLBatches batches;
+  batches.Update(*f.doc, PatternSwitches{});
+  ASSERT_EQ(batches.partBoxes().size(), f.doc->sheet->parts.size());
+  PatternOverlays overlays{f.core.viewport};
+  gdi::RecordingDrawContext dc;
+  dc.measure = FixedMeasure;
+  struct View {
+    const char* name;
+    double zoom, panX, panY;
+  };
+  const View views[] = {{"whole sheet", 4.0, 0, 0},       {"window edge through parts", 4.0, 37, 11},
+                        {"one corner close up", 12.0, 60, 50}, {"sheet beside the window", 4.0, 900, 0},
+                        {"labels at the bottom edge", 6.0, 0, -41.3}};
+  for (const View& v : views) {
+    SCOPED_TRACE(v.name);
+    f.core.viewport.zoom = v.zoom;
+    f.core.viewport.panX = v.panX;
+    f.core.viewport.panY = v.panY;
+    dc.ClearCalls();
+    overlays.DrawOverlays(dc);
+    const std::vector<gdi::RecordedText> plain = dc.Texts();
+    dc.ClearCalls();
+    overlays.SetPartBoxes(&batches.partBoxes());
+    overlays.DrawOverlays(dc);
+    overlays.SetPartBoxes(nullptr);
+    const std::vector<gdi::RecordedText> culled = dc.Texts();
+    ASSERT_EQ(culled.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(culled[i].text, plain[i].text);
+      EXPECT_EQ(culled[i].at, plain[i].at);
+      EXPECT_EQ(culled[i].font.escapement, plain[i].font.escapement);
+    }
+  }
 }
 
 TEST(PatternOverlays, OpenGLEdgeLabelsLeaveOnlyTheTexts) {

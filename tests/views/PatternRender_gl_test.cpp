@@ -20,17 +20,26 @@ struct Rgb {
   int r, g, b;
 };
 
-// The document of PatternViewDoc drawn through a GL frame of 512 x 512 pixels.
+// The document of PatternViewDoc drawn through a GL frame of 512 x 512 pixels; with
+// `keepPicture` as the view draws it, keeping its picture while the frame key holds.
 struct RenderedView : PatternViewDoc {
-  RenderedView() {
+  explicit RenderedView(bool keepPicture = false) {
     SelectSoftwareRenderer();
     renderer.SetDocument(doc.get());
     GlViewFrame::Hooks hooks;
     hooks.initGL = [this] { renderer.InitGL(); };
-    hooks.render = [this] {
-      renderer.Render(core.viewport);
-      if (extra) extra();
-    };
+    if (keepPicture) {
+      hooks.frameKey = [this] {
+        renderer.Prepare();
+        return renderer.FrameKey(core.viewport);
+      };
+      hooks.render = [this] { renderer.DrawFrame(core.viewport); };
+    } else {
+      hooks.render = [this] {
+        renderer.Render(core.viewport);
+        if (extra) extra();
+      };
+    }
     hooks.report = [this](const std::wstring& t) { reports += std::string(t.begin(), t.end()); };
     frame = std::make_unique<GlViewFrame>(hooks);
     frame->OnSize(512, 512);
@@ -234,6 +243,42 @@ TEST(PatternRender, OffsetBandPaintsPastTheCutLine) {
   }
 }
 
+// Pixels of the view's last frame that differ from the same document drawn by a renderer that
+// has kept nothing, in a context sharing the textures (as the two views' contexts do).
+int DifferingFromAFreshRender(RenderedView& kept) {
+  PatternGLRenderer fresh;
+  fresh.SetDocument(kept.doc.get());
+  fresh.rotationLineShown = kept.renderer.rotationLineShown;
+  fresh.rotationPart = kept.renderer.rotationPart;
+  fresh.rotationLine[0] = kept.renderer.rotationLine[0];
+  fresh.rotationLine[1] = kept.renderer.rotationLine[1];
+  GlViewFrame::Hooks hooks;
+  hooks.initGL = [&] { fresh.InitGL(); };
+  hooks.render = [&] { fresh.Render(kept.core.viewport); };
+  GlViewFrame frame(hooks, [&] { return static_cast<const EglContext*>(kept.frame->context()); });
+  frame.OnSize(512, 512);
+  if (!frame.Draw()) {
+    ADD_FAILURE() << "the fresh frame was not drawn";
+    return -1;
+  }
+  cairo_surface_t* a = kept.frame->surface();
+  cairo_surface_t* b = frame.surface();
+  cairo_surface_flush(a);
+  cairo_surface_flush(b);
+  const int stride = cairo_image_surface_get_stride(a);
+  if (stride != cairo_image_surface_get_stride(b)) {
+    ADD_FAILURE() << "the frames differ in size";
+    return -1;
+  }
+  const unsigned char* pa = cairo_image_surface_get_data(a);
+  const unsigned char* pb = cairo_image_surface_get_data(b);
+  int differing = 0;
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x)
+      for (int k = 0; k < 3; ++k) differing += pa[y * stride + x * 4 + k] != pb[y * stride + x * 4 + k];
+  return differing;
+}
+
 TEST(PatternRender, MaterialWithoutTextureNameGetsItsOwnTexture) {
   RenderedView v;
   const int textured = tvtest::AddTexturedMaterial(*v.doc->model, L"tex", 64);
@@ -331,29 +376,114 @@ TEST(PatternRender, KeptDrawingFollowsEveryChange) {
     }
     kept.Draw();
 
-    // The same document drawn by a renderer that has kept nothing, in a context sharing the
-    // textures (as the two views' contexts do).
-    PatternGLRenderer fresh;
-    fresh.SetDocument(kept.doc.get());
-    GlViewFrame::Hooks hooks;
-    hooks.initGL = [&] { fresh.InitGL(); };
-    hooks.render = [&] { fresh.Render(kept.core.viewport); };
-    GlViewFrame frame(hooks, [&] { return static_cast<const EglContext*>(kept.frame->context()); });
-    frame.OnSize(512, 512);
-    ASSERT_TRUE(frame.Draw());
+    EXPECT_EQ(DifferingFromAFreshRender(kept), 0);
+  }
+}
 
-    cairo_surface_t* a = kept.frame->surface();
-    cairo_surface_t* b = frame.surface();
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int stride = cairo_image_surface_get_stride(a);
-    ASSERT_EQ(stride, cairo_image_surface_get_stride(b));
-    const unsigned char* pa = cairo_image_surface_get_data(a);
-    const unsigned char* pb = cairo_image_surface_get_data(b);
-    int differing = 0;
-    for (int y = 0; y < 512; ++y)
-      for (int x = 0; x < 512; ++x)
-        for (int k = 0; k < 3; ++k) differing += pa[y * stride + x * 4 + k] != pb[y * stride + x * 4 + k];
-    EXPECT_EQ(differing, 0);
+// A view that keeps its OpenGL picture while the frame key holds shows, after any change, what
+// a view made afresh shows; a change the picture does not show keeps the picture.
+TEST(PatternRender, KeptPictureFollowsEveryChangeItShows) {
+  struct Change {
+    const char* name;
+    std::function<void(RenderedView&)> apply;
+    bool shown = true;  // false: the OpenGL picture stays as it was
+  };
+  const std::vector<Change> changes = {
+      {"zoom", [](RenderedView& v) { v.core.viewport.zoom *= 1.25; }},
+      {"pan", [](RenderedView& v) { v.core.viewport.panX += 3; }},
+      {"grid", [](RenderedView&) { g_showGrid = true; }},
+      {"grid size",
+       [](RenderedView& v) {
+         g_showGrid = true;
+         v.Draw();
+         dGridSizeMM *= 2;
+       }},
+      {"guides", [](RenderedView&) { g_showGuides = true; }},
+      {"guide moved",
+       [](RenderedView& v) {
+         g_showGuides = true;
+         v.Draw();
+         g_guidePos.x += 20;
+       }},
+      {"registration marks", [](RenderedView&) { cutTomboType = 2; }},
+      {"page columns", [](RenderedView& v) { ++v.doc->pageColumns; }},
+      {"margins", [](RenderedView& v) { v.doc->paper.marginSide += 5; }},
+      {"edit colour of a highlighted face",
+       [](RenderedView& v) {
+         v.doc->sheet->parts[0]->faces[0]->highlighted = true;
+         v.Draw();
+         g_colorTable[kColorEditElement] = 0x00FF8040;
+       }},
+      {"mountain colour under emphasis",
+       [](RenderedView& v) {
+         g_emphasizeFoldLines = true;
+         v.Draw();
+         g_colorTable[kColorMountainEdge] ^= 0x00FFFFFF;
+         g_colorTable[kColorValleyEdge] ^= 0x00FFFFFF;
+       }},
+      {"wash colour",
+       [](RenderedView& v) {
+         g_emphasizeFoldLines = true;
+         v.Draw();
+         v.doc->plainMaterial.diffuse[3] = 0.2f;
+       }},
+      {"texture made again with the same name and image",
+       [](RenderedView& v) {
+         PMmaterial* m = v.doc->model->materials.back();
+         ASSERT_TRUE(m->HasTexture());
+         m->DeleteTexture();
+         for (unsigned char& byte : m->glImage->pixels) byte = static_cast<unsigned char>(255 - byte);
+       }},
+      {"line transparency",
+       [](RenderedView&) {
+         bApplyTransparencyToEdgeDraw = bLineAlpha = true;
+         dLineAlphaValue = 0.3;
+       }},
+      {"band width",
+       [](RenderedView& v) {
+         v.doc->overlapPaint = true;
+         v.Draw();
+         iVirtualFlapHeightMM += 2;
+       }},
+      {"material outlines", [](RenderedView& v) { v.doc->model->highlightedMaterial = v.doc->model->materials.back(); }},
+      {"valley dashes", [](RenderedView& v) { v.doc->valleyDash[0] *= 3; }},
+      {"white under dashes", [](RenderedView& v) { v.doc->bDrawWhiteBkLine = !v.doc->bDrawWhiteBkLine; }},
+      {"picture added",
+       [](RenderedView& v) {
+         auto* picture = new TKimage();
+         picture->x = 20;
+         picture->y = 10;
+         picture->width = 30;
+         picture->height = 15;
+         v.doc->sheet->imagesAbove.push_back(picture);
+       }},
+      {"rotation line",
+       [](RenderedView& v) {
+         v.renderer.rotationLineShown = true;
+         v.renderer.rotationPart = v.doc->sheet->parts[0];
+         v.renderer.rotationLine[0] = Point2(10, 10);
+         v.renderer.rotationLine[1] = Point2(60, 40);
+       }},
+      {"edge numbers", [](RenderedView& v) { v.doc->bDrawNumber = !v.doc->bDrawNumber; }, false},
+      {"fold angles", [](RenderedView& v) { v.doc->bDrawAngle = !v.doc->bDrawAngle; }, false},
+      {"page numbers", [](RenderedView&) { g_showPageNumbers = true; }, false},
+      {"part names", [](RenderedView&) { bDispPartsName = !bDispPartsName; }, false},
+      {"length unit", [](RenderedView&) { iLengthUnitID = 1; }, false},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    RenderedView kept(true);
+    tvtest::AddPartRowsPattern(*kept.doc, 6, 2, 12.0, 3.0);
+    kept.Centre(40, 30, 3.0);
+    kept.core.UpdateProjection();
+    kept.Draw();
+    c.apply(kept);
+    kept.core.UpdateProjection();
+    const int reused = kept.frame->reusedFrames();
+    kept.Draw();
+    EXPECT_EQ(kept.frame->reusedFrames() - reused, c.shown ? 0 : 1);
+    EXPECT_EQ(DifferingFromAFreshRender(kept), 0);
+    for (TKimage* picture : kept.doc->sheet->imagesAbove) delete picture;
+    kept.doc->sheet->imagesAbove.clear();
   }
 }

@@ -1,0 +1,126 @@
+// Which paints of the running program draw a new frame: a window uncovered (a menu, a tool tip
+// or another window gone from over the views) shows the frames it showed; a display switch that
+// only the 2D view shows draws nothing new in the 3D view, and one that changes only the 2D
+// view's labels keeps its rendered picture.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <memory>
+
+#include "app/CMainFrame.h"
+#include "app/CModelviewerApp.h"
+#include "app/CModelviewerDoc.h"
+#include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/mesh/PMobject.h"
+#include "core/pattern/TKsheet.h"
+#include "support/DocBuilder.h"
+#include "support/GuiPump.h"
+#include "support/PatternBuilder.h"
+#include "support/RunningFrame.h"
+#include "views/CModelviewerView.h"
+#include "views/CTenkaizuView.h"
+#include "views/DisplayState.h"
+#include "views/UpdateHints.h"
+
+namespace {
+
+using tvtest::Pump;
+using tvtest::PumpUntil;
+
+class ViewRedraw : public tvtest::RunningFrame {
+ protected:
+  void SetUp() override {
+    RunningFrame::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([this] { return frame_->IsPlaced(); }));
+    // A textured strip of four squares laid out as two parts, as the open road installs it.
+    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+    PMobject* strip = tvtest::AddOpenStrip(*doc->model, 4);
+    tvtest::AddTexturedMaterial(*doc->model, L"paper", 64);
+    tvtest::FinishModel(*doc->model);
+    doc->patternScale = 10.0;
+    tvtest::LayOutObject(*doc, strip, {0, 0, 1, 1});
+    doc->sheet->UpdateBounds(true);
+    app_->document()->InstallDocument(doc.release());
+    app_->document()->UpdateAllViews(kHintNewDocument);
+    frame_->modelView()->SetAfterPaint([this] { ++paints3d_; });
+    frame_->patternView()->SetAfterPaint([this] { ++paints2d_; });
+    ASSERT_TRUE(PumpUntil([this] { return Model().HasFrame() && Pattern().HasFrame(); }));
+    Pump(200);
+  }
+  void TearDown() override {
+    if (frame_) {
+      frame_->modelView()->SetAfterPaint({});
+      frame_->patternView()->SetAfterPaint({});
+    }
+    RunningFrame::TearDown();
+    SetSettingsToDefaults();
+  }
+  GlViewFrame& Model() { return frame_->modelView()->frame(); }
+  GlViewFrame& Pattern() { return frame_->patternView()->frame(); }
+  // The command as a tool-bar button or menu item sends it.
+  void Run(unsigned id) {
+    wxCommandEvent pick(wxEVT_MENU, CMainFrame::WindowIdOf(id));
+    frame_->ProcessWindowEvent(pick);
+  }
+
+  int paints3d_ = 0, paints2d_ = 0;
+};
+
+TEST_F(ViewRedraw, UncoveringTheViewsShowsTheirFramesAgainWithoutDrawingNewOnes) {
+  const int rendered3d = Model().renderedFrames(), rendered2d = Pattern().renderedFrames();
+  const int reused2d = Pattern().reusedFrames();
+  const int paints3d = paints3d_, paints2d = paints2d_;
+  {
+    // A borderless window over both views, then gone, as a menu closes.
+    const wxRect views = frame_->modelView()->GetScreenRect().Union(frame_->patternView()->GetScreenRect());
+    auto* cover = new wxFrame(nullptr, wxID_ANY, wxS("cover"), views.GetPosition(), views.GetSize(),
+                              wxFRAME_NO_TASKBAR | wxBORDER_NONE | wxSTAY_ON_TOP);
+    cover->Show();
+    Pump(300);
+    cover->Destroy();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return paints3d_ > paints3d && paints2d_ > paints2d; }));
+  EXPECT_EQ(Model().renderedFrames(), rendered3d);
+  EXPECT_EQ(Pattern().renderedFrames(), rendered2d);
+  EXPECT_EQ(Pattern().reusedFrames(), reused2d);
+
+  // Asked for, a frame is drawn.
+  frame_->patternView()->Refresh(false);
+  frame_->modelView()->Refresh(false);
+  ASSERT_TRUE(PumpUntil([&] { return Model().renderedFrames() > rendered3d && Pattern().reusedFrames() > reused2d; }));
+}
+
+TEST_F(ViewRedraw, SwitchesDrawOnlyWhatTheyChange) {
+  struct Case {
+    const char* name;
+    unsigned id;
+    bool modelView;       // the 3D view draws a new frame
+    bool patternPicture;  // the 2D view renders its picture again (else only its labels)
+  };
+  const Case cases[] = {
+      {"page numbers", 32856, false, false}, {"edge numbers", 32815, false, false},
+      {"overlap paint", 32845, false, true}, {"grid", 32914, false, true},
+      {"texture and colour", 32837, true, true}, {"fold-line emphasis", 32954, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int turn = 0; turn < 2; ++turn) {
+      const int rendered3d = Model().renderedFrames(), rendered2d = Pattern().renderedFrames();
+      const int reused2d = Pattern().reusedFrames();
+      const int paints3d = paints3d_, paints2d = paints2d_;
+      Run(c.id);
+      ASSERT_TRUE(PumpUntil([&] { return paints2d_ > paints2d && (!c.modelView || paints3d_ > paints3d); }));
+      Pump(150);
+      EXPECT_EQ(Model().renderedFrames() - rendered3d, c.modelView ? 1 : 0);
+      EXPECT_EQ(paints3d_ - paints3d, c.modelView ? 1 : 0);
+      EXPECT_EQ(Pattern().renderedFrames() - rendered2d, c.patternPicture ? 1 : 0);
+      EXPECT_EQ(Pattern().reusedFrames() - reused2d, c.patternPicture ? 0 : 1);
+      EXPECT_EQ(paints2d_ - paints2d, 1);
+    }
+  }
+}
+
+}  // namespace
