@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/ImportBudget.h"
 #include "importers/StringSeparator.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
@@ -154,6 +155,8 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
     // The stored size is weighed before anything of the entry is made or read.
     const bool sized = archive_entry_size_is_set(e) != 0;
     const std::uint64_t declared = sized && archive_entry_size(e) > 0 ? static_cast<std::uint64_t>(archive_entry_size(e)) : 0;
+    // The import budget first, so that a refusal says what ran out; then the room on the disk.
+    ChargeImport(ImportCount::InflatedBytes, declared);
     if (declared > cap - total) return UnpackResult::TooLarge;
 
     std::vector<std::string> parts;
@@ -165,6 +168,7 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
       if (parts.size() > folderDepth + 1) parts.clear();
     }
     Fd out;
+    bool replaced = false;
     if (!parts.empty()) {
       Fd dir(::dup(root.get()));
       bool ok = dir.get() >= 0;
@@ -173,14 +177,29 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
         ok = dir.get() >= 0;
       }
       if (ok) {  // else a file already stands where a folder should be: passed over
-        out = Fd(::openat(dir.get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const char* name = parts.back().c_str();
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        out = Fd(::openat(dir.get(), name, flags, 0600));
+        if (out.get() < 0 && errno == EEXIST) {
+          // A file of an equal name written before: the later entry replaces it, as an unpacking
+          // that overwrites keeps the last. It is removed and made anew, never written through.
+          struct stat existing;
+          if (::fstatat(dir.get(), name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode) &&
+              ::unlinkat(dir.get(), name, 0) == 0) {
+            out = Fd(::openat(dir.get(), name, flags, 0600));
+            replaced = out.get() >= 0;
+          } else {
+            errno = EEXIST;  // a folder of that name: passed over
+          }
+        }
         if (out.get() < 0 && errno != EEXIST && errno != ELOOP && errno != EISDIR) return UnpackResult::WriteFailed;
-        // (the first of equal names stays)
       }
     }
     // Every byte the archive gives is inflated, whether it is written or passed over (in a solid
-    // 7z archive an entry passed over is unpacked all the same to reach the next): all count, and
-    // those passed over, which no archive needs many of, count against their own smaller cap too.
+    // 7z archive an entry passed over is unpacked all the same to reach the next): all count,
+    // against the cap and the import budget's inflated bytes (the stated size before anything of
+    // the entry is read), and those passed over, which no archive needs many of, count against
+    // their own smaller cap too. Bytes that a later entry of an equal name replaces count like any.
     const bool passedOver = out.get() < 0;
     if (passedOver && declared > limits.maxPassedOverBytes - std::min(passed, limits.maxPassedOverBytes)) return UnpackResult::TooLarge;
     std::uint64_t entryBytes = 0;
@@ -192,10 +211,11 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
       total += static_cast<std::uint64_t>(n);
       if (passedOver) passed += static_cast<std::uint64_t>(n);
       if (sized && entryBytes > declared) return UnpackResult::Damaged;  // more than it said it holds
+      if (!sized) ChargeImport(ImportCount::InflatedBytes, static_cast<std::uint64_t>(n));
       if (total > cap || passed > limits.maxPassedOverBytes) return UnpackResult::TooLarge;
       if (out.get() >= 0 && !WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) return UnpackResult::WriteFailed;
     }
-    if (written && out.get() >= 0) {
+    if (written && out.get() >= 0 && !replaced) {
       std::string rel;
       for (const std::string& p : parts) rel += (rel.empty() ? "" : "/") + p;
       written->push_back(rel);

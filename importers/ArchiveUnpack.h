@@ -2,26 +2,30 @@
 // Unpacking of the zipped model formats (zip, and 7z for Metasequoia archives) into a private
 // folder, without any outside program. Only regular files are written. Stored names are split on
 // '/' and '\', empty, "." and ".." parts and drive or root prefixes are dropped, so nothing
-// lands outside the folder; every file is created anew (an existing name, the first of two
-// equal names, is kept) and never through a link. Zip names without the UTF-8 flag are read in
+// lands outside the folder; every file is created anew and never through a link (a later entry
+// of an equal name replaces the earlier file, so the last is kept, as an unpacking that
+// overwrites keeps it; a folder of that name stays and the entry is passed over). Zip names without the UTF-8 flag are read in
 // code page 932. A file stored deeper than maxFolderDepth folders is passed over, so that the
 // folder can always be removed again (see RemoveFolderTree). The number of entries and the bytes
 // inflated are capped, the bytes also by the free space of the folder's file system: every byte
-// counts, of the entries written and of those passed over alike; an entry whose stored size does
-// not fit under the cap is refused before anything of it is read, and an entry that gives more
-// bytes than its stored size is refused as damaged when it does. Entries passed over have a
-// smaller cap of their own besides.
+// counts, of the entries written, replaced and passed over alike, and is charged to the import
+// budget's inflated bytes; an entry whose stored size does not fit under the cap is refused before
+// anything of it is read, and an entry that gives more bytes than its stored size is refused as
+// damaged when it does. Entries passed over have a smaller cap of their own besides.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/ImportBudget.h"
+
 struct UnpackLimits {
   std::size_t maxEntries = 10000;
-  std::uint64_t maxBytes = std::uint64_t{1} << 30;
-  // Bytes of the entries passed over (names met before, files too deep, what is not a regular
-  // file), which count against maxBytes as well.
+  // The import budget's inflated bytes: the cap of an unpacking outside an import.
+  std::uint64_t maxBytes = kImportBudgetSizes.inflatedBytes;
+  // Bytes of the entries passed over (files too deep, what is not a regular file, a file where
+  // a folder stands), which count against maxBytes as well.
   std::uint64_t maxPassedOverBytes = std::uint64_t{64} << 20;
   // Folders above a file (never more than the folder removal walks).
   std::size_t maxFolderDepth = 64;
@@ -45,8 +49,8 @@ enum class UnpackResult {
 
 // Unpacks the archive at `archive` into the existing folder `folder`. With `flatten` every file
 // goes straight into the folder under its bare name; otherwise the stored folders are kept.
-// `written` receives the relative paths ('/'-separated, UTF-8) of the files written, in archive
-// order.
+// `written` receives the relative paths ('/'-separated, UTF-8) of the files written, once each,
+// in the order they were first written.
 UnpackResult UnpackArchive(const std::wstring& archive, const std::filesystem::path& folder, bool flatten,
                            std::vector<std::string>* written = nullptr, const UnpackLimits& limits = {});
 

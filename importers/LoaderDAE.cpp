@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cstring>
 #include <cwctype>
+#include <string_view>
 #include <unordered_set>
 
 #include <tinyxml2.h>
 
 #include "core/CMyFilePath.h"
+#include "core/ImportBudget.h"
 #include "core/PMdoc.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -37,36 +40,34 @@ namespace {
 
 bool TextIsSpace(char c) { return TextCursor::IsSpace(c); }
 
+// A number of the file as single precision. One beyond the range of a float takes the largest of
+// its sign (converting it as it stands is undefined, and the builds disagreed on it): it stays a
+// coordinate far too large, which the import road refuses as such.
+float ToFloat(double v) {
+  if (v > FLT_MAX) return FLT_MAX;
+  if (v < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(v);
+}
+
+// The next number of a text of numbers separated by white space, taken off its front; false at
+// its end. A word that is not a number counts as 0.
+bool NextNumber(std::string_view& text, double& v) {
+  while (!text.empty() && TextIsSpace(text.front())) text.remove_prefix(1);
+  if (text.empty()) return false;
+  std::size_t used = CParseDouble(text, v);
+  if (used == 0) {
+    v = 0.0;
+    while (used < text.size() && !TextIsSpace(text[used])) ++used;
+  }
+  text.remove_prefix(used);
+  return true;
+}
+
 // Numbers separated by white space, at most `limit` of them; no count from the file sizes
 // anything in advance.
 std::vector<double> Doubles(std::string_view text, std::size_t limit = SIZE_MAX) {
   std::vector<double> out;
-  while (out.size() < limit) {
-    while (!text.empty() && TextIsSpace(text.front())) text.remove_prefix(1);
-    if (text.empty()) break;
-    double v;
-    std::size_t used = CParseDouble(text, v);
-    if (used == 0) {
-      // Not a number: count it as 0 and go on after the word.
-      v = 0.0;
-      while (used < text.size() && !TextIsSpace(text[used])) ++used;
-    }
-    out.push_back(v);
-    text.remove_prefix(used);
-  }
-  return out;
-}
-
-std::vector<long long> Integers(std::string_view text, std::uint64_t limit) {
-  std::vector<long long> out;
-  while (out.size() < limit) {
-    while (!text.empty() && TextIsSpace(text.front())) text.remove_prefix(1);
-    if (text.empty()) break;
-    std::size_t n = 0;
-    while (n < text.size() && !TextIsSpace(text[n])) ++n;
-    out.push_back(CAtoll(text.substr(0, n)));
-    text.remove_prefix(n);
-  }
+  for (double v; out.size() < limit && NextNumber(text, v);) out.push_back(v);
   return out;
 }
 
@@ -131,17 +132,80 @@ struct TriangleHash {
   }
 };
 
+// The integers of a text, parsed only as far as they are asked for and never past `limit`
+// numbers: a list the file makes far longer than its count needs costs nothing beyond that. The
+// numbers below what the reader still needs can be forgotten (Forget), so a long list read front
+// to back is held a window at a time; what is held is charged to the import's text held before it
+// grows.
+class IntegerList {
+ public:
+  IntegerList(std::string_view text, std::uint64_t limit) : text_(text), limit_(limit) {}
+  IntegerList(const IntegerList&) = delete;
+  IntegerList& operator=(const IntegerList&) = delete;
+  // True when the list has a number at `i` (never for a number forgotten).
+  bool Has(std::uint64_t i) {
+    if (i < base_) return false;
+    while (base_ + values_.size() <= i && ParseNext()) {
+    }
+    return i - base_ < values_.size();
+  }
+  long long operator[](std::uint64_t i) const { return values_[static_cast<std::size_t>(i - base_)]; }
+  // The numbers before `below` will not be asked for again.
+  void Forget(std::uint64_t below) {
+    if (below <= base_) return;
+    const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(below - base_, values_.size()));
+    // Only once half the window goes, so that each number is moved at most once on average.
+    if (drop < 1024 || 2 * drop < values_.size()) return;
+    values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(drop));
+    base_ += drop;
+  }
+
+ private:
+  bool ParseNext() {
+    if (base_ + values_.size() >= limit_) return false;
+    while (!text_.empty() && TextIsSpace(text_.front())) text_.remove_prefix(1);
+    if (text_.empty()) return false;
+    std::size_t n = 0;
+    while (n < text_.size() && !TextIsSpace(text_[n])) ++n;
+    if (values_.size() == values_.capacity()) {
+      const std::size_t more = std::max<std::size_t>(values_.size(), 1024);
+      held_.Hold(more * sizeof(long long));
+      values_.reserve(values_.size() + more);
+    }
+    values_.push_back(CAtoll(text_.substr(0, n)));
+    text_.remove_prefix(n);
+    return true;
+  }
+  std::string_view text_;
+  std::uint64_t limit_;
+  std::uint64_t base_ = 0;  // the index of values_[0]
+  std::vector<long long> values_;
+  HeldImportBytes held_;
+};
+
+// The value at corner j's group plus `offset`, or -1 when that lies outside the list.
+long long Number(IntegerList& p, long long j, long long stride, long long offset) {
+  // 64-bit arithmetic on bounded operands: no product can wrap round.
+  if (offset < 0 || offset > (1LL << 40) || j > (1LL << 40) || stride > (1LL << 20)) return -1;
+  const long long at = j * stride + offset;
+  if (at < 0 || !p.Has(static_cast<std::uint64_t>(at))) return -1;
+  return p[static_cast<std::uint64_t>(at)];
+}
+
+}  // namespace
+
 // The corners of one primitive element: where in each group of `stride` numbers the vertex and
-// texture numbers stand.
-struct Inputs {
+// texture numbers stand, and the texture coordinates it reads.
+struct LoaderDAE::Inputs {
   long long vertexOffset = 0;
   long long texOffset = -1;
   long long stride = 0;
-  std::vector<std::pair<double, double>> uvs;
+  const std::vector<float>* uvs = nullptr;  // u, v pairs as the file has them
+  std::size_t uvCount = 0;
   bool ok = false;
 };
 
-}  // namespace
+struct LoaderDAE::TriangleSet : std::unordered_set<TriangleKey, TriangleHash> {};
 
 LoaderDAE::LoaderDAE(std::wstring path, PMmodel* model, std::wstring confineTo)
     : path_(std::move(path)), model_(model), confineTo_(std::move(confineTo)) {}
@@ -184,17 +248,36 @@ int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
     top.push_back(std::make_unique<Node>());
     ReadNode(n, *top.back());
   }
-  // The whole expansion is weighed before anything of it is built.
+  // The templates were charged as they were read. They are scratch: what the scene builds of
+  // them is weighed, whole, before anything of it is built, and charged in their place.
+  ImportBudget* budget = CurrentImportBudget();
   for (const PMobject* t : geometries_) {
     std::uint64_t corners = 0;
     for (const PMface* f : t->faces) corners += f->corners.size();
     templateCorners_[t] = corners;
+    if (budget) {
+      budget->Release(ImportCount::Objects, 1);
+      budget->Release(ImportCount::Faces, t->faces.size());
+      budget->Release(ImportCount::Corners, corners);
+      budget->Release(ImportCount::Vertices, t->vertices.size());
+    }
   }
+  const ImportBudget sizes;
+  const ImportBudget& room = budget ? *budget : sizes;
+  room_ = {room.left(ImportCount::Objects), room.left(ImportCount::Faces), room.left(ImportCount::Corners),
+           room.left(ImportCount::Vertices), kMaxNodeVisits};
   Expansion total;
   for (const auto& n : top) {
     total.Add(CountNodeObjects(*n, 0).expansion);
-    if (countOverrun_ || !total.Fits()) return 1;
+    if (countOverrun_ || !total.Fits(room_)) break;
   }
+  if (countOverrun_ || total.visits > room_.visits) return 1;
+  // A scene past the budget is refused naming the count; the copies are charged before they are made.
+  ChargeImport(ImportCount::Objects, total.objects);
+  ChargeImport(ImportCount::Faces, total.faces);
+  ChargeImport(ImportCount::Corners, total.corners);
+  ChargeImport(ImportCount::Vertices, total.vertices);
+  if (!total.Fits(room_)) return 1;  // no budget in progress: refused all the same
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   for (const auto& n : top) BuildNodeObjects(*n, identity, 0);
   return model_->objects.empty() ? 1 : 0;
@@ -264,8 +347,8 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
       if (!c) return false;
       const std::vector<double> v = Doubles(XmlText(c), 4);
       if (v.size() < 3) return false;  // not a colour; an absent alpha is opaque
-      for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
-      out[3] = v.size() == 4 ? static_cast<float>(v[3]) : 1.0f;
+      for (int i = 0; i < 3; ++i) out[i] = ToFloat(v[i]);
+      out[3] = v.size() == 4 ? ToFloat(v[3]) : 1.0f;
       return true;
     };
     colour("emission", m->emission);
@@ -296,7 +379,7 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
     }
     if (const XMLElement* s = Path(shading, {"shininess", "float"})) {
       const std::vector<double> v = Doubles(XmlText(s), 1);
-      if (!v.empty()) m->shininess = static_cast<float>(v[0]);
+      if (!v.empty()) m->shininess = ToFloat(v[0]);
     }
   }
 }
@@ -311,41 +394,51 @@ int LoaderDAE::MaterialIndexByName(const std::wstring& name) {
   return static_cast<int>(model_->materials.size() - 1);
 }
 
-namespace {
+const std::vector<float>* LoaderDAE::FloatArray(const XMLElement* source) {
+  const XMLElement* array = source ? source->FirstChildElement("float_array") : nullptr;
+  if (!array || !HasIntegerAttribute(array, "count")) return nullptr;
+  auto [it, made] = floatArrays_.try_emplace(array);
+  if (!made) return &it->second;
+  // Each array is parsed once, however many primitives read it; what it keeps is charged to the
+  // text held before it grows.
+  std::vector<float>& out = it->second;
+  std::string_view text = XmlText(array);
+  for (double v; NextNumber(text, v);) {
+    if (out.size() == out.capacity()) {
+      const std::size_t more = std::max<std::size_t>(out.size(), 1024);
+      heldArrays_.Hold(more * sizeof(float));
+      out.reserve(out.size() + more);
+    }
+    out.push_back(ToFloat(v));
+  }
+  return &out;
+}
 
-// Appends the positions the VERTEX input names to the template.
-void ReadPositions(PMobject* t, const XMLElement* mesh, std::string_view reference) {
+void LoaderDAE::ReadPositions(PMobject* t, const XMLElement* mesh, std::string_view reference) {
   const XMLElement* vertices = ChildById(mesh, "vertices", reference);
   const XMLElement* input = ChildByAttribute(vertices, "input", "semantic", "POSITION");
-  const XMLElement* source = input ? ChildById(mesh, "source", XmlAttribute(input, "source")) : nullptr;
-  const XMLElement* array = source ? source->FirstChildElement("float_array") : nullptr;
-  if (!array || !HasIntegerAttribute(array, "count")) return;
-  const std::vector<double> v = Doubles(XmlText(array));
-  for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
-    auto* p = new PMvertex(static_cast<float>(v[i]), static_cast<float>(v[i + 1]), static_cast<float>(v[i + 2]));
+  const std::vector<float>* v = FloatArray(input ? ChildById(mesh, "source", XmlAttribute(input, "source")) : nullptr);
+  if (!v) return;
+  // Every element appends its positions anew: charged before they are made.
+  const std::size_t n = v->size() / 3;
+  ChargeImport(ImportCount::Vertices, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto* p = new PMvertex((*v)[3 * i], (*v)[3 * i + 1], (*v)[3 * i + 2]);
     p->index = static_cast<int>(t->vertices.size());
     t->vertices.push_back(p);
   }
 }
 
-void ReadTexcoords(const XMLElement* mesh, std::string_view reference, std::vector<std::pair<double, double>>& list) {
-  const XMLElement* source = ChildById(mesh, "source", reference);
-  const XMLElement* array = source ? source->FirstChildElement("float_array") : nullptr;
-  if (!array || !HasIntegerAttribute(array, "count")) return;
-  const std::vector<double> v = Doubles(XmlText(array));
-  for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
-    list.emplace_back(static_cast<float>(v[i]), static_cast<float>(1.0 - static_cast<float>(v[i + 1])));
-  }
-}
-
-Inputs ReadInputs(const XMLElement* e, PMobject* t, const XMLElement* mesh) {
+LoaderDAE::Inputs LoaderDAE::ReadInputs(const XMLElement* e, PMobject* t, const XMLElement* mesh) {
   Inputs in;
   const XMLElement* vertex = ChildByAttribute(e, "input", "semantic", "VERTEX");
   if (!vertex) return in;
   ReadPositions(t, mesh, XmlAttribute(vertex, "source"));
   in.vertexOffset = CAtoll(XmlAttribute(vertex, "offset"));
   if (const XMLElement* tex = ChildByAttribute(e, "input", "semantic", "TEXCOORD")) {
-    ReadTexcoords(mesh, XmlAttribute(tex, "source"), in.uvs);
+    // Every texture coordinate is taken as two numbers; the source's accessor is not read.
+    in.uvs = FloatArray(ChildById(mesh, "source", XmlAttribute(tex, "source")));
+    in.uvCount = in.uvs ? in.uvs->size() / 2 : 0;
     in.texOffset = CAtoll(XmlAttribute(tex, "offset"));
   }
   for (const XMLElement* i = e->FirstChildElement("input"); i; i = i->NextSiblingElement("input")) ++in.stride;
@@ -353,28 +446,32 @@ Inputs ReadInputs(const XMLElement* e, PMobject* t, const XMLElement* mesh) {
   return in;
 }
 
-// The value at corner j's group plus `offset`, or -1 when that lies outside the list.
-long long Number(const std::vector<long long>& p, long long j, long long stride, long long offset) {
-  // 64-bit arithmetic on bounded operands: no product can wrap round.
-  if (offset < 0 || offset > (1LL << 40) || j > (1LL << 40) || stride > (1LL << 20)) return -1;
-  const long long at = j * stride + offset;
-  if (at < 0 || at >= static_cast<long long>(p.size())) return -1;
-  return p[static_cast<std::size_t>(at)];
-}
+namespace {
 
-void AddCorner(PMface* f, PMobject* t, long long vertex, long long texture, const Inputs& in) {
+void AddCorner(PMface* f, PMobject* t, long long vertex, long long texture, const LoaderDAE::Inputs& in) {
   if (vertex < 0 || vertex >= static_cast<long long>(t->vertices.size())) return;
+  ChargeImport(ImportCount::Corners, 1);
   auto* c = new PMhalfedge(t->vertices[static_cast<std::size_t>(vertex)], f);
-  if (in.texOffset >= 0 && texture >= 0 && texture < static_cast<long long>(in.uvs.size())) {
-    c->u = in.uvs[static_cast<std::size_t>(texture)].first;
-    c->v = in.uvs[static_cast<std::size_t>(texture)].second;
+  if (in.texOffset >= 0 && texture >= 0 && static_cast<std::uint64_t>(texture) < in.uvCount) {
+    const std::size_t at = 2 * static_cast<std::size_t>(texture);
+    c->u = (*in.uvs)[at];
+    c->v = static_cast<float>(1.0 - (*in.uvs)[at + 1]);
   }
   f->corners.push_back(c);
+}
+
+PMface* AddFace(PMobject* t, int material) {
+  ChargeImport(ImportCount::Faces, 1);
+  auto* f = new PMface(t);
+  f->material = material;
+  t->faces.push_back(f);
+  return f;
 }
 
 }  // namespace
 
 void LoaderDAE::ReadGeometry(const XMLElement* geometry) {
+  ChargeImport(ImportCount::Objects, 1);
   auto* t = new PMobject(nullptr);
   const std::string id(XmlAttribute(geometry, "id"));
   t->name = Text(id);
@@ -382,11 +479,14 @@ void LoaderDAE::ReadGeometry(const XMLElement* geometry) {
   geometryById_.emplace(id, t);
   const XMLElement* mesh = geometry->FirstChildElement("mesh");
   if (!mesh) return;
-  for (const XMLElement* e = mesh->FirstChildElement("triangles"); e; e = e->NextSiblingElement("triangles")) ReadTriangles(e, t, mesh);
+  // The triangles already in the template, by their oriented vertex numbers, so that a triangle
+  // repeated with the opposite orientation (a back side) is found without a search.
+  TriangleSet front;
+  for (const XMLElement* e = mesh->FirstChildElement("triangles"); e; e = e->NextSiblingElement("triangles")) ReadTriangles(e, t, mesh, front);
   for (const XMLElement* e = mesh->FirstChildElement("polylist"); e; e = e->NextSiblingElement("polylist")) ReadPolylist(e, t, mesh);
 }
 
-void LoaderDAE::ReadTriangles(const XMLElement* e, PMobject* t, const XMLElement* mesh) {
+void LoaderDAE::ReadTriangles(const XMLElement* e, PMobject* t, const XMLElement* mesh, TriangleSet& front) {
   if (EqualsNoCase(XmlAttribute(e, "material"), "BackColor")) return;
   const int material = MaterialIndexByName(Text(XmlAttribute(e, "material")));
   int64_t count = 0;
@@ -398,30 +498,22 @@ void LoaderDAE::ReadTriangles(const XMLElement* e, PMobject* t, const XMLElement
   // The numbers the count asks for, saturated instead of wrapping; only what the text holds is read.
   const std::uint64_t stride = static_cast<std::uint64_t>(std::max<long long>(in.stride, 1));
   const std::uint64_t wanted = static_cast<std::uint64_t>(count) > (UINT64_MAX / 3) / stride ? UINT64_MAX : static_cast<std::uint64_t>(count) * 3 * stride;
-  const std::vector<long long> values = Integers(XmlText(p), wanted);
-  // The faces already in the template, by their oriented vertex numbers, so that a triangle
-  // repeated with the opposite orientation (a back side) is found without a search.
-  std::unordered_set<TriangleKey, TriangleHash> front;
-  for (const PMface* f : t->faces) {
-    if (f->corners.size() < 3) continue;
-    front.insert(Canonical(f->corners[0]->vertex->index, f->corners[1]->vertex->index, f->corners[2]->vertex->index));
-  }
+  IntegerList values(XmlText(p), wanted);
   const long long vcount = static_cast<long long>(t->vertices.size());
   for (long long i = 0; i < count; ++i) {
+    values.Forget(static_cast<std::uint64_t>(3 * i) * stride);
     long long v[3], tx[3];
     bool inList = true;
     for (int k = 0; k < 3; ++k) {
       const long long at = 3 * i + k;
-      if (at * std::max<long long>(in.stride, 1) >= static_cast<long long>(values.size())) inList = false;
+      if (!values.Has(static_cast<std::uint64_t>(at) * stride)) inList = false;
       v[k] = Number(values, at, in.stride, in.vertexOffset);
       tx[k] = in.texOffset >= 0 ? Number(values, at, in.stride, in.texOffset) : -1;
     }
     if (!inList) break;  // the list ends before the count
     const bool valid = v[0] >= 0 && v[0] < vcount && v[1] >= 0 && v[1] < vcount && v[2] >= 0 && v[2] < vcount;
     if (valid && front.count(Canonical(v[2], v[1], v[0]))) continue;
-    auto* f = new PMface(t);
-    f->material = material;
-    t->faces.push_back(f);
+    PMface* f = AddFace(t, material);
     for (int k = 0; k < 3; ++k) AddCorner(f, t, v[k], tx[k], in);
     if (valid) front.insert(Canonical(v[0], v[1], v[2]));
   }
@@ -435,9 +527,20 @@ void LoaderDAE::ReadPolylist(const XMLElement* e, PMobject* t, const XMLElement*
   if (!in.ok) return;
   const XMLElement* vcountElement = e->FirstChildElement("vcount");
   if (!vcountElement) return;
-  const std::vector<long long> vcount = Integers(XmlText(vcountElement), count < 0 ? 0 : static_cast<std::uint64_t>(count));
+  const std::uint64_t most = count < 0 ? 0 : static_cast<std::uint64_t>(count);
+  // Every number of the list makes a face: all of them are charged before any is made.
+  std::uint64_t made = 0;
+  for (std::string_view text = XmlText(vcountElement); made < most;) {
+    while (!text.empty() && TextIsSpace(text.front())) text.remove_prefix(1);
+    if (text.empty()) break;
+    while (!text.empty() && !TextIsSpace(text.front())) text.remove_prefix(1);
+    ++made;
+  }
+  ChargeImport(ImportCount::Faces, made);
+  IntegerList vcount(XmlText(vcountElement), made);
   std::vector<PMface*> faces;
-  for (std::size_t i = 0; i < vcount.size(); ++i) {
+  faces.reserve(static_cast<std::size_t>(made));
+  for (std::uint64_t i = 0; vcount.Has(i); ++i) {
     auto* f = new PMface(t);
     f->material = material;
     t->faces.push_back(f);
@@ -445,19 +548,22 @@ void LoaderDAE::ReadPolylist(const XMLElement* e, PMobject* t, const XMLElement*
   }
   const XMLElement* p = e->FirstChildElement("p");
   if (!p) return;
-  const std::vector<long long> values = Integers(XmlText(p), UINT64_MAX);
+  IntegerList values(XmlText(p), UINT64_MAX);
   const long long stride = std::max<long long>(in.stride, 1);
   long long j = 0;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     for (long long k = 0; k < vcount[i]; ++k, ++j) {
-      if (j * stride >= static_cast<long long>(values.size())) return;  // the list ends early
+      if (!values.Has(static_cast<std::uint64_t>(j * stride))) return;  // the list ends early
       AddCorner(faces[i], t, Number(values, j, in.stride, in.vertexOffset),
                 in.texOffset >= 0 ? Number(values, j, in.stride, in.texOffset) : -1, in);
+      values.Forget(static_cast<std::uint64_t>(j + 1) * static_cast<std::uint64_t>(stride));
     }
   }
 }
 
 void LoaderDAE::ReadNode(const XMLElement* e, Node& record) {
+  // The records are what the scene's XML becomes: held like it.
+  heldNodes_.Hold(sizeof(Node));
   record.name = std::string(XmlAttribute(e, "id"));
   for (const XMLElement* g = e->FirstChildElement("instance_geometry"); g; g = g->NextSiblingElement("instance_geometry")) {
     const std::string_view url = XmlAttribute(g, "url");
@@ -466,7 +572,7 @@ void LoaderDAE::ReadNode(const XMLElement* e, Node& record) {
   if (const XMLElement* m = e->FirstChildElement("matrix")) {
     const std::vector<double> v = Doubles(XmlText(m), 16);
     if (v.size() == 16) {  // a matrix of fewer numbers is not one: the node keeps the identity
-      for (int i = 0; i < 16; ++i) record.matrix[i] = static_cast<float>(v[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 16; ++i) record.matrix[i] = ToFloat(v[static_cast<std::size_t>(i)]);
     }
     record.hasMatrix = true;
   }
@@ -486,9 +592,9 @@ void LoaderDAE::Expansion::Add(const Expansion& o) {
   add(visits, o.visits);
 }
 
-bool LoaderDAE::Expansion::Fits() const {
-  return objects <= kMaxInstancedObjects && faces <= kMaxInstancedFaces && corners <= kMaxInstancedCorners &&
-         vertices <= kMaxInstancedVertices && visits <= kMaxNodeVisits;
+bool LoaderDAE::Expansion::Fits(const Expansion& room) const {
+  return objects <= room.objects && faces <= room.faces && corners <= room.corners && vertices <= room.vertices &&
+         visits <= room.visits;
 }
 
 // The library node a node without children instances, or null.
@@ -526,7 +632,7 @@ LoaderDAE::Counted LoaderDAE::CountNodeObjects(const Node& record, int depth) {
   if (!record.children.empty()) {
     for (const auto& child : record.children) {
       below(*child);
-      if (countOverrun_ || !c.expansion.Fits()) break;  // the answer is known
+      if (countOverrun_ || !c.expansion.Fits(room_)) break;  // the answer is known
     }
   } else if (const Node* lib = InstancedLibraryNode(record)) {
     if (std::find(path_stack_.begin(), path_stack_.end(), lib) != path_stack_.end()) {
@@ -538,7 +644,7 @@ LoaderDAE::Counted LoaderDAE::CountNodeObjects(const Node& record, int depth) {
     }
   }
   // A count that a cut shaped holds for this place only; an unfinished one is never reused.
-  if (!c.cut && !countOverrun_ && c.expansion.Fits()) counted_[&record] = c;
+  if (!c.cut && !countOverrun_ && c.expansion.Fits(room_)) counted_[&record] = c;
   return c;
 }
 

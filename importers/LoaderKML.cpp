@@ -25,6 +25,10 @@ constexpr unsigned kStringImageLinksRefused = 405;
 
 }  // namespace
 
+std::wstring KmlModelMissingMessage(const std::wstring& link) {
+  return L"KML ファイルがリンクしているモデルファイルが見つからないか、ファイルでないため、読み込めませんでした:\n" + link;
+}
+
 int LoaderKML::Load() {
   // Entities are resolved here, not by the parser, so that a link naming an entity the file
   // cannot define (tinyxml2 reads no document type) is seen and refused.
@@ -53,19 +57,16 @@ int LoaderKML::Load() {
   href = href ? href->FirstChildElement("Link") : nullptr;
   href = href ? href->FirstChildElement("href") : nullptr;
   if (!href) return kImportFailed;
-  // A refused link ends with status 1, for which the import road shows its message; only a
-  // file that is not there ends silently.
+  // A refused link ends with status 1, for which the import road shows its message. A model file
+  // that is not there, or is not a file (a folder, a device), is said so by name: ending without
+  // a word would leave the user thinking nothing happened.
   std::string link;
   if (!ResolvedXmlText(href, link) || IsUrl(link)) return kImportFailed;
   const std::wstring model = CMyFilePath::ToNativePath(CMyFilePath::MakeAbsolute(path_, Utf8OrAnsiToWide(link)));
   if (!confineTo_.empty() && !PathIsInside(model, confineTo_)) return kImportFailed;
-  switch (ExamineLinkedFile(model)) {
-    case LinkedFile::Missing:
-      return kImportReported;
-    case LinkedFile::Other:
-      return kImportFailed;
-    case LinkedFile::Regular:
-      break;
+  if (ExamineLinkedFile(model) != LinkedFile::Regular) {
+    ShowMessage(KmlModelMissingMessage(Utf8OrAnsiToWide(link)), MB_OK);
+    return kImportReported;
   }
   LoaderDAE dae(model, model_, confineTo_);
   const int status = dae.Load();

@@ -37,4 +37,7 @@ class LoaderKMZ {
 };
 
 int ImportKML(std::wstring path, PMdoc* doc);
+
+// The message of a KML file whose linked model file is missing or not a file, naming the link.
+std::wstring KmlModelMissingMessage(const std::wstring& link);
 int ImportKMZ(std::wstring path, PMdoc* doc);

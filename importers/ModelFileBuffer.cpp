@@ -7,26 +7,51 @@
 #include <unistd.h>
 
 #include "core/CMyFilePath.h"
+#include "core/ImportBudget.h"
 #include "platform/codepage.h"
 
-ModelFileResult ReadModelFileBytes(const std::wstring& path, std::vector<std::uint8_t>& bytes, std::uint64_t cap) {
-  bytes.clear();
+ModelFileResult OpenModelFile(const std::wstring& path, int& fd, std::uint64_t& size, std::uint64_t cap) {
+  fd = -1;
+  size = 0;
   const std::string native = WideToUtf8(CMyFilePath::ToNativePath(path));
   struct stat st {};
   if (::stat(native.c_str(), &st) != 0) return ModelFileResult::NotFound;
   if (!S_ISREG(st.st_mode)) return ModelFileResult::NotRegular;
   // O_NONBLOCK: should the name be swapped for a FIFO between stat and open, the open does not
   // wait for a writer; the descriptor is checked again below.
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return ModelFileResult::ReadError;
+  const int opened = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (opened < 0) return ModelFileResult::ReadError;
+  ModelFileResult result = ModelFileResult::Ok;
+  if (::fstat(opened, &st) != 0) {
+    result = ModelFileResult::ReadError;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = ModelFileResult::NotRegular;
+  } else if (static_cast<std::uint64_t>(st.st_size) > cap) {
+    result = ModelFileResult::TooLarge;
+  }
+  if (result != ModelFileResult::Ok) {
+    ::close(opened);
+    return result;
+  }
+  // Reads block again (the descriptor only had to open without waiting).
+  ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+  fd = opened;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return ModelFileResult::Ok;
+}
+
+ModelFileResult ReadModelFileBytes(const std::wstring& path, std::vector<std::uint8_t>& bytes, std::uint64_t cap) {
+  bytes.clear();
+  int fd = -1;
+  std::uint64_t size = 0;
+  const ModelFileResult opened = OpenModelFile(path, fd, size, cap);
+  if (opened != ModelFileResult::Ok) return opened;
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
-  if (::fstat(fd, &st) != 0) return ModelFileResult::ReadError;
-  if (!S_ISREG(st.st_mode)) return ModelFileResult::NotRegular;
-  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  if (size > cap) return ModelFileResult::TooLarge;
+  // Held for the rest of the import.
+  ChargeImport(ImportCount::TextBytes, size);
   try {
     bytes.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {

@@ -21,9 +21,14 @@ enum class ModelFileResult {
   ReadError,    // open or read failed, or the file changed size while being read
 };
 
+// Opens the regular file at `path` for reading as ReadModelFileBytes does (a FIFO or device is
+// refused before it is opened, a file larger than `cap` too): its descriptor, for the caller to
+// close, and its size. Nothing is charged.
+ModelFileResult OpenModelFile(const std::wstring& path, int& fd, std::uint64_t& size, std::uint64_t cap = kMaxModelFileBytes);
+
 // Reads the whole regular file at `path` (UTF-8 on the file system) into `bytes`. A FIFO or
 // device is refused before it is opened for reading, so it cannot block. On failure `bytes` is
-// empty.
+// empty. The bytes are charged to the import budget's text held before they are read.
 ModelFileResult ReadModelFileBytes(const std::wstring& path, std::vector<std::uint8_t>& bytes,
                                    std::uint64_t cap = kMaxModelFileBytes);
 

@@ -21,8 +21,10 @@
 #include "importers/LoaderOBJ.h"
 #include "importers/LoaderLWO.h"
 #include "importers/LoaderSTL.h"
+#include "platform/ConsoleLine.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -89,22 +91,44 @@ bool CleanUpImportedModel(PMdoc& doc, int kind) {
   return true;
 }
 
-int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message) {
+std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size) {
+  return LoadResString(113) + L"\n" + ImportBudgetRefusalLine(c, size);
+}
+
+int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message,
+                    std::optional<ImportCount>* exhausted) {
+  std::optional<ImportBudget> own;
+  ImportBudget* budget = CurrentImportBudget();
+  if (!budget) budget = &own.emplace();
+  ImportBudgetScope scope(*budget);
+  int status = kImportFailed;
   try {
     if (waitCursor) {
       WaitCursor wait;
-      return loader(path, doc);
+      status = loader(path, doc);
+    } else {
+      status = loader(path, doc);
     }
-    return loader(path, doc);
   } catch (const std::wstring& thrown) {
     message = thrown;
-    return -1;
+    status = -1;
+  } catch (const ImportBudgetExceeded&) {
+    // Seen below: the budget remembers what ran out.
   } catch (const std::bad_alloc&) {
     // A model too large for the memory left is a file that cannot be read, not a crash.
-    return kImportFailed;
+    status = kImportFailed;
   } catch (const std::length_error&) {
-    return kImportFailed;
+    status = kImportFailed;
   }
+  // A loader (or the texture decoding) that met the refusal where it could not throw has
+  // returned on its own; the import is refused all the same.
+  if (const std::optional<ImportCount> ran = budget->exhausted()) {
+    message = ImportRefusalMessage(*ran, budget->size(*ran));
+    ConsoleLine("%s: %s\n", ImportBudgetConsoleText(*ran, budget->size(*ran)).c_str(), WideToUtf8(path).c_str());
+    if (exhausted) *exhausted = ran;
+    return -1;
+  }
+  return status;
 }
 
 ModelReadResult ReadModelFile(const std::wstring& path) {
@@ -125,7 +149,7 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
   doc->model->defaultMaterial.SetColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
 
   result.kind = format->kind;
-  result.status = RunImportLoader(format->loader, path, doc.get(), format->waitCursor, result.message);
+  result.status = RunImportLoader(format->loader, path, doc.get(), format->waitCursor, result.message, &result.exhausted);
   if (result.status < 0 || result.status == kImportReported) return result;
   if (result.status != kImportOk) {
     result.message = LoadResString(113);

@@ -3,10 +3,13 @@
 // chosen loader fills, and the clean-up of its model by format kind. Failures come back as a
 // message string: a non-empty one is for the caller to show, an empty one was already shown.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ImportBudget.h"
 #include "importers/ModelLoader.h"
 
 class PMdoc;
@@ -36,13 +39,23 @@ struct ModelReadResult {
   std::wstring message;        // on failure: the text to show, empty when already shown
   int kind = 0;                // the format's kind (0 when no loader ran)
   int status = -1;             // the loader's status (-1 when no loader ran)
+  std::optional<ImportCount> exhausted;  // the count of the import budget that ran out, if one did
 };
 
 // Runs a loader entry on a new document the way the import road does (under the wait cursor when
 // asked): its status, or -1 when it threw a message string, which `message` then holds (empty when
 // it was already shown). A loader that runs out of memory (an allocation fails or a size is past
 // what a container can hold) ends with kImportFailed: nothing of it escapes.
-int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message);
+// The loader runs with an import budget in progress: the one a caller opened already (a scope
+// of its own sizes), else a new one of the road's sizes. When a count of it runs out, whatever
+// the loader returned, the result is -1 with the refusal (ImportRefusalMessage) in `message`,
+// the count in `exhausted` (when given), and the refusal on the console line.
+int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message,
+                    std::optional<ImportCount>* exhausted = nullptr);
+
+// What the user reads when the import budget's count `c` of size `size` ran out: the generic
+// failure message and a line saying the model is too large and which count.
+std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size);
 
 // Reads the model file at `path` into a new document and cleans its model up by kind. The new
 // document's model starts with the default-material colour of display-colour entry 0 and the

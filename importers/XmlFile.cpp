@@ -1,25 +1,70 @@
 #include "importers/XmlFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "core/CMyFilePath.h"
+#include "core/ImportBudget.h"
 #include "importers/ModelFileBuffer.h"
 #include "platform/codepage.h"
 
+namespace {
+
+// What a parsed document holds besides its text, charged before it is parsed: an element, a text
+// or comment node for each '<', an attribute for each '=' at most.
+struct XmlNodeCount {
+  std::uint64_t nodes = 0, attributes = 0;
+  void Add(const char* data, std::size_t size) {
+    for (const char* p = data; p != data + size; ++p) {
+      nodes += *p == '<';
+      attributes += *p == '=';
+    }
+  }
+  void Charge() const {
+    ChargeImport(ImportCount::TextBytes,
+                 nodes * (sizeof(tinyxml2::XMLElement) + 16) + attributes * (sizeof(tinyxml2::XMLAttribute) + 16));
+  }
+};
+
+}  // namespace
+
 bool ParseXml(const char* data, std::size_t size, tinyxml2::XMLDocument& doc) {
   if (size == 0) return false;
+  XmlNodeCount count;
+  count.Add(data, size);
+  count.Charge();
   return doc.Parse(data, size) == tinyxml2::XML_SUCCESS;
 }
 
 bool LoadXmlFile(const std::wstring& path, tinyxml2::XMLDocument& doc) {
-  std::vector<std::uint8_t> bytes;
-  if (ReadModelFileBytes(path, bytes, kMaxXmlFileBytes) != ModelFileResult::Ok) return false;
-  return ParseXml(reinterpret_cast<const char*>(bytes.data()), bytes.size(), doc);
+  int fd = -1;
+  std::uint64_t size = 0;
+  if (OpenModelFile(path, fd, size) != ModelFileResult::Ok) return false;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
+  struct FileCloser {
+    std::FILE* f;
+    ~FileCloser() { std::fclose(f); }
+  } closer{file};
+  if (size == 0) return false;
+  // The parser reads the file into its own buffer: those bytes, and the nodes counted on a first
+  // pass, are charged before it does.
+  ChargeImport(ImportCount::TextBytes, size);
+  XmlNodeCount count;
+  std::vector<char> chunk(1 << 20);
+  for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;) count.Add(chunk.data(), n);
+  count.Charge();
+  std::rewind(file);
+  return doc.LoadFile(file) == tinyxml2::XML_SUCCESS;
 }
 
 std::string_view XmlText(const tinyxml2::XMLElement* e) {

@@ -10,11 +10,11 @@
 
 #include <tinyxml2.h>
 
-// XML files larger than this are refused before they are read.
-constexpr std::uint64_t kMaxXmlFileBytes = std::uint64_t{256} << 20;
-
 // False when the file cannot be read or is not well-formed XML. Entities are processed as the
-// document was made (tinyxml2's default processes them).
+// document was made (tinyxml2's default processes them). The file's bytes are charged to the
+// import budget's text held before they are read, and the parsed document's elements and
+// attributes (counted on the bytes: each '<' and '=' may make one) before it is parsed; the
+// parser's own copy of the bytes takes the place of ours.
 bool LoadXmlFile(const std::wstring& path, tinyxml2::XMLDocument& doc);
 bool ParseXml(const char* data, std::size_t size, tinyxml2::XMLDocument& doc);
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ArchiveTestSupport.h"
+#include "core/ImportBudget.h"
 #include "importers/ArchiveUnpack.h"
 #include "importers/LoaderKML.h"
 #include "importers/LoaderMQOZ.h"
@@ -49,7 +50,7 @@ TEST(ArchiveUnpack, KeepsOrFlattensTreesAndRefusesWhatIsUnsafe) {
         flatten ? std::vector<std::string>{"model.mqo", "wood.png", "escape.txt"}
                 : std::vector<std::string>{"model.mqo", "tex/sub/wood.png", "escape.txt"};
     EXPECT_EQ(written, expected);
-    EXPECT_EQ(ReadAll(out.path() / "model.mqo"), "M");  // the first of two equal names stays
+    EXPECT_EQ(ReadAll(out.path() / "model.mqo"), "second");  // the last of two equal names is kept
     EXPECT_EQ(ReadAll(out.path() / expected[1]), "W");
     EXPECT_TRUE(std::filesystem::exists(out.path() / "escape.txt"));
     EXPECT_FALSE(std::filesystem::exists(work.path() / "escape.txt"));
@@ -147,10 +148,11 @@ TEST(ArchiveUnpack, SizesAreWeighedBeforeAndWhileWriting) {
       {"zip entry above the cap", zip, small, UnpackResult::TooLarge, 0},
       {"7z entry above the cap", sevenZip, small, UnpackResult::TooLarge, 0},
       {"second entry above what the first left", twoEntries, small, UnpackResult::TooLarge, 3},
-      {"an entry passed over, above the cap", sameName, small, UnpackResult::TooLarge, 3},
-      {"entries passed over, above the cap together", sameTwice, oneAndAHalf, UnpackResult::TooLarge, 3},
-      {"entries passed over, above their own cap together", sameTwice, passedOver, UnpackResult::TooLarge, 3},
-      {"an entry passed over, within its own cap", sameName, passedOver, UnpackResult::Ok, 3},
+      {"a later entry of an equal name, above the cap", sameName, small, UnpackResult::TooLarge, 3},
+      {"entries of an equal name, above the cap together", sameTwice, oneAndAHalf, UnpackResult::TooLarge, run.size()},
+      // Bytes a later entry of an equal name replaces count against the whole cap only.
+      {"entries of an equal name, above the cap of those passed over", sameTwice, passedOver, UnpackResult::Ok, run.size()},
+      {"an entry of an equal name, within the cap", sameName, passedOver, UnpackResult::Ok, run.size()},
       {"an entry as large as the cap", zip, exact, UnpackResult::Ok, run.size()},
       {"declares 3 GiB", rewritten(zip, 0xC0000000u), {}, UnpackResult::TooLarge, 0},
       {"declares 2 GiB", rewritten(zip, 0x80000000u), {}, UnpackResult::TooLarge, 0},
@@ -277,7 +279,7 @@ TEST(ArchiveUnpack, RefusedArchivesLeaveNoWorkingFolder) {
       {"doc.kml declares less than it holds", true, tvtest::WithDeclaredZipSize(kmlZip, 10), 3, L"Error: Failed to unzip"},
       {"no doc.kml", true, mqoZip, 3, L"Error: Can not find doc.kml"},
       {"a link out of the archive", true, outside, 1, nullptr},
-      {"a link to nothing", true, kmlZip, 3, nullptr},
+      {"a link to nothing", true, kmlZip, 3, L"KML_MISSING"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -286,8 +288,35 @@ TEST(ArchiveUnpack, RefusedArchivesLeaveNoWorkingFolder) {
     ui->Clear();
     auto doc = tvtest::NewImportDoc();
     EXPECT_EQ(c.kmz ? ImportKMZ(tvtest::W(path), doc.get()) : ImportMQOZ(tvtest::W(path), doc.get()), c.status);
-    EXPECT_EQ(ui->texts(), c.message ? std::vector<std::wstring>{c.message} : std::vector<std::wstring>{});
+    const std::wstring want = c.message && std::wstring(c.message) == L"KML_MISSING" ? KmlModelMissingMessage(L"m.dae") : (c.message ? c.message : L"");
+    EXPECT_EQ(ui->texts(), c.message ? std::vector<std::wstring>{want} : std::vector<std::wstring>{});
     EXPECT_TRUE(tmp.Empty());
+  }
+}
+
+TEST(ArchiveUnpack, EqualNamesKeepTheLastAndCountEveryByte) {
+  TempFolder work("unpacktest");
+  for (const char* format : {"zip", "7zip"}) {
+    SCOPED_TRACE(format);
+    const auto arc = work.path() / "woods";
+    ASSERT_TRUE(tvtest::WriteArchive(arc, format,
+                                     {{"a/wood.png", "first"}, {"m.mqo", "M"}, {"b/wood.png", "second"}, {"c/wood.png", "third!"}}));
+    // Flattened, the three pictures share a name: the last one stays, listed once.
+    TempFolder flat("unpacked", work.path());
+    std::vector<std::string> written;
+    ImportBudget budget;
+    {
+      ImportBudgetScope scope(budget);
+      ASSERT_EQ(UnpackArchive(tvtest::W(arc), flat.path(), true, &written), UnpackResult::Ok);
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"wood.png", "m.mqo"}));
+    EXPECT_EQ(ReadAll(flat.path() / "wood.png"), "third!");
+    EXPECT_EQ(budget.used(ImportCount::InflatedBytes), 5u + 1 + 6 + 6);  // every byte inflated
+    // Kept in their folders, each stays.
+    TempFolder tree("unpacked", work.path());
+    ASSERT_EQ(UnpackArchive(tvtest::W(arc), tree.path(), false), UnpackResult::Ok);
+    EXPECT_EQ(ReadAll(tree.path() / "a" / "wood.png"), "first");
+    EXPECT_EQ(ReadAll(tree.path() / "c" / "wood.png"), "third!");
   }
 }
 

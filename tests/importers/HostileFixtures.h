@@ -2,6 +2,8 @@
 // Hostile model files made in code, shared by the importer tests and the benchmarks: each one
 // costs the import road far more than its size suggests when a bound or an index is missing.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,53 @@ inline std::string DaeFanOut(int levels, int ways) {
        "<library_visual_scenes><visual_scene id=\"s\"><node><instance_node url=\"#L0\"/></node></visual_scene>"
        "</library_visual_scenes>\n</COLLADA>\n";
   return s;
+}
+
+// A COLLADA document of the geometry "g" (its positions and primitive elements as given) placed
+// by the visual scene `scene`, with the library nodes `library`.
+inline std::string DaeWith(const std::string& positions, const std::string& primitives, const std::string& scene,
+                           const std::string& library = "", const std::string& moreGeometries = "") {
+  std::size_t numbers = positions.empty() ? 0 : 1;
+  for (char c : positions) numbers += c == ' ';
+  return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+         "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"" +
+         std::to_string(numbers) + "\">" + positions + "</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+         "</vertices>" + primitives + "</mesh></geometry>" + moreGeometries + "</library_geometries>\n" +
+         (library.empty() ? "" : "<library_nodes>" + library + "</library_nodes>\n") +
+         "<library_visual_scenes><visual_scene id=\"s\">" + scene + "</visual_scene></library_visual_scenes>\n</COLLADA>\n";
+}
+inline std::string DaeTriangles(long long count, const std::string& p) {
+  return "<triangles count=\"" + std::to_string(count) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" + p + "</p></triangles>";
+}
+inline std::string DaePolylist(long long count, const std::string& vcount, const std::string& p) {
+  return "<polylist count=\"" + std::to_string(count) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>" + vcount +
+         "</vcount><p>" + p + "</p></polylist>";
+}
+inline std::string Repeated(const std::string& s, long long times) {
+  std::string out;
+  out.reserve(s.size() * static_cast<std::size_t>(times));
+  for (long long i = 0; i < times; ++i) out += s;
+  return out;
+}
+// `n` positions on a unit circle.
+inline std::string DaeCircle(int n) {
+  std::ostringstream s;
+  s.precision(6);
+  for (int i = 0; i < n; ++i) s << (i ? " " : "") << std::cos(6.283185307179586 * i / n) << ' ' << std::sin(6.283185307179586 * i / n) << " 0";
+  return s.str();
+}
+inline const char* kDaeTriangle = "0 0 0 1 0 0 0 1 0";
+// One node instancing the geometry `instances` times (nodes of at most 100 instances each).
+inline std::string DaeInstances(long long instances) {
+  std::string scene;
+  for (long long left = instances; left > 0; left -= 100) scene += "<node>" + Repeated("<instance_geometry url=\"#g\"/>", std::min(left, 100LL)) + "</node>";
+  return scene;
+}
+// A polygon of `corners` corners over the positions, visiting them in turn.
+inline std::string DaeRing(int corners, int positions) {
+  std::string p;
+  for (int i = 0; i < corners; ++i) p += (i ? " " : "") + std::to_string(i % positions);
+  return DaePolylist(1, std::to_string(corners), p);
 }
 
 // A placemark linking "model.dae", and that model: one square in two triangles.

@@ -18,8 +18,11 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/ImportBudget.h"
 #include "importers/ArchiveUnpack.h"
+#include "importers/LoaderDAE.h"
 #include "importers/LoaderDXF.h"
+#include "importers/LoaderKML.h"
 #include "importers/LoaderMQO.h"
 #include "importers/LoaderOBJ.h"
 #include "importers/TextImportSupport.h"
@@ -106,16 +109,137 @@ std::string DxfCorners(const Outcome& o) {
   return s;
 }
 
+// The budget refused the import, naming `count` (of the road's sizes unless the case gave its own).
+std::function<std::string(const Outcome&)> OverBudget(ImportCount count, std::uint64_t size) {
+  return Refused(ImportRefusalMessage(count, size));
+}
+std::uint64_t RoadSize(ImportCount c) { return ImportBudget().size(c); }
+
+// The import road under a budget of the road's sizes but `count`, which is `size`.
+Outcome ReadWithin(const fs::path& path, ScopedUiRecorder& ui, ImportCount count, std::uint64_t size) {
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  switch (count) {
+    case ImportCount::Faces: sizes.faces = size; break;
+    case ImportCount::Corners: sizes.corners = size; break;
+    case ImportCount::Vertices: sizes.vertices = size; break;
+    case ImportCount::Objects: sizes.objects = size; break;
+    case ImportCount::TextBytes: sizes.textBytes = size; break;
+    case ImportCount::InflatedBytes: sizes.inflatedBytes = size; break;
+    case ImportCount::TexturePixels: sizes.texturePixels = size; break;
+  }
+  ImportBudget budget(sizes);
+  ImportBudgetScope scope(budget);
+  return Read(path, ui);
+}
+
 const HostileCase kCases[] = {
+    // COLLADA: every count is charged before the geometry of a template is built, and the scene's
+    // copies before they are instanced.
+    {"DaeOneObjectMoreThanTheBudgetByInstancing",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "objects.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(10001))); },
+     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
+    {"DaeAsManyObjectsAsTheBudgetAreBuilt",
+     [](const fs::path& f, ScopedUiRecorder&) {
+       Save(f / "objects.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(10000)));
+       ImportBudget budget;
+       ImportBudgetScope scope(budget);
+       return RunLoader(ImportDAE, f / "objects.dae");
+     },
+     [](const Outcome& o) -> std::string {
+       if (!o.imported) return "refused";
+       return o.doc->model->objects.size() == 10000 && Faces(o) == 10000 ? "" : std::to_string(o.doc->model->objects.size()) + " objects";
+     }},
+    {"Dae12000EmptyGeometries",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       return ReadFile(f, ui, "empty.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(1), "",
+                                                          tvtest::Repeated("<geometry/>", 12000)));
+     },
+     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
+    {"Dae2000EmptyTrianglesEachRereadingTenThousandPositions",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       // Each element's positions are charged before they are made: refused at the 31st element
+       // (the road's budget refuses the 301st the same way).
+       Save(f / "reread.dae", tvtest::DaeWith(tvtest::DaeCircle(10000), tvtest::Repeated("<triangles count=\"0\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/></triangles>", 2000),
+                                              tvtest::DaeInstances(1)));
+       return ReadWithin(f / "reread.dae", ui, ImportCount::Vertices, 300000);
+     },
+     OverBudget(ImportCount::Vertices, 300000)},
+    {"Dae20000TrianglesElementsOfOneTriangle",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       return ReadFile(f, ui, "many.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::Repeated(tvtest::DaeTriangles(1, "0 1 2"), 20000), tvtest::DaeInstances(1)));
+     },
+     ImportedWithFaces(20000)},
+    {"DaePolygonOf300000CornersOverThreeVertices",
+     [](const fs::path& f, ScopedUiRecorder&) {
+       Save(f / "ring.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeRing(300000, 3), tvtest::DaeInstances(1)));
+       return RunLoader(ImportDAE, f / "ring.dae");
+     },
+     [](const Outcome& o) -> std::string {
+       if (!o.imported) return "refused";
+       return o.doc->model->objects.at(0)->faces.at(0)->corners.size() == 300000 ? "" : "another face";
+     }},
+    {"Dae749InstancesOfAFaceOf4000CornersOneCornerPastTheBudget",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       Save(f / "big.dae", tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(749)));
+       return ReadWithin(f / "big.dae", ui, ImportCount::Corners, 749 * 4000 - 1);
+     },
+     OverBudget(ImportCount::Corners, 749 * 4000 - 1)},
+    {"DaePositionOf1e300",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       return ReadFile(f, ui, "far.dae", tvtest::DaeWith("1e300 0 0 1 0 0 0 1 0", tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(1)));
+     },
+     Refused(kMsgModelOutOfRange)},
+    // KMZ feeding COLLADA: what the model declares is charged before it is built, what the archive
+    // inflates as it is inflated.
+    {"KmzModelDeclaringMoreFacesThanTheBudget",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       tvtest::WriteArchive(f / "m.kmz", "zip",
+                            {{"doc.kml", tvtest::KmlLinking("model.dae")},
+                             {"model.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaePolylist(100000000, tvtest::Repeated("3 ", 1000001), "0 1 2"), tvtest::DaeInstances(1))}});
+       return Read(f / "m.kmz", ui);
+     },
+     OverBudget(ImportCount::Faces, RoadSize(ImportCount::Faces))},
+    {"KmzOfZerosInflatingToTenMegabytesOfIndices",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       tvtest::WriteArchive(f / "m.kmz", "zip",
+                            {{"doc.kml", tvtest::KmlLinking("model.dae")},
+                             {"model.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(10000000, tvtest::Repeated("0 ", 5 << 20)), tvtest::DaeInstances(1))}});
+       return Read(f / "m.kmz", ui);
+     },
+     Refused(LoadResString(113))},  // one triangle on one point, which the clean-up drops
+    {"KmzInflatingPastTheBudget",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       tvtest::WriteArchive(f / "m.kmz", "zip", {{"doc.kml", tvtest::KmlLinking("model.dae")}, {"model.dae", tvtest::DaeSquare() + std::string(2 << 20, ' ')}});
+       return ReadWithin(f / "m.kmz", ui, ImportCount::InflatedBytes, 1 << 20);
+     },
+     OverBudget(ImportCount::InflatedBytes, 1 << 20)},
+    {"KmlLinkingAMissingModel",
+     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "doc.kml", tvtest::KmlLinking("model.dae")); },
+     Refused(KmlModelMissingMessage(L"model.dae"))},
+    // Archives: the model is unpacked and read as a stream; what the archive inflates is charged.
+    {"MqozFourTexturesOf30MBOfOneNameInFourFolders",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       std::vector<tvtest::ArchiveItem> items{{"m.mqo", tvtest::MqoSquare()}};
+       for (char c : std::string("abcd")) items.push_back(tvtest::ArchiveItem::Filled(std::string(1, c) + "/wood.png", std::uint64_t{30} << 20, c));
+       tvtest::WriteArchive(f / "m.mqoz", "zip", items);
+       return Read(f / "m.mqoz", ui);
+     },
+     ImportedWithFaces(1)},
+    {"MqozModelPastTheInflatedBudget",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       tvtest::WriteArchive(f / "m.mqoz", "zip", {tvtest::ArchiveItem{"m.mqo", tvtest::MqoSquare()}, tvtest::ArchiveItem::Filled("n.mqo", 3 << 20, ' ')});
+       return ReadWithin(f / "m.mqoz", ui, ImportCount::InflatedBytes, 2 << 20);
+     },
+     OverBudget(ImportCount::InflatedBytes, 2 << 20)},
     {"DaeInstancesTenWaysSixLevels",
      [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(6, 10)); },
-     Refused(LoadResString(113))},
+     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
     {"DaeInstancesTenWaysFiveLevels",
      [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(5, 10)); },
-     Refused(LoadResString(113))},
+     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
     {"DaeInstancesTenWaysTwentyLevels",  // 10^20 instances: the counts saturate
      [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(20, 10)); },
-     Refused(LoadResString(113))},
+     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
     {"DaeInstancesTenWaysThreeLevelsAreBuilt",
      [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(3, 10)); },
      ImportedWithFaces(2000)},
@@ -127,10 +251,17 @@ const HostileCase kCases[] = {
      ImportedWithFaces(2)},
     {"SolidSevenZipWhoseLaterEntriesRepeatTheModelsName",
      [](const fs::path& f, ScopedUiRecorder& ui) {
+       // Each later entry replaces the model; the bytes all count against the inflated budget.
+       tvtest::WriteCollidingMqoz(f / "m.mqoz", 6, std::uint64_t{16} << 20, "deflate");
+       return ReadWithin(f / "m.mqoz", ui, ImportCount::InflatedBytes, std::uint64_t{64} << 20);
+     },
+     OverBudget(ImportCount::InflatedBytes, std::uint64_t{64} << 20)},
+    {"SolidSevenZipWhoseLaterEntriesRepeatTheModelsNameWithinTheBudget",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
        tvtest::WriteCollidingMqoz(f / "m.mqoz", 6, std::uint64_t{16} << 20, "deflate");
        return Read(f / "m.mqoz", ui);
      },
-     Refused(L"Error: Failed to unzip")},
+     Refused(LoadResString(113))},  // the last "m.mqo", of zero bytes, is kept: not a model
     {"ObjNamingALibraryOf50000Materials600Times",
      [](const fs::path& f, ScopedUiRecorder&) {
        Save(f / "lib.mtl", tvtest::MtlLibrary(50000));

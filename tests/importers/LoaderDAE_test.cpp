@@ -275,7 +275,10 @@ TEST_F(LoaderKMLTest, PlacemarksNamespacesAndLinks) {
       {Kml("http://earth.google.com/kml/2.2", "<Folder><Folder>" + Placemark("models/m.dae") + "</Folder></Folder>"), 1, 0},
       {Kml("http://example.com/kml", Placemark("models/m.dae")), 3, 1},
       {Kml("", Placemark("models/m.dae")), 3, 1},
-      {Kml(ogc, Placemark("models/none.dae")), 3, 0},
+      // A model file that is not there, or not a file, is said so by name.
+      {Kml(ogc, Placemark("models/none.dae")), 3, 1},
+      {Kml(ogc, Placemark("models")), 3, 1},               // a folder
+      {Kml(ogc, Placemark("models/m.dae/m.dae")), 3, 1},   // a file where a folder should be
       {Kml(ogc, "<Placemark><Model/></Placemark>"), 1, 0},
       {"<notkml/>", 1, 0},
   };
@@ -306,7 +309,8 @@ TEST_F(LoaderKMLTest, ArchivesKeepTheirTreeAndLinksStayInside) {
       {{{"doc.kml", Kml(ogc, Placemark("../../../../../../../../.." + (folder.path() / "outside.dae").string()))}}, 1, nullptr},
       {{{"doc.kml", Kml(ogc, Placemark((folder.path() / "outside.dae").string()))}}, 1, nullptr},
       {{{"doc.kml", Kml(ogc, Placemark((folder.path() / "nothing.dae").string()))}}, 1, nullptr},
-      {{{"doc.kml", Kml(ogc, Placemark("m.dae"))}}, 3, nullptr},  // missing inside the archive: silent
+      {{{"doc.kml", Kml(ogc, Placemark("m.dae"))}}, 3, L"KML_MISSING"},  // missing inside the archive
+      {{{"DOC.KML", Kml(ogc, Placemark("m.dae"))}}, 3, L"KML_MISSING"},  // its name in capitals
       {{{"sub/doc.kml", Kml(ogc, Placemark("m.dae"))}}, 3, L"Error: Can not find doc.kml"},
   };
   for (const auto& c : cases) {
@@ -316,7 +320,8 @@ TEST_F(LoaderKMLTest, ArchivesKeepTheirTreeAndLinksStayInside) {
     EXPECT_EQ(ImportKMZ(tvtest::W(kmz), doc.get()), c.status);
     EXPECT_TRUE(model().objects.empty());
     if (c.message) {
-      EXPECT_EQ(ui->texts(), std::vector<std::wstring>{c.message});
+      const std::wstring want = std::wstring(c.message) == L"KML_MISSING" ? KmlModelMissingMessage(L"m.dae") : c.message;
+      EXPECT_EQ(ui->texts(), std::vector<std::wstring>{want});
     } else {
       EXPECT_TRUE(ui->messages().empty());
     }
@@ -328,8 +333,8 @@ TEST_F(LoaderKMLTest, ArchivesKeepTheirTreeAndLinksStayInside) {
   EXPECT_EQ(ui->texts(), std::vector<std::wstring>{L"Error: Failed to unzip"});
 }
 
-// Every link the loader refuses ends with status 1 (the import road's message); only a file that
-// is not there ends silently with status 3.
+// Every link the loader refuses ends with status 1 (the import road's message); a model file that
+// is not there, or is not a file, with status 3 after the loader's own message naming the link.
 TEST_F(LoaderKMLTest, RefusedLinksAreNeverSilent) {
   tvtest::WriteFile(folder.path() / "models" / "m.dae", ModelText());
   tvtest::WriteFile(folder.path() / "models" / "a&b.dae", ModelText());
@@ -340,6 +345,7 @@ TEST_F(LoaderKMLTest, RefusedLinksAreNeverSilent) {
     const char* why;
     std::string text;
     int status;
+    const wchar_t* link = L"";  // named by the message of status 3
   } cases[] = {
       {"a file", Kml(ogc, Placemark("models/m.dae")), 0},
       {"character references", Kml(ogc, Placemark("models/&#109;&#x2E;dae")), 0},
@@ -350,17 +356,21 @@ TEST_F(LoaderKMLTest, RefusedLinksAreNeverSilent) {
       {"an unresolved entity", Kml(ogc, Placemark("&model;")), 1},
       {"an entity of a document type", "<?xml version=\"1.0\"?><!DOCTYPE kml [<!ENTITY m \"models/m.dae\">]>" + Kml(ogc, Placemark("&m;")), 1},
       {"a bad character reference", Kml(ogc, Placemark("models/&#xD800;.dae")), 1},
-      {"a folder", Kml(ogc, Placemark("models")), 1},
-      {"a FIFO", Kml(ogc, Placemark("pipe.dae")), 1},
-      {"a device", Kml(ogc, Placemark("/dev/zero")), 1},
-      {"nothing there", Kml(ogc, Placemark("models/none.dae")), 3},
-      {"nothing there, a plain '&'", Kml(ogc, Placemark("models/a & b.dae")), 3},
+      {"a folder", Kml(ogc, Placemark("models")), 3, L"models"},
+      {"a FIFO", Kml(ogc, Placemark("pipe.dae")), 3, L"pipe.dae"},
+      {"a device", Kml(ogc, Placemark("/dev/zero")), 3, L"/dev/zero"},
+      {"nothing there", Kml(ogc, Placemark("models/none.dae")), 3, L"models/none.dae"},
+      {"nothing there, a plain '&'", Kml(ogc, Placemark("models/a & b.dae")), 3, L"models/a & b.dae"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     ui->Clear();
     EXPECT_EQ(LoadKml(c.text), c.status);
-    EXPECT_TRUE(ui->messages().empty());  // the loader's own: none
+    if (c.status == 3) {
+      EXPECT_EQ(ui->texts(), std::vector<std::wstring>{KmlModelMissingMessage(c.link)});
+    } else {
+      EXPECT_TRUE(ui->messages().empty());  // the loader's own: none
+    }
     EXPECT_EQ(model().objects.size(), c.status == 0 ? 1u : 0u);
   }
 }

@@ -179,6 +179,28 @@ TEST_F(TvdtoolStreams, PairingWarningGoesToStandardError) {
   EXPECT_EQ(run.out.find("Warning"), std::string::npos);
 }
 
+// A COLLADA scene instancing one triangle 10,001 times: one object more than the import budget
+// takes. Why it was refused is said in the JSON's message and on standard error.
+TEST_F(TvdtoolStreams, ImportPastTheBudgetNamesWhatRanOutOnStandardError) {
+  std::string scene;
+  for (int node = 0; node < 101; ++node) {
+    scene += "<node>";
+    for (int i = 0; i < (node < 100 ? 100 : 1); ++i) scene += "<instance_geometry url=\"#g\"/>";
+    scene += "</node>";
+  }
+  const std::string path = Write(
+      "many.dae",
+      "<?xml version=\"1.0\"?><COLLADA><library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array count=\"9\">"
+      "0 0 0 1 0 0 0 1 0</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>"
+      "</library_geometries><library_visual_scenes><visual_scene>" + scene + "</visual_scene></library_visual_scenes></COLLADA>");
+  const ToolRun run = RunTvdtool({"import", path}, folder_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(JsonChecker(run.out).Valid()) << run.out;
+  EXPECT_NE(run.out.find("モデルデータを読み込めませんでした\\u000aモデルが大きすぎます: オブジェクトの数が読み込める上限 (10,000)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "import refused, the model is too large: its objects pass the import budget of 10000: " + path + "\n");
+}
+
 TEST_F(TvdtoolStreams, ReadDocumentWritesOnlyItsJson) {
   const std::string path = Write("tetra.tvd", tvdtest::EncodeTvd(tvdtest::MakeTetraFile()));
   const ToolRun run = RunTvdtool({"info", path}, folder_.path());
