@@ -97,6 +97,27 @@ wxImage PreviewPicture(PMdoc& doc, int width, int height) {
   return picture.ConvertToImage();
 }
 
+// The top left `width` x `height` pixels of the first page as a print job at `dpi` draws it on
+// white paper. The caller destroys the surface.
+cairo_surface_t* PrintedFirstPage(PMdoc& doc, int dpi, int width, int height) {
+  cairo_surface_t* printed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(printed);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  PatternPrintout job(&doc, false);
+  job.OnPreparePrinting();
+  job.OnBeginPrinting();
+  PatternRenderer renderer(&doc);
+  PatternViewport viewport;
+  viewport.SetDocument(&doc);
+  PatternOverlays overlays(viewport);
+  gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{dpi, dpi, 0, 0});
+  PaintPrintPage(dc, doc, PrintPageRequest{1, false, {}}, renderer, overlays);
+  cairo_destroy(cr);
+  cairo_surface_flush(printed);
+  return printed;
+}
+
 bool White(const wxImage& image, int x, int y) {
   return image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
 }
@@ -165,23 +186,7 @@ TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
     // The printed page.
     constexpr int kPrinterDpi = 300;
     const int pw = int(doc->paper.GetWidth() / 25.4 * kPrinterDpi), ph = int(doc->paper.GetHeight() / 25.4 * kPrinterDpi);
-    cairo_surface_t* printed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
-    {
-      cairo_t* cr = cairo_create(printed);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      PatternPrintout job(doc.get(), false);
-      job.OnPreparePrinting();
-      job.OnBeginPrinting();
-      PatternRenderer renderer(doc.get());
-      PatternViewport viewport;
-      viewport.SetDocument(doc.get());
-      PatternOverlays overlays(viewport);
-      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{kPrinterDpi, kPrinterDpi, 0, 0});
-      PaintPrintPage(dc, *doc, PrintPageRequest{1, false, {}}, renderer, overlays);
-      cairo_destroy(cr);
-    }
-    cairo_surface_flush(printed);
+    cairo_surface_t* printed = PrintedFirstPage(*doc, kPrinterDpi, pw, ph);
 
     // The preview's picture, twice.
     const double previewScale = 0.7 * 96 / 25.4;  // pixels per mm
@@ -296,23 +301,7 @@ TEST(OutputCommandsGui, PreviewDrawsTheFlapOutlinesInThePrintedTone) {
     constexpr int kPrinterDpi = 600;
     constexpr double kPrinted = kPrinterDpi / 25.4;  // pixels per mm
     const int side = int(120 * kPrinted);
-    cairo_surface_t* printed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
-    {
-      cairo_t* cr = cairo_create(printed);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      PatternPrintout job(doc.get(), false);
-      job.OnPreparePrinting();
-      job.OnBeginPrinting();
-      PatternRenderer renderer(doc.get());
-      PatternViewport viewport;
-      viewport.SetDocument(doc.get());
-      PatternOverlays overlays(viewport);
-      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{kPrinterDpi, kPrinterDpi, 0, 0});
-      PaintPrintPage(dc, *doc, PrintPageRequest{1, false, {}}, renderer, overlays);
-      cairo_destroy(cr);
-    }
-    cairo_surface_flush(printed);
+    cairo_surface_t* printed = PrintedFirstPage(*doc, kPrinterDpi, side, side);
 
     const double previewScale = 0.7 * 96 / 25.4;  // pixels per mm
     const wxImage preview =
