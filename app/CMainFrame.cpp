@@ -9,6 +9,7 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <climits>
@@ -25,6 +26,7 @@
 #include "app/EditCommandsWx.h"
 #include "app/ExportCommands.h"
 #include "app/OutputCommands.h"
+#include "app/OutputJob.h"
 #include "app/ResourceImages.h"
 #include "app/StatusText.h"
 #include "app/ToolPanels.h"
@@ -73,6 +75,10 @@ unsigned CommandOf(int windowId) {
   return (i >= 0 && i < static_cast<int>(ids.size())) ? ids[i] : 0;
 }
 int LastWindowId() { return kFirstWindowId + static_cast<int>(CommandIds().size()) - 1; }
+
+// A long operation runs inside its progress window, or an output job draws from the document:
+// the main window takes no command and no dropped file meanwhile.
+bool MainWindowBusy() { return CProgressWnd::ModalCount() > 0 || OutputJob::Running(); }
 
 int WxKey(const AccelEntry& a) { return a.key == kKeyF1 ? WXK_F1 : a.key; }
 int WxAccelFlags(const AccelEntry& a) {
@@ -419,8 +425,8 @@ void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
-  // While a progress window is up the main window takes no command.
-  if (CProgressWnd::ModalCount() > 0) return;
+  // While a progress window is up or an output job runs the main window takes no command.
+  if (MainWindowBusy()) return;
   const unsigned id = CommandOf(event.GetId());
   if (!dispatcher_.Receiver(id)) {
     event.Skip();
@@ -436,12 +442,13 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     return;
   }
   if (!FindCommand(id)) {  // the recent-file entries after the first
-    event.Enable(dispatcher_.Receiver(id) != nullptr && CProgressWnd::ModalCount() == 0);
+    event.Enable(dispatcher_.Receiver(id) != nullptr && !MainWindowBusy());
     return;
   }
-  // While a progress window is up every command is grey, its check mark kept.
+  // While a progress window is up or an output job runs every command is grey, its check mark
+  // kept.
   CommandUiState s = dispatcher_.State(id, CurrentRuleInputs(IsPartsListShown()));
-  if (CProgressWnd::ModalCount() > 0) s.enabled = false;
+  if (MainWindowBusy()) s.enabled = false;
   event.Enable(s.enabled);
   const CommandDef* def = FindCommand(id);
   if (def->check != CheckRule::None) event.Check(s.checked);
@@ -449,11 +456,22 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+  // A document dropped meanwhile would replace the one the running job draws from.
+  if (MainWindowBusy()) return;
   for (int i = 0; i < event.GetNumberOfFiles(); ++i)
     if (auto* app = dynamic_cast<CModelviewerApp*>(wxTheApp)) app->OpenDocumentFile(event.GetFiles()[i].ToStdWstring());
 }
 
 void CMainFrame::OnCloseEvent(wxCloseEvent& event) {
+  // An output job draws from the document: it is ended, and the window closes once the job has
+  // returned.
+  const bool force = !event.CanVeto();
+  if (OutputJob::EndThenRun([frame = wxWeakRef<CMainFrame>(this), force] {
+        if (frame) frame->Close(force);
+      })) {
+    if (event.CanVeto()) event.Veto();
+    return;
+  }
   // A long operation is still running inside its progress window.
   if (CProgressWnd::ModalCount() > 0 && event.CanVeto()) {
     event.Veto();

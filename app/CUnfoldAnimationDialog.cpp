@@ -46,7 +46,9 @@ CUnfoldAnimationDialog::CUnfoldAnimationDialog(wxWindow* parent, std::function<v
   // snap to the shown hundredth is made by the tick itself.
   position_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
     anim_.SetPosition(position_->GetValue(), g_pmdoc);
-    if (redraw_) redraw_();
+    if (!redraw_) return;
+    FoldAnimationStepScope step;
+    redraw_();
   });
   speed_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { anim_.SetSpeedIndex(speed_->GetValue(), g_pmdoc); });
   Bind(wxEVT_TIMER, &CUnfoldAnimationDialog::OnTimer, this);
@@ -83,7 +85,10 @@ void CUnfoldAnimationDialog::OnTimer(wxTimerEvent&) {
     return;
   }
   if (!anim_.Tick(g_pmdoc)) return;
-  if (redraw_) redraw_();
+  if (redraw_) {
+    FoldAnimationStepScope step;
+    redraw_();
+  }
   WriteControls();
 }
 

@@ -13,6 +13,14 @@ double FoldAnimationStep(int speedIndex) {
   }
 }
 
+namespace {
+int g_animationStepsDrawing = 0;
+}  // namespace
+
+FoldAnimationStepScope::FoldAnimationStepScope() { ++g_animationStepsDrawing; }
+FoldAnimationStepScope::~FoldAnimationStepScope() { --g_animationStepsDrawing; }
+bool FoldAnimationStepDrawing() { return g_animationStepsDrawing > 0; }
+
 void FoldAnimation::Start(PMdoc* doc) {
   if (doc) {
     doc->animRunning = true;

@@ -54,3 +54,15 @@ class FoldAnimation {
 
 // The ratio change per tick of speed index 0, 1 and 2 (any other index: 1).
 double FoldAnimationStep(int speedIndex);
+
+// While one lives, the views are being told of a new animation pose (a tick, or the position
+// slider): what is drawn only from the pattern (the print preview's page) stays as it is.
+class FoldAnimationStepScope {
+ public:
+  FoldAnimationStepScope();
+  ~FoldAnimationStepScope();
+  FoldAnimationStepScope(const FoldAnimationStepScope&) = delete;
+  FoldAnimationStepScope& operator=(const FoldAnimationStepScope&) = delete;
+};
+// True while an animation step is being drawn.
+bool FoldAnimationStepDrawing();

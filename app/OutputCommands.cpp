@@ -24,6 +24,8 @@
 #include "app/CUnfoldAnimationDialog.h"
 #include "app/CommandDispatcher.h"
 #include "app/DisplayCommands.h"
+#include "app/FoldAnimation.h"
+#include "app/OutputJob.h"
 #include "app/PatternClipboard.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
@@ -92,6 +94,8 @@ const wchar_t kPreviewClose[] = L"閉じる(&C)";
 // The PDF export's progress: the page being drawn of all pages, then the file being saved.
 const wchar_t kPdfDrawingPage[] = L"%d / %d ページ目を出力中...";
 const wchar_t kPdfSaving[] = L"ファイルに保存中...";
+// A print job's progress: the page being drawn of the pages printed.
+const wchar_t kPrintingPage[] = L"%d / %d ページを印刷中...";
 
 bool SameWithoutCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -148,13 +152,18 @@ bool PreparePages(PMdoc* doc) {
   return false;
 }
 
+// The toolkit's print operation of the running job of `printer`; null outside a job.
+GtkPrintOperation* PrintOperationOf(wxPrinter& printer) {
+  auto* native = wxDynamicCast(printer.GetPrintDialogData().GetPrintData().GetNativeData(), wxGtkPrintNativeData);
+  return native ? native->GetPrintJob() : nullptr;
+}
+
 // The output address of the running job of `printer` when the user chose the toolkit's "print
 // to file" printer in the print dialog (only that printer puts one into the job's settings);
 // empty for a printer. Read from the job through the toolkit's print library, which the program
 // has loaded.
 std::string PrintJobOutputUri(wxPrinter& printer) {
-  auto* native = wxDynamicCast(printer.GetPrintDialogData().GetPrintData().GetNativeData(), wxGtkPrintNativeData);
-  GtkPrintOperation* job = native ? native->GetPrintJob() : nullptr;
+  GtkPrintOperation* job = PrintOperationOf(printer);
   if (!job) return {};
   using SettingsOf = void* (*)(GtkPrintOperation*);
   using ValueOf = const char* (*)(void*, const char*);
@@ -167,7 +176,7 @@ std::string PrintJobOutputUri(wxPrinter& printer) {
   return uri ? uri : "";
 }
 
-// The pattern's printout, noting where the job goes.
+// The pattern's printout, noting where the job goes and showing its pages.
 class PatternJobPrintout : public PatternPrintout {
  public:
   PatternJobPrintout(PMdoc* doc, JobDestination& destination) : PatternPrintout(doc, false), destination_(destination) {}
@@ -175,10 +184,27 @@ class PatternJobPrintout : public PatternPrintout {
     PatternPrintout::OnBeginPrinting();
     destination_.Note();
   }
+  bool OnBeginDocument(int startPage, int endPage) override {
+    destination_.BeginPages(startPage, endPage);
+    return PatternPrintout::OnBeginDocument(startPage, endPage);
+  }
+  bool OnPrintPage(int page) override {
+    if (!destination_.NextPage(page)) return false;
+    return PatternPrintout::OnPrintPage(page);
+  }
 
  private:
   JobDestination& destination_;
 };
+
+// The print command's own name, "印刷".
+std::wstring PrintJobTitle() { return CommandTitle(ID_PRINT); }
+
+std::wstring FormattedPages(const wchar_t* format, int a, int b) {
+  wchar_t buffer[128];
+  const int n = std::swprintf(buffer, 128, format, a, b);
+  return n > 0 ? std::wstring(buffer, n) : std::wstring();
+}
 
 }  // namespace
 
@@ -186,19 +212,57 @@ void JobDestination::Note() {
   if (printer) outputUri = PrintJobOutputUri(*printer);
 }
 
+void JobDestination::BeginPages(int first, int last) {
+  firstPage = first;
+  lastPage = std::max(first, last);
+  if (progress) return;
+  const std::wstring title = PrintJobTitle();
+  progress = Ui().CreateProgress(title, false);
+  if (!progress) return;
+  progress->BeginModal(title, true);
+  progress->SetRange(0, lastPage - firstPage + 1, 1);
+}
+
+bool JobDestination::NextPage(int page) {
+  if (progress && !cancelled) {
+    const int done = std::clamp(page - firstPage, 0, lastPage - firstPage + 1);
+    progress->SetText(FormattedPages(kPrintingPage, done + 1, lastPage - firstPage + 1));
+    progress->SetPos(done);
+    // The window shows the page, and its Cancel button answers, before the page is drawn.
+    progress->PumpMessages(true);
+  }
+  if (progress && progress->IsCancelled()) Cancel();
+  return !cancelled;
+}
+
+void JobDestination::Cancel() {
+  cancelled = true;
+  GtkPrintOperation* job = printer ? PrintOperationOf(*printer) : nullptr;
+  if (!job) return;
+  using CancelJob = void (*)(GtkPrintOperation*);
+  static const auto cancel = reinterpret_cast<CancelJob>(dlsym(RTLD_DEFAULT, "gtk_print_operation_cancel"));
+  if (cancel) cancel(job);
+}
+
 std::unique_ptr<wxPrintout> MakePatternJobPrintout(PMdoc* doc, JobDestination& destination) {
   return std::make_unique<PatternJobPrintout>(doc, destination);
 }
 
-bool RunPrintJob(wxPrinter& printer, wxWindow* parent, wxPrintout& printout, JobDestination& destination) {
+bool RunPrintJob(wxPrinter& printer, wxWindow* parent, wxPrintout& printout, JobDestination& destination,
+                 bool prompt) {
   destination.printer = &printer;
   destination.outputUri.clear();
+  destination.cancelled = false;
   bool printed;
   {
+    // The toolkit draws the pages from its own event loop, with the program's windows up.
+    OutputJob job([&destination] { destination.Cancel(); });
     wxLogNull quiet;
-    printed = printer.Print(parent, &printout, true);
+    printed = printer.Print(parent, &printout, prompt);
+    destination.progress.reset();
   }
   destination.printer = nullptr;
+  if (destination.cancelled) return false;
   if (!printed && wxPrinter::GetLastError() == wxPRINTER_ERROR) ShowMessage(PrintFailureText(destination.outputUri));
   return printed;
 }
@@ -269,23 +333,46 @@ void LabelPreviewControls(wxWindow& controlBar) {
 namespace {
 
 // The toolkit's preview with its status line ("page n of N") in Japanese when the toolkit's
-// translation lacks it.
+// translation lacks it. Its Print button runs a print job as the Print command does.
 class PatternPrintPreview : public wxPrintPreview {
  public:
-  using wxPrintPreview::wxPrintPreview;
+  PatternPrintPreview(PMdoc* doc, wxPrintData* data, std::unique_ptr<JobDestination> destination)
+      : wxPrintPreview(new PatternPrintout(doc, true), MakePatternJobPrintout(doc, *destination).release(), data),
+        destination_(std::move(destination)) {}
   bool UpdatePageRendering() override {
     const bool rendered = wxPrintPreview::UpdatePageRendering();
     if (rendered && GetFrame() && Untranslated(wxS("Page %d of %d")))
       GetFrame()->SetStatusText(wxString::Format(wxString(kPreviewPageOf), GetCurrentPage(), GetMaxPage()));
     return rendered;
   }
+  bool Print(bool interactive) override {
+    wxPrintout* printout = GetPrintoutForPrinting();
+    if (!printout) return false;
+    wxPrinter printer(&GetPrintDialogData());
+    if (!RunPrintJob(printer, GetFrame(), *printout, *destination_, interactive)) return false;
+    PatternPrintData() = printer.GetPrintDialogData().GetPrintData();
+    return true;
+  }
+
+ private:
+  // Where the job of the Print button goes; its printout notes it.
+  std::unique_ptr<JobDestination> destination_;
 };
 
 // The preview's frame: its control bar labelled in Japanese where the toolkit's translation
-// lacks a label.
+// lacks a label. It stays while a print job of its Print button draws from its printout.
 class PatternPreviewFrame : public wxPreviewFrame {
  public:
-  using wxPreviewFrame::wxPreviewFrame;
+  PatternPreviewFrame(wxPrintPreviewBase* preview, wxWindow* parent, const wxString& title, const wxPoint& pos,
+                      const wxSize& size)
+      : wxPreviewFrame(preview, parent, title, pos, size) {
+    Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
+      if (OutputJob::Running() && e.CanVeto())
+        e.Veto();
+      else
+        e.Skip();
+    });
+  }
   void CreateControlBar() override {
     wxPreviewFrame::CreateControlBar();
     if (m_controlBar) LabelPreviewControls(*m_controlBar);
@@ -316,7 +403,9 @@ void ClosePreview() {
   g_inPrintPreview = false;
 }
 
-void RunPreview(PMdoc* doc, wxWindow* parent) {
+// Opens the preview of `doc` beside `parent`. `activate` false leaves the focus where it is
+// (a preview opened again by an update rather than by its command).
+void RunPreview(PMdoc* doc, wxWindow* parent, bool activate = true) {
   if (!doc) return;
   if (g_openPreview.frame) {
     g_openPreview.frame->Raise();
@@ -329,9 +418,9 @@ void RunPreview(PMdoc* doc, wxWindow* parent) {
   wxPrintData& data = PatternPrintData();
   CopyPaperToPrintData(*doc, data);
   g_inPrintPreview = true;
-  auto* printout = new PatternPrintout(doc, true);
-  auto* printoutForPrinting = new PatternPrintout(doc, false);
-  auto* preview = new PatternPrintPreview(printout, printoutForPrinting, &data);
+  auto* preview = new PatternPrintPreview(doc, &data, std::make_unique<JobDestination>());
+  auto* printout = static_cast<PatternPrintout*>(preview->GetPrintout());
+  auto* printoutForPrinting = static_cast<PatternPrintout*>(preview->GetPrintoutForPrinting());
   if (!preview->IsOk()) {
     delete preview;
     g_inPrintPreview = false;
@@ -354,7 +443,10 @@ void RunPreview(PMdoc* doc, wxWindow* parent) {
   // commands stay at hand and the preview follows them.
   frame->InitializeWithModality(wxPreviewFrame_NonModal);
   frame->SetSize(place);
-  frame->Show(true);
+  if (activate)
+    frame->Show(true);
+  else
+    frame->ShowWithoutActivating();
 }
 
 }  // namespace
@@ -367,7 +459,9 @@ void RefreshOpenPreview(int hint) {
     return;
   }
   // What only moves the views (their camera, zoom, tool or selection), and the fold animation's
-  // every step, changes nothing on the printed page.
+  // every step, changes nothing on the printed page. While the animation's panel is open and
+  // stopped, display changes still reach the page.
+  if (FoldAnimationStepDrawing()) return;
   switch (hint) {
     case kHintProjection:
     case kHintResetView:
@@ -380,17 +474,22 @@ void RefreshOpenPreview(int hint) {
     default:
       break;
   }
-  if (doc->animRunning) return;
+  wxWindow* focus = wxWindow::FindFocus();
   BuildPrintPageList(doc);
   if (g_printPageList != g_openPreview.pages) {
-    // Other pages (the paper, the grid or the blank-page option changed): a new preview.
+    // Other pages (the paper, the grid or the blank-page option changed): a new preview. With
+    // no page left the preview just goes: a message box from inside the update would take the
+    // focus in the middle of the command that sent it.
     wxWindow* parent = g_openPreview.parent;
+    const bool focusInPreview = focus && wxGetTopLevelParent(focus) == g_openPreview.frame;
     ClosePreview();
-    RunPreview(doc, parent);
+    if (g_printPageCount <= 0) return;
+    RunPreview(doc, parent, focusInPreview);
+    // The focus stays where the command came from.
+    if (focus && !focusInPreview) focus->SetFocus();
     return;
   }
   // The same page drawn again; the focus stays where the command came from.
-  wxWindow* focus = wxWindow::FindFocus();
   const int page = g_openPreview.preview->GetCurrentPage();
   g_openPreview.preview->SetCurrentPage(page + 1);
   g_openPreview.preview->SetCurrentPage(page);
@@ -414,8 +513,10 @@ class CutterPrintout : public wxPrintout {
   void OnBeginPrinting() override {
     wxPrintout::OnBeginPrinting();
     destination_.Note();
+    destination_.BeginPages(1, 1);
   }
   bool OnPrintPage(int) override {
+    if (!destination_.NextPage(1)) return false;
     wxDC* dc = GetDC();
     if (!doc_ || !dc || !dc->GetImpl()) return false;
     auto* cr = static_cast<cairo_t*>(dc->GetImpl()->GetCairoContext());
@@ -472,12 +573,13 @@ class PdfExportProgress {
     if (window_) window_->BeginModal(Title(), true);
   }
   bool Update(const ExporterPDF::ProgressStep& step) {
-    if (!window_) return true;
+    if (!window_) return !cancelled_;
     if (step.total != total_) {
       total_ = step.total;
       window_->SetRange(0, std::max(step.total, 1), 1);
     }
-    const std::wstring text = step.saving ? std::wstring(kPdfSaving) : Formatted(kPdfDrawingPage, step.page, step.pages);
+    const std::wstring text =
+        step.saving ? std::wstring(kPdfSaving) : FormattedPages(kPdfDrawingPage, step.page, step.pages);
     const bool newText = text != text_;
     if (newText) {
       text_ = text;
@@ -491,8 +593,10 @@ class PdfExportProgress {
       lastPump_ = now;
       window_->PumpMessages(true);
     }
-    return !window_->IsCancelled();
+    return !cancelled_ && !window_->IsCancelled();
   }
+  // Ends the export at its next step, as its Cancel button does.
+  void Cancel() { cancelled_ = true; }
 
  private:
   // The command's own name, "PDFファイルへの出力".
@@ -500,12 +604,8 @@ class PdfExportProgress {
     const std::wstring text = LoadResString(ID_EXPORT_PDF);
     return text.substr(0, text.find(L'\n'));
   }
-  static std::wstring Formatted(const wchar_t* format, int a, int b) {
-    wchar_t buffer[128];
-    const int n = std::swprintf(buffer, 128, format, a, b);
-    return n > 0 ? std::wstring(buffer, n) : std::wstring();
-  }
   std::unique_ptr<IProgressWindow> window_;
+  bool cancelled_ = false;
   int total_ = -1;
   std::wstring text_;
   std::chrono::steady_clock::time_point lastPump_{};
@@ -625,7 +725,10 @@ void OnExportPdf(PMdoc* doc) {
   ExporterPDF exporter(path, doc);
   bool failed = false;
   {
+    // The progress window lets the program's windows repaint while the pages are drawn.
+    OutputJob job;
     PdfExportProgress progress;
+    job.SetCancel([&progress] { progress.Cancel(); });
     exporter.SetProgress([&progress](const ExporterPDF::ProgressStep& step) { return progress.Update(step); });
     failed = exporter.Write() != 0;
   }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/UiServices.h"
+
 class CMainFrame;
 class CModelviewerDoc;
 class CommandTarget;
@@ -78,8 +80,10 @@ bool ShowPrinterSetupDialog(wxWindow* parent, wxPageSetupDialogData& setup);
 // and orientation) of `doc`.
 wxPrintData PrintJobData(const PMdoc& doc);
 // The open print preview (it stays open beside the main window) follows hint `hint`: closed for
-// a new document, opened again when the page list changed, else its page drawn again with what
-// its job prepared and the changes of the document.
+// a new document; when the page list changed, opened again (the focus stays where the command
+// came from) or, with no page left, closed without a word; else its page drawn again with what
+// its job prepared and the changes of the document. A step of the fold animation changes
+// nothing on the printed page and leaves it as it is.
 void RefreshOpenPreview(int hint);
 // True while a print preview is open.
 bool PreviewIsOpen();
@@ -95,20 +99,34 @@ void LabelPreviewControls(wxWindow& controlBar);
 // to a file (its output address is given), else a printer that could not be started (254).
 std::wstring PrintFailureText(const std::string& outputUri);
 
-// Where a print job goes: the output address of a job printed to a file (the print dialog's
-// "print to file"), empty for a printer. Noted by the job's printout once the print dialog has
-// been answered, while `printer` runs the job.
+// A print job while `printer` runs it: where it goes (the output address of a job printed to a
+// file, the print dialog's "print to file"; empty for a printer), noted by the job's printout
+// once the print dialog has been answered, and the progress window of its pages.
 struct JobDestination {
   wxPrinter* printer = nullptr;
   std::string outputUri;
   void Note();
+  // The pages from `first` to `last` are about to be drawn: the progress window shows them.
+  void BeginPages(int first, int last);
+  // Page `page` is about to be drawn: the progress window says so. False once the job has been
+  // cancelled (its Cancel button, or Cancel below): the page is not drawn.
+  bool NextPage(int page);
+  // Ends the running job at its next page; nothing more is drawn.
+  void Cancel();
+  bool cancelled = false;
+  std::unique_ptr<IProgressWindow> progress;
+  int firstPage = 1, lastPage = 0;
 };
-// The pattern's printout for a print job, noting the job's destination as it begins.
+// The pattern's printout for a print job, noting the job's destination as it begins and showing
+// its pages in the job's progress window.
 std::unique_ptr<wxPrintout> MakePatternJobPrintout(PMdoc* doc, JobDestination& destination);
-// Runs a job through `printer` and its print dialog. The toolkit's own note of a failed job
-// (naming no cause) is kept back; a failure is said once, in the program's words, naming the
-// file for a job printed to a file. A cancelled job says nothing. True when it printed.
-bool RunPrintJob(wxPrinter& printer, wxWindow* parent, wxPrintout& printout, JobDestination& destination);
+// Runs a job through `printer`, with its print dialog unless `prompt` is false. While it runs it
+// is an OutputJob: the main window takes no command and a close ends the job first. The
+// toolkit's own note of a failed job (naming no cause) is kept back; a failure is said once, in
+// the program's words, naming the file for a job printed to a file. A cancelled job says
+// nothing. True when it printed.
+bool RunPrintJob(wxPrinter& printer, wxWindow* parent, wxPrintout& printout, JobDestination& destination,
+                 bool prompt = true);
 
 // The handlers without windows of their own. Each returns at once without a document.
 // PDF: appends ".pdf" to a path with another extension; a failed export says so (204), a

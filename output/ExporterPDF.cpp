@@ -16,6 +16,7 @@
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
 #include "output/OutputOptions.h"
@@ -36,6 +37,8 @@ constexpr double kMmPerPoint = 0.352777778;
 // Page bitmaps are made at 288 dots per inch before the resolution reduction.
 constexpr double kBitmapPixelsPerMm = 11.338582677165356;
 constexpr int kTile = 512;
+// Far beyond any sheet, in mm: a window this wide holds a whole row of pages.
+constexpr double kRowWidthLimit = 1e12;
 // The library's fixed limits: the page tree lists every page in one array, a page's images are
 // the entries of one dictionary of its resources, and every object of the file takes one entry
 // of its cross-reference table, whose entry 0 is the free list's head.
@@ -535,13 +538,11 @@ void ExporterPDF::WritePages() {
   stepsTotal_ = pages_ * (2 * tiles + 1);
   stepsDone_ = 0;
   if (!ReportProgress(1, false, 0)) return;
-  // What every page draws from is made now, with the progress told between its parts, rather
-  // than inside the first page.
-  const bool linesInBitmap = bLineAlpha && !g_noPrintLines;
-  if (renderer_) {
-    renderer_->Prepare(linesInBitmap);
-    if (!ReportProgress(1, false, 0)) return;
-  }
+  // The page images draw from what the renderer makes for each row of pages at its first page
+  // (DrawPageBitmap), so the progress moves from the first tile on. The flap lines of every row
+  // are clipped through one index of the sheet.
+  const PatternGridScope index(*sheet);
+  if (!ReportProgress(1, false, 0)) return;
   if (!bLineAlpha && !g_noPrintLines) {
     PrepareLines();
     if (!ReportProgress(1, false, 0)) return;
@@ -609,6 +610,8 @@ void ExporterPDF::DrawPageBitmap() {
   std::optional<PatternRenderer> own;
   if (!renderer_) own.emplace(document);
   PatternRenderer& renderer = renderer_ ? *renderer_ : *own;
+  // What the tiles draw from is made for the row of pages this page is in.
+  renderer.LimitToWindow(-kRowWidthLimit, originY, kRowWidthLimit, originY + (H - 2 * top));
   const bool lines = bLineAlpha && !g_noPrintLines;
   std::vector<HPDF_BYTE> rgb(std::size_t(kTile) * kTile * 3);
   // Every pixel of the printable rectangle gets a tile, the last row and column too.

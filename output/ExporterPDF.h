@@ -77,7 +77,8 @@ class ExporterPDF {
 
   // How far Write has come. Steps: every tile of a page drawn, every page finished, then every
   // page image written into the file; told at the start, after each step, and between the
-  // parts of the preparation before the first page.
+  // parts of the preparation before the first page (what the page images draw from is made a
+  // row of pages at a time, within the first tile of the row).
   struct ProgressStep {
     int page = 0;         // the page being drawn, 1-based; 0 while the file is saved
     int pages = 0;        // pages in the file

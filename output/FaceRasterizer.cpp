@@ -190,6 +190,7 @@ void RasterizeTriangleEdge(std::vector<SpanRow>& spans, const RenderTriangle& t,
 void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
   PatternJobCache& job = Job();
   const TKsheet& sheet = *doc.sheet;
+  const std::vector<TKpart*>& parts = JobParts(doc);
   const bool f = sheet.flipped;
   auto abs = [](const TKpart& part, const Point2& p) { return Point2(part.x + p.x, part.y + p.y); };
   auto emit = [](SheetTriangleLayer& layer, const Point2 (&p)[3], const PMhalfedge* (&c)[3], int material,
@@ -214,7 +215,8 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     layer.grid.Build(boxes);
     layer.built = true;
   };
-  auto stale = [](SheetTriangleLayer& layer, std::vector<double> key) {
+  auto stale = [this](SheetTriangleLayer& layer, std::vector<double> key) {
+    key = WindowedKey(std::move(key));
     if (layer.built && layer.key == key) return false;
     layer.key = std::move(key);
     layer.list.clear();
@@ -228,7 +230,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
                          !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill && std::isfinite(H);
   if (stale(job.band, {double(bandShown), bandShown ? H : 0.0, double(f)})) {
     if (bandShown) {
-      for (const TKpart* part : sheet.parts) {
+      for (const TKpart* part : parts) {
         if (!part) continue;
         for (const PMface* face : part->faces) {
           if (!face) continue;
@@ -269,10 +271,10 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     if (doc.bDrawFlap) {
       // Made to size at once: a large sheet's list is not copied as it grows.
       std::size_t count = 0;
-      for (const TKpart* part : sheet.parts)
+      for (const TKpart* part : parts)
         if (part) count += part->edges.size();
       job.flaps.list.reserve(3 * count);
-      for (const TKpart* part : sheet.parts) {
+      for (const TKpart* part : parts) {
         if (!part) continue;
         for (const TKedge* edge : part->edges) {
           if (!edge || (edge->lineType != TKedge::kFlapMountain && edge->lineType != TKedge::kFlapValley &&
@@ -312,12 +314,12 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
   // 3. Faces, as fans from their first corner.
   if (stale(job.faces, {})) {
     std::size_t count = 0;
-    for (const TKpart* part : sheet.parts)
+    for (const TKpart* part : parts)
       if (part)
         for (const PMface* face : part->faces)
           if (face && face->corners.size() >= 3) count += face->corners.size() - 2;
     job.faces.list.reserve(count);
-    for (const TKpart* part : sheet.parts) {
+    for (const TKpart* part : parts) {
       if (!part) continue;
       for (const PMface* face : part->faces) {
         if (!face || face->corners.size() < 3) continue;

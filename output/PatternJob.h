@@ -63,6 +63,15 @@ struct PatternJobCache {
   SheetBoxGrid angleGrid, numberGrid;
   std::size_t angleLongest = 0, numberLongest = 0;  // characters of the longest text of each
 
+  // The window of the sheet the job draws in (PatternRenderer::LimitToWindow) and the parts
+  // that can reach it: what is prepared is made from them alone, and made again for another
+  // window. Without a window, every part of the sheet.
+  bool windowed = false;
+  double window[4] = {0, 0, 0, 0};
+  bool windowPartsKnown = false;
+  std::vector<TKpart*> windowParts;
+  std::uint64_t windowVersion = 0;  // counts the changes of windowParts
+
   // What the content looked like when the parts above were made (for long-lived jobs).
   bool contentKnown = false;
   std::uint64_t shape = 0;  // parts, faces, corners, texture coordinates, pictures

@@ -218,6 +218,86 @@ PatternContent ContentOf(const PMdoc& doc) {
 
 }  // namespace
 
+void PatternRenderer::LimitToWindow(double x0, double y0, double x1, double y1) {
+  PatternJobCache& job = Job();
+  if (job.windowed && job.window[0] == x0 && job.window[1] == y0 && job.window[2] == x1 && job.window[3] == y1)
+    return;
+  job.windowed = true;
+  job.window[0] = x0;
+  job.window[1] = y0;
+  job.window[2] = x1;
+  job.window[3] = y1;
+  job.windowPartsKnown = false;
+}
+
+namespace {
+
+// The box of everything of `part` that can be painted: its corners, its shown flaps and the
+// overlap-paint band `band` mm wide round it.
+SheetBoxGrid::Box PartReach(const TKpart& part, bool flaps, double band) {
+  SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  auto add = [&](const Point2& p) {
+    const Point2 q = Abs(part, p);
+    if (!Finite(q)) return;
+    b.x0 = std::min(b.x0, q.x);
+    b.y0 = std::min(b.y0, q.y);
+    b.x1 = std::max(b.x1, q.x);
+    b.y1 = std::max(b.y1, q.y);
+  };
+  for (const PMface* face : part.faces) {
+    if (!face) continue;
+    for (const PMhalfedge* c : face->corners) {
+      if (!c) continue;
+      add(c->pos2d);
+      if (flaps && c->flap.present) {
+        add(c->flap.outer1);
+        add(c->flap.outer2);
+      }
+    }
+  }
+  b.x0 -= band;
+  b.y0 -= band;
+  b.x1 += band;
+  b.y1 += band;
+  return b;
+}
+
+}  // namespace
+
+const std::vector<TKpart*>& PatternRenderer::JobParts(PMdoc& doc) {
+  PatternJobCache& job = Job();
+  if (!job.windowed) return doc.sheet->parts;
+  if (job.windowPartsKnown) return job.windowParts;
+  // A part counts when what it paints comes within a margin of the window: wide enough for
+  // the strokes of its lines (at least a pixel wide) and the rounding of its faces to pixels
+  // down to a fifth of a pixel per mm (a preview at its smallest zoom shows three times more).
+  constexpr double kMargin = 10.0;
+  const double band = std::isfinite(iVirtualFlapHeightMM) ? std::max(0.0, double(iVirtualFlapHeightMM)) : 0.0;
+  std::vector<TKpart*> parts;
+  for (TKpart* part : doc.sheet->parts) {
+    if (!part) continue;
+    const SheetBoxGrid::Box b = PartReach(*part, doc.bDrawFlap, band);
+    if (b.x1 >= job.window[0] - kMargin && b.x0 <= job.window[2] + kMargin && b.y1 >= job.window[1] - kMargin &&
+        b.y0 <= job.window[3] + kMargin)
+      parts.push_back(part);
+  }
+  if (parts != job.windowParts) {
+    job.windowParts = std::move(parts);
+    ++job.windowVersion;
+  }
+  job.windowPartsKnown = true;
+  return job.windowParts;
+}
+
+std::vector<double> PatternRenderer::WindowedKey(std::vector<double> key) const {
+  if (job_ && job_->windowed) {
+    key.insert(key.end(), std::begin(job_->window), std::end(job_->window));
+    key.push_back(double(job_->windowVersion));
+  }
+  return key;
+}
+
 void PatternRenderer::Prepare(bool lines) {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
@@ -237,6 +317,8 @@ void PatternRenderer::ForgetChangedContent() {
     job_->polylineGridBuilt = false;
     job_->flaps.built = false;
     job_->labelsBuilt = false;
+    // A flap may reach the window now, or no more.
+    job_->windowPartsKnown = false;
   }
   PatternJobCache& job = Job();
   job.contentKnown = true;
@@ -246,8 +328,10 @@ void PatternRenderer::ForgetChangedContent() {
 
 void PatternRenderer::PreparePolylines(PMdoc& doc) {
   PatternJobCache& job = Job();
-  std::vector<double> key = {double(doc.bDrawFlap), double(doc.iCutLineType), double(doc.iYamaLineType),
-                             double(doc.iTaniLineType), double(bConnectOutlineEdgesWhenOutput)};
+  const std::vector<TKpart*>& parts = JobParts(doc);
+  std::vector<double> key =
+      WindowedKey({double(doc.bDrawFlap), double(doc.iCutLineType), double(doc.iYamaLineType),
+                   double(doc.iTaniLineType), double(bConnectOutlineEdgesWhenOutput)});
   if (prepared && job.polylineKey != key && !job.polylineKey.empty()) {
     polylines.clear();
     prepared = false;
@@ -255,7 +339,7 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   job.polylineKey = std::move(key);
   if (!prepared) {
     PatternLineList lines;
-    doc.sheet->CollectLines(lines, true, false, &doc);
+    doc.sheet->CollectLines(lines, true, false, &doc, job.windowed ? &parts : nullptr);
     BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
     prepared = true;
     job.polylineGridBuilt = false;
@@ -480,9 +564,12 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
   const PMdoc* doc = Doc();
   if (!doc || !std::isfinite(s) || !(s > 0)) return;
   dc.SetSmoothing(gdi::Smoothing::AntiAlias);
-  float width = float((iLineWidthID + 1) * 0.025 * s);
+  const double widthMm = (iLineWidthID + 1) * 0.025;
+  float width = float(widthMm * s);
   if (minLineWidth > 0 && width < minLineWidth) width = float(minLineWidth);
-  const double alphaValue = std::isfinite(dLineAlphaValue) ? std::clamp(dLineAlphaValue, -1e6, 1e6) : 0.0;
+  double alphaValue = std::isfinite(dLineAlphaValue) ? std::clamp(dLineAlphaValue, -1e6, 1e6) : 0.0;
+  if (printedPixelsPerMm > 0 && std::isfinite(printedPixelsPerMm) && alphaValue >= 0 && alphaValue <= 1)
+    alphaValue *= std::min(1.0, widthMm * printedPixelsPerMm);
   const std::uint8_t alpha = std::uint8_t(static_cast<long long>(alphaValue * 255) & 0xFF);
 
   gdi::StrokeStyle pen;

@@ -98,6 +98,12 @@ class PatternRenderer {
   // Makes now what the job's page bitmaps draw from (the face triangles, and the line list when
   // `lines`), rather than at the first bitmap.
   void Prepare(bool lines);
+  // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: the
+  // face triangles and lines they draw from are made from the parts that can reach it alone (a
+  // page of a sheet of many pages prepares its own share), and made again when another window
+  // is set. The pixels inside the window are those of the whole sheet's. Never set: the whole
+  // sheet.
+  void LimitToWindow(double x0, double y0, double x1, double y1);
   // Deletes the polylines and everything else prepared, and makes the renderer as new (the
   // next bitmap builds them again).
   void Clear();
@@ -109,6 +115,10 @@ class PatternRenderer {
   // Stroked lines of page bitmaps are at least this many pixels wide (a preview on screen asks
   // for 1, so that thin lines still show at small zooms); 0 keeps the widths of the settings.
   double minLineWidth = 0;
+  // A preview's lines keep the tone the printed page gives them: the pixels per mm of the
+  // printed page's bitmap (0: not a preview). A line narrower than one printed pixel covers
+  // only that share of it there, and is stroked that much lighter.
+  double printedPixelsPerMm = 0;
 
   // Faces, flaps and band painted into the bitmap (or into raw 32-bit pixels).
   void RasterizeFaces(gdi::Bitmap& bitmap, double pixelsPerMm, double originX, double originY);
@@ -140,6 +150,11 @@ class PatternRenderer {
   struct ImageCache;
   PMdoc* Doc() const;
   PatternJobCache& Job();
+  // The parts the job prepares from: those that reach its window, or every part of the sheet.
+  const std::vector<TKpart*>& JobParts(PMdoc& doc);
+  // `key` with the job's window and parts added, so that what was made for another window is
+  // made again.
+  std::vector<double> WindowedKey(std::vector<double> key) const;
   // The line list built when missing or made for other switches; the polylines' index with it.
   void PreparePolylines(PMdoc& doc);
   // The edge labels of the sheet, made when missing or made for other switches.

@@ -113,6 +113,7 @@ bool PatternPrintout::OnPrintPage(int page) {
     PaintPrintPage(context, *doc, request, *renderer_, overlays);
   }
   cairo_restore(cr);
+  ++pagesDrawn_;
   return true;
 }
 

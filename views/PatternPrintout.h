@@ -31,12 +31,15 @@ class PatternPrintout : public wxPrintout {
   void Detach();
   // The document printed; null once detached.
   PMdoc* document() const { return Doc(); }
+  // How many pages this printout has drawn.
+  int pagesDrawn() const { return pagesDrawn_; }
 
  private:
   PMdoc* Doc() const;
   PMdoc* doc_ = nullptr;
   bool preview_ = false;
   bool detached_ = false;
+  int pagesDrawn_ = 0;
   std::unique_ptr<PatternRenderer> renderer_;
 };
 

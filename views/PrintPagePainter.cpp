@@ -18,6 +18,9 @@ double g_printOriginY = 0.0;
 
 namespace {
 
+// Far beyond any sheet, in mm: a window this wide holds a whole row of pages.
+constexpr double kSheetWidthLimit = 1e12;
+
 int Trunc(double v) {
   if (!std::isfinite(v)) return 0;
   return static_cast<int>(std::clamp(v, -2.0e9, 2.0e9));
@@ -115,12 +118,22 @@ void PaintPrintPage(gdi::DrawContext& dc, PMdoc& doc, const PrintPageRequest& re
     if (!(previewScale > 0) || !std::isfinite(previewScale)) previewScale = 0;
   }
   renderer.minLineWidth = request.preview ? 1.0 : 0.0;
+  // Widened to a pixel, a preview's line still has the tone of the printed page's line.
+  renderer.printedPixelsPerMm =
+      request.preview
+          ? PlanPrintPage(pw, ph, g_printScale, caps, false, request.screen, iResolutionID).pixelsPerMm
+          : 0.0;
   const double kx = plan.kx, ky = plan.ky;
   const PrintPageCell cell = GetPrintPagePosition(request.page);
   const double pageX = cell.column * pw, pageY = cell.row * ph;
   const int areaX = Trunc(kx * g_printOriginX), areaY = Trunc(ky * g_printOriginY);
 
-  // The pattern as bitmap tiles, one tile bitmap reused.
+  // The pattern as bitmap tiles, one tile bitmap reused. The renderer prepares what a preview's
+  // page draws from for that page alone; a print prepares a row of pages at a time.
+  if (request.preview)
+    renderer.LimitToWindow(pageX, pageY, pageX + pw, pageY + ph);
+  else
+    renderer.LimitToWindow(-kSheetWidthLimit, pageY, kSheetWidthLimit, pageY + ph);
   if (!plan.tiles.empty()) {
     std::optional<gdi::Bitmap> tile = gdi::Bitmap::Create(plan.tileWidth, plan.tileHeight);
     if (tile) {

@@ -295,11 +295,12 @@ struct PatternGrid::Impl {
   }
 };
 
-PatternGrid::PatternGrid(const TKsheet& sheet) : impl_(std::make_unique<Impl>()) {
+PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only) : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
+  const std::vector<TKpart*>& indexed = only ? *only : sheet.parts;
   // Exact sizes first, so that no list grows by copying or takes more memory than it fills.
   std::size_t triangles = 0, segments = 0, flaps = 0;
-  for (const TKpart* part : sheet.parts) {
+  for (const TKpart* part : indexed) {
     if (!part) continue;
     for (const PMface* f : part->faces) {
       if (!f) continue;
@@ -312,12 +313,12 @@ PatternGrid::PatternGrid(const TKsheet& sheet) : impl_(std::make_unique<Impl>())
       }
     }
   }
-  m.parts.reserve(sheet.parts.size());
+  m.parts.reserve(indexed.size());
   m.triangles.reserve(triangles);
   m.segments.reserve(segments);
   m.flaps.reserve(flaps);
   std::uint32_t corner = 0;
-  for (const TKpart* part : sheet.parts) {
+  for (const TKpart* part : indexed) {
     if (!part) continue;
     const auto pi = static_cast<std::uint32_t>(m.parts.size());
     m.parts.push_back({part, std::min(part->x, part->x + part->width), std::max(part->x, part->x + part->width),
@@ -465,12 +466,12 @@ void SortByDistance(std::vector<Point2>& points, const Point2& from) {
   }
 }
 
-PatternGridScope::PatternGridScope(TKsheet& sheet) : sheet_(sheet) {
+PatternGridScope::PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only) : sheet_(sheet) {
   if (sheet.grid_) {
     grid_ = sheet.grid_;
     return;
   }
-  own_ = std::make_unique<PatternGrid>(sheet);
+  own_ = std::make_unique<PatternGrid>(sheet, only);
   grid_ = own_.get();
   sheet.grid_ = grid_;
 }

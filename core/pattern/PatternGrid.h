@@ -24,7 +24,8 @@ class TKsheet;
 
 class PatternGrid {
  public:
-  explicit PatternGrid(const TKsheet& sheet);
+  // With `only`, the index of those parts alone: its answers are those of a scan over them.
+  explicit PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only = nullptr);
   ~PatternGrid();
   PatternGrid(const PatternGrid&) = delete;
   PatternGrid& operator=(const PatternGrid&) = delete;
@@ -73,7 +74,8 @@ void SortByDistance(std::vector<Point2>& points, const Point2& from);
 // or export job; the sheet must outlive it, and no part may change place or shape meanwhile.
 class PatternGridScope {
  public:
-  explicit PatternGridScope(TKsheet& sheet);
+  // With `only`, a new index covers those parts alone (an enclosing holder's is still shared).
+  explicit PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only = nullptr);
   ~PatternGridScope();
   PatternGridScope(const PatternGridScope&) = delete;
   PatternGridScope& operator=(const PatternGridScope&) = delete;

@@ -68,7 +68,8 @@ PatternLine* NewLine(const Point2& a, const Point2& b, TKpart* part, int style, 
 }  // namespace
 
 void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
-                           const PMdoc* doc) {
+                           const PMdoc* doc, const std::vector<TKpart*>* only) {
+  const std::vector<TKpart*>& collected = only ? *only : parts;
   const PMdoc* d = PatternDocument(doc);
   const bool flapsShown = d ? d->bDrawFlap : true;
   const int cutStyle = d ? d->iCutLineType : kDocDefaultCutLineType;
@@ -101,10 +102,10 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
   if (flapsShown) {
     // Every flap line is clipped against the faces and flaps near it, found through the index.
     std::optional<PatternGridScope> index;
-    if (clipFlapLines) index.emplace(*this);
+    if (clipFlapLines) index.emplace(*this, only);
     for (TKpart* p : parts)
       for (TKedge* e : p->edges) e->emitted = false;
-    for (TKpart* p : parts) {
+    for (TKpart* p : collected) {
       for (TKedge* e : p->edges) {
         addFoldLine(p, e);
         if (e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
@@ -130,7 +131,7 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
       }
     }
   } else {
-    for (TKpart* p : parts)
+    for (TKpart* p : collected)
       for (TKedge* e : p->edges) addFoldLine(p, e);
   }
   lines.splice(lines.end(), foldLines);

@@ -64,9 +64,12 @@ class TKsheet {
   bool HitTestParts(double px, double py) const;
 
   // Appends the flap outlines (when `doc` shows flaps) and then the cut and fold lines of this
-  // sheet to `lines`. `doc` gives the styles and options (the installed one when null).
+  // sheet to `lines`. `doc` gives the styles and options (the installed one when null). With
+  // `only`, the lines of those parts alone (given in sheet order), a flap outline clipped by
+  // their faces and earlier flaps alone (unless an index of the whole sheet is in use): a window
+  // of the sheet whose reaching parts these are gets the lines of the whole sheet's collection.
   void CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
-                    const PMdoc* doc = nullptr);
+                    const PMdoc* doc = nullptr, const std::vector<TKpart*>* only = nullptr);
   // Takes ownership of `line` and appends its pieces that lie neither on a part's face nor on
   // a flap emitted earlier in this collection. Like HitTestParts, it uses the index in use or
   // builds one for the call.

@@ -11,6 +11,9 @@
 #include <wx/toolbar.h>
 #include <wx/msgdlg.h>
 #include <wx/cmndata.h>
+#include <wx/gtk/print.h>
+#include <wx/print.h>
+#include <wx/timer.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -42,13 +46,18 @@
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
+#include "docformat/CSaverWorkInfoV4.h"
+#include "output/PageList.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/GlViewWindow.h"
 #include "views/ModelViewCore.h"
 #include "views/PatternPrintout.h"
 #include "views/PatternViewCore.h"
+#include "views/UpdateHints.h"
+#include "support/DocBuilder.h"
 #include "support/GuiPump.h"
+#include "support/PatternBuilder.h"
 #include "support/ReturningUser.h"
 
 extern char** environ;
@@ -328,6 +337,203 @@ void ExpectPatternFittedToTheView(CMainFrame* f) {
   PatternViewport refit = core.viewport;
   ASSERT_TRUE(refit.ZoomToFit());
   EXPECT_DOUBLE_EQ(core.viewport.zoom, refit.zoom);
+}
+
+// A document of several pages written once to a file of its own: 80 x 80 cells in parts of
+// ten cells a row, over six A4 pages.
+std::wstring MultiPageDocumentPath() {
+  static const std::wstring path = [] {
+    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+    tvtest::AddPartRowsPattern(*doc, 80, 10, 6.0, 2.0);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tv_gui_pages.tvd";
+    EXPECT_EQ(SaveWorkInfoV4(Utf8ToWide(file.string()), doc.get()), 0);
+    return Utf8ToWide(file.string());
+  }();
+  return path;
+}
+
+// A printer whose job is the toolkit's own print job, as the Print command's is once its
+// dialog has been answered: the toolkit draws the pages from its loop, through the printout,
+// on the toolkit's print context. The pages go into the PDF file `file` (the toolkit's export)
+// rather than to a printer: without its dialog the toolkit finds no "print to file" printer.
+class FilePrinter : public wxPrinter {
+ public:
+  FilePrinter(wxPrintDialogData* data, std::filesystem::path file) : wxPrinter(data), file_(std::move(file)) {}
+  bool Print(wxWindow*, wxPrintout* printout, bool) override {
+    using NewObject = void* (*)();
+    using SetSettings = void (*)(void*, void*);
+    using SetExport = void (*)(void*, const char*);
+    using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
+    using Run = int (*)(void*, int, void*, void**);
+    using Unref = void (*)(void*);
+    const auto newJob = reinterpret_cast<NewObject>(dlsym(RTLD_DEFAULT, "gtk_print_operation_new"));
+    const auto setSettings = reinterpret_cast<SetSettings>(dlsym(RTLD_DEFAULT, "gtk_print_operation_set_print_settings"));
+    const auto setExport = reinterpret_cast<SetExport>(dlsym(RTLD_DEFAULT, "gtk_print_operation_set_export_filename"));
+    const auto connect = reinterpret_cast<Connect>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+    const auto run = reinterpret_cast<Run>(dlsym(RTLD_DEFAULT, "gtk_print_operation_run"));
+    const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    GetPrintDialogData().GetPrintData().ConvertToNative();
+    auto* native = wxDynamicCast(GetPrintDialogData().GetPrintData().GetNativeData(), wxGtkPrintNativeData);
+    EXPECT_TRUE(native && newJob && setSettings && setExport && connect && run && unref);
+    if (!native || !newJob || !setSettings || !setExport || !connect || !run || !unref) return false;
+    wxGtkPrinter toolkit(&GetPrintDialogData());
+    struct Job {
+      wxGtkPrinter* printer;
+      wxPrintout* printout;
+    } job{&toolkit, printout};
+    void* operation = newJob();
+    native->SetPrintJob(static_cast<GtkPrintOperation*>(operation));
+    setSettings(operation, native->GetPrintConfig());
+    setExport(operation, file_.c_str());
+    auto begin = +[](void* op, void* context, void* data) {
+      auto* j = static_cast<Job*>(data);
+      j->printer->BeginPrint(j->printout, static_cast<GtkPrintOperation*>(op), static_cast<GtkPrintContext*>(context));
+    };
+    auto draw = +[](void* op, void* context, int page, void* data) {
+      auto* j = static_cast<Job*>(data);
+      j->printer->DrawPage(j->printout, static_cast<GtkPrintOperation*>(op), static_cast<GtkPrintContext*>(context),
+                           page);
+    };
+    auto end = +[](void*, void*, void* data) { static_cast<Job*>(data)->printout->OnEndPrinting(); };
+    connect(operation, "begin-print", reinterpret_cast<void*>(begin), &job, nullptr, 0);
+    connect(operation, "draw-page", reinterpret_cast<void*>(draw), &job, nullptr, 0);
+    connect(operation, "end-print", reinterpret_cast<void*>(end), &job, nullptr, 0);
+    constexpr int kExport = 3, kApplied = 1, kCancelled = 2;
+    const int result = run(operation, kExport, nullptr, nullptr);
+    native->SetPrintJob(nullptr);
+    unref(operation);
+    sm_lastError = result == kApplied ? wxPRINTER_NO_ERROR : result == kCancelled ? wxPRINTER_CANCELLED : wxPRINTER_ERROR;
+    return result == kApplied;
+  }
+
+ private:
+  std::filesystem::path file_;
+};
+
+// The pages of a PDF file as its page tree counts them ("/Count n" of the root's page list, the
+// largest count in the file); 0 when there is none.
+int PdfPageCount(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int count = 0;
+  for (std::size_t at = text.find("/Count "); at != std::string::npos; at = text.find("/Count ", at + 1))
+    count = std::max(count, std::atoi(text.c_str() + at + 7));
+  return count;
+}
+
+// Runs the Print command's job for the installed document into `file` with no print dialog; at
+// every page the job draws, `atPage` is called from the toolkit's loop with the pages drawn so
+// far (it may stop the timer by returning false). True when the job printed.
+bool PrintToFile(CMainFrame* frame, const std::filesystem::path& file, const std::function<bool(int)>& atPage,
+                 int& pagesDrawn) {
+  PMdoc* doc = g_pmdoc;
+  BuildPrintPageList(doc);
+  wxPrintDialogData data(PrintJobData(*doc));
+  FilePrinter printer(&data, file);
+  JobDestination destination;
+  std::unique_ptr<wxPrintout> printout = MakePatternJobPrintout(doc, destination);
+  auto* pattern = dynamic_cast<PatternPrintout*>(printout.get());
+  EXPECT_NE(pattern, nullptr);
+  // The toolkit draws a page from its loop whenever it is idle; a timer runs between two pages.
+  wxTimer timer;
+  int seen = 0;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!pattern || pattern->pagesDrawn() == seen) return;
+    seen = pattern->pagesDrawn();
+    if (!atPage(seen)) timer.Stop();
+  });
+  timer.Start(5);
+  const bool printed = RunPrintJob(printer, frame, *printout, destination, false);
+  timer.Stop();
+  pagesDrawn = pattern ? pattern->pagesDrawn() : 0;
+  return printed;
+}
+
+// While a print job draws its pages the main window takes no command from any road (the recent
+// files, the menu, a dropped file): the document the job draws stays, every page is printed
+// from it, and afterwards the main window opens documents again.
+TEST(MainFrameGui, NothingReplacesTheDocumentWhileAPrintJobDrawsIt) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    g_app->OpenDocumentFile(SampleDocumentPath());
+    g_app->OpenDocumentFile(MultiPageDocumentPath());
+    PMdoc* printed = g_pmdoc;
+    BuildPrintPageList(printed);
+    const int pages = g_printPageCount;
+    ASSERT_GE(pages, 4);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tv_gui_job.pdf";
+    std::filesystem::remove(file);
+    auto menu = [f](unsigned id) {
+      wxCommandEvent event(wxEVT_MENU, CMainFrame::WindowIdOf(id));
+      f->ProcessWindowEvent(event);
+    };
+    int tries = 0, drawn = 0;
+    bool busyWindow = false, greyMenu = false;
+    const bool ok = PrintToFile(f, file, [&](int page) {
+      if (page != 2) return true;
+      ++tries;
+      // The sample is second in the recent files; then File > Open, print, preview, a drop.
+      menu(ID_FILE_MRU_FILE1 + 1);
+      menu(ID_FILE_PRINT);
+      menu(ID_FILE_PRINT_PREVIEW);
+      // The event owns its list of files.
+      wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, new wxString[1]{wxString(SampleDocumentPath())});
+      f->ProcessWindowEvent(drop);
+      busyWindow = !f->IsEnabled();
+      wxUpdateUIEvent ui(CMainFrame::WindowIdOf(ID_FILE_OPEN));
+      f->ProcessWindowEvent(ui);
+      greyMenu = ui.GetSetEnabled() && !ui.GetEnabled();
+      EXPECT_EQ(g_pmdoc, printed);
+      return false;
+    }, drawn);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(tries, 1);
+    EXPECT_TRUE(busyWindow) << "the main window takes no input while the job runs";
+    EXPECT_TRUE(greyMenu) << "its commands are grey";
+    EXPECT_EQ(g_pmdoc, printed);
+    EXPECT_FALSE(PreviewIsOpen());
+    EXPECT_EQ(drawn, pages);
+    EXPECT_TRUE(PumpUntil([&] { return PdfPageCount(file) == pages; }, 20000)) << PdfPageCount(file);
+    // The job over, the same commands work again.
+    EXPECT_TRUE(f->IsEnabled());
+    menu(ID_FILE_MRU_FILE1 + 1);
+    EXPECT_NE(g_pmdoc, printed);
+    std::filesystem::remove(file);
+  }
+  ForgetRecentFiles();
+}
+
+// Closing the main window while a print job draws its pages ends the job at its next page and
+// then closes the window; nothing is said, and the document outlives the job.
+TEST(MainFrameGui, ClosingTheWindowDuringAPrintJobEndsTheJobThenCloses) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    g_app->OpenDocumentFile(MultiPageDocumentPath());
+    BuildPrintPageList(g_pmdoc);
+    const int pages = g_printPageCount;
+    ASSERT_GE(pages, 4);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tv_gui_closed.pdf";
+    std::filesystem::remove(file);
+    bool refused = false;
+    int drawn = 0;
+    const bool ok = PrintToFile(f, file, [&](int page) {
+      if (page != 2) return true;
+      refused = !f->Close();
+      return false;
+    }, drawn);
+    EXPECT_FALSE(ok) << "the job was ended";
+    EXPECT_TRUE(refused) << "the window waits for the job";
+    EXPECT_LT(drawn, pages);
+    EXPECT_TRUE(PumpUntil([] { return g_app->mainFrame() == nullptr; }, 5000)) << "closed once the job ended";
+    std::filesystem::remove(file);
+  }
+  ForgetRecentFiles();
 }
 
 // A window manager sizes a new window in steps (a tiny window first, then its own guess, then
@@ -687,6 +893,50 @@ class ToolkitComplaints {
   }
   unsigned id_ = 0;
 };
+
+// The preview's frame shown now (null when none is).
+wxPreviewFrame* ShownPreviewFrame() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* p = dynamic_cast<wxPreviewFrame*>(w); p && p->IsShown() && !p->IsBeingDeleted()) return p;
+  return nullptr;
+}
+
+// Under a window manager (which gives a new window the focus unless it is shown without it): a
+// change of the page list while the preview is open opens the preview again beside the main
+// window, and the focus stays in the main window, where the command came from.
+TEST(MainFrameGui, APreviewOpenedAgainUnderAWindowManagerLeavesTheFocusWhereItWas) {
+  WindowManager wm;
+  if (!wm.ready()) GTEST_SKIP() << "openbox is not installed";
+  const bool blankPages = bNoPrintBrankPage;
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    g_app->OpenDocumentFile(MultiPageDocumentPath());
+    bNoPrintBrankPage = false;
+    wxCommandEvent preview(wxEVT_MENU, CMainFrame::WindowIdOf(ID_FILE_PRINT_PREVIEW));
+    f->ProcessWindowEvent(preview);
+    wxPreviewFrame* first = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (first = ShownPreviewFrame()) != nullptr && first->IsActive(); }, 10000));
+    f->Raise();
+    f->patternView()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return f->IsActive() && wxWindow::FindFocus() == f->patternView(); }, 10000));
+
+    // Wider margins: more pages for the same pattern, as the page grid is counted again.
+    g_pmdoc->paper.marginSide += 30;
+    g_pmdoc->paper.marginTop += 30;
+    g_app->document()->UpdateAllViews(kHintPageGrid);
+    wxPreviewFrame* again = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (again = ShownPreviewFrame()) != nullptr && again != first; }, 10000));
+    Pump(1000);  // whatever the window manager does with the new window
+    EXPECT_TRUE(f->IsActive()) << "the main window keeps the focus";
+    EXPECT_EQ(wxWindow::FindFocus(), f->patternView());
+    EXPECT_FALSE(again && again->IsActive());
+  }
+  bNoPrintBrankPage = blankPages;
+  ForgetRecentFiles();
+}
 
 // Last in this file: the window manager's decorations stay in the toolkit's memory for the
 // rest of the process.

@@ -11,6 +11,8 @@
 #include <wx/frame.h>
 #include <wx/display.h>
 #include <wx/image.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
 
 #include <cairo.h>
 
@@ -23,6 +25,7 @@
 #include "app/OutputCommands.h"
 #include "core/Settings.h"
 #include "core/pattern/EdgeClassification.h"
+#include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
 #include "output/OutputOptions.h"
 #include "output/PageList.h"
@@ -30,6 +33,7 @@
 #include "platform/StringTable.h"
 #include "platform/gdi/CairoDrawContext.h"
 #include "support/DocBuilder.h"
+#include "support/GuiPump.h"
 #include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
 #include "views/DisplayState.h"
@@ -37,6 +41,7 @@
 #include "views/PatternPrintout.h"
 #include "views/PatternViewport.h"
 #include "views/PrintPagePainter.h"
+#include "views/UpdateHints.h"
 
 namespace {
 
@@ -90,6 +95,27 @@ wxImage PreviewPicture(PMdoc& doc, int width, int height) {
   }
   g_inPrintPreview = false;
   return picture.ConvertToImage();
+}
+
+// The top left `width` x `height` pixels of the first page as a print job at `dpi` draws it on
+// white paper. The caller destroys the surface.
+cairo_surface_t* PrintedFirstPage(PMdoc& doc, int dpi, int width, int height) {
+  cairo_surface_t* printed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(printed);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  PatternPrintout job(&doc, false);
+  job.OnPreparePrinting();
+  job.OnBeginPrinting();
+  PatternRenderer renderer(&doc);
+  PatternViewport viewport;
+  viewport.SetDocument(&doc);
+  PatternOverlays overlays(viewport);
+  gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{dpi, dpi, 0, 0});
+  PaintPrintPage(dc, doc, PrintPageRequest{1, false, {}}, renderer, overlays);
+  cairo_destroy(cr);
+  cairo_surface_flush(printed);
+  return printed;
 }
 
 bool White(const wxImage& image, int x, int y) {
@@ -160,23 +186,7 @@ TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
     // The printed page.
     constexpr int kPrinterDpi = 300;
     const int pw = int(doc->paper.GetWidth() / 25.4 * kPrinterDpi), ph = int(doc->paper.GetHeight() / 25.4 * kPrinterDpi);
-    cairo_surface_t* printed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
-    {
-      cairo_t* cr = cairo_create(printed);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      PatternPrintout job(doc.get(), false);
-      job.OnPreparePrinting();
-      job.OnBeginPrinting();
-      PatternRenderer renderer(doc.get());
-      PatternViewport viewport;
-      viewport.SetDocument(doc.get());
-      PatternOverlays overlays(viewport);
-      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{kPrinterDpi, kPrinterDpi, 0, 0});
-      PaintPrintPage(dc, *doc, PrintPageRequest{1, false, {}}, renderer, overlays);
-      cairo_destroy(cr);
-    }
-    cairo_surface_flush(printed);
+    cairo_surface_t* printed = PrintedFirstPage(*doc, kPrinterDpi, pw, ph);
 
     // The preview's picture, twice.
     const double previewScale = 0.7 * 96 / 25.4;  // pixels per mm
@@ -228,6 +238,112 @@ TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
     const wxImage again = preview();
     ASSERT_EQ(again.GetWidth(), image.GetWidth());
     EXPECT_EQ(std::memcmp(again.GetData(), image.GetData(), std::size_t(image.GetWidth()) * image.GetHeight() * 3), 0);
+  }
+  g_faceDisplayMode = 0;
+  g_printPageList.clear();
+  g_printPageCount = 0;
+  SetSettingsToDefaults();
+}
+
+// The darkest tone (the least of red, green and blue) in the window of `radius` pixels round
+// the pixel (x, y) of a 32-bit picture.
+int DarkestTone(const unsigned char* data, int stride, int width, int height, int x, int y, int radius) {
+  int darkest = 255;
+  for (int py = y - radius; py <= y + radius; ++py)
+    for (int px = x - radius; px <= x + radius; ++px) {
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
+      const unsigned char* p = data + std::size_t(py) * stride + 4 * px;
+      darkest = std::min({darkest, int(p[0]), int(p[1]), int(p[2])});
+    }
+  return darkest;
+}
+
+int Median(std::vector<int> values) {
+  if (values.empty()) return -1;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// The flap outlines of a page in the tone the printed page gives them, in the preview at its
+// first zoom: as light as on paper when the lines are part of the page bitmap ("薄く印刷", at
+// several darkness settings), as dark as on paper when they are drawn as vectors. Measured at
+// the middle of every flap outline segment: the darkest pixel near it, printed (600 dpi, the
+// bitmap at the default resolution setting) and previewed.
+TEST(OutputCommandsGui, PreviewDrawsTheFlapOutlinesInThePrintedTone) {
+  struct Case {
+    const char* name;
+    bool bitmapLines;
+    double darkness;  // dLineAlphaValue, the print settings' slider / 10
+    int resolution;   // iResolutionID: the printed page's bitmap at 1, 1/2, 1/4 or 1/8 of 600 dpi
+  };
+  for (const Case c : {Case{"light, darkness 5", true, 0.5, 0}, Case{"light, darkness 10", true, 1.0, 0},
+                       Case{"light, darkness 2", true, 0.2, 0}, Case{"light, quarter resolution", true, 0.5, 2},
+                       Case{"light, darkness 10, eighth resolution", true, 1.0, 3}, Case{"sharp", false, 0.5, 0},
+                       Case{"sharp, quarter resolution", false, 1.0, 2}}) {
+    SCOPED_TRACE(c.name);
+    SetSettingsToDefaults();
+    bLineAlpha = c.bitmapLines;
+    dLineAlphaValue = c.darkness;
+    iResolutionID = c.resolution;
+    bPrintPageNumber = false;
+    bPrintTombo = false;
+    cutTomboType = 0;
+    g_faceDisplayMode = 1;  // white faces: only the lines are inked
+    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+    tvtest::InstalledDocument installed(doc.get());
+    tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 8.0, 4.0);
+    doc->bDrawNumber = false;
+    ClassifyPatternEdges(doc->sheet, doc.get());
+    const double margin = doc->paper.marginSide;
+    ASSERT_EQ(margin, doc->paper.marginTop);
+
+    // The printed page's top left 120 mm square at 600 dpi.
+    constexpr int kPrinterDpi = 600;
+    constexpr double kPrinted = kPrinterDpi / 25.4;  // pixels per mm
+    const int side = int(120 * kPrinted);
+    cairo_surface_t* printed = PrintedFirstPage(*doc, kPrinterDpi, side, side);
+
+    const double previewScale = 0.7 * 96 / 25.4;  // pixels per mm
+    const wxImage preview =
+        PreviewPicture(*doc, int(doc->paper.GetWidth() * previewScale), int(doc->paper.GetHeight() * previewScale));
+    ASSERT_TRUE(preview.IsOk());
+    std::vector<unsigned char> previewPixels(std::size_t(preview.GetWidth()) * preview.GetHeight() * 4);
+    for (int y = 0; y < preview.GetHeight(); ++y)
+      for (int x = 0; x < preview.GetWidth(); ++x) {
+        unsigned char* p = &previewPixels[(std::size_t(y) * preview.GetWidth() + x) * 4];
+        p[0] = preview.GetBlue(x, y);
+        p[1] = preview.GetGreen(x, y);
+        p[2] = preview.GetRed(x, y);
+      }
+
+    PatternLineList lines;
+    doc->sheet->CollectLines(lines, true, false, doc.get());
+    std::vector<int> printedTones, previewTones;
+    for (const PatternLine* l : lines) {
+      if (!l->flapOutline || std::hypot(l->x2 - l->x1, l->y2 - l->y1) < 2) continue;
+      if (std::max(l->x1, l->x2) + margin > 115 || std::max(l->y1, l->y2) + margin > 115) continue;
+      // The darkest pixel along the middle half of the line: somewhere there the line runs
+      // through a pixel's middle, on paper and on screen.
+      int paper = 255, screen = 255;
+      for (double t = 0.25; t <= 0.75; t += 0.05) {
+        const double x = margin + l->x1 + (l->x2 - l->x1) * t, y = margin + l->y1 + (l->y2 - l->y1) * t;
+        paper = std::min(paper, DarkestTone(cairo_image_surface_get_data(printed), cairo_image_surface_get_stride(printed),
+                                            side, side, int(x * kPrinted), int(y * kPrinted), 3));
+        screen = std::min(screen, DarkestTone(previewPixels.data(), preview.GetWidth() * 4, preview.GetWidth(),
+                                              preview.GetHeight(), int(x * previewScale), int(y * previewScale), 1));
+      }
+      printedTones.push_back(paper);
+      previewTones.push_back(screen);
+    }
+    FreePatternLines(lines);
+    cairo_surface_destroy(printed);
+    ASSERT_GT(printedTones.size(), 20u);
+    const int paper = Median(printedTones), screen = Median(previewTones);
+    EXPECT_LT(paper, 250) << "the printed page shows its flap outlines";
+    // A line a pixel wide on screen rarely runs through a pixel's very middle: the preview's
+    // darkest pixel is a little lighter than the paper's (a line drawn darker than the paper's
+    // was 50 to 160 tones darker at the lower resolutions).
+    EXPECT_NEAR(screen, paper, 25) << "printed " << paper << ", previewed " << screen;
   }
   g_faceDisplayMode = 0;
   g_printPageList.clear();
@@ -297,6 +413,143 @@ TEST(OutputCommandsGui, PreviewOpensFittedToTheScreenAndFollowsTheDocument) {
   for (int i = 0; i < 5; ++i) wxYield();
   g_printPageList.clear();
   g_printPageCount = 0;
+}
+
+// The open preview's frame and the printout that draws its page.
+struct ShownPreview {
+  wxPreviewFrame* frame = nullptr;
+  PatternPrintout* printout = nullptr;
+};
+ShownPreview FindShownPreview() {
+  ShownPreview shown;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* p = dynamic_cast<wxPreviewFrame*>(w); p && !p->IsBeingDeleted() && p->IsShown()) shown.frame = p;
+  if (shown.frame && shown.frame->GetControlBar())
+    shown.printout = dynamic_cast<PatternPrintout*>(shown.frame->GetControlBar()->GetPrintPreview()->GetPrintout());
+  return shown;
+}
+
+// While the fold animation's panel is open, with the animation stopped, the preview follows a
+// display change of the printed page (the edge numbers); the animation's own steps (its ticks
+// and its position slider) change nothing on the page and draw it not again.
+TEST(OutputCommandsGui, PreviewFollowsDisplayChangesWhileTheAnimationPanelIsOpen) {
+  SetSettingsToDefaults();
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 2.0);
+  const int tool = g_patternTool;
+  auto* main = new wxFrame(nullptr, wxID_ANY, wxS("main"), wxPoint(0, 0), wxSize(600, 400));
+  main->Show();
+  CommandTarget frameTarget(CmdOwner::Frame), view(CmdOwner::View2D);
+  OutputCommandHooks hooks;
+  hooks.parent = [main]() -> wxWindow* { return main; };
+  ConnectOutputCommands(frameTarget, view, hooks);
+  frameTarget.Run(57609);
+  ASSERT_TRUE(PreviewIsOpen());
+  ShownPreview preview;
+  ASSERT_TRUE(tvtest::PumpUntil([&] {
+    preview = FindShownPreview();
+    return preview.printout && preview.printout->pagesDrawn() > 0;
+  }));
+
+  // The animation command: tool 0, the document's animation on, the panel shown; the panel
+  // tells the views of every pose as the frame's does (hint 0 to every view and listener).
+  auto* panel = new CUnfoldAnimationDialog(main, [] { RefreshOpenPreview(kHintRedraw); });
+  g_patternTool = 0;
+  panel->Show();
+  panel->StartAnimation();
+  ASSERT_TRUE(doc->animRunning);
+  auto click = [panel](int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(panel->FindWindow(id));
+    panel->FindWindow(id)->HandleWindowEvent(e);
+  };
+  int drawn = preview.printout->pagesDrawn();
+  click(1270);  // play
+  EXPECT_TRUE(tvtest::PumpUntil([&] { return doc->animPos >= 0.05; }));
+  click(1271);  // stop
+  auto* slider = dynamic_cast<wxSlider*>(panel->FindWindow(1269));
+  ASSERT_NE(slider, nullptr);
+  slider->SetValue(30);
+  wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+  moved.SetEventObject(slider);
+  moved.SetInt(30);
+  slider->HandleWindowEvent(moved);
+  tvtest::Pump(200);
+  EXPECT_EQ(preview.printout->pagesDrawn(), drawn) << "animation steps leave the page as it is";
+
+  // The edge numbers switched while the panel stays open: the page is drawn again.
+  doc->bDrawNumber = !doc->bDrawNumber;
+  RefreshOpenPreview(kHintRedraw);
+  EXPECT_TRUE(tvtest::PumpUntil([&] { return preview.printout->pagesDrawn() > drawn; }));
+  EXPECT_TRUE(doc->animRunning);
+  EXPECT_TRUE(PreviewIsOpen());
+
+  panel->StopAnimation();
+  panel->Destroy();
+  RefreshOpenPreview(kHintNewDocument);
+  tvtest::Pump(100);
+  main->Destroy();
+  tvtest::Pump(100);
+  g_patternTool = tool;
+  g_printPageList.clear();
+  g_printPageCount = 0;
+}
+
+// A change of the page list while the preview is open: with pages left it opens again, and the
+// focus stays where the command came from; with no page left it goes without a word from
+// inside the update.
+TEST(OutputCommandsGui, PreviewOpensAgainOrGoesQuietlyWhenThePagesChange) {
+  SetSettingsToDefaults();
+  bNoPrintBrankPage = false;
+  ScopedUiRecorder ui;
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 2.0);
+  auto* main = new wxFrame(nullptr, wxID_ANY, wxS("main"), wxPoint(0, 0), wxSize(600, 400));
+  auto* field = new wxTextCtrl(main, wxID_ANY);
+  main->Show();
+  CommandTarget frameTarget(CmdOwner::Frame), view(CmdOwner::View2D);
+  OutputCommandHooks hooks;
+  hooks.parent = [main]() -> wxWindow* { return main; };
+  ConnectOutputCommands(frameTarget, view, hooks);
+  frameTarget.Run(57609);
+  ASSERT_TRUE(PreviewIsOpen());
+  tvtest::Pump(200);
+  const wxPreviewFrame* first = FindShownPreview().frame;
+  ASSERT_NE(first, nullptr);
+  main->Raise();
+  field->SetFocus();
+  ASSERT_TRUE(tvtest::PumpUntil([&] { return wxWindow::FindFocus() == field; }));
+
+  // A second column of pages, blank pages printed.
+  doc->pageColumns += 1;
+  RefreshOpenPreview(kHintPageGrid);
+  EXPECT_TRUE(PreviewIsOpen());
+  tvtest::Pump(300);
+  const ShownPreview again = FindShownPreview();
+  EXPECT_NE(again.frame, nullptr);
+  EXPECT_NE(again.frame, first) << "a new preview of the new pages";
+  EXPECT_EQ(wxWindow::FindFocus(), field) << "the focus stays in the main window";
+  EXPECT_TRUE(ui->messages().empty());
+
+  // Every part off the page grid, blank pages left out: no page to preview.
+  bNoPrintBrankPage = true;
+  for (TKpart* part : doc->sheet->parts) part->x += 10000;
+  doc->sheet->UpdateBounds(true);
+  RefreshOpenPreview(kHintRedraw);
+  EXPECT_FALSE(PreviewIsOpen());
+  EXPECT_FALSE(g_inPrintPreview);
+  EXPECT_TRUE(ui->messages().empty()) << "nothing said from inside the update";
+  tvtest::Pump(200);
+  EXPECT_EQ(FindShownPreview().frame, nullptr);
+  EXPECT_EQ(wxWindow::FindFocus(), field);
+
+  main->Destroy();
+  tvtest::Pump(100);
+  g_printPageList.clear();
+  g_printPageCount = 0;
+  SetSettingsToDefaults();
 }
 
 // A printer whose job goes as the toolkit's goes once its print dialog has been answered: the

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/CModelviewerDoc.h"
 #include "app/CommandDispatcher.h"
 #include "app/OutputCommands.h"
+#include "app/OutputJob.h"
 #include "core/CMyFilePath.h"
 #include "core/Settings.h"
 #include "core/pattern/EdgeClassification.h"
@@ -214,6 +216,69 @@ TEST_F(OutputCommandsTest, PdfShowsItsProgressAndACancelKeepsTheOldFileWithoutAM
                                                    L"ファイルに保存中..."}));
   EXPECT_GE(done.pumps, 3) << "events looked at on every page";
   EXPECT_TRUE(done.destroyed);
+}
+
+// A recorder whose progress windows run `atPump` at their `pump`th pump (once).
+class PumpHookRecorder : public UiRecorder {
+ public:
+  PumpHookRecorder(int pump, std::function<void()> atPump) : pump_(pump), atPump_(std::move(atPump)) {}
+  std::unique_ptr<IProgressWindow> CreateProgress(const std::wstring& title, bool cancelDisabled) override {
+    class Hooked : public IProgressWindow {
+     public:
+      Hooked(std::unique_ptr<IProgressWindow> w, PumpHookRecorder& r) : w_(std::move(w)), r_(r) {}
+      bool BeginModal(const std::wstring& t, bool smooth) override { return w_->BeginModal(t, smooth); }
+      void SetRange(int lower, int upper, int step) override { w_->SetRange(lower, upper, step); }
+      int SetPos(int pos) override { return w_->SetPos(pos); }
+      int StepIt() override { return w_->StepIt(); }
+      void SetText(const std::wstring& text) override { w_->SetText(text); }
+      void Clear() override { w_->Clear(); }
+      void Show() override { w_->Show(); }
+      void Hide() override { w_->Hide(); }
+      void PumpMessages(bool esc) override {
+        w_->PumpMessages(esc);
+        if (++r_.pumps_ == r_.pump_ && r_.atPump_) r_.atPump_();
+      }
+      bool IsCancelled() const override { return w_->IsCancelled(); }
+
+     private:
+      std::unique_ptr<IProgressWindow> w_;
+      PumpHookRecorder& r_;
+    };
+    return std::make_unique<Hooked>(UiRecorder::CreateProgress(title, cancelDisabled), *this);
+  }
+
+ private:
+  int pumps_ = 0;
+  int pump_;
+  std::function<void()> atPump_;
+};
+
+// The main window closed while the PDF export draws its pages: the export is ended (no
+// message, an older file stays as it was) and the window's close runs once the export has
+// returned, not while it draws.
+TEST_F(OutputCommandsTest, PdfEndsWhenTheWindowClosesAndTheCloseWaitsForIt) {
+  PagesWithContent(2, {0, 1});
+  iResolutionID = 3;
+  { std::ofstream(dir.path() / "out.pdf") << "old"; }
+  int closes = 0;
+  bool running = false, asked = false;
+  PumpHookRecorder recorder(2, [&] {
+    running = OutputJob::Running();
+    asked = OutputJob::EndThenRun([&] { ++closes; });
+    EXPECT_EQ(closes, 0) << "not while the export draws";
+  });
+  UiServices* previous = InstallUiServices(&recorder);
+  recorder.QueueFile(Path("out.pdf"));
+  OnExportPdf(doc.get());
+  InstallUiServices(previous);
+  EXPECT_TRUE(running);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(recorder.messages().empty());
+  EXPECT_EQ(Read(dir.path() / "out.pdf"), "old");
+  EXPECT_FALSE(OutputJob::Running());
+  EXPECT_FALSE(OutputJob::EndThenRun([&] { ++closes; })) << "no job: nothing to end";
+  EXPECT_EQ(closes, 1);
 }
 
 TEST_F(OutputCommandsTest, PdfOfAPatternWithoutPagesSaysTheExportFailed) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "OutputFixture.h"
 #include "core/material/PMmaterial.h"
 #include "output/PatternRenderer.h"
@@ -307,6 +311,55 @@ TEST(PatternRendererBitmap, MissingImagesSheetsAndFarGeometryDrawNothing) {
   p.doc->sheet = nullptr;
   p.Render(true, true);
   EXPECT_TRUE(Near(p.At(10, 10), gdi::kWhite)) << "no sheet: white paper";
+}
+
+// A job limited to a window of the sheet (a preview's page, a row of pages) prepares what the
+// parts reaching it draw from, and paints inside the window exactly what a job of the whole
+// sheet paints: textured faces, the overlap band, flaps that overlap one another and reach over
+// neighbouring parts and across page borders, and lines and edge numbers in the bitmap. One
+// renderer moved from window to window (and back) prepares again each time.
+TEST(PatternRendererBitmap, AJobLimitedToAWindowPaintsItAsTheWholeSheetDoes) {
+  OutputDoc d;
+  PMdoc& doc = *d.doc;
+  tvtest::AddPartRowsPattern(doc, 40, 7, 6.0, 1.0, 4.0);
+  doc.overlapPaint = true;
+  ASSERT_TRUE(doc.bDrawFlap);
+  ASSERT_TRUE(doc.bDrawNumber);
+  ASSERT_GE(doc.pageColumns * doc.pageRows, 2);
+  const double pw = doc.paper.GetWidth() - 2.0 * doc.paper.marginSide;
+  const double ph = doc.paper.GetHeight() - 2.0 * doc.paper.marginTop;
+  constexpr double kScale = 3.0;  // pixels per mm
+  const int w = int(pw * kScale), h = int(ph * kScale);
+  auto paint = [&](PatternRenderer& r, int column, int row) {
+    std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(w, h);
+    EXPECT_TRUE(bitmap);
+    r.RenderToBitmap(*bitmap, kScale, column * pw, row * ph, true, true);
+    std::vector<gdi::GdiColor> pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels.push_back(bitmap->GetPixel(x, y));
+    return pixels;
+  };
+  struct Cell {
+    int column, row;
+  };
+  const Cell cells[] = {{0, 0}, {1, 0}, {0, 1}, {0, 0}};
+  PatternRenderer moved(&doc);
+  for (const Cell c : cells) {
+    SCOPED_TRACE(testing::Message() << "page " << c.column << "," << c.row);
+    PatternRenderer whole(&doc);
+    const std::vector<gdi::GdiColor> expected = paint(whole, c.column, c.row);
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](gdi::GdiColor p) { return p != gdi::kWhite; }),
+              std::ptrdiff_t(w) * h / 40)
+        << "the page shows the pattern";
+    PatternRenderer page(&doc);
+    page.LimitToWindow(c.column * pw, c.row * ph, (c.column + 1) * pw, (c.row + 1) * ph);
+    EXPECT_TRUE(paint(page, c.column, c.row) == expected) << "limited to the page";
+    PatternRenderer row(&doc);
+    row.LimitToWindow(-1e12, c.row * ph, 1e12, (c.row + 1) * ph);
+    EXPECT_TRUE(paint(row, c.column, c.row) == expected) << "limited to its row of pages";
+    moved.LimitToWindow(c.column * pw, c.row * ph, (c.column + 1) * pw, (c.row + 1) * ph);
+    EXPECT_TRUE(paint(moved, c.column, c.row) == expected) << "one renderer moved from page to page";
+  }
 }
 
 }  // namespace
