@@ -10,7 +10,6 @@
 #include "core/PostLoad.h"
 #include "core/mesh/EdgeWelding.h"
 #include "core/mesh/PMmodel.h"
-#include "core/pattern/MirrorPairing.h"
 #include "importers/Loader3DS.h"
 #include "importers/Loader6KS.h"
 #include "importers/LoaderDAE.h"
@@ -64,30 +63,16 @@ const ImportFormat* FindImportFormat(const std::wstring& path) {
 bool CleanUpImportedModel(PMdoc& doc, int kind) {
   if (!BringImportedNumbersIntoRange(doc)) return false;
   CleanUpModel(doc, false);
-  switch (kind) {
-    case kImportKind6KS:
-      ApplyRokinfoList(doc.model);
-      MakeNamesUnique(doc);
-      PairMirrorEdges(doc.model);
-      break;
-    case kImportKindMQO:
-      MakeNamesUnique(doc);
-      PairMirrorEdges(doc.model);
-      break;
-    case kImportKindKML: {
-      MakeNamesUnique(doc);
-      WaitCursor wait;
-      JoinIsolatedEdges(doc.model, false);
-      PairMirrorEdges(doc.model);
-      break;
-    }
-    default:
-      MakeNamesUnique(doc);
-      break;
-  }
-  // The kinds whose clean-up did not weld get their open edges welded here, on the model just
-  // read (never on the document it is about to replace).
-  if (kind != kImportKindKML) JoinIsolatedEdges(doc.model, false);
+  if (kind == kImportKind6KS) ApplyRokinfoList(doc.model);
+  MakeNamesUnique(doc);
+  // Every kind's open edges are welded, the kinds that weld in their clean-up (KML/KMZ/COLLADA)
+  // under the wait cursor, on the model just read (never on the document it is about to
+  // replace). The weld pairs the mirror edges as its last step, which is the pairing the kinds
+  // 2, 3 and 4 end with: a pairing before it (kinds 2 and 3) is replaced by it and one after it
+  // (kind 4) would find the same pairs again, so neither is run.
+  std::optional<WaitCursor> wait;
+  if (kind == kImportKindKML) wait.emplace();
+  JoinIsolatedEdges(doc.model, false);
   return true;
 }
 
