@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "core/pattern/EdgeClassification.h"
+#include "platform/ConsoleLine.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 
@@ -70,6 +72,8 @@ void ReferenceBuildEdges(PMobject* object) {
       object->edges.push_back(edge);
       other->second->consumed = true;
       map[u].find(v)->second->consumed = true;
+      if (std::next(other) != from->second.end() && std::next(other)->first == u)
+        ConsoleLine("Warning: two or more halfedges are assigned to one halfedge\n");
     }
   for (const auto& item : entered) {
     if (item->consumed) continue;

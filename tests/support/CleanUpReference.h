@@ -18,7 +18,8 @@ namespace tvtest {
 // Edges by pairing corners through an ordered map of start vertex -> ordered multimap of end
 // vertex -> corner, in face and corner order; a corner pairs with the first corner entered on the
 // same two vertices the other way unless that one is taken; unpaired corners get boundary edges
-// after every paired one, in the order their corners were entered.
+// after every paired one, in the order their corners were entered. A pairing that finds further
+// corners the other way on its two vertices writes the warning line to the standard output.
 void ReferenceBuildEdges(PMobject* object);
 
 // Coincident corners dropped, small faces, unused vertices and empty objects removed, corner lists
