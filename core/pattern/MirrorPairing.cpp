@@ -284,10 +284,13 @@ class MirrorIndex {
   std::size_t endCount_ = 0;
 };
 
-// Each edge reads this many edges of the other side in its window, nearest first, before it
-// asks the index (a window crowded with copies of one edge, many edges at one distance from
-// the key's corner).
+// Each edge reads this many edges of the other side in its window, nearest first; beyond that it
+// reads on from a pool shared by all edges, a few reads for every edge, and only when the pool is
+// spent are the remaining edges of crowded windows (copies of one edge, many edges at one
+// distance from the key's corner) answered by the index. So a few crowded windows are read to
+// their end, and the index is made only where reading them would grow faster than the edges.
 constexpr std::size_t kScanLimit = 48;
+constexpr std::size_t kPoolReadsPerEdge = 8;
 
 }  // namespace
 
@@ -362,6 +365,13 @@ void PairMirrorEdges(PMmodel* model) {
   places[1].reserve(n);
   for (std::size_t i = 0; i < n; ++i) places[list[i].side].push_back(static_cast<std::uint32_t>(i));
   std::size_t seen[2] = {0, 0};  // edges of each side before the place at hand
+  std::size_t pool = kPoolReadsPerEdge * n;
+  auto mayRead = [&pool](std::size_t& read) {
+    if (++read <= kScanLimit) return true;
+    if (pool == 0) return false;
+    --pool;
+    return true;
+  };
   std::unique_ptr<MirrorIndex> index;
   for (std::size_t i = 0; i < n; ++i) {
     const Entry& r = list[i];
@@ -378,7 +388,7 @@ void PairMirrorEdges(PMmodel* model) {
     for (std::size_t k = at; k-- > 0;) {
       const std::uint32_t j = other[k];
       if (std::fabs(key - list[j].key) > b) break;
-      if (++read > kScanLimit) {
+      if (!mayRead(read)) {
         state = kUndecided;
         break;
       }
@@ -393,7 +403,7 @@ void PairMirrorEdges(PMmodel* model) {
       for (std::size_t k = at; k < other.size(); ++k) {
         const std::uint32_t j = other[k];
         if (std::fabs(key - list[j].key) > b) break;
-        if (++read > kScanLimit) {
+        if (!mayRead(read)) {
           state = kUndecided;
           break;
         }
