@@ -1,5 +1,7 @@
 #include "importers/ReadModelFile.h"
 
+#include <sys/stat.h>
+
 #include <cwctype>
 #include <new>
 #include <stdexcept>
@@ -76,8 +78,8 @@ bool CleanUpImportedModel(PMdoc& doc, int kind) {
   return true;
 }
 
-std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size) {
-  return LoadResString(113) + L"\n" + ImportBudgetRefusalLine(c, size);
+std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
+  return LoadResString(113) + L"\n" + ImportBudgetRefusalLine(c, size, inputBytes);
 }
 
 int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message,
@@ -86,6 +88,11 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   ImportBudget* budget = CurrentImportBudget();
   if (!budget) budget = &own.emplace();
   ImportBudgetScope scope(*budget);
+  // The file imported is the first of the model files the budget follows.
+  struct stat st {};
+  if (::stat(WideToUtf8(CMyFilePath::ToNativePath(path)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    budget->NoteInputFile(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                          static_cast<std::uint64_t>(st.st_size));
   int status = kImportFailed;
   try {
     if (waitCursor) {
@@ -108,8 +115,9 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   // A loader (or the texture decoding) that met the refusal where it could not throw has
   // returned on its own; the import is refused all the same.
   if (const std::optional<ImportCount> ran = budget->exhausted()) {
-    message = ImportRefusalMessage(*ran, budget->size(*ran));
-    ConsoleLine("%s: %s\n", ImportBudgetConsoleText(*ran, budget->size(*ran)).c_str(), WideToUtf8(path).c_str());
+    const std::uint64_t input = budget->LimitedByInput(*ran) ? budget->inputBytes() : 0;
+    message = ImportRefusalMessage(*ran, budget->size(*ran), input);
+    ConsoleLine("%s: %s\n", ImportBudgetConsoleText(*ran, budget->size(*ran), input).c_str(), WideToUtf8(path).c_str());
     if (exhausted) *exhausted = ran;
     return -1;
   }
