@@ -384,34 +384,26 @@ void PairMirrorEdges(PMmodel* model) {
     // it, as the plain scan does, each within the window and the scan limit.
     enum { kFound, kNoPartner, kUndecided } state = kNoPartner;
     std::uint32_t partner = 0;
-    std::size_t read = 0;
-    for (std::size_t k = at; k-- > 0;) {
+    // Reads the other side's edge at place `k`: false once the window or the scan limit ends
+    // the scan, or the partner is found.
+    auto reads = [&](std::size_t k, std::size_t& read) {
       const std::uint32_t j = other[k];
-      if (std::fabs(key - list[j].key) > b) break;
+      if (std::fabs(key - list[j].key) > b) return false;
       if (!mayRead(read)) {
         state = kUndecided;
-        break;
+        return false;
       }
-      if (Match(r, list[j], b)) {
-        state = kFound;
-        partner = j;
-        break;
-      }
+      if (!Match(r, list[j], b)) return true;
+      state = kFound;
+      partner = j;
+      return false;
+    };
+    std::size_t read = 0;
+    for (std::size_t k = at; k-- > 0 && reads(k, read);) {
     }
     if (state == kNoPartner) {
       read = 0;
-      for (std::size_t k = at; k < other.size(); ++k) {
-        const std::uint32_t j = other[k];
-        if (std::fabs(key - list[j].key) > b) break;
-        if (!mayRead(read)) {
-          state = kUndecided;
-          break;
-        }
-        if (Match(r, list[j], b)) {
-          state = kFound;
-          partner = j;
-          break;
-        }
+      for (std::size_t k = at; k < other.size() && reads(k, read); ++k) {
       }
     }
     if (state == kUndecided) {
