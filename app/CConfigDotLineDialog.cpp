@@ -24,6 +24,7 @@ CConfigDotLineDialog::CConfigDotLineDialog(wxWindow* parent)
   box->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 8);
   UseProgramButtonLabels(*this);
   SetSizerAndFit(box);
+  CentreOnParent();
 }
 
 void CConfigDotLineDialog::SetTexts(const std::wstring (&texts)[6]) {

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "app/WxUiServices.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr int kCheckId = 1152;
 }  // namespace
 
 int CMessageBoxWithCheckBox::DoModal() {
-  wxWindow* parent = parent_ ? parent_ : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  wxWindow* parent = parent_ ? parent_ : DialogParent();
   wxDialog dlg(parent, wxID_ANY, wxS("タベルンデザイナー３"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE);
   auto* top = new wxBoxSizer(wxVERTICAL);

@@ -1,6 +1,7 @@
 #include "app/InfoCommands.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/fileconf.h>
@@ -30,6 +31,7 @@ enum : unsigned {
   IDS_VIEWER_FILTER = 220,
   IDS_SETTINGS_ERROR = 227,
   IDS_VIEWER_UNSAVED = 386,
+  IDS_HELP_NOT_SHOWN = 424,
 };
 
 // Starts argv detached (its own session, never waited for); true once exec succeeded.
@@ -108,7 +110,14 @@ class Handlers {
 
   void Help(const wchar_t* page) const {
     const std::wstring file = FindHelpPage(h_.helpFolders(), page);
-    if (file.empty() || !h_.openInBrowser(FileUrl(file))) ShowMessage(IDS_HELP_MISSING, MB_OK);
+    if (file.empty()) {
+      ShowMessage(IDS_HELP_MISSING, MB_OK);
+      return;
+    }
+    // The page is there but nothing on this desktop shows it: say so, and where it is, so that
+    // it can be opened by hand.
+    if (!h_.openInBrowser(FileUrl(file)))
+      ShowMessage(Replace(LoadResString(IDS_HELP_NOT_SHOWN), L"%s", file), MB_OK | MB_ICONWARNING);
   }
 
   void HomePage() const {
@@ -195,7 +204,14 @@ std::wstring FindHelpPage(const std::vector<std::wstring>& folders, const std::w
 }
 
 bool OpenWithDefaultBrowser(const std::wstring& address) {
-  return SpawnDetached({"xdg-open", WideToUtf8(address)});
+  // The program the desktop has chosen for the address (by its type for a file), started with
+  // the address as its argument. The answer comes before anything is started: when no program
+  // is registered for it, this is false, where an opener run in the background (xdg-open)
+  // would only fail after it had been told to go.
+  GError* error = nullptr;
+  const bool started = g_app_info_launch_default_for_uri(WideToUtf8(address).c_str(), nullptr, &error);
+  if (error) g_error_free(error);
+  return started;
 }
 
 void ResetSettings(const std::wstring& settingsFile, wxConfigBase* store) {

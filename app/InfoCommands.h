@@ -16,8 +16,8 @@ class wxConfigBase;
 struct InfoCommandHooks {
   // The document hub (title, modified flag); may be null.
   CModelviewerDoc* doc = nullptr;
-  // Opens an http(s) or file address with the user's default browser; false when no browser
-  // could be started. Default: xdg-open, started detached.
+  // Opens an http(s) or file address with the user's default browser; false when no program
+  // could show it. Default: OpenWithDefaultBrowser.
   std::function<bool(const std::wstring& address)> openInBrowser;
   // Starts `program` with `document` as its one argument (none when empty); false on failure.
   std::function<bool(const std::wstring& program, const std::wstring& document)> startProgram;
@@ -61,5 +61,6 @@ std::wstring FindHelpPage(const std::vector<std::wstring>& folders, const std::w
 // True for an address the browser may be given: http or https with a host.
 bool IsWebAddress(const std::wstring& address);
 
-// The default browser launcher: xdg-open with the address as its one argument, detached.
+// The default browser launcher: the program the desktop registers for the address (its file's
+// type, or its scheme), started with the address; false when there is none or it cannot start.
 bool OpenWithDefaultBrowser(const std::wstring& address);

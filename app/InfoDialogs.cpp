@@ -56,6 +56,7 @@ CDialogLineInfo::CDialogLineInfo(wxWindow* parent, const LineInfoFields& fields)
   SetText(*this, "1014", FormatDialogInt(fields_.faceCount));
   SetText(*this, "1178", FormatDialogInt(fields_.partCount));
   Fit();
+  CentreOnParent();
 }
 
 CPropertyDialog::CPropertyDialog(wxWindow* parent, const std::wstring& author, const std::wstring& comment) {
@@ -63,6 +64,7 @@ CPropertyDialog::CPropertyDialog(wxWindow* parent, const std::wstring& author, c
   SetText(*this, "1056", author);
   SetText(*this, "1061", comment);
   Fit();
+  CentreOnParent();
 }
 
 CModelInfoDialog::CModelInfoDialog(wxWindow* parent, const ModelInfoFields& f) {
@@ -74,6 +76,7 @@ CModelInfoDialog::CModelInfoDialog(wxWindow* parent, const ModelInfoFields& f) {
   SetText(*this, "1028", f.uvText);
   SetText(*this, "1031", FormatDialogInt(f.textureImageCount));
   Fit();
+  CentreOnParent();
 }
 
 CLengthUnitDialog::CLengthUnitDialog(wxWindow* parent, int unit) {
@@ -81,6 +84,7 @@ CLengthUnitDialog::CLengthUnitDialog(wxWindow* parent, int unit) {
   if (auto* mm = Control<wxRadioButton>(*this, "1276")) mm->SetValue(unit != 1);
   if (auto* in = Control<wxRadioButton>(*this, "1182")) in->SetValue(unit == 1);
   Fit();
+  CentreOnParent();
 }
 
 int CLengthUnitDialog::Unit() const {
@@ -117,6 +121,7 @@ CSizeSetDialog::CSizeSetDialog(wxWindow* parent, SizeSetModel& model) : model_(m
   WriteFields(-1);
   Bind(wxEVT_BUTTON, &CSizeSetDialog::OnOk, this, wxID_OK);
   Fit();
+  CentreOnParent();
 }
 
 void CSizeSetDialog::WriteFields(int except) {

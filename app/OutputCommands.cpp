@@ -629,8 +629,11 @@ void OnExportPdf(PMdoc* doc) {
     exporter.SetProgress([&progress](const ExporterPDF::ProgressStep& step) { return progress.Update(step); });
     failed = exporter.Write() != 0;
   }
-  // A cancel is the user's own choice: no message, and an older file stays as it was.
-  if (failed && !exporter.Cancelled()) ShowMessage(IDS_EXPORT_FAILED);
+  // A cancel is the user's own choice: no message, and an older file stays as it was. A
+  // pattern the file cannot hold is told why.
+  if (failed && !exporter.Cancelled())
+    ShowMessage(exporter.Refusal().empty() ? LoadResString(IDS_EXPORT_FAILED)
+                                           : LoadResString(IDS_EXPORT_FAILED) + L"\n" + exporter.Refusal());
 }
 
 void OnExportCutterDxf(PMdoc* doc) {

@@ -53,7 +53,8 @@ void WxDocumentShell::ResetTools() {
 }
 
 void WxDocumentShell::ShowWorkInfo(const std::wstring& author, const std::wstring& comment) {
-  CPropertyDialog dialog(nullptr, author, comment);
+  // Over the main window, like the same dialog from the menu.
+  CPropertyDialog dialog(app_.mainFrame(), author, comment);
   dialog.ShowModal();
 }
 

@@ -11,6 +11,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -22,9 +23,16 @@
 #include "platform/StringTable.h"
 #include "views/GlViewWindow.h"
 
-namespace {
-wxWindow* TopWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
-}  // namespace
+wxWindow* DialogParent() {
+  // Top-level windows are listed in the order they were made: the last modal dialog shown is
+  // the innermost.
+  wxWindow* parent = nullptr;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal() && dialog->IsShown())
+      parent = dialog;
+  if (!parent && wxTheApp) parent = wxTheApp->GetTopWindow();
+  return parent;
+}
 
 std::wstring AcceptSavePath(wxWindow* parent, const FileChooserRequest& request, const std::wstring& typed,
                             int filterIndex) {
@@ -69,7 +77,7 @@ int WxUiServices::MessageBox(const std::wstring& text, unsigned type) {
     case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
     default: style |= wxICON_NONE; break;
   }
-  wxMessageDialog dlg(TopWindow(), wxString(text), wxString(LoadResString(AFX_IDS_APP_TITLE)), style);
+  wxMessageDialog dlg(DialogParent(), wxString(text), wxString(LoadResString(AFX_IDS_APP_TITLE)), style);
   // The buttons speak the program's language whatever the user's locale, like its menus.
   switch (buttons) {
     case MB_RETRYCANCEL: dlg.SetOKCancelLabels(wxS("再試行(&R)"), wxS("キャンセル")); break;
@@ -109,7 +117,7 @@ int WxUiServices::MessageBoxWithCheckBox(const std::wstring& text, bool okCancel
 }
 
 std::unique_ptr<IProgressWindow> WxUiServices::CreateProgress(const std::wstring& title, bool cancelDisabled) {
-  return std::make_unique<CProgressWnd>(nullptr, title, true, cancelDisabled);
+  return std::make_unique<CProgressWnd>(DialogParent(), title, true, cancelDisabled);
 }
 
 std::wstring WxWildcardFromFilter(const std::wstring& filter) {
@@ -126,7 +134,7 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
   wxString name = request.defaultName;
   if (request.save && !request.defaultExtension.empty() && !name.empty() && name.Find('.') == wxNOT_FOUND)
     name += wxS(".") + wxString(request.defaultExtension);
-  wxFileDialog dlg(TopWindow(), wxString(request.title), wxString(request.initialFolder), name,
+  wxFileDialog dlg(DialogParent(), wxString(request.title), wxString(request.initialFolder), name,
                    wxString(WxWildcardFromFilter(request.filter)), style);
   while (dlg.ShowModal() == wxID_OK) {
     const std::wstring typed = dlg.GetPath().ToStdWstring();
@@ -144,7 +152,7 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
 int WxUiServices::ChooseOption(unsigned, const std::wstring& caption, const std::vector<std::wstring>& options,
                                int initial) {
   // Radio buttons and an OK button only: Esc and the close box end it without a choice.
-  wxDialog dlg(TopWindow(), wxID_ANY, wxString(caption), wxDefaultPosition, wxDefaultSize,
+  wxDialog dlg(DialogParent(), wxID_ANY, wxString(caption), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   auto* column = new wxBoxSizer(wxVERTICAL);

@@ -29,6 +29,11 @@ class WxUiServices final : public UiServices {
 std::wstring WxWildcardFromFilter(const std::wstring& filter);
 
 class wxWindow;
+// The window a message, a file chooser or a progress window opened now belongs to, and is
+// centred on: the innermost modal dialog being shown (a message raised by a dialog's OK stands
+// over that dialog), else the main window.
+wxWindow* DialogParent();
+
 // The file a save dialog's answer `typed` comes to: completed with the extension of the chosen
 // type `filterIndex` when the request asks for it, and, when a file of that name is there and
 // the request asks before replacing, only once the user agreed (a question over `parent` with

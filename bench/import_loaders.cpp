@@ -1,7 +1,11 @@
 // The binary model loaders on large files made here: a binary STL of 320,000 triangles (goal:
 // under 0.1 s), a LightWave LWO2 and a 3D Studio file of about 200,000 triangles each (goal:
-// under 0.2 s). Each run reads the file through the loader's entry into a new document (the
-// clean-up that follows an import is not timed); faces per second are reported.
+// under 0.2 s). Each run reads the file through the loader's entry into a new document, with an
+// import budget in progress as the import road has one (the clean-up that follows an import is
+// not timed); faces per second are reported. Then files that cost the loaders work growing with
+// the square of their size when an index is missing: 6KS edge records that name no edge, a
+// LightWave file of 100,000 surfaces, a 3DS file of 60,000 material groups (each goal: the
+// whole import of the file in linear time, well under a second).
 // TV_BENCH_IMPORT_DIR=<folder> keeps the generated files there, to time another importer on
 // the same bytes.
 
@@ -13,17 +17,20 @@
 #include <memory>
 #include <unistd.h>
 
+#include "core/ImportBudget.h"
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
 #include "core/mesh/EdgeWelding.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "importers/Loader3DS.h"
+#include "importers/Loader6KS.h"
 #include "importers/LoaderLWO.h"
 #include "importers/LoaderSTL.h"
 #include "importers/MeshAppend.h"
 #include "importers/ReadModelFile.h"
 #include "platform/codepage.h"
+#include "tests/importers/HostileTextFixtures.h"
 #include "tests/importers/ImportFixtures.cpp"
 
 namespace {
@@ -112,6 +119,8 @@ void RunLoader(benchmark::State& state, ModelLoaderEntry loader, const std::file
   for (auto _ : state) {
     auto doc = std::make_unique<PMdoc>();
     doc->model = new PMmodel(doc.get());
+    ImportBudget budget;
+    ImportBudgetScope scope(budget);
     if (loader(wpath, doc.get()) != 0) state.SkipWithError("the loader failed");
     faces = 0;
     for (const PMobject* o : doc->model->objects) faces += o->faces.size();
@@ -150,10 +159,8 @@ void BM_AppendOnly320k(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendOnly320k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reading half of the import road on the same file: the loader, the clean-up, the names and
-// the weld that joins the triangles' duplicated corners into one closed-up mesh.
-void BM_ReadModelFileSTL320k(benchmark::State& state) {
-  const std::filesystem::path path = FileFor("grid-road.stl", MakeStl(400));
+// The whole reading half of the import road (loader, clean-up, edge records) on `path`.
+void RunRoad(benchmark::State& state, const std::filesystem::path& path) {
   const std::wstring wpath = Utf8ToWide(path.string());
   for (auto _ : state) {
     ModelReadResult read = ReadModelFile(wpath);
@@ -162,8 +169,15 @@ void BM_ReadModelFileSTL320k(benchmark::State& state) {
     read.doc.reset();
     state.ResumeTiming();
   }
-  state.counters["faces_per_s"] = benchmark::Counter(320000.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(path)) * state.iterations());
   if (!std::getenv("TV_BENCH_IMPORT_DIR")) std::filesystem::remove(path);
+}
+
+// The reading half of the import road on the same file: the loader, the clean-up, the names and
+// the weld that joins the triangles' duplicated corners into one closed-up mesh.
+void BM_ReadModelFileSTL320k(benchmark::State& state) {
+  RunRoad(state, FileFor("grid-road.stl", MakeStl(400)));
+  state.counters["faces_per_s"] = benchmark::Counter(320000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadModelFileSTL320k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -207,5 +221,23 @@ BENCHMARK(BM_ImportLWO200k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Import3DS200k(benchmark::State& state) { RunLoader(state, Import3DS, FileFor("grid.3ds", Make3ds(4, 158))); }
 BENCHMARK(BM_Import3DS200k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 6KS grid of 200 x 200 squares (160,000 triangles, and as many in the mirrored twin) with an
+// edge record on every point and the point two rows on, which no edge joins: 80,000 records
+// each looked for among the edges (8.7 MB).
+void BM_SixKsRecordsOnNoEdge(benchmark::State& state) {
+  RunRoad(state, FileFor("records.6ks", tvtest::SksGridWithRecordsOnNoEdge(200)));
+}
+BENCHMARK(BM_SixKsRecordsOnNoEdge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A LightWave triangle with 100,000 surface names and a surface chunk for each, the last first.
+void BM_LwoSurfaces100k(benchmark::State& state) { RunRoad(state, FileFor("surfaces.lwo", tvtest::LwoManySurfaces(100000))); }
+BENCHMARK(BM_LwoSurfaces100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 3DS square with 60,000 materials and 60,000 material groups naming the last of them.
+void BM_TdsMaterialGroups60k(benchmark::State& state) {
+  RunRoad(state, FileFor("groups.3ds", tvtest::TdsManyMaterialGroups(60000, 60000)));
+}
+BENCHMARK(BM_TdsMaterialGroups60k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

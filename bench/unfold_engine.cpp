@@ -6,10 +6,16 @@
 // face of 50,000 corners and flat fans of 8,000 and 16,000 triangles round one vertex, unfolded
 // the whole way a command does it (flap angle limits first), and the fans' flap angle limits
 // alone; and 500 and 2,000 separate triangles larger than a page, laid out on the page cells.
+// Faces of 100,000 corners unfolded the same way: convex, one that goes round three vertices
+// again and again, a long thin strip and a C whose corner list starts on its inner arc (the
+// unfold of the first kind took 19 s with its save); the first two with tens of thousands of
+// small faces joined to them; and the interior sample of a C of 300 to 100,000 corners alone.
+// Goal: time that grows with n log n.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -164,7 +170,61 @@ void BM_UnfoldConvexFace(benchmark::State& state) {
   UnfoldEach(
       state, [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddConvexPolygon(m, corners); }); }, true);
 }
-BENCHMARK(BM_UnfoldConvexFace)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnfoldConvexFace)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnfoldFaceRoundATriangle(benchmark::State& state) {
+  const int corners = static_cast<int>(state.range(0));
+  UnfoldEach(
+      state, [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddFaceRoundATriangle(m, corners); }); }, true);
+}
+BENCHMARK(BM_UnfoldFaceRoundATriangle)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnfoldLongThinFace(benchmark::State& state) {
+  const int corners = static_cast<int>(state.range(0));
+  UnfoldEach(
+      state, [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddLongThinFace(m, corners); }); }, true);
+}
+BENCHMARK(BM_UnfoldLongThinFace)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnfoldCShapedFace(benchmark::State& state) {
+  const int arc = static_cast<int>(state.range(0));
+  UnfoldEach(
+      state, [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddCShapedFace(m, arc); }); }, true);
+}
+BENCHMARK(BM_UnfoldCShapedFace)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Faces of 100,000 corners with many small faces joined to them: a strip with a triangle on each
+// side of one long edge (each tested against the strip), and a face that goes round a triangle
+// with a fan of 1,000 to 16,000 triangles on one side (the fan's sides against the face's sides,
+// which repeat tens of thousands of times). Were 4.2 s and 4.5 s at the largest sizes.
+void BM_UnfoldStripWithTeeth(benchmark::State& state) {
+  const int corners = static_cast<int>(state.range(0));
+  UnfoldEach(
+      state, [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddStripWithTeeth(m, corners); }); }, true);
+}
+BENCHMARK(BM_UnfoldStripWithTeeth)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnfoldRoundFaceWithFan(benchmark::State& state) {
+  const int triangles = static_cast<int>(state.range(0));
+  UnfoldEach(
+      state,
+      [&] { return MakeShapeDocument([&](PMmodel& m) { tvtest::AddRoundFaceWithFan(m, 100000, triangles); }); },
+      true);
+}
+BENCHMARK(BM_UnfoldRoundFaceWithFan)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_InteriorSampleOfCShape(benchmark::State& state) {
+  const std::vector<Point2> pts = tvtest::CShapeOutline(static_cast<int>(state.range(0)));
+  double depth = -1.0;
+  for (auto _ : state) {
+    Point2 sample;
+    depth = PolygonInteriorSample(pts.data(), pts.size(), sample);
+    benchmark::DoNotOptimize(sample);
+  }
+  state.counters["depth"] = depth;
+  state.SetComplexityN(static_cast<std::int64_t>(pts.size()));
+}
+BENCHMARK(BM_InteriorSampleOfCShape)->Arg(300)->Arg(3000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_UnfoldFlatFan(benchmark::State& state) {
   const int triangles = static_cast<int>(state.range(0));

@@ -26,6 +26,7 @@ std::uint64_t ImportBudgetSizes::Of(ImportCount c) const {
     case ImportCount::TextBytes: return textBytes;
     case ImportCount::InflatedBytes: return inflatedBytes;
     case ImportCount::TexturePixels: return texturePixels;
+    case ImportCount::Materials: return materials;
   }
   return 0;
 }
@@ -125,6 +126,7 @@ const char* ImportCountName(ImportCount c) {
     case ImportCount::TextBytes: return "bytes of text held";
     case ImportCount::InflatedBytes: return "bytes inflated from the archive";
     case ImportCount::TexturePixels: return "texture pixels";
+    case ImportCount::Materials: return "materials";
   }
   return "?";
 }
@@ -140,6 +142,7 @@ std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uin
     case ImportCount::TextBytes: what = L"読み込むテキストの量"; unit = L" バイト"; break;
     case ImportCount::InflatedBytes: what = L"圧縮ファイルから展開するデータの量"; unit = L" バイト"; break;
     case ImportCount::TexturePixels: what = L"テクスチャ画像の画素数"; unit = L" 画素"; break;
+    case ImportCount::Materials: what = L"材質の数"; break;
   }
   auto wide = [](std::uint64_t n) {
     std::wstring w;

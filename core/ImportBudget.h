@@ -1,7 +1,7 @@
 #pragma once
 // One budget for all an import builds or holds from a foreign model file: faces, corners,
-// vertices, objects, bytes of text and XML held, bytes inflated from an archive, and texture
-// pixels. Every loader charges it before it allocates or expands, so that what an import costs
+// vertices, objects, bytes of text and XML held, bytes inflated from an archive, texture
+// pixels and materials. Every loader charges it before it allocates or expands, so that what an import costs
 // is bounded by what it was allowed and its work stays linear in that; a count that runs out
 // ends the import with a refusal that names the count, whatever the file looked like.
 //
@@ -28,8 +28,9 @@ enum class ImportCount : int {
   TextBytes,      // bytes of file text and XML held in memory at once
   InflatedBytes,  // bytes inflated from an archive, written or passed over
   TexturePixels,  // pixels of the texture pictures kept
+  Materials,      // materials made (those of every material library read, while held)
 };
-inline constexpr int kImportCountKinds = 7;
+inline constexpr int kImportCountKinds = 8;
 
 // How much of each count one import may use.
 struct ImportBudgetSizes {
@@ -40,6 +41,7 @@ struct ImportBudgetSizes {
   std::uint64_t textBytes;
   std::uint64_t inflatedBytes;
   std::uint64_t texturePixels;
+  std::uint64_t materials;
 
   std::uint64_t Of(ImportCount c) const;
 };
@@ -58,6 +60,10 @@ struct ImportBudgetSizes {
 //    250 MB of model text and its texture files (a few pictures of tens of MB).
 //  - texture pixels: 2^28 (268 M), two of the largest pictures kept whole (16384 x 8192) or
 //    sixteen of 4096 x 4096; real models use a handful of textures of at most 4096 or 8192 a side.
+//  - materials: 200,000. Real models have a few to a few thousand (one per colour or picture; a
+//    CAD export that colours every part gives one per part), and libraries of colour swatches
+//    shared between models hold some tens of thousands. A material costs some 500 bytes and is
+//    walked by the naming of the clean-up, while a file can make one from two bytes of text.
 inline constexpr ImportBudgetSizes kImportBudgetSizes = {
     1'000'000,                   // faces
     4'000'000,                   // corners
@@ -66,6 +72,7 @@ inline constexpr ImportBudgetSizes kImportBudgetSizes = {
     std::uint64_t{512} << 20,    // text bytes
     std::uint64_t{512} << 20,    // inflated bytes
     std::uint64_t{1} << 28,      // texture pixels
+    200'000,                     // materials
 };
 
 // What an import may make also follows the size of the model files it reads. Geometry listed in a

@@ -30,8 +30,9 @@ namespace {
 // more than once has several corners there, and the readers give such records, in file order,
 // the fitting corners in ring order. Records that name the same corners are therefore stored
 // in the ring order of their first corner, each keeping its own flags; the part's other
-// records keep their places.
-std::vector<TKedge*> PatternEdgesInReadingOrder(const TKpart* part) {
+// records keep their places. A group's records are ordered by their corners' places in the
+// ring, which `places` looks up in an index made once for each face.
+std::vector<TKedge*> PatternEdgesInReadingOrder(const TKpart* part, tvd::RingPlaces& places) {
   std::vector<TKedge*> order(part->edges);
   // The corners a record names: face and vertex of A, and of B for a fold (as numbers, so that
   // they sort).
@@ -45,20 +46,22 @@ std::vector<TKedge*> PatternEdgesInReadingOrder(const TKpart* part) {
     if (a) keys.emplace_back(Key(number(a->face), number(a->vertex), number(b ? b->face : nullptr), number(b ? b->vertex : nullptr)), i);
   }
   std::sort(keys.begin(), keys.end());
-  std::vector<TKedge*> group;
+  std::vector<std::pair<std::size_t, TKedge*>> group;
   std::size_t first = 0;
   while (first < keys.size()) {
     std::size_t last = first + 1;
     while (last < keys.size() && keys[last].first == keys[first].first) ++last;
     if (last - first >= 2) {
       // The places of the group's records in the list, ascending (the sort keeps them so).
-      const std::vector<PMhalfedge*>& ring = order[keys[first].second]->halfedgeA->face->corners;
-      auto ringPlace = [&ring](const TKedge* e) { return std::find(ring.begin(), ring.end(), e->halfedgeA) - ring.begin(); };
+      const PMface* face = order[keys[first].second]->halfedgeA->face;
       group.clear();
-      for (std::size_t k = first; k < last; ++k) group.push_back(order[keys[k].second]);
+      for (std::size_t k = first; k < last; ++k) {
+        TKedge* e = order[keys[k].second];
+        group.emplace_back(places.Of(face, e->halfedgeA), e);
+      }
       std::stable_sort(group.begin(), group.end(),
-                       [&](const TKedge* x, const TKedge* y) { return ringPlace(x) < ringPlace(y); });
-      for (std::size_t k = first; k < last; ++k) order[keys[k].second] = group[k - first];
+                       [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (std::size_t k = first; k < last; ++k) order[keys[k].second] = group[k - first].second;
     }
     first = last;
   }
@@ -66,6 +69,25 @@ std::vector<TKedge*> PatternEdgesInReadingOrder(const TKpart* part) {
 }
 
 }  // namespace
+
+namespace tvd {
+
+std::size_t RingPlaces::Of(const PMface* face, const PMhalfedge* corner) {
+  auto [it, added] = m_faces.try_emplace(face);
+  std::vector<std::pair<std::uintptr_t, std::size_t>>& places = it->second;
+  const auto number = [](const PMhalfedge* h) { return reinterpret_cast<std::uintptr_t>(h); };
+  if (added) {
+    places.reserve(face->corners.size());
+    for (std::size_t i = 0; i < face->corners.size(); ++i) places.emplace_back(number(face->corners[i]), i);
+    // By corner, and a corner listed twice with its first place first: the place a search
+    // along the ring finds.
+    std::sort(places.begin(), places.end());
+  }
+  const auto found = std::lower_bound(places.begin(), places.end(), std::pair<std::uintptr_t, std::size_t>(number(corner), 0));
+  return (found != places.end() && found->first == number(corner)) ? found->second : face->corners.size();
+}
+
+}  // namespace tvd
 
 CSaverWorkInfoV3::CSaverWorkInfoV3(const std::wstring& path, PMdoc* doc, int subVersion)
     : m_subVersion(subVersion), m_path(path), m_doc(doc) {}
@@ -261,7 +283,7 @@ void CSaverWorkInfoV3::WritePart(TKpart* part) {
   WriteDouble(part->height);
   if (m_subVersion >= 5) WriteString(part->name);
   WriteInt(static_cast<int>(part->edges.size()));
-  for (TKedge* e : PatternEdgesInReadingOrder(part)) {
+  for (TKedge* e : PatternEdgesInReadingOrder(part, m_ringPlaces)) {
     WriteBool(e->foldHidden);
     WriteInt(e->boundaryFlapMode);
     for (PMhalfedge* h : {e->halfedgeA, e->halfedgeB}) {
@@ -300,6 +322,7 @@ void CSaverWorkInfoV3::WriteImage(TKimage* picture) {
 
 void CSaverWorkInfoV3::WriteSheetContent() {
   TKsheet* sheet = m_doc->sheet;
+  m_ringPlaces.Clear();
   WriteDouble(sheet->scale);
   WriteBool(sheet->flipped);
   // An empty sheet's box is not finite; readers take a zero box for it, so that is what is
@@ -313,6 +336,7 @@ void CSaverWorkInfoV3::WriteSheetContent() {
   WriteDouble(finiteBox ? sheet->height : 0.0);
   WriteInt(static_cast<int>(sheet->parts.size()));
   for (TKpart* p : sheet->parts) WritePart(p);
+  m_ringPlaces.Clear();
   WriteInt(static_cast<int>(sheet->texts.size()));
   for (TKstring* t : sheet->texts) WriteText(t);
   WriteInt(static_cast<int>(sheet->imagesAbove.size()));

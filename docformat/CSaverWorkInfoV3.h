@@ -11,9 +11,13 @@
 // as the document it came from (tvd::CheckReadsBack): a number beyond what the readers accept,
 // or a corner the readers would find elsewhere, fails the save with the reason in error().
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "docformat/TvdLayout.h"
 
@@ -30,6 +34,22 @@ class TKimage;
 class TKpart;
 class TKstring;
 struct RGBImage;
+
+namespace tvd {
+
+// The place of a corner in its face's ring (its first place, should it be listed twice; the
+// ring's length when it is not in the ring). Each face is indexed once, when first asked, so
+// that ordering many corners of one face costs n log n, not a walk along the ring for each.
+class RingPlaces {
+ public:
+  std::size_t Of(const PMface* face, const PMhalfedge* corner);
+  void Clear() { m_faces.clear(); }
+
+ private:
+  std::unordered_map<const PMface*, std::vector<std::pair<std::uintptr_t, std::size_t>>> m_faces;
+};
+
+}  // namespace tvd
 
 class CSaverWorkInfoV3 {
  public:
@@ -86,6 +106,8 @@ class CSaverWorkInfoV3 {
   // Sub-version 6: the number of every element written, and the last number given.
   std::map<const TKelement*, int> m_elementNumbers;
   int m_counter = 0;
+  // While the sheet is written: the ring places of the faces whose pattern edges share corners.
+  tvd::RingPlaces m_ringPlaces;
   std::string m_error;
 };
 

@@ -47,6 +47,12 @@ inline int Orient(const Point& a, const Point& b, const Point& c) {
   const double left = (b[0] - a[0]) * (c[1] - a[1]);
   const double right = (b[1] - a[1]) * (c[0] - a[0]);
   const double det = left - right;
+  // Rounding keeps the sign of each difference and each product (a difference rounds to zero only
+  // when it is zero, and no product underflows), so when the products cannot cancel (one is zero, or their signs differ) the
+  // sign of their difference is exact. Degenerate outlines, which meet a point on a line or a
+  // point again at every step, are decided here.
+  if (left == 0 || right == 0 || (left > 0) != (right > 0)) return (det > 0) - (det < 0);
+  if (c == b) return 0;
   // The rounding of the two products and their difference stays below this bound.
   const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
   if (det > bound) return 1;

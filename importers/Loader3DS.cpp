@@ -1,6 +1,7 @@
 #include "importers/Loader3DS.h"
 
 #include "core/PMdoc.h"
+#include "importers/HeldList.h"
 #include "importers/MeshAppend.h"
 #include "importers/TexturePath.h"
 
@@ -234,14 +235,10 @@ void Loader3DS::ReadMaterialGroup() {
   bool present = false;
   const std::string name = ReadName(present);
   if (!present) return;
-  const std::wstring wide = AnsiName(name);
-  int material = -1;
-  for (std::size_t i = 0; i < model_->materials.size(); ++i)
-    if (model_->materials[i]->name == wide) {
-      material = static_cast<int>(i);
-      break;
-    }
-  if (material < 0) return;
+  // The first material of the name, as a search of the list from its start finds it.
+  const auto found = materialByName_.find(AnsiName(name));
+  if (found == materialByName_.end()) return;
+  const int material = found->second;
   const std::uint16_t count = in_.U16LE();
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::uint16_t face = in_.U16LE();
@@ -257,6 +254,7 @@ void Loader3DS::ReadTexCoords() {
     UpdateProgress();
     const float u = in_.F32LE();
     const float v = in_.F32LE();
+    MakeRoomForOne(list, texCoordsHeld_);
     list.emplace_back(FiniteOrZero(u), FiniteOrZero(1.0 - static_cast<double>(v)));
   }
 }
@@ -264,6 +262,8 @@ void Loader3DS::ReadTexCoords() {
 void Loader3DS::ReadMaterial(std::uint64_t end) {
   UpdateProgress();
   delete material_;
+  material_ = nullptr;
+  ChargeImport(ImportCount::Materials, 1);
   material_ = new PMmaterial;
   Walk(end, Others::Skipped, [&](std::uint16_t id, std::uint64_t subEnd) {
     const bool known = id == kMaterialName || id == kMaterialColour || (id >= 0xA200 && id <= 0xA34C);
@@ -280,6 +280,7 @@ void Loader3DS::ReadMaterial(std::uint64_t end) {
     }
     return true;
   });
+  materialByName_.emplace(material_->name, static_cast<int>(model_->materials.size()));
   model_->materials.push_back(material_);
   material_ = nullptr;
 }

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/ImportBudget.h"
 #include "importers/ModelFileBuffer.h"
 #include "importers/ModelLoader.h"
 
@@ -67,6 +69,9 @@ class Loader3DS {
   // Faces of the latest face list by file index (null for a dropped face).
   std::vector<PMface*> faces_;
   std::map<PMobject*, std::vector<std::pair<double, double>>> texCoords_;
+  HeldImportBytes texCoordsHeld_;
+  // The position of the first material of each name in the model's list.
+  std::unordered_map<std::wstring, int> materialByName_;
   int depth_ = 0;
 };
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/PMdoc.h"
 #include "core/mesh/PMedge.h"
 #include "importers/MeshAppend.h"
+#include "importers/PointCells.h"
 #include "platform/StringTable.h"
 
 std::vector<std::unique_ptr<CRokinfo>> g_rokinfoList;
@@ -41,13 +44,56 @@ PMhalfedge* Following(PMhalfedge* c, std::size_t steps) {
   return cs[(i + steps) % cs.size()];
 }
 
-void RemoveFace(PMobject* o, PMface* f) {
-  o->faces.erase(std::remove(o->faces.begin(), o->faces.end(), f), o->faces.end());
-  delete f;
+// An edge's end lies at a record's point when closer than 1e-5 (squared 1e-10): cells of twice
+// that, exact below 2^36, where neighbouring doubles come to lie 1/65536 apart.
+CellKey EndCell(double x, double y, double z) {
+  constexpr double kSide = 2e-5, kExactBelow = 68719476736.0;
+  return CellKey{GridCell(x, kSide, kExactBelow), GridCell(y, kSide, kExactBelow), GridCell(z, kSide, kExactBelow)};
 }
 
-// Joins the two triangles on either side of `e` into one quadrilateral; `e` is deleted.
-void JoinFacesAt(PMobject* o, PMedge* e) {
+// The edges of one object by the cells of their two ends, so that the edges whose ends lie at a
+// record's two points are found among a few, not by looking along every edge for every record.
+class EdgeEnds {
+ public:
+  explicit EdgeEnds(const PMobject* o) {
+    for (std::size_t i = 0; i < o->edges.size(); ++i) {
+      const PMedge* e = o->edges[i];
+      if (!e->v1 || !e->v2) continue;
+      byFirst_[EndCell(e->v1->x, e->v1->y, e->v1->z)][EndCell(e->v2->x, e->v2->y, e->v2->z)].push_back(i);
+    }
+  }
+  // Appends the positions of the edges whose first end lies in a cell next to `a` and whose second
+  // end lies in a cell next to `b`.
+  void Near(const double a[3], const double b[3], std::vector<std::size_t>& out) const {
+    const CellKey ca = EndCell(a[0], a[1], a[2]), cb = EndCell(b[0], b[1], b[2]);
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy)
+        for (long long dz = -1; dz <= 1; ++dz) {
+          const auto first = byFirst_.find(CellKey{ca.x + dx, ca.y + dy, ca.z + dz});
+          if (first == byFirst_.end()) continue;
+          for (long long ex = -1; ex <= 1; ++ex)
+            for (long long ey = -1; ey <= 1; ++ey)
+              for (long long ez = -1; ez <= 1; ++ez) {
+                const auto second = first->second.find(CellKey{cb.x + ex, cb.y + ey, cb.z + ez});
+                if (second != first->second.end()) out.insert(out.end(), second->second.begin(), second->second.end());
+              }
+        }
+  }
+
+ private:
+  std::unordered_map<CellKey, std::unordered_map<CellKey, std::vector<std::size_t>, CellHash>, CellHash> byFirst_;
+};
+
+// What the joins of one object take away: its lists lose them once all records are applied, so
+// that a join costs its own faces, not a pass over the object's lists.
+struct Joins {
+  std::vector<char> edgeGone;
+  std::vector<PMface*> facesGone;
+};
+
+// Joins the two triangles on either side of `e` into one quadrilateral, appended to the object's
+// faces; the two triangles and `e` are left for the caller to take away.
+void JoinFacesAt(PMobject* o, PMedge* e, Joins& gone) {
   PMhalfedge* a = e->halfA;
   PMhalfedge* b = e->halfB;
   PMface* fa = a->face;
@@ -76,10 +122,23 @@ void JoinFacesAt(PMobject* o, PMedge* e) {
   f->ComputeNormal();
   f->centroid = Point3(sum.x / 4, sum.y / 4, sum.z / 4);
   o->faces.push_back(f);
-  o->edges.erase(std::remove(o->edges.begin(), o->edges.end(), e), o->edges.end());
-  delete e;
-  RemoveFace(o, fa);
-  RemoveFace(o, fb);
+  gone.facesGone.push_back(fa);
+  gone.facesGone.push_back(fb);
+}
+
+void TakeAwayJoined(PMobject* o, Joins& gone) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < o->edges.size(); ++i) {
+    if (gone.edgeGone[i]) {
+      delete o->edges[i];
+    } else {
+      o->edges[kept++] = o->edges[i];
+    }
+  }
+  o->edges.resize(kept);
+  const std::unordered_set<PMface*> faces(gone.facesGone.begin(), gone.facesGone.end());
+  o->faces.erase(std::remove_if(o->faces.begin(), o->faces.end(), [&](PMface* f) { return faces.count(f) != 0; }), o->faces.end());
+  for (PMface* f : faces) delete f;
 }
 
 }  // namespace
@@ -88,17 +147,30 @@ void ClearRokinfoList() { g_rokinfoList.clear(); }
 
 void ApplyRokinfoList(PMmodel* model) {
   if (g_rokinfoList.empty() || !model) return;
+  // The first object of each serial, as a search of the list finds it.
+  std::unordered_map<int, PMobject*> bySerial;
+  for (PMobject* o : model->objects) bySerial.emplace(o->index, o);
+  std::unordered_map<const PMobject*, EdgeEnds> ends;
+  std::unordered_map<PMobject*, Joins> joins;
+  std::vector<std::size_t> candidates;
   for (const auto& r : g_rokinfoList) {
     if (!(r->count > 1 || r->split) || r->objectSerial <= 0) continue;
-    PMobject* o = nullptr;
-    for (PMobject* candidate : model->objects)
-      if (candidate->index == r->objectSerial) {
-        o = candidate;
-        break;
-      }
-    if (!o) continue;
-    for (PMedge* e : o->edges) {
-      if (!e->v1 || !e->v2) continue;
+    const auto found = bySerial.find(r->objectSerial);
+    if (found == bySerial.end()) continue;
+    PMobject* o = found->second;
+    const EdgeEnds& edgeEnds = ends.try_emplace(o, o).first->second;
+    Joins& gone = joins[o];
+    if (gone.edgeGone.empty()) gone.edgeGone.assign(o->edges.size(), 0);
+    // The edges near the record's points, both ways round, taken in list order: the first that
+    // matches is the one a search along the list finds.
+    candidates.clear();
+    edgeEnds.Near(r->end1, r->end2, candidates);
+    edgeEnds.Near(r->end2, r->end1, candidates);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (std::size_t i : candidates) {
+      if (gone.edgeGone[i]) continue;
+      PMedge* e = o->edges[i];
       const bool same = SquaredDistance(e->v1, r->end1) < 1e-10 && SquaredDistance(e->v2, r->end2) < 1e-10;
       const bool swapped = SquaredDistance(e->v1, r->end2) < 1e-10 && SquaredDistance(e->v2, r->end1) < 1e-10;
       if (!same && !swapped) continue;
@@ -108,13 +180,16 @@ void ApplyRokinfoList(PMmodel* model) {
         if (!e->halfB || e->halfA->face == e->halfB->face || !IsTriangle(e->halfA->face) ||
             !IsTriangle(e->halfB->face))
           continue;
-        JoinFacesAt(o, e);
+        JoinFacesAt(o, e, gone);
+        gone.edgeGone[i] = 1;
         break;
       }
       e->designation = 1;
       break;
     }
   }
+  for (auto& [o, gone] : joins)
+    if (!gone.facesGone.empty()) TakeAwayJoined(o, gone);
   for (PMobject* o : model->objects) {
     for (PMvertex* v : o->vertices) v->corners.clear();
     for (PMface* f : o->faces)
@@ -434,8 +509,7 @@ void Loader6KS::ReadMaterials() {
     double d[10];
     for (double& x : d) x = in_.F64BE();
     SkipBytes(8);
-    auto* m = new PMmaterial;
-    model_->materials.push_back(m);
+    PMmaterial* m = AppendMaterial(model_);
     const auto F = [](double x) { return static_cast<float>(FiniteOrZero(x)); };
     m->SetColors(F(d[0]), F(d[1]), F(d[2]), 1, F(d[3]), F(d[4]), F(d[5]), 1, 0, 0, 0, 1, 0, 0, 0, 1, 0);
     if (I32() != 0) {
@@ -447,6 +521,10 @@ void Loader6KS::ReadMaterials() {
       // there before anything is allocated.
       if (w <= 0 || h <= 0 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4u > in_.left())
         throw import_exception{-2};
+      const int side = TextureSquareSide6KS(w, h, g_maxTextureSize);
+      // The picture, and the square it is resampled to, are charged before they are made.
+      ChargeImport(ImportCount::TexturePixels, static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h));
+      if (side > 0) ChargeImport(ImportCount::TexturePixels, static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side));
       auto image = std::make_unique<RGBImage>();
       if (!image->Allocate(w, h)) throw import_exception{-2};
       unsigned char* out = image->pixels.data();
@@ -459,7 +537,6 @@ void Loader6KS::ReadMaterials() {
           *out++ = in_.U8();
         }
       }
-      const int side = TextureSquareSide6KS(w, h, g_maxTextureSize);
       if (side > 0) {
         auto square = std::make_unique<RGBImage>();
         PMmaterial::ResampleImage(*image, *square, side);

@@ -20,8 +20,9 @@
 #include "importers/MeshAppend.h"
 #include "importers/ModelFileBuffer.h"
 #include "importers/ModelLoader.h"
+#include "importers/PointCells.h"
 #include "importers/StringSeparator.h"
-#include "importers/TextCursor.h"
+#include "importers/TextStream.h"
 
 namespace {
 
@@ -35,33 +36,9 @@ double Distance(const PMvertex* v, double x, double y, double z) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-struct CellKey {
-  long long x, y, z;
-  bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct CellHash {
-  std::size_t operator()(const CellKey& k) const {
-    std::size_t h = static_cast<std::size_t>(k.x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<std::size_t>(k.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    h ^= static_cast<std::size_t>(k.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-    return h;
-  }
-};
-
-// The cell of a coordinate along one axis. Below 2^40 in size that is floor(c / kCell), a whole
-// number well within the range where doubles count one by one, so the neighbours of a cell are
-// its number plus and minus one. From 2^39 on, neighbouring doubles lie more than the merge
-// distance apart (1/8192 at 2^39): two coordinates closer than it are equal, and there each
-// coordinate is a cell of its own, named by its bits (far outside the range of the small cells).
-// So no cell ever holds the points of a whole far-off model, and the neighbours still find every
-// point within the merge distance.
-long long CellOf(double c) {
-  constexpr double kSmall = 1099511627776.0;  // 2^40
-  if (std::fabs(c) < kSmall) return static_cast<long long>(std::floor(c / kCell));
-  long long bits;
-  std::memcpy(&bits, &c, sizeof bits);
-  return bits;
-}
+// The cell of a coordinate along one axis (see PointCells.h): from 2^39 on, neighbouring doubles
+// lie more than the merge distance apart (1/8192 at 2^39).
+long long CellOf(double c) { return GridCell(c, kCell, 1099511627776.0 /* 2^40 */); }
 
 // The merge grid of one object: cell -> positions in the object's vertex list.
 class VertexGrid {
@@ -87,9 +64,8 @@ class VertexGrid {
       }
       if (best >= 0) return o->vertices[static_cast<std::size_t>(best)];
     }
-    auto* v = new PMvertex(x, y, z);
     const int index = static_cast<int>(o->vertices.size());
-    o->vertices.push_back(v);
+    PMvertex* v = AppendVertex(o, x, y, z);
     // A point with an infinite or undefined coordinate is never closer than anything.
     if (finite) cells_[CellKey{CellOf(x), CellOf(y), CellOf(z)}].push_back(index);
     return v;
@@ -112,8 +88,7 @@ struct PolyfaceVertex {
 
 class DxfReader {
  public:
-  DxfReader(PMmodel* model, const char* data, std::size_t size, ImportProgress* progress)
-      : model_(model), in_(data, size), progress_(progress) {}
+  DxfReader(PMmodel* model, TextStream& in, ImportProgress* progress) : model_(model), in_(in), progress_(progress) {}
 
   int Run() {
     defaultObject_ = NewObject(L"");
@@ -135,17 +110,23 @@ class DxfReader {
   }
 
  private:
-  // The next code / value pair (a pair put back by a record comes first).
+  // The next code / value pair (a pair put back by a record comes first). The value is a view of
+  // the reader's line, valid until the next pair is read; the code is kept aside.
   bool Next(std::string_view& code, std::string_view& value) {
     if (pending_) {
       pending_ = false;
-      code = pendingCode_;
+      code = code_;
       value = pendingValue_;
       return true;
     }
     std::string_view c, v;
-    if (!Line(c) || !Line(v)) return false;
-    code = Trim(c);
+    if (!Line(c)) return false;
+    // Group codes are numbers of a few digits: a longer line is no code the reader knows, and is
+    // not kept.
+    c = Trim(c);
+    code_.assign(c.size() <= kLongestCode ? c : std::string_view("?"));
+    if (!Line(v)) return false;
+    code = code_;
     value = v;
     while (!value.empty() && value.back() == '\r') value.remove_suffix(1);
     // An entity's name may be padded with blanks ("3DFACE "), as its group code may be.
@@ -154,18 +135,24 @@ class DxfReader {
   }
   // Writers end their lines with LF, CR LF, CR or LF CR, some with a different last line end.
   bool Line(std::string_view& line) { return in_.NextLineAnyEnd(line); }
-  void PutBack(std::string_view code, std::string_view value) {
+  void PutBack(std::string_view value) {
     pending_ = true;
-    pendingCode_ = code;
     pendingValue_ = value;
   }
 
-  PMobject* NewObject(const std::wstring& name) {
-    auto* o = new PMobject(model_);
-    o->name = name;
-    model_->objects.push_back(o);
-    byName_[name] = o;  // the last object of a name is the one a search from the end finds
+  PMobject* NewObject(std::wstring name) {
+    PMobject* o = AppendObject(model_);
+    o->name = std::move(name);
+    byName_[o->name] = o;  // the last object of a name is the one a search from the end finds
+    faceLayerObject_ = nullptr;  // the name may now find this one
     return o;
+  }
+
+  // Takes the value of a layer code as the layer name; the copy is charged as text held.
+  void SetLayer(std::string_view value) {
+    if (value.size() > layer_.capacity()) layerHeld_.Hold(value.size() - layer_.capacity());
+    layer_.assign(value);
+    faceLayerObject_ = nullptr;
   }
 
   void ReadVertex() {
@@ -176,7 +163,7 @@ class DxfReader {
     std::string_view code, value;
     while (Next(code, value)) {
       if (code == "0") {
-        PutBack(code, value);
+        PutBack(value);
         break;
       }
       if (code == "10") x = FiniteOrZero(CAtof(value));
@@ -190,14 +177,13 @@ class DxfReader {
         index[3] = CAtoll(value);
         corners = index[3] != 0 ? 4 : 3;
       } else if (code == "8") {
-        layer_ = std::string(value);
-        const std::wstring name = Utf8OrAnsiToWide(layer_);
+        SetLayer(value);
         auto it = layers_.find(layer_);
         if (it != layers_.end()) {
           current_ = it->second;
         } else {
-          current_ = NewObject(name);
-          layers_[layer_] = current_;
+          current_ = NewObject(Utf8OrAnsiToWide(layer_));
+          layers_.emplace(layer_, current_);
         }
       }
     }
@@ -214,9 +200,7 @@ class DxfReader {
         // A vertex stored on another layer is given to this face's object as its own.
         vs[i] = pv.object == current_ ? pv.vertex : Grid(current_).FindOrAdd(current_, pv.vertex->x, pv.vertex->y, pv.vertex->z, false);
       }
-      auto* f = new PMface(current_);
-      current_->faces.push_back(f);
-      for (int i = 0; i < corners; ++i) f->corners.push_back(new PMhalfedge(vs[i], f));
+      AppendFace(current_, vs, vs + corners);
     }
   }
 
@@ -227,7 +211,7 @@ class DxfReader {
     std::string_view code, value;
     while (Next(code, value)) {
       if (code == "0") {
-        PutBack(code, value);
+        PutBack(value);
         break;
       }
       if (code.size() == 2 && (code[0] == '1' || code[0] == '2' || code[0] == '3') && code[1] >= '0' && code[1] <= '3') {
@@ -238,25 +222,30 @@ class DxfReader {
       } else if (code == "62") {
         colour = CAtoll(value);
       } else if (code == "8") {
-        layer_ = std::string(value);
+        SetLayer(value);
       }
     }
-    Add3DFace(c, count, Utf8OrAnsiToWide(layer_), colour);
+    Add3DFace(c, count, colour);
   }
 
-  void Add3DFace(double c[4][3], int count, const std::wstring& layer, long long colour) {
+  // The object of the 3D faces on the current layer: looked up (and its name converted) once for
+  // each layer code, not for every face, so a long layer name costs its length once.
+  PMobject* FaceLayerObject() {
+    if (faceLayerObject_) return faceLayerObject_;
+    std::wstring layer = Utf8OrAnsiToWide(layer_);
+    auto it = byName_.find(layer);
+    PMobject* o = it != byName_.end() ? it->second : NewObject(std::move(layer));
+    faceLayerObject_ = o;
+    return o;
+  }
+
+  void Add3DFace(double c[4][3], int count, long long colour) {
     auto same = [&](int a, int b) { return c[a][0] == c[b][0] && c[a][1] == c[b][1] && c[a][2] == c[b][2]; };
     if (count == 4 && (same(3, 2) || same(3, 0))) count = 3;
-    PMobject* o;
-    auto it = byName_.find(layer);
-    if (it != byName_.end()) {
-      o = it->second;
-    } else {
-      o = NewObject(layer);
-    }
-    auto* f = new PMface(o);
-    o->faces.push_back(f);
-    for (int i = 0; i < count; ++i) f->corners.push_back(new PMhalfedge(Grid(o).FindOrAdd(o, c[i][0], c[i][1], c[i][2], true), f));
+    PMobject* o = FaceLayerObject();
+    PMvertex* vs[4] = {};
+    for (int i = 0; i < count; ++i) vs[i] = Grid(o).FindOrAdd(o, c[i][0], c[i][1], c[i][2], true);
+    PMface* f = AppendFace(o, vs, vs + count);
     float rgb[3];
     // Colour numbers outside 1..255 (by block, by layer, a layer switched off) give no material.
     if (colour == -1 || !DxfColour(static_cast<int>(colour < -1000 || colour > 1000 ? 0 : colour), rgb)) return;
@@ -271,10 +260,9 @@ class DxfReader {
         if (EqualsIgnoringCase(model_->materials[i]->name, wide)) found = static_cast<int>(i);
       }
       if (found < 0) {
-        auto* mat = new PMmaterial();
+        PMmaterial* mat = AppendMaterial(model_);
         mat->name = wide;
         mat->SetColor(rgb[0], rgb[1], rgb[2]);
-        model_->materials.push_back(mat);
         found = static_cast<int>(model_->materials.size() - 1);
       }
       m = materialOf_.emplace(n, found).first;
@@ -292,18 +280,24 @@ class DxfReader {
 
   VertexGrid& Grid(PMobject* o) { return grids_[o]; }
 
+  static constexpr std::size_t kLongestCode = 16;
+
   PMmodel* model_;
-  TextCursor in_;
+  TextStream& in_;
   ImportProgress* progress_;
   bool pending_ = false;
-  std::string_view pendingCode_, pendingValue_;
+  std::string code_;
+  std::string_view pendingValue_;
   PMobject* defaultObject_ = nullptr;
   PMobject* current_ = nullptr;
   std::string layer_;
-  std::map<std::string, PMobject*> layers_;          // layers named by VERTEX records
-  std::map<std::wstring, PMobject*> byName_;         // every object by name, the last one wins
+  HeldImportBytes layerHeld_;
+  PMobject* faceLayerObject_ = nullptr;                      // of layer_, when known
+  std::unordered_map<std::string, PMobject*> layers_;       // layers named by VERTEX records
+  // Every object by name (a view of the object's own name), the last one wins.
+  std::unordered_map<std::wstring_view, PMobject*> byName_;
   std::unordered_map<PMobject*, VertexGrid> grids_;
-  std::vector<PolyfaceVertex> polyface_;             // vertices of the current POLYLINE
+  std::vector<PolyfaceVertex> polyface_;                     // vertices of the current POLYLINE
   std::map<int, int> materialOf_;
 };
 
@@ -346,15 +340,17 @@ bool DxfColour(int number, float rgb[3]) {
 }
 
 int LoaderDXF::LoadBytes(const char* data, std::size_t size, ImportProgress* progress) {
-  DxfReader reader(model_, data, size, progress);
+  TextStream in(data, size);
+  DxfReader reader(model_, in, progress);
   return reader.Run();
 }
 
 int LoaderDXF::Load() {
-  std::vector<std::uint8_t> bytes;
-  if (ReadModelFileBytes(path_, bytes) != ModelFileResult::Ok) return 1;
+  TextStream in;
+  if (in.Open(path_) != ModelFileResult::Ok) return 1;
   ImportProgress progress;
-  return LoadBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &progress);
+  DxfReader reader(model_, in, &progress);
+  return reader.Run();
 }
 
 int ImportDXF(std::wstring path, PMdoc* doc) {

@@ -3,8 +3,10 @@
 // POLYLINE). Each layer becomes an object; a face's colour number becomes a material
 // "Color%03d" coloured from the 255-entry colour table. Everything else is read past.
 //
-// The file is read as group-code / value line pairs, so a name or text that happens to read
-// "3DFACE" never starts a face. Polyface face records count their vertices within their own
+// The file is read as a stream of group-code / value line pairs, so a name or text that happens
+// to read "3DFACE" never starts a face. A layer name is converted and looked up once for each
+// layer code, so a long one costs its length once; everything made is charged to the import
+// budget before it is made. Polyface face records count their vertices within their own
 // POLYLINE. Vertices closer than 1e-4 are merged within an object through a grid that finds the
 // same vertex a search of the whole list would: the first match for polyface vertices, the last
 // for 3DFACE corners.

@@ -12,15 +12,10 @@ namespace {
 // Detail polygons of LWOB files may, in damaged files, claim details of their own.
 constexpr int kMaxDetailDepth = 8;
 
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
 }
 
 }  // namespace
@@ -173,9 +168,12 @@ PMobject* LoaderLWO::CurrentObject() {
 void LoaderLWO::ReadTags() {
   while (!in_.AtLimit()) {
     std::string tag = ReadS0();
-    auto* m = new PMmaterial;
+    PMmaterial* m = AppendMaterial(model_);
     m->name = AnsiName(tag);
-    model_->materials.push_back(m);
+    const int index = static_cast<int>(tags_.size());
+    // The first tag of a name is the one a search of the list finds.
+    tagIndex_.emplace(tag, index);
+    tagIndexIgnoringCase_.emplace(LowerAscii(tag), index);
     tags_.push_back(std::move(tag));
   }
 }
@@ -301,12 +299,8 @@ void LoaderLWO::ReadClip() {
 void LoaderLWO::ReadSurface() {
   const std::string name = ReadS0();
   ReadS0();
-  int material = -1;
-  for (std::size_t i = 0; i < tags_.size(); ++i)
-    if (tags_[i] == name) {
-      material = static_cast<int>(i);
-      break;
-    }
+  const auto found = tagIndex_.find(name);
+  const int material = found == tagIndex_.end() ? -1 : found->second;
   if (material < 0 || material >= static_cast<int>(model_->materials.size())) return;
   PMmaterial* m = model_->materials[material];
   SubChunks([&](const char* id) {
@@ -343,13 +337,13 @@ void LoaderLWO::FinishLayer() {
   PMobject* object = current_;
   for (std::size_t i = 0; i < object->vertices.size(); ++i) object->vertices[i]->index = static_cast<int>(i);
   const int materialCount = static_cast<int>(model_->materials.size());
-  // Discontinuous entries by polygon, so each face looks at its own entries only.
-  std::map<std::string, std::vector<std::vector<const DiscontinuousUV*>>> byPolygon;
+  // Discontinuous entries by polygon, so each face looks at its own entries only. Only polygons
+  // that have entries take room: a file of many maps costs its entries, not maps times faces.
+  std::map<std::string, std::unordered_map<std::uint32_t, std::vector<const DiscontinuousUV*>>> byPolygon;
   for (const auto& [name, list] : discontinuousUV_) {
     auto& polygons = byPolygon[name];
-    polygons.resize(object->faces.size());
     for (const DiscontinuousUV& e : list)
-      if (e.polygon < polygons.size()) polygons[e.polygon].push_back(&e);
+      if (e.polygon < object->faces.size()) polygons[e.polygon].push_back(&e);
   }
   for (std::size_t fi = 0; fi < object->faces.size(); ++fi) {
     PMface* f = object->faces[fi];
@@ -367,7 +361,9 @@ void LoaderLWO::FinishLayer() {
     }
     auto d = byPolygon.find(mapName->second);
     if (d == byPolygon.end()) continue;
-    for (const DiscontinuousUV* e : d->second[fi])
+    auto entries = d->second.find(static_cast<std::uint32_t>(fi));
+    if (entries == d->second.end()) continue;
+    for (const DiscontinuousUV* e : entries->second)
       for (PMhalfedge* c : f->corners)
         if (static_cast<std::uint32_t>(c->vertex->index) == e->vertex) {
           c->u = e->u;
@@ -415,12 +411,8 @@ void LoaderLWO::ReadPolygonLWOB(int depth) {
 
 void LoaderLWO::ReadSurfaceLWOB() {
   const std::string name = ReadS0();
-  int material = -1;
-  for (std::size_t i = 0; i < tags_.size(); ++i)
-    if (EqualsIgnoringAsciiCase(tags_[i], name)) {
-      material = static_cast<int>(i);
-      break;
-    }
+  const auto found = tagIndexIgnoringCase_.find(LowerAscii(name));
+  const int material = found == tagIndexIgnoringCase_.end() ? -1 : found->second;
   if (material < 0 || material >= static_cast<int>(model_->materials.size())) return;
   float r = 0.f, g = 0.f, b = 0.f;
   SubChunks([&](const char* id) {

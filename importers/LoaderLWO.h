@@ -71,6 +71,9 @@ class LoaderLWO : public ImpObject {
   std::int64_t formLeft_ = 0;
   std::map<std::string, std::vector<DiscontinuousUV>> discontinuousUV_;
   std::vector<std::string> tags_;
+  // The position of the first tag of each name, and of each name in ASCII lower case.
+  std::unordered_map<std::string, int> tagIndex_;
+  std::unordered_map<std::string, int> tagIndexIgnoringCase_;
   std::map<std::string, std::unordered_map<std::uint32_t, UV>> vertexUV_;
   std::map<std::wstring, std::string> surfaceUVMap_;
   std::map<std::uint32_t, std::wstring> clipPaths_;

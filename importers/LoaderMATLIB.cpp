@@ -1,18 +1,12 @@
 #include "importers/LoaderMATLIB.h"
 
-#include <algorithm>
-#include <cwctype>
-#include <filesystem>
 #include <string_view>
-#include <vector>
 
 #include "core/CMyFilePath.h"
-#include "core/material/RegularFile.h"
 #include "core/mesh/PMmodel.h"
-#include "importers/ModelFileBuffer.h"
+#include "importers/MeshAppend.h"
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
-#include "importers/TexturePath.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -26,11 +20,6 @@ bool ScanColour(std::string_view text, float out[4]) {
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
   out[3] = n == 4 ? static_cast<float>(v[3]) : 1.0f;
   return true;
-}
-
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
 }
 
 // How many values each texture option takes (the -o, -s and -t vectors take one to three).
@@ -87,44 +76,25 @@ std::string TextureNameAfterOptions(std::string_view text) {
   return std::string(rest.substr(i));
 }
 
-std::wstring ResolveTexturePathAnyCase(const std::wstring& modelPath, const std::wstring& storedName) {
-  std::wstring found = ResolveTexturePath(modelPath, storedName);
-  if (!found.empty() || storedName.empty()) return found;
-  const std::size_t slash = storedName.find_last_of(L"/\\");
-  const std::wstring bare = Lower(slash == std::wstring::npos ? storedName : storedName.substr(slash + 1));
-  if (bare.empty()) return {};
-  std::wstring folder = CMyFilePath::ToNativePath(CMyFilePath::GetFolder(modelPath));
-  if (folder.empty()) folder = L"./";
-  std::error_code ec;
-  std::filesystem::directory_iterator it(std::filesystem::path(WideToUtf8(folder)), ec);
-  std::vector<std::wstring> matches;
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::wstring name = Utf8ToWide(it->path().filename().string());
-    if (Lower(name) == bare) matches.push_back(Utf8ToWide(it->path().string()));
-  }
-  std::sort(matches.begin(), matches.end());  // the same choice on every run
-  for (const std::wstring& m : matches) {
-    if (RegularFile::IsRegularFile(m)) return m;
-  }
-  return {};
-}
-
 int LoaderMATLIB::Load() {
-  std::vector<std::uint8_t> bytes;
-  if (ReadModelFileBytes(path_, bytes) != ModelFileResult::Ok) return 1;
-  return LoadBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  TextStream in;
+  if (in.Open(path_) != ModelFileResult::Ok) return 1;
+  return Read(in);
 }
 
 int LoaderMATLIB::LoadBytes(const char* data, std::size_t size) {
-  TextCursor in(data, size);
+  TextStream in(data, size);
+  return Read(in);
+}
+
+int LoaderMATLIB::Read(TextStream& in) {
   PMmaterial* current = nullptr;
   std::string_view word;
   while (in.NextWord(word)) {
     if (word == "newmtl") {
       const std::string_view name = NameFromRest(in.RestOfLine());
-      auto* m = new PMmaterial();
+      PMmaterial* m = AppendMaterial(model_);
       m->name = Utf8OrAnsiToWide(name);
-      model_->materials.push_back(m);
       current = m;
     } else if (word == "Ka" || word == "ka" || word == "Kd" || word == "kd" || word == "Ks" || word == "ks") {
       const std::string_view text = in.RestOfLine();

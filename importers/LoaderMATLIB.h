@@ -1,12 +1,14 @@
 #pragma once
 // Wavefront material libraries: one material per "newmtl" with its ambient, diffuse and
 // specular colours, shininess and diffuse texture file. Images are not loaded here; the OBJ
-// loader resolves and loads them once the whole model is read.
+// loader resolves and loads them once the whole model is read. The file is read as a stream;
+// every material is charged to the import budget before it is made.
 
 #include <cstddef>
 #include <string>
 
 class PMmodel;
+class TextStream;
 
 class LoaderMATLIB {
  public:
@@ -18,16 +20,13 @@ class LoaderMATLIB {
   int LoadBytes(const char* data, std::size_t size);
 
  private:
+  int Read(TextStream& in);
+
   std::wstring path_;
   PMmodel* model_;
 };
 
 int ImportMTL(const std::wstring& path, PMmodel* model);
-
-// The texture file for a name stored in an OBJ or MTL file: the shared texture path rule, then
-// a file of the same bare name in the model file's folder written in other letter case (files
-// made on systems whose names ignore case often name their textures so).
-std::wstring ResolveTexturePathAnyCase(const std::wstring& modelPath, const std::wstring& storedName);
 
 // The file name of a "map_Kd" statement's text: leading options such as "-s 1 1 1" or
 // "-clamp on" are passed over; the rest of the text is the name.

@@ -1,6 +1,7 @@
 #include "importers/LoaderMQO.h"
 
 #include <GL/glu.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -46,6 +47,7 @@ struct TessPolygon {
   std::vector<PMface*> made;
   bool failed = false;
   bool outOfMemory = false;
+  bool refused = false;  // the import budget had no room for a triangle
 };
 
 void MqoTessEdgeFlag(GLboolean, void*) {}  // registered so that only triangles come out
@@ -54,8 +56,15 @@ void MqoTessVertex(void* vertexData, void* polygonData) {
   auto* poly = static_cast<TessPolygon*>(polygonData);
   auto* corner = static_cast<PMhalfedge*>(vertexData);
   // Called from the tessellator's C code: nothing may be thrown through it.
+  if (poly->refused) return;
   try {
     if (!poly->triangle || poly->triangle->corners.size() >= 3) {
+      // Each triangle is charged before it is made; a refusal ends the split.
+      if (!TryChargeImport(ImportCount::Faces, 1) || !TryChargeImport(ImportCount::Corners, 3)) {
+        poly->failed = true;
+        poly->refused = true;
+        return;
+      }
       auto face = std::make_unique<PMface>(poly->object);
       face->material = poly->source->material;
       poly->made.push_back(face.get());
@@ -73,6 +82,14 @@ void MqoTessVertex(void* vertexData, void* polygonData) {
 }
 
 void MqoTessError(GLenum, void* polygonData) { static_cast<TessPolygon*>(polygonData)->failed = true; }
+
+// A triangle the budget refused inside the tessellator's callback: the refusal the budget
+// remembered goes on as the exception a charge throws.
+[[noreturn]] void ThrowBudgetRefusal() {
+  const ImportBudget* budget = CurrentImportBudget();
+  const ImportCount count = budget && budget->exhausted() ? *budget->exhausted() : ImportCount::Faces;
+  throw ImportBudgetExceeded{count, budget ? budget->size(count) : 0};
+}
 
 // What the GLU tessellator still splits. Its sweep cuts its mesh into pieces by walking the whole
 // remaining outline at every cut, and it cuts where the outline turns back along the sweep into
@@ -182,9 +199,8 @@ void LoaderMQO::ReadChunks() {
       ReadMaterialChunk();
     } else if (t.FirstTokenIs("Object", 2)) {
       if (!t.TokenIs(n - 1, "{")) throw static_cast<int>(kMalformed);
-      auto* o = new PMobject(model_);
+      PMobject* o = AppendObject(model_);
       if (n >= 3) o->name = Name(t.Token(1));
-      model_->objects.push_back(o);
       object_ = o;
       ReadObjectChunk();
     } else if (t.FirstTokenIs("CodePage", 2)) {
@@ -235,14 +251,13 @@ void LoaderMQO::ReadMaterialChunk() {
       if (close >= n) break;
       v = close + 1;
     }
-    auto* m = new PMmaterial();
+    PMmaterial* m = AppendMaterial(model_);
     if (hasColour) {
       m->SetColors(col[0], col[1], col[2], col[3], col[0], col[1], col[2], col[3], 0, 0, 0, 1, 0, 0, 0, 1, 0);
       m->SetColor(col[0], col[1], col[2]);
     }
     m->name = Name(t.Token(0));
     m->texturePath = texture;
-    model_->materials.push_back(m);
   }
 }
 
@@ -274,7 +289,7 @@ void LoaderMQO::ReadVertexChunk() {
     const int n = Line();
     if (t.TokenIs(0, "}")) return;
     if (n < 3) continue;
-    object_->vertices.push_back(new PMvertex(Single(t.TokenAsDouble(0)), Single(t.TokenAsDouble(1)), Single(t.TokenAsDouble(2))));
+    AppendVertex(object_, Single(t.TokenAsDouble(0)), Single(t.TokenAsDouble(1)), Single(t.TokenAsDouble(2)));
   }
 }
 
@@ -291,11 +306,14 @@ void LoaderMQO::ReadBVertexChunk() {
       // The bracketed byte count must be what the vectors take; anything else would leave the
       // reader inside the binary block or past the next line.
       if (count < 0 || count > (1LL << 40) || count * 12 != bytes) throw static_cast<int>(kMalformed);
+      // Vectors the rest of the file cannot hold are not read one by one.
+      const long long pos = ftello(stream_);
+      if (pos < 0 || bytes > fileSize_ - pos) throw static_cast<int>(kEndOfFile);
       unsigned char b[12];
       for (long long i = 0; i < count; ++i) {
         UpdateProgress();
         if (std::fread(b, 1, 12, stream_) != 12) throw static_cast<int>(kEndOfFile);
-        object_->vertices.push_back(new PMvertex(Single(Le32Float(b)), Single(Le32Float(b + 4)), Single(Le32Float(b + 8))));
+        AppendVertex(object_, Single(Le32Float(b)), Single(Le32Float(b + 4)), Single(Le32Float(b + 8)));
       }
     } else if (t.FirstTokenIs("color", 2) || t.FirstTokenIs("weit", 2)) {
       for (;;) {
@@ -334,6 +352,10 @@ void LoaderMQO::ReadFaceLine(int n) {
     const long long number = CAtoll(t.Token(i + 3));
     if (number < 0 || number >= vertexCount) return;
   }
+  // The face as the line gives it is charged before it is made; one of five or more corners is
+  // split, and only its triangles stay charged.
+  ChargeImport(ImportCount::Faces, 1);
+  ChargeImport(ImportCount::Corners, static_cast<std::uint64_t>(ki));
   auto face = std::make_unique<PMface>(object_);
   for (int i = ki - 1; i >= 0; --i) {
     PMvertex* v = object_->vertices[static_cast<std::size_t>(CAtoll(t.Token(i + 3)))];
@@ -360,6 +382,8 @@ void LoaderMQO::ReadFaceLine(int n) {
     return;
   }
   Tessellate(face.get());
+  ReleaseImport(ImportCount::Faces, 1);
+  ReleaseImport(ImportCount::Corners, static_cast<std::uint64_t>(ki));
 }
 
 bool LoaderMQO::SplitByTessellator(PMface* face, std::vector<std::array<double, 3>>& outline) {
@@ -386,6 +410,7 @@ bool LoaderMQO::SplitByTessellator(PMface* face, std::vector<std::array<double, 
   }
   for (PMface* f : poly.made) delete f;
   if (poly.outOfMemory) throw std::bad_alloc();
+  if (poly.refused) ThrowBudgetRefusal();
   return false;
 }
 
@@ -413,8 +438,9 @@ void LoaderMQO::Tessellate(PMface* face) {
       poly.source = face;
       for (const auto& t : triangles)
         for (std::size_t i : t) MqoTessVertex(face->corners[i], &poly);
-      if (poly.outOfMemory) {
+      if (poly.outOfMemory || poly.refused) {
         for (PMface* f : poly.made) delete f;
+        if (poly.refused) ThrowBudgetRefusal();
         throw std::bad_alloc();
       }
       object_->faces.insert(object_->faces.end(), poly.made.begin(), poly.made.end());
@@ -424,6 +450,8 @@ void LoaderMQO::Tessellate(PMface* face) {
   }
   // A polygon that cannot be split (crossing edges, nothing of positive area) keeps its own
   // shape; the clean-up decides what to do with it.
+  ChargeImport(ImportCount::Faces, 1);
+  ChargeImport(ImportCount::Corners, face->corners.size());
   auto* kept = new PMface(object_);
   kept->material = face->material;
   for (PMhalfedge* c : face->corners) {
@@ -476,10 +504,15 @@ int ImportMQOBytes(const std::uint8_t* data, std::size_t size, const std::wstrin
 }
 
 int ImportMQO(std::wstring path, PMdoc* doc) {
-  std::vector<std::uint8_t> bytes;
-  if (ReadModelFileBytes(path, bytes) != ModelFileResult::Ok || bytes.empty()) return 1;
-  std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (!f) return 1;
+  // Read as a stream, line by line: only the longest line is ever held.
+  int fd = -1;
+  std::uint64_t size = 0;
+  if (OpenModelFile(path, fd, size) != ModelFileResult::Ok) return 1;
+  std::FILE* f = size > 0 ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    ::close(fd);
+    return 1;
+  }
   ImportProgress progress;
   LoaderMQO loader(f, doc->model, path, &progress);
   return loader.Load();

@@ -6,6 +6,9 @@
 // time would grow with the square of the corners, by our own sweep: see OutlineTriangulation.h);
 // each split keeps its own state in the tessellator's per-polygon data, so nothing is shared
 // between loaders.
+//
+// The file is read as a stream, line by line; what is made (and a split polygon's triangles) is
+// charged to the import budget before it is made.
 
 #include <cstddef>
 #include <cstdint>

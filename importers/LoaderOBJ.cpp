@@ -15,12 +15,13 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "importers/HeldList.h"
 #include "importers/LoaderMATLIB.h"
 #include "importers/MeshAppend.h"
-#include "importers/ModelFileBuffer.h"
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
+#include "importers/TexturePath.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -54,43 +55,57 @@ std::string LibraryKey(const std::wstring& path) {
   return key;
 }
 
+// Deletes the materials of a library put away, giving their charge back.
+void DeleteMaterials(std::vector<PMmaterial*>& materials) {
+  for (PMmaterial* m : materials) delete m;
+  ReleaseImport(ImportCount::Materials, materials.size());
+  materials.clear();
+}
+
 struct ObjReader {
   PMmodel* model = nullptr;
   std::wstring path;
-  std::vector<double> positions;             // x, y, z per file vertex
+  // The file's vertices and texture coordinates, held (and charged) until the model is built.
+  struct FileVertex {
+    double x, y, z;
+    PMvertex* copy;  // the current object's copy
+    int copyOwner;   // serial of the object that made that copy
+  };
+  std::vector<FileVertex> vertices;
   std::vector<std::pair<double, double>> uvs;  // u, 1 - v per "vt"
-  std::vector<PMvertex*> copyOf;             // the current object's copy of each file vertex
-  std::vector<int> copyOwner;                // serial of the object that made that copy
+  HeldImportBytes held;
   std::vector<PMobject*> made;               // objects of this run
   PMobject* current = nullptr;
   int serial = 0;
   int material = -1;
   bool hasUv = false;
-  // Every library the file names, read once; the model's list holds the current one's materials
-  // (those of the library beside the file, which no cache holds, until a "mtllib" replaces them).
+  // Every library the file names, read once. The model's list holds the materials of the library
+  // beside the file until a "mtllib" replaces them; from then on it stays empty while the file is
+  // read and takes the current library's materials at the end, so that naming libraries by turns
+  // costs nothing for their materials.
   std::map<std::string, MaterialLibrary> libraries;
   MaterialLibrary* currentLibrary = nullptr;
   MaterialLibrary implicitLibrary;
   std::vector<PMface*> withMaterial;  // faces given a material of the current library
 
   void NewObject(std::string_view name) {
-    auto* o = new PMobject(model);
+    MakeRoomForOne(made, held);
+    PMobject* o = AppendObject(model);
     o->name = Utf8OrAnsiToWide(name);
-    model->objects.push_back(o);
     made.push_back(o);
     current = o;
     ++serial;
   }
 
   PMvertex* CopyFor(std::size_t i) {
-    if (copyOwner[i] != serial) {
-      auto* v = new PMvertex(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+    FileVertex& f = vertices[i];
+    if (f.copyOwner != serial) {
+      PMvertex* v = AppendVertex(current, f.x, f.y, f.z);
       v->index = static_cast<int>(i);  // file order, for the final sort
-      current->vertices.push_back(v);
-      copyOf[i] = v;
-      copyOwner[i] = serial;
+      f.copy = v;
+      f.copyOwner = serial;
     }
-    return copyOf[i];
+    return f.copy;
   }
 
   // One corner word "v", "v/vt", "v/vt/vn" or "v//vn"; false for a vertex number outside the
@@ -110,12 +125,14 @@ struct ObjReader {
         hasT = true;
       }
     }
-    const long long count = static_cast<long long>(positions.size() / 3);
+    const long long count = static_cast<long long>(vertices.size());
     long long vn = CAtoll(vText);
     // Relative numbers count back from the last vertex; 64-bit, so no value wraps round.
     if (vn < 0) vn = count + 1 + vn;
     if (vn < 1 || vn > count) return false;
-    auto* corner = new PMhalfedge(CopyFor(static_cast<std::size_t>(vn - 1)), face);
+    ChargeImport(ImportCount::Corners, 1);
+    PMvertex* vertex = CopyFor(static_cast<std::size_t>(vn - 1));
+    auto* corner = new PMhalfedge(vertex, face);
     face->corners.push_back(corner);
     if (hasT) {
       const long long tcount = static_cast<long long>(uvs.size());
@@ -129,26 +146,30 @@ struct ObjReader {
     return true;
   }
 
-  // False when the face had a bad corner: it is removed and reading stops.
+  // False when the face had a bad corner: it is removed and reading stops. The corners are read
+  // one word at a time, so a face line of any length is never held whole.
   bool ReadFace(TextCursor& in) {
     if (!current) {
       NewObject({});
     }
+    ChargeImport(ImportCount::Faces, 1);
+    if (material >= 0) MakeRoomForOne(withMaterial, held);
     auto* face = new PMface(current);
     face->material = material;
     current->faces.push_back(face);
     if (material >= 0) withMaterial.push_back(face);
-    std::string_view text = in.RestOfLine();
-    TextCursor words(text.data(), text.size());
     std::string_view word;
-    if (words.NextWord(word) && word == "\\") {
-      text = in.RestOfLine();
-      words = TextCursor(text.data(), text.size());
-    } else {
-      words = TextCursor(text.data(), text.size());
+    bool any = in.NextWordOnLine(word);
+    if (any && word == "\\") {
+      // "f \": the corners stand on the next line.
+      in.SkipLine();
+      any = in.NextWordOnLine(word);
     }
-    while (words.NextWord(word)) {
-      if (word[0] == '#') break;  // a comment after the corners
+    for (; any; any = in.NextWordOnLine(word)) {
+      if (word[0] == '#') {  // a comment after the corners
+        in.SkipLine();
+        break;
+      }
       if (!AddCorner(face, word)) {
         current->faces.pop_back();
         if (!withMaterial.empty() && withMaterial.back() == face) withMaterial.pop_back();
@@ -162,10 +183,7 @@ struct ObjReader {
   void ReplaceLibrary(std::string_view name) {
     std::wstring lib = Utf8OrAnsiToWide(name);
     if (!CMyFilePath::IsAbsolutePath(lib)) lib = CMyFilePath::GetFolder(path) + lib;
-    if (!currentLibrary) {
-      for (PMmaterial* m : model->materials) delete m;
-    }
-    model->materials.clear();
+    if (!currentLibrary) DeleteMaterials(model->materials);
     material = -1;
     // Faces read so far referred to the materials just put away.
     for (PMface* f : withMaterial) f->material = -1;
@@ -177,7 +195,6 @@ struct ObjReader {
       currentLibrary->materials.swap(model->materials);
       currentLibrary->Index();
     }
-    model->materials = currentLibrary->materials;
   }
 
   void UseMaterial(std::string_view name) {
@@ -186,11 +203,16 @@ struct ObjReader {
     material = it == lib.firstByName.end() ? -1 : it->second;
   }
 
-  // The model keeps the current library's materials; every other library read is deleted.
+  // The model keeps the current library's materials; every other library read is deleted. (The
+  // model's list is empty here, or holds what a library stopped while it was read had made.)
   void KeepCurrentLibrary() {
+    if (currentLibrary) {
+      model->materials.insert(model->materials.end(), currentLibrary->materials.begin(), currentLibrary->materials.end());
+      currentLibrary->materials.clear();
+    }
     for (auto& [key, lib] : libraries) {
       if (&lib == currentLibrary) continue;
-      for (PMmaterial* m : lib.materials) delete m;
+      DeleteMaterials(lib.materials);
     }
     libraries.clear();
     currentLibrary = nullptr;
@@ -210,9 +232,8 @@ struct ObjReader {
           if (!in.NextWord(n)) return 1;
           c = FiniteOrZero(CAtof(n));
         }
-        positions.insert(positions.end(), xyz, xyz + 3);
-        copyOf.push_back(nullptr);
-        copyOwner.push_back(0);
+        MakeRoomForOne(vertices, held);
+        vertices.push_back({xyz[0], xyz[1], xyz[2], nullptr, 0});
       } else if (word == "vt") {
         hasUv = true;
         double uv[2];
@@ -221,6 +242,7 @@ struct ObjReader {
           if (!in.NextWord(n)) return 1;
           c = FiniteOrZero(CAtof(n));  // as for positions: what is not a finite number reads as 0
         }
+        MakeRoomForOne(uvs, held);
         uvs.emplace_back(uv[0], 1.0 - uv[1]);
       } else if (word == "g" || word == "o") {
         NewObject(NameFromRest(in.RestOfLine()));
@@ -244,7 +266,7 @@ struct ObjReader {
         for (PMface* f : o->faces) anyWithout = anyWithout || f->material < 0;
       }
       if (anyWithout) {
-        model->materials.push_back(new PMmaterial());
+        AppendMaterial(model);
         for (PMobject* o : made) {
           for (PMface* f : o->faces) {
             if (f->material < 0) f->material = 0;
@@ -252,9 +274,10 @@ struct ObjReader {
         }
       }
     }
+    TextureFinderAnyCase textures(path);
     for (PMmaterial* m : model->materials) {
       if (m->texturePath.empty()) continue;
-      const std::wstring found = ResolveTexturePathAnyCase(path, m->texturePath);
+      const std::wstring found = textures.Find(m->texturePath);
       if (!found.empty()) m->LoadTextureFile(found);
     }
     if (progress) progress->Building();
@@ -271,12 +294,16 @@ struct ObjReader {
 }  // namespace
 
 int LoaderOBJ::LoadBytes(const char* data, std::size_t size, ImportProgress* progress) {
+  TextCursor in(data, size);
+  return Read(in, progress);
+}
+
+int LoaderOBJ::Read(TextCursor& in, ImportProgress* progress) {
   ObjReader reader;
   reader.model = model_;
   reader.path = path_;
   reader.implicitLibrary.materials = model_->materials;
   reader.implicitLibrary.Index();
-  TextCursor in(data, size);
   int status = 0;
   try {
     status = reader.Read(in, progress);
@@ -297,12 +324,12 @@ int LoaderOBJ::LoadBytes(const char* data, std::size_t size, ImportProgress* pro
 }
 
 int LoaderOBJ::Load() {
-  std::vector<std::uint8_t> bytes;
-  if (ReadModelFileBytes(path_, bytes) != ModelFileResult::Ok || bytes.empty()) return 1;
+  TextCursor in;
+  if (in.Open(path_) != ModelFileResult::Ok || in.size() == 0) return 1;
   ImportProgress progress;
   const std::wstring library = CMyFilePath::GetFolder(path_) + CMyFilePath::GetNameWithoutExtension(path_) + L".mtl";
   if (CMyFilePath::FileExists(library)) ImportMTL(library, model_);
-  return LoadBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &progress);
+  return Read(in, &progress);
 }
 
 int ImportOBJ(std::wstring path, PMdoc* doc) {

@@ -5,6 +5,10 @@
 // OBJ numbers vertices across the whole file while every object of the model owns its own
 // vertices: an object receives a copy of a file vertex the first time one of its faces uses
 // it, and ends up holding exactly the copies its faces use, in file order.
+//
+// The file is read as a stream, a face's corners one at a time; what the reader keeps (the
+// file's vertices and texture coordinates, the materials of every library it names) and what it
+// builds is charged to the import budget before it is made.
 
 #include <cstddef>
 #include <string>
@@ -12,6 +16,7 @@
 class PMdoc;
 class PMmodel;
 class ImportProgress;
+class TextStream;
 
 class LoaderOBJ {
  public:
@@ -25,6 +30,8 @@ class LoaderOBJ {
   int LoadBytes(const char* data, std::size_t size, ImportProgress* progress);
 
  private:
+  int Read(TextStream& in, ImportProgress* progress);
+
   std::wstring path_;
   PMmodel* model_;
 };

@@ -1,40 +1,20 @@
 #include "importers/LoaderSTL.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "core/PMdoc.h"
 #include "importers/MeshAppend.h"
 #include "importers/ModelFileBuffer.h"
 #include "importers/ModelLoader.h"
+#include "importers/TextStream.h"
 #include "platform/UiServices.h"
 
 namespace {
-
-bool IsSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Words separated by white space, with the position reached.
-class WordReader {
- public:
-  WordReader(const std::uint8_t* data, std::size_t size) : p_(data), begin_(data), end_(data + size) {}
-  bool Next(const char*& word, std::size_t& length) {
-    while (p_ < end_ && IsSpace(*p_)) ++p_;
-    if (p_ == end_) return false;
-    const std::uint8_t* start = p_;
-    while (p_ < end_ && !IsSpace(*p_)) ++p_;
-    word = reinterpret_cast<const char*>(start);
-    length = static_cast<std::size_t>(p_ - start);
-    return true;
-  }
-  std::size_t pos() const { return static_cast<std::size_t>(p_ - begin_); }
-
- private:
-  const std::uint8_t* p_;
-  const std::uint8_t* begin_;
-  const std::uint8_t* end_;
-};
 
 bool EqualsIgnoringCase(const char* word, std::size_t length, const char* keyword) {
   const std::size_t n = std::strlen(keyword);
@@ -71,9 +51,23 @@ bool IsBinarySTL(const std::uint8_t* data, std::size_t size) {
 }
 
 bool IsBinarySTL(const std::wstring& path) {
-  std::vector<std::uint8_t> bytes;
-  if (ReadModelFileBytes(path, bytes) != ModelFileResult::Ok) return false;
-  return IsBinarySTL(bytes.data(), bytes.size());
+  int fd = -1;
+  std::uint64_t size = 0;
+  if (OpenModelFile(path, fd, size) != ModelFileResult::Ok) return false;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  // Looked through block by block: a text file is read to its end without being held.
+  std::vector<std::uint8_t> block(std::size_t{64} << 10);
+  for (std::uint64_t left = size; left > 0;) {
+    const ssize_t n = ::read(fd, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size())));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (IsBinarySTL(block.data(), static_cast<std::size_t>(n))) return true;
+    left -= static_cast<std::uint64_t>(n);
+  }
+  return false;
 }
 
 int LoadSTLBinary(const std::uint8_t* data, std::size_t size, PMmodel* model) {
@@ -87,6 +81,13 @@ int LoadSTLBinary(const std::uint8_t* data, std::size_t size, PMmodel* model) {
     // Room is made only for the records actually present: a damaged count must not allocate.
     const std::size_t present = (size - std::min<std::size_t>(size, 84)) / 50;
     const std::size_t expected = std::min<std::size_t>(count, present);
+    // The triangles the file holds must all fit the import budget before the first is made;
+    // each is then charged as it is made.
+    for (const auto& [c, n] : {std::pair{ImportCount::Faces, expected}, std::pair{ImportCount::Corners, 3 * expected},
+                               std::pair{ImportCount::Vertices, 3 * expected}}) {
+      ChargeImport(c, n);
+      ReleaseImport(c, n);
+    }
     object->vertices.reserve(3 * expected);
     object->faces.reserve(expected);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -109,30 +110,38 @@ int LoadSTLBinary(const std::uint8_t* data, std::size_t size, PMmodel* model) {
   return kImportOk;
 }
 
-int LoadSTLAscii(const std::uint8_t* data, std::size_t size, PMmodel* model) {
-  if (size < 1) return kImportFailed;
+namespace {
+
+// Words separated by white space: every "vertex" starts a triangle of three corners.
+int ReadSTLAscii(TextStream& in, PMmodel* model) {
+  if (in.size() < 1) return kImportFailed;
   ImportProgress progress;
   PMobject* object = AppendObject(model);
-  WordReader words(data, size);
-  const char* w = nullptr;
-  std::size_t n = 0;
-  while (words.Next(w, n)) {
-    if (!progress.Update(words.pos(), size)) return kImportCancelled;
-    if (!EqualsIgnoringCase(w, n, "vertex")) continue;
+  std::string_view w;
+  while (in.NextWord(w)) {
+    if (!progress.Update(in.pos(), in.size())) return kImportCancelled;
+    if (!EqualsIgnoringCase(w.data(), w.size(), "vertex")) continue;
     PMvertex* v[3];
     for (int k = 0; k < 3; ++k) {
       double c[3];
       for (double& value : c) {
-        if (!words.Next(w, n)) return kImportFailed;
-        value = WordToDouble(w, n);
+        if (!in.NextWord(w)) return kImportFailed;
+        value = WordToDouble(w.data(), w.size());
       }
       v[k] = AppendVertex(object, c[0], c[1], c[2]);
-      if (!words.Next(w, n)) return kImportFailed;  // the next "vertex" or "endloop"
+      if (!in.NextWord(w)) return kImportFailed;  // the next "vertex" or "endloop"
     }
     AppendFace(object, {v[0], v[1], v[2]});
   }
   progress.Building();
   return kImportOk;
+}
+
+}  // namespace
+
+int LoadSTLAscii(const std::uint8_t* data, std::size_t size, PMmodel* model) {
+  TextStream in(reinterpret_cast<const char*>(data), size);
+  return ReadSTLAscii(in, model);
 }
 
 int ImportSTLBinary(std::wstring path, PMdoc* doc) {
@@ -142,9 +151,9 @@ int ImportSTLBinary(std::wstring path, PMdoc* doc) {
 }
 
 int ImportSTLAscii(std::wstring path, PMdoc* doc) {
-  std::vector<std::uint8_t> bytes;
-  if (ReadWholeFile(path, bytes) != kImportOk) return kImportFailed;
-  return LoadSTLAscii(bytes.data(), bytes.size(), doc->model);
+  TextStream in;
+  if (in.Open(path) != ModelFileResult::Ok) return kImportFailed;
+  return ReadSTLAscii(in, doc->model);
 }
 
 int ImportSTL(std::wstring path, PMdoc* doc) {
@@ -152,8 +161,6 @@ int ImportSTL(std::wstring path, PMdoc* doc) {
   if (choice < 0) return kImportFailed;
   if (choice == 0) return ImportSTLBinary(path, doc);
   if (choice == 1) return ImportSTLAscii(path, doc);
-  std::vector<std::uint8_t> bytes;
-  if (ReadWholeFile(path, bytes) != kImportOk) return kImportFailed;
-  if (IsBinarySTL(bytes.data(), bytes.size())) return LoadSTLBinary(bytes.data(), bytes.size(), doc->model);
-  return LoadSTLAscii(bytes.data(), bytes.size(), doc->model);
+  // Told apart by a pass over the file, then read again by the reader it calls for.
+  return IsBinarySTL(path) ? ImportSTLBinary(path, doc) : ImportSTLAscii(path, doc);
 }

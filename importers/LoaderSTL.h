@@ -1,7 +1,8 @@
 #pragma once
 // STL models, binary or text, read as one object of separate triangles (no vertex is shared
 // and no material is made). The entry first asks whether the file is binary, text or to be
-// told apart automatically.
+// told apart automatically. Text is read as a stream of words; the triangles of a binary file
+// must all fit the import budget before the first is made.
 
 #include <cstddef>
 #include <cstdint>

@@ -25,6 +25,14 @@ inline PMobject* AppendObject(PMmodel* model) {
   return o;
 }
 
+// A material with the constructor's values, at the end of the model's list.
+inline PMmaterial* AppendMaterial(PMmodel* model) {
+  ChargeImport(ImportCount::Materials, 1);
+  auto* m = new PMmaterial;
+  model->materials.push_back(m);
+  return m;
+}
+
 inline PMvertex* AppendVertex(PMobject* object, double x, double y, double z) {
   ChargeImport(ImportCount::Vertices, 1);
   auto* v = new PMvertex(FiniteOrZero(x), FiniteOrZero(y), FiniteOrZero(z));

@@ -1,8 +1,8 @@
 #pragma once
 // The whole of a model file in memory, read once with one explicit size cap, and a cursor over
-// such a buffer whose every read is checked against its end. Every loader reads through these:
-// no loader ever reads a file piecemeal, so a short or lying file can only end a read, never
-// make one run outside its bytes.
+// such a buffer whose every read is checked against its end. The binary loaders read through
+// these, so a short or lying file can only end a read, never make one run outside its bytes; the
+// text loaders read their files as streams (TextStream.h) opened with the same checks.
 
 #include <cstddef>
 #include <cstdint>

@@ -205,6 +205,11 @@ int StringSeparator::Split(const char* line) {
     Walk(line, counting);
     tokens = counting.count;
   }
+  const std::size_t storage = length + tokens * sizeof(std::uint32_t);
+  if (storage > tokenBytesCharged_) {
+    tokenBytesHeld_.Hold(storage - tokenBytesCharged_);
+    tokenBytesCharged_ = storage;
+  }
   chars_.reserve(length);
   ends_.reserve(tokens);
   StoringSink sink{*this};
@@ -500,6 +505,9 @@ std::string WideToCodePage(const std::wstring& text, unsigned codePage) {
 }
 
 std::wstring Utf8OrAnsiToWide(std::string_view text) {
+  // Plain ASCII reads the same either way: widened at once, as a long name costs its length once.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::wstring(text.begin(), text.end());
   if (IsValidUtf8(text.data(), text.size())) return Utf8ToWide(std::string(text));
   return MultiByteToWide(kSystemAnsiCodePage, text.data(), text.size());
 }

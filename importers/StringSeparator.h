@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ImportBudget.h"
+
 class StringSeparator {
  public:
   // Encoding modes: system double-byte code page, UTF-8, anything else plain bytes.
@@ -53,7 +55,8 @@ class StringSeparator {
 
   // Bytes held for the tokens of the last line: its token bytes and an offset of four bytes per
   // token (at most five times the line, and some bytes), or a few views when only the end tokens
-  // are kept.
+  // are kept. What the longest line needed is charged to the import budget's text held before
+  // it is taken, and stays charged while the tokenizer lives.
   std::size_t TokenStorageBytes() const;
 
   int GetEncoding() const { return encoding_; }
@@ -85,6 +88,8 @@ class StringSeparator {
   std::string chars_;
   std::vector<std::uint32_t> ends_;
   std::map<int, std::string> overrides_;  // tokens set by SetToken since the last split
+  HeldImportBytes tokenBytesHeld_;
+  std::size_t tokenBytesCharged_ = 0;
   int keepFirst_ = 0, keepLast_ = 0;
   // The first tokens, then a ring of the last ones: views of the line, or of a copy.
   std::string_view endViews_[2 * kMaxEndTokens];
@@ -96,7 +101,8 @@ class StringSeparator {
 };
 
 // A byte buffer that grows without clearing what it adds and without copying a large block (the
-// C allocator remaps it): a long line costs one pass of writing it in.
+// C allocator remaps it): a long line costs one pass of writing it in. Each growth is charged to
+// the import budget's text held before it is made.
 class LineBuffer {
  public:
   LineBuffer() = default;
@@ -109,6 +115,7 @@ class LineBuffer {
   char& operator[](std::size_t i) { return data_[i]; }
   // The first `size()` bytes are kept, the rest undefined; throws std::bad_alloc.
   void resize(std::size_t n) {
+    if (n > size_) held_.Hold(n - size_);
     void* p = std::realloc(data_, n);
     if (!p) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
@@ -118,6 +125,7 @@ class LineBuffer {
  private:
   char* data_ = nullptr;
   std::size_t size_ = 0;
+  HeldImportBytes held_;
 };
 
 // Keeps the line buffer.

@@ -36,14 +36,32 @@ constexpr double kMmPerPoint = 0.352777778;
 // Page bitmaps are made at 288 dots per inch before the resolution reduction.
 constexpr double kBitmapPixelsPerMm = 11.338582677165356;
 constexpr int kTile = 512;
-// A page's images are entries of its resources, a dictionary of at most
-// HPDF_LIMIT_MAX_DICT_ELEMENT entries; objects of a page besides its images (the page, its
-// contents, their lengths), and of the file besides its pages (catalogue, page tree, fonts,
-// encodings, information), with room to spare.
-constexpr int kMaxImagesPerPage = HPDF_LIMIT_MAX_DICT_ELEMENT;
-constexpr int kObjectsPerPage = 8;
-constexpr int kObjectsPerFile = 4096;
+// The library's fixed limits: the page tree lists every page in one array, a page's images are
+// the entries of one dictionary of its resources, and every object of the file takes one entry
+// of its cross-reference table, whose entry 0 is the free list's head.
+constexpr long long kMaxPages = HPDF_LIMIT_MAX_ARRAY;
+constexpr long long kMaxImagesPerPage = HPDF_LIMIT_MAX_DICT_ELEMENT;
+constexpr long long kMaxObjects = HPDF_LIMIT_MAX_XREF_ELEMENT - 1;
+// A page side the library takes, in millimetres; it compares the side in points as a float.
+bool PageSideFits(double mm) {
+  const float points = static_cast<float>(mm * kPointsPerMm);
+  return points >= HPDF_MIN_PAGE_SIZE && points <= HPDF_MAX_PAGE_SIZE;
+}
 constexpr unsigned kPageNumberCodePage = 932;  // the page-number font's encoding is Shift-JIS
+
+enum : unsigned {
+  IDS_PDF_PAPER_SIZE = 420,
+  IDS_PDF_TOO_MANY_PAGES = 421,
+  IDS_PDF_TOO_MANY_IMAGES = 422,
+  IDS_PDF_TOO_MANY_OBJECTS = 423,
+  IDS_PDF_FILE_TOO_LARGE = 425,
+};
+
+std::wstring FormatMessage(unsigned id, auto... args) {
+  wchar_t buffer[1024];
+  std::swprintf(buffer, std::size(buffer), LoadResString(id).c_str(), args...);
+  return buffer;
+}
 
 struct HpdfDocDeleter {
   void operator()(HPDF_Doc doc) const { HPDF_Free(doc); }
@@ -310,32 +328,76 @@ bool ExporterPDF::ReportImageSaved() {
   return ReportProgress(0, true, stepsDone_ + imagesSaved_);
 }
 
-int ExporterPDF::TilesPerPage() const {
-  int pw = 0, ph = 0;
-  if (!PagePixels(pw, ph)) return 0;
-  return ((pw + kTile - 1) / kTile) * ((ph + kTile - 1) / kTile);
+long long PdfObjectCount(long long pages, long long tilesPerPage) {
+  return kPdfObjectsPerFile + pages * (kPdfObjectsPerPage + kPdfObjectsPerImage * tilesPerPage);
 }
 
-bool ExporterPDF::PageCountFits(int pages) {
-  // The library keeps every page in one list, every image of a page in that page's resources
-  // and every object of the file in one table, each of a fixed largest size; past one of them
-  // it fails only when it gets there, after all the pages before were drawn.
-  const long long tiles = TilesPerPage();
-  char text[160];
-  if (pages > HPDF_LIMIT_MAX_ARRAY) {
-    std::snprintf(text, sizeof text, "the pattern has %d pages; a PDF file can hold at most %d", pages,
-                  HPDF_LIMIT_MAX_ARRAY);
-  } else if (tiles > kMaxImagesPerPage) {
-    std::snprintf(text, sizeof text, "a page is drawn in %lld images; a PDF page can hold at most %d", tiles,
+std::optional<PdfRefusal> PdfLimitRefusal(double paperWidthMM, double paperHeightMM, long long pages,
+                                          long long tilesPerPage) {
+  // In this order the object count is taken only of page and image counts already known to be
+  // small, so it cannot overflow.
+  PdfRefusal r;
+  char text[200];
+  if (!PageSideFits(paperWidthMM) || !PageSideFits(paperHeightMM)) {
+    const int largest = static_cast<int>(std::lround(HPDF_MAX_PAGE_SIZE / kPointsPerMm));
+    std::snprintf(text, sizeof text, "the paper is %.0f x %.0f mm; a PDF page can be 2 to %d mm a side",
+                  paperWidthMM, paperHeightMM, largest);
+    r.reason = text;
+    r.message = FormatMessage(IDS_PDF_PAPER_SIZE, largest, paperWidthMM, paperHeightMM);
+  } else if (pages > kMaxPages) {
+    std::snprintf(text, sizeof text, "the pattern has %lld pages; a PDF file can hold at most %lld", pages, kMaxPages);
+    r.reason = text;
+    r.message = FormatMessage(IDS_PDF_TOO_MANY_PAGES, static_cast<int>(kMaxPages), pages);
+  } else if (tilesPerPage > kMaxImagesPerPage) {
+    std::snprintf(text, sizeof text, "a page is drawn in %lld images; a PDF page can hold at most %lld", tilesPerPage,
                   kMaxImagesPerPage);
-  } else if (static_cast<long long>(pages) * (tiles + kObjectsPerPage) + kObjectsPerFile > HPDF_LIMIT_MAX_XREF_ELEMENT) {
-    std::snprintf(text, sizeof text, "%d pages of %lld images each are more than a PDF file can hold", pages, tiles);
+    r.reason = text;
+    r.message = FormatMessage(IDS_PDF_TOO_MANY_IMAGES, static_cast<int>(kMaxImagesPerPage), tilesPerPage);
+  } else if (PdfObjectCount(pages, tilesPerPage) > kMaxObjects) {
+    const long long most = (kMaxObjects - kPdfObjectsPerFile) / (kPdfObjectsPerPage + kPdfObjectsPerImage * tilesPerPage);
+    std::snprintf(text, sizeof text,
+                  "%lld pages of %lld images each are more than a PDF file can hold (%lld objects of at most %lld; "
+                  "at most %lld such pages)",
+                  pages, tilesPerPage, PdfObjectCount(pages, tilesPerPage), kMaxObjects, most);
+    r.reason = text;
+    r.message = FormatMessage(IDS_PDF_TOO_MANY_OBJECTS, most, pages);
   } else {
-    return true;
+    return std::nullopt;
   }
+  return r;
+}
+
+long long ExporterPDF::TilesPerPage() const {
+  int pw = 0, ph = 0;
+  if (!PagePixels(pw, ph)) return 0;
+  return ((static_cast<long long>(pw) + kTile - 1) / kTile) * ((static_cast<long long>(ph) + kTile - 1) / kTile);
+}
+
+bool ExporterPDF::PageCountFits(long long pages) {
+  // The library keeps every page in one list, every image of a page in that page's resources
+  // and every object of the file in one table, each of a fixed largest size, and refuses pages
+  // larger than it allows; past one of them it fails only when it gets there, after all the
+  // pages before were drawn.
+  const CPaper& paper = document->paper;
+  const std::optional<PdfRefusal> refusal = PdfLimitRefusal(paper.GetWidth(), paper.GetHeight(), pages, TilesPerPage());
+  if (!refusal) return true;
   failed_ = true;
-  if (error_.empty()) error_ = text;
+  if (error_.empty()) error_ = refusal->reason;
+  if (refusal_.empty()) refusal_ = refusal->message;
   return false;
+}
+
+bool ExporterPDF::FitsTheLibrary() {
+  // The grid is counted, not listed: a grid of a million cells is refused at once.
+  const CPaper& paper = document->paper;
+  const long long grid = PrintPageGridCount(document);
+  if (!PdfLimitRefusal(paper.GetWidth(), paper.GetHeight(), grid, TilesPerPage())) return true;
+  // Left out, the blank pages do not count: the list says how many are written.
+  if (bNoPrintBrankPage) {
+    BuildPrintPageList(document);
+    return PageCountFits(g_printPageCount);
+  }
+  return PageCountFits(grid);
 }
 
 bool ExporterPDF::Ok(HPDF_STATUS status) {
@@ -403,6 +465,7 @@ int ExporterPDF::Write() {
   failed_ = false;
   cancelled_ = false;
   error_.clear();
+  refusal_.clear();
   pages_ = imagesHeld_ = imagesSaved_ = 0;
   stepsDone_ = stepsTotal_ = 0;
   lastReported_ = -1;
@@ -413,6 +476,7 @@ int ExporterPDF::Write() {
     return 1;
   };
   if (!document || !sheet) return fail("the document has no pattern");
+  if (!FitsTheLibrary()) return 1;
   HpdfDocPtr holder(HPDF_New(PdfErrorHandler, this));
   if (!holder) return fail("the PDF library could not start");
   pdf = holder.get();
@@ -445,6 +509,16 @@ int ExporterPDF::Write() {
     file.Abandon();
     return fail(cancelled_ ? "the export was cancelled" : "the file could not be saved");
   }
+  std::error_code sizeError;
+  const std::uintmax_t bytes = std::filesystem::file_size(file.tempPath(), sizeError);
+  if (sizeError || bytes > maxFileBytes_) {
+    file.Abandon();
+    if (sizeError) return fail("the saved file could not be measured");
+    if (refusal_.empty())
+      refusal_ = FormatMessage(IDS_PDF_FILE_TOO_LARGE, static_cast<long long>(maxFileBytes_ >> 20),
+                                 static_cast<long long>(bytes >> 20));
+    return fail("the file is larger than the PDF library can write correctly");
+  }
   return file.Commit() ? 0 : fail("the saved file could not replace the target");
 }
 
@@ -456,7 +530,8 @@ void ExporterPDF::WritePages() {
   pages_ = std::max(count, 0);
   if (pages_ == 0) return;  // Write refuses an empty list
   if (!PageCountFits(pages_)) return;
-  const int tiles = TilesPerPage();
+  // Within the limits just checked, so well inside int.
+  const int tiles = static_cast<int>(TilesPerPage());
   stepsTotal_ = pages_ * (2 * tiles + 1);
   stepsDone_ = 0;
   if (!ReportProgress(1, false, 0)) return;

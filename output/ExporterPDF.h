@@ -9,8 +9,9 @@
 // Write returns 1 and nothing is left at the target (an older file there stays as it was). The
 // file is saved into a temporary file beside the target and renamed over it only after the
 // whole document was saved. A pattern whose page list is empty is refused, not written as a
-// file without pages, and so is one with more pages, or pages of more images, than the library
-// can hold in one file: before anything is drawn.
+// file without pages, and so is one that the library cannot hold in one file (a page larger
+// than it allows, more pages, more images on a page or more objects than its tables take):
+// before anything is drawn, counted from the page grid where that settles it.
 //
 // The library keeps every page until the file is saved. The page images, by far the largest
 // part, are kept deflated meanwhile and inflated one at a time while the file is written, so a
@@ -18,8 +19,10 @@
 
 #include <hpdf.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,30 @@ struct PdfHeldImage;
 
 // libharu's error callback: prints the error and marks the exporter given as user data failed.
 void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData);
+
+// The objects libharu numbers in a file of `pages` pages drawn in `tilesPerPage` images each:
+// three for every page (the page, its contents and the contents' length), two for every image
+// (the image and its length) and at most kPdfObjectsPerFile for the file itself (catalogue,
+// page tree, fonts, encodings, information).
+constexpr long long kPdfObjectsPerPage = 3;
+constexpr long long kPdfObjectsPerImage = 2;
+constexpr long long kPdfObjectsPerFile = 256;
+long long PdfObjectCount(long long pages, long long tilesPerPage);
+
+// The largest file libharu writes correctly: it counts the bytes written, and so the positions
+// of the objects in the file's cross-reference table, in 32 bits. A larger file would be saved
+// with wrong positions and read as damaged, so it is refused instead.
+constexpr std::uintmax_t kMaxPdfFileBytes = 0x7FFFFFFF;
+
+// Why the library cannot hold a file of `pages` pages of a paper of `paperWidthMM` x
+// `paperHeightMM`, each drawn in `tilesPerPage` images: in words for a log (`reason`) and for
+// the user (`message`). Empty when it can.
+struct PdfRefusal {
+  std::string reason;
+  std::wstring message;
+};
+std::optional<PdfRefusal> PdfLimitRefusal(double paperWidthMM, double paperHeightMM, long long pages,
+                                          long long tilesPerPage);
 
 class ExporterPDF {
  public:
@@ -44,6 +71,9 @@ class ExporterPDF {
   int Write();
   // Why the last Write returned 1, in words for a log or a terminal; empty after a success.
   const std::string& Error() const { return error_; }
+  // The limit of the library that refused the last Write, in the user's words; empty when
+  // Write was not refused for one.
+  const std::wstring& Refusal() const { return refusal_; }
 
   // How far Write has come. Steps: every tile of a page drawn, every page finished, then every
   // page image written into the file; told at the start, after each step, and between the
@@ -61,6 +91,8 @@ class ExporterPDF {
   void SetProgress(Progress progress) { progress_ = std::move(progress); }
   // True when the last Write ended because the progress told it to stop.
   bool Cancelled() const { return cancelled_; }
+  // The largest file Write keeps (kMaxPdfFileBytes; tests give a smaller one).
+  void SetMaxFileBytes(std::uintmax_t bytes) { maxFileBytes_ = bytes; }
 
   // The steps of Write, on the PDF document and page it holds while it runs.
   void WritePages();
@@ -106,9 +138,12 @@ class ExporterPDF {
   // The sheet's lines collected once for every page, with their index.
   void PrepareLines();
   // The page images a page is drawn in (tiles across times tiles down); 0 for none.
-  int TilesPerPage() const;
+  long long TilesPerPage() const;
   // False (with the reason) when the library cannot hold `pages` pages of TilesPerPage images.
-  bool PageCountFits(int pages);
+  bool PageCountFits(long long pages);
+  // PageCountFits for the pages the export will write, counted from the page grid, or from the
+  // page list when blank pages are left out and the grid alone is too many.
+  bool FitsTheLibrary();
   bool SetupFonts();
   bool WriteInfo();
   // The label of one corner's edge along it, centred on its midpoint; `text` in ASCII.
@@ -122,6 +157,8 @@ class ExporterPDF {
   bool failed_ = false;
   bool cancelled_ = false;
   std::string error_;
+  std::wstring refusal_;
+  std::uintmax_t maxFileBytes_ = kMaxPdfFileBytes;
   Progress progress_;
   int pages_ = 0;          // pages of this Write
   int imagesHeld_ = 0;     // page images held deflated

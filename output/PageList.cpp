@@ -174,11 +174,26 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
 
 }  // namespace
 
+namespace {
+
+void GridSize(const PMdoc* doc, int& columns, int& rows) {
+  columns = doc ? std::max(1, doc->pageColumns) : 1;
+  rows = doc ? std::max(1, doc->pageRows) : 1;
+}
+
+}  // namespace
+
+long long PrintPageGridCount(const PMdoc* doc) {
+  int columns = 1, rows = 1;
+  GridSize(PatternDocument(doc), columns, rows);
+  return static_cast<long long>(columns) * rows;
+}
+
 void BuildPrintPageList(const PMdoc* doc) {
   doc = PatternDocument(doc);
   g_printPageList.clear();
-  const int columns = doc ? std::max(1, doc->pageColumns) : 1;
-  const int rows = doc ? std::max(1, doc->pageRows) : 1;
+  int columns = 1, rows = 1;
+  GridSize(doc, columns, rows);
   if (bNoPrintBrankPage) {
     if (doc && doc->sheet) {
       const std::vector<bool> has = PagesWithContent(*doc, columns, rows);

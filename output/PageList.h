@@ -29,6 +29,9 @@ extern int g_printPageCount;
 void BuildPrintPageList();
 // The same for a given document (the installed one when null).
 void BuildPrintPageList(const PMdoc* doc);
+// The cells of the document's page grid (the installed one when null), counted without building
+// the list: the page count when blank pages are kept, and never below it when they are left out.
+long long PrintPageGridCount(const PMdoc* doc);
 
 // True when something of the pattern touches the printable rectangle of page (column, row):
 // a corner, a face edge crossing a page side, a page corner inside a part, a shown flap, or

@@ -7,9 +7,11 @@
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
+#include "core/geometry/PolygonLocator.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -30,11 +32,18 @@
 namespace {
 
 std::chrono::milliseconds g_pumpInterval{50};
+bool g_indexLargeFaces = true;
 
 // Parts up to this many faces are searched face by face; larger ones through their grid.
 constexpr std::size_t kGridMinFaces = 8;
 
+// A face of at least this many corners that is tested against this many points in one frame
+// gets its corners indexed for the rest of the tests there.
+constexpr std::uint32_t kIndexedFaceCorners = 64;
+constexpr std::uint32_t kTestsBeforeIndex = 16;
+
 constexpr std::uint32_t kNoFace = 0xFFFFFFFFu;
+constexpr std::uint32_t kNoCorner = 0xFFFFFFFFu;
 // A corner that was already a fold when the run began: the face across it is looked up.
 constexpr std::uint32_t kFoldFaceUnknown = 0xFFFFFFFEu;
 
@@ -45,19 +54,6 @@ double PolygonArea2D(const Point2* pts, std::size_t n) {
   for (std::size_t i = 0, j = n - 1; i < n; j = i++)
     a += pts[j].x * pts[i].y - pts[i].x * pts[j].y;
   return 0.5 * a;
-}
-
-bool PointInPolygon(const Point2* pts, std::size_t n, const Point2& p) {
-  bool inside = false;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const Point2& a = pts[i];
-    const Point2& b = pts[j];
-    if ((a.y > p.y) != (b.y > p.y)) {
-      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (p.x < x) inside = !inside;
-    }
-  }
-  return inside;
 }
 
 struct Box {
@@ -214,7 +210,9 @@ std::uint64_t CellKey(long long ix, long long iy) {
          static_cast<std::uint32_t>(iy);
 }
 
-long long CellOf(double v, double cell) {
+// Read for every segment an overlap test looks at: kept inline in the test's loops, which the
+// compiler's size limits would otherwise leave to a call.
+[[gnu::always_inline]] inline long long CellOf(double v, double cell) {
   const double c = std::floor(v / cell);
   if (!std::isfinite(c)) return c > 0.0 ? 1000000000LL : (c < 0.0 ? -1000000000LL : 0LL);
   return static_cast<long long>(std::clamp(c, -1e9, 1e9));
@@ -233,6 +231,8 @@ long long CellSpan(long long x0, long long x1, long long y0, long long y1) {
 }  // namespace
 
 void CUnfolder::SetPumpInterval(std::chrono::milliseconds interval) { g_pumpInterval = interval; }
+
+void CUnfolder::SetLargeFaceIndexing(bool on) { g_indexLargeFaces = on; }
 
 CUnfolder::CUnfolder() : sheet_(new TKsheet()) {}
 
@@ -299,40 +299,130 @@ thread_local std::vector<InteriorPoint, LargeArrayAllocator<InteriorPoint>> t_in
 thread_local std::vector<unsigned, LargeArrayAllocator<unsigned>> t_faceStamp;
 }  // namespace
 
-double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& best) {
-  if (!pts || n < 3) return -1.0;
-  // Candidates: the mean of the corners, then every corner's ear; the one farthest from the
-  // outline wins, so rounding cannot put it on an edge. An ear's point is no farther from the
-  // outline than from the ear's own two sides, so an ear that cannot beat the best so far is
-  // passed over without measuring it against the whole outline (a large convex face is thus
-  // read a few times, not once for each corner). On a face of very many corners only a bounded
-  // number of ears is measured in full.
-  double bestD = -1.0;
-  constexpr std::size_t kAllEarsUpTo = 256;
-  std::size_t fullLooks = 0;
-  auto side = [&](std::size_t j, std::size_t i, const Point2& p) {
-    return DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr);
-  };
-  // `p` wins when it lies inside and farther from every side than the best so far (its
-  // distance is the smallest over all sides, in whatever order they are read).
-  auto consider = [&](const Point2& p) {
-    if (n > kAllEarsUpTo && fullLooks >= kAllEarsUpTo) return;
-    ++fullLooks;
-    double d = DBL_MAX;
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-      d = std::min(d, side(j, i, p));
-      if (d <= bestD) return;
-    }
-    if (!PointInPolygon(pts, n, p)) return;
-    bestD = d;
-    best = p;
-  };
+namespace {
+
+// Faces of up to this many corners look for their sample among the corners' mean and every
+// corner's ear; larger ones among the mean and the middles of chords across them.
+constexpr std::size_t kAllEarsUpTo = 256;
+
+// The distance of `p` from the outline when `p` lies inside and farther from it than `bestD`;
+// otherwise -1. The sides are read until one comes within `bestD`, in whatever order: the
+// distance is the smallest over all of them.
+[[gnu::always_inline]] inline double DepthIfDeeper(const Point2* pts, std::size_t n, const Point2& p, double bestD) {
+  double d = DBL_MAX;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    d = std::min(d, DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr));
+    if (d <= bestD) return -1.0;
+  }
+  return PointInPolygon(pts, n, p) ? d : -1.0;
+}
+
+Point2 MeanOfCorners(const Point2* pts, std::size_t n) {
   Point2 mean;
   for (std::size_t i = 0; i < n; ++i) {
     mean.x += pts[i].x / n;
     mean.y += pts[i].y / n;
   }
+  return mean;
+}
+
+// The sample of a face of many corners. Candidates: the corners' mean, then on each of a few
+// lines across the face, parallel to an axis and through no corner, the middle of the widest
+// stretch that lies inside. A horizontal line strictly between the lowest and the highest
+// corner meets the inside of every face whose outline does not cross itself (it may touch
+// itself), so such a face always gets a point. The crossings of a horizontal line are
+// computed as the point-in-polygon test computes them, so the middle of a stretch from an
+// odd-numbered crossing to the next is inside by that test as well. Each line costs a pass
+// over the corners and the sorting of its crossings: n log n in all.
+double SampleAlongChords(const Point2* pts, std::size_t n, Point2& best) {
+  double bestD = -1.0;
+  // A later candidate must lie deeper by more than rounding: the mean of a regular polygon keeps
+  // its place against the middle of a chord through it.
+  auto consider = [&](const Point2& p) {
+    const double d = DepthIfDeeper(pts, n, p, bestD > 0.0 ? bestD * (1.0 + 1e-9) : bestD);
+    if (d < 0.0) return;
+    bestD = d;
+    best = p;
+  };
+  const Point2 mean = MeanOfCorners(pts, n);
   consider(mean);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) return bestD;
+  std::vector<double> crossings;
+  // Axis 0: horizontal lines (a level is a y); axis 1: vertical lines (a level is an x).
+  for (int axis = 0; axis < 2; ++axis) {
+    auto level = [axis](const Point2& p) { return axis == 0 ? p.y : p.x; };
+    auto along = [axis](const Point2& p) { return axis == 0 ? p.x : p.y; };
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (std::size_t i = 0; i < n; ++i) {
+      lo = std::min(lo, level(pts[i]));
+      hi = std::max(hi, level(pts[i]));
+    }
+    if (!(lo < hi)) continue;
+    // Lines through the middle of the gap between corner levels round the middle of the
+    // range, the corners' mean and the quarters: the highest level at or below the target and
+    // the lowest above it, found in one pass each.
+    double done[4][2];
+    std::size_t lines = 0;
+    for (double target : {lo + 0.5 * (hi - lo), level(mean), lo + 0.25 * (hi - lo), lo + 0.75 * (hi - lo)}) {
+      double below = -DBL_MAX, above = DBL_MAX;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double v = level(pts[i]);
+        if (v <= target) below = std::max(below, v);
+        else above = std::min(above, v);
+      }
+      if (below == -DBL_MAX || above == DBL_MAX) continue;
+      bool seen = false;
+      for (std::size_t k = 0; k < lines; ++k) seen = seen || (done[k][0] == below && done[k][1] == above);
+      if (seen) continue;
+      done[lines][0] = below;
+      done[lines][1] = above;
+      ++lines;
+      const double at = below + 0.5 * (above - below);
+      if (!(below < at && at < above)) continue;
+      crossings.clear();
+      for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Point2& a = pts[i];
+        const Point2& b = pts[j];
+        if ((level(a) > at) != (level(b) > at))
+          crossings.push_back(along(a) + (at - level(a)) * (along(b) - along(a)) / (level(b) - level(a)));
+      }
+      if (std::any_of(crossings.begin(), crossings.end(), [](double v) { return !std::isfinite(v); })) continue;
+      std::sort(crossings.begin(), crossings.end());
+      double width = 0.0, middle = 0.0;
+      for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+        const double m = crossings[k] + 0.5 * (crossings[k + 1] - crossings[k]);
+        if (crossings[k + 1] - crossings[k] > width && crossings[k] < m && m < crossings[k + 1]) {
+          width = crossings[k + 1] - crossings[k];
+          middle = m;
+        }
+      }
+      if (width > 0.0) consider(axis == 0 ? Point2{middle, at} : Point2{at, middle});
+    }
+  }
+  return bestD;
+}
+
+}  // namespace
+
+double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& best) {
+  if (!pts || n < 3) return -1.0;
+  if (n > kAllEarsUpTo) return SampleAlongChords(pts, n, best);
+  // Candidates: the mean of the corners, then every corner's ear; the one farthest from the
+  // outline wins, so rounding cannot put it on an edge. An ear's point is no farther from the
+  // outline than from the ear's own two sides, so an ear that cannot beat the best so far is
+  // passed over without measuring it against the whole outline.
+  double bestD = -1.0;
+  auto side = [&](std::size_t j, std::size_t i, const Point2& p) {
+    return DistancePointToSegment(pts[j].x, pts[j].y, pts[i].x, pts[i].y, p.x, p.y, nullptr);
+  };
+  auto consider = [&](const Point2& p) {
+    const double d = DepthIfDeeper(pts, n, p, bestD);
+    if (d < 0.0) return;
+    bestD = d;
+    best = p;
+  };
+  consider(MeanOfCorners(pts, n));
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t h = (i + n - 1) % n, k = (i + 1) % n;
     const Point2& a = pts[h];
@@ -346,6 +436,27 @@ double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& best) {
 }
 
 void CUnfolder::FlattenFace(PMface* face) { LayFlat(face, true); }
+
+namespace {
+
+// The point `length` from `origin` (the place of corner 0) towards `offset` (from corner 0's
+// vertex) seen in the face's plane: corner 1 lies along +x and a corner counter-clockwise about
+// the normal on the side of negative y, as the face is laid flat. Along +x when the face gives
+// no direction.
+Point2 DirectionInFacePlane(const PMface* face, const Point3& offset, const Point2& origin, double length) {
+  Point3 e1 = VertexPoint(face->corners[1]) - VertexPoint(face->corners[0]);
+  const double l1 = Length(e1);
+  double x = 1.0, y = 0.0;
+  if (l1 > 0.0) {
+    e1 = (1.0 / l1) * e1;
+    const Point3 e2 = Cross(face->normal, e1);
+    const double px = Dot(offset, e1), py = -Dot(offset, e2), lp = std::hypot(px, py);
+    if (lp > 0.0) x = px / lp, y = py / lp;
+  }
+  return {origin.x + length * x, origin.y + length * y};
+}
+
+}  // namespace
 
 void CUnfolder::LayFlat(PMface* face, bool withPart) {
   if (!face) return;
@@ -366,7 +477,11 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
     const double d0 = Distance(vi, v0), d1 = Distance(vi, vp);
     const double l = std::hypot(C.x - A.x, C.y - A.y);
     Point2 P = A;
-    if (l > 0.0) {
+    if (!(l > 1e-9 * (d0 + d1))) {
+      // The corner before lies on corner 0 (a face that comes back to its first vertex): the
+      // two distances then tell nothing of the direction, which the face's own plane gives.
+      P = DirectionInFacePlane(face, vi - v0, A, d0);
+    } else {
       const double ux = (C.x - A.x) / l, uy = (C.y - A.y) / l;
       const double nx = -uy, ny = ux;
       const double a = (l * l + d0 * d0 - d1 * d1) / (2.0 * l);
@@ -426,6 +541,72 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
   firstCorner_.push_back(first + static_cast<std::uint32_t>(n));
 }
 
+void CUnfolder::GroupEqualSidesOfLargeFaces() {
+  groupedSides_ = false;
+  sideGroup_.clear();
+  sameSide_.clear();
+  sideTested_.clear();
+  if (!g_indexLargeFaces) return;
+  const std::uint32_t corners = firstCorner_.back();
+  for (std::size_t f = 0; f + 1 < firstCorner_.size(); ++f) {
+    if (firstCorner_[f + 1] - firstCorner_[f] < kIndexedFaceCorners) continue;
+    if (!groupedSides_) {
+      sideGroup_.resize(corners);
+      for (std::uint32_t o = 0; o < corners; ++o) sideGroup_[o] = o;
+      sameSide_.assign(corners, kNoCorner);
+      sideTested_.assign(corners, 0);
+      groupedSides_ = true;
+    }
+    GroupEqualSides(firstCorner_[f], firstCorner_[f + 1]);
+  }
+}
+
+void CUnfolder::GroupEqualSides(std::uint32_t first, std::uint32_t end) {
+  struct Side {
+    double sx, sy, tx, ty;
+    std::uint32_t corner;
+    auto Ends() const { return std::tie(sx, sy, tx, ty); }
+  };
+  std::vector<Side> sides;
+  sides.reserve(end - first);
+  for (std::uint32_t o = first; o < end; ++o) {
+    const Point2& s = place_[o];
+    const Point2& t = place_[nextCorner_[o]];
+    if (std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(t.x) && std::isfinite(t.y))
+      sides.push_back({s.x, s.y, t.x, t.y, o});
+  }
+  std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
+    return a.Ends() != b.Ends() ? a.Ends() < b.Ends() : a.corner < b.corner;
+  });
+  for (std::size_t k = 0; k < sides.size();) {
+    std::size_t run = k + 1;
+    while (run < sides.size() && sides[run].Ends() == sides[k].Ends()) ++run;
+    for (std::size_t m = k; m < run; ++m) {
+      sideGroup_[sides[m].corner] = sides[k].corner;
+      sameSide_[sides[m].corner] = m + 1 < run ? sides[m + 1].corner : kNoCorner;
+    }
+    k = run;
+  }
+}
+
+std::uint32_t CUnfolder::OpenSideLike(std::uint32_t o) const {
+  while (o != kNoCorner && cornerFold_[o]) o = sameSide_[o];
+  return o;
+}
+
+bool CUnfolder::SideReadAlready(std::uint32_t v) {
+  if (sideGroup_[v] == v && sameSide_[v] == kNoCorner) return false;
+  unsigned& read = cornerStamp_[sideGroup_[v]];
+  if (read == stamp_) return true;
+  read = stamp_;
+  return false;
+}
+
+std::uint32_t CUnfolder::EnteredCornerOfSide(std::uint32_t o) const {
+  // Sides with the same ends are entered once, for the first of them that is not a fold.
+  return sideGroup_[o] == o ? OpenSideLike(o) : kNoCorner;
+}
+
 std::uint32_t CUnfolder::GridOf(const PMface* face) const {
   if (!face || face->index < 0) return kNoFace;
   const auto i = static_cast<std::size_t>(face->index);
@@ -444,6 +625,7 @@ bool CUnfolder::IsCollected(const PMedge* e) const {
 
 void CUnfolder::Begin(PMmodel* model) {
   grids_.clear();
+  placedIndexes_.clear();
   gridOfFace_.clear();
   collected_.clear();
   collectedSorted_ = true;
@@ -456,6 +638,11 @@ void CUnfolder::Begin(PMmodel* model) {
   place_.clear();
   moved_.clear();
   nextCorner_.clear();
+  sideGroup_.clear();
+  sameSide_.clear();
+  sideTested_.clear();
+  groupedSides_ = false;
+  overlapStamp_ = 0;
   firstCorner_.assign(1, 0);
   faceVisit_.clear();
   visitStamp_ = 0;
@@ -615,8 +802,12 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   // The faces' corners are read by working number from the packed places: a face's corners
   // are numbered one after the other.
   auto cornersOf = [&](std::uint32_t f) { return std::pair<std::uint32_t, std::uint32_t>{firstCorner_[f], firstCorner_[f + 1]}; };
+  // The moved places of the mover's faces hold for this test only; so does their index.
+  if (!movedIndexes_.empty()) movedIndexes_.clear();
   auto inFace = [&](const WorkArray<Point2>& at, std::uint32_t f, const Point2& p) {
     const auto [first, end] = cornersOf(f);
+    if (end - first >= kIndexedFaceCorners) [[unlikely]]
+      return InFace(at, &at == &place_ ? placedIndexes_ : movedIndexes_, f, p);
     return PointInPolygon(at.data() + first, end - first, p);
   };
   // The mover's corners in the stay part's frame, kept in `moved_` for the commit.
@@ -690,9 +881,14 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
         std::vector<SegEntry>& list = *cell;
         std::size_t kept = 0;
         bool hit = false;
-        for (const SegEntry& entry : list) {
+        for (SegEntry& entry : list) {
           const bool far = away(entry.s, entry.t);
-          if (!far && cornerFold_[entry.out]) continue;
+          if (!far && cornerFold_[entry.out]) {
+            // A side with the same ends that is not a fold stands in for a fold's; without one
+            // the entry leaves the cell.
+            entry.out = groupedSides_ ? OpenSideLike(sameSide_[entry.out]) : kNoCorner;
+            if (entry.out == kNoCorner) continue;
+          }
           list[kept++] = entry;
           if (hit || far) continue;
           unsigned& st = cornerStamp_[entry.out];
@@ -709,13 +905,27 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
           if (scan(CellKey(ix, iy))) return true;
       return false;
     }
+    ++stamp_;
     return stayFaces([&](std::uint32_t g) {
       const auto [first, end] = cornersOf(g);
       for (std::uint32_t v = first; v < end; ++v)
-        if (!cornerFold_[v] && !away(place_[v], place_[nextCorner_[v]]) && crosses(place_[v], place_[nextCorner_[v]]))
+        if (!cornerFold_[v] && !(groupedSides_ && SideReadAlready(v)) && !away(place_[v], place_[nextCorner_[v]]) &&
+            crosses(place_[v], place_[nextCorner_[v]]))
           return true;
       return false;
     });
+  };
+  // A side of the mover with the same ends as one tested already in this test is passed over
+  // (a face that goes round the same corners again and again has few sides, many times).
+  ++overlapStamp_;
+  auto firstOfItsSide = [&](std::uint32_t u) {
+    if (!groupedSides_) return true;
+    const std::uint32_t g = sideGroup_[u];
+    if (g == u && sameSide_[u] == kNoCorner) return true;
+    unsigned& tested = sideTested_[g];
+    if (tested == overlapStamp_) return false;
+    tested = overlapStamp_;
+    return true;
   };
 
   // 2. A face lying on a face of the other part: interior points of the mover's faces in the
@@ -751,7 +961,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
       moveFace(f);
       const auto [first, end] = cornersOf(f);
       for (std::uint32_t u = first; u < end; ++u)
-        if (!cornerFold_[u] && segmentHit(u)) return true;
+        if (!cornerFold_[u] && firstOfItsSide(u) && segmentHit(u)) return true;
       return moverSampleHit(f);
     };
     auto inMover = [&](std::uint32_t f) { return f < gridOfFace_.size() && gridOfFace_[f] == moverIndex; };
@@ -785,7 +995,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
     if (moverFaces([&](std::uint32_t f) {
           const auto [first, end] = cornersOf(f);
           for (std::uint32_t u = first; u < end; ++u)
-            if (!cornerFold_[u] && segmentHit(u)) return true;
+            if (!cornerFold_[u] && firstOfItsSide(u) && segmentHit(u)) return true;
           return false;
         }))
       return true;
@@ -843,21 +1053,34 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   return stayFaces(testStayFace);
 }
 
+bool CUnfolder::InFace(const WorkArray<Point2>& at, FaceIndexes& indexes, std::uint32_t f, const Point2& p) {
+  const std::uint32_t first = firstCorner_[f], n = firstCorner_[f + 1] - first;
+  if (n < kIndexedFaceCorners || !g_indexLargeFaces) return PointInPolygon(at.data() + first, n, p);
+  FaceIndex& index = indexes[f];
+  if (!index.locator) {
+    if (++index.tests <= kTestsBeforeIndex) return PointInPolygon(at.data() + first, n, p);
+    index.locator = std::make_unique<PolygonLocator>(at.data() + first, n);
+  }
+  return index.locator->Contains(at.data() + first, p);
+}
+
 void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
   auto& segs = grid.cells->segs;
   auto& faces = grid.cells->faces;
   const double cell = cellSize_;
   const std::uint32_t first = firstCorner_[face], end = firstCorner_[face + 1];
+  const bool grouped = groupedSides_ && end - first >= kIndexedFaceCorners;
   Box fb;
   for (std::uint32_t o = first; o < end; ++o) {
     const Point2& s = place_[o];
     fb.Add(s);
-    if (cornerFold_[o]) continue;
+    const std::uint32_t out = grouped ? EnteredCornerOfSide(o) : (cornerFold_[o] ? kNoCorner : o);
+    if (out == kNoCorner) continue;
     const Point2& t = place_[nextCorner_[o]];
     Box sb;
     sb.Add(s);
     sb.Add(t);
-    const SegEntry entry{o, s, t};
+    const SegEntry entry{out, s, t};
     const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
     const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
     if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
@@ -901,6 +1124,7 @@ void CUnfolder::Join(PMhalfedge* h, const EdgeSides& hinge, std::uint32_t ia, st
       place_[o] = moved_[o];
       moverBox.Add(place_[o]);
     }
+    if (firstCorner_[f + 1] - firstCorner_[f] >= kIndexedFaceCorners) placedIndexes_.erase(f);
     return false;
   });
   const std::uint32_t moverFirst = gone.firstFace;
@@ -1005,6 +1229,7 @@ void CUnfolder::EndJoins() {
   CompactParts();
   grids_.clear();
   gridOfFace_.clear();
+  placedIndexes_.clear();
 }
 
 bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
@@ -1142,6 +1367,7 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
   }
   pumpedOnce_ = false;
   deferFaceOrder_ = true;
+  GroupEqualSidesOfLargeFaces();
   // The edges come in priority order, which is no order in memory. Their faces and corners
   // are looked up in one pass first, whose loads overlap; the joining loop then reads them in
   // order and asks for each edge's record and parts a few edges ahead.
@@ -1261,6 +1487,7 @@ TKsheet* CUnfolder::Unfold(PMdoc& doc) {
     progress.reset();
     grids_.clear();
     gridOfFace_.clear();
+    placedIndexes_.clear();
     deferFaceOrder_ = faceOrderDeferred_ = false;
     ClearPartialPattern();
     for (std::size_t i = 0; i < flattened_.size() && i < wasUnfolded.size(); ++i)

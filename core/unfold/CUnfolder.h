@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/geometry/PolygonLocator.h"
 #include "core/mesh/RecordPool.h"
 
 class IProgressWindow;
@@ -79,6 +81,9 @@ class CUnfolder {
 
   // The shortest time between two looks at the progress window's events (tests use 0).
   static void SetPumpInterval(std::chrono::milliseconds interval);
+  // Whether faces of many corners get their indexes (equal sides read once, point tests through
+  // a PolygonLocator); on by default. The pattern is the same either way: tests compare.
+  static void SetLargeFaceIndexing(bool on);
 
  private:
   struct PartGrid;
@@ -123,6 +128,30 @@ class CUnfolder {
   std::uint32_t FoldFace(std::uint32_t face, std::uint32_t corner) const;
   // The hinge's two corners, both in the run, have just become a fold.
   void MarkFold(const EdgeSides& hinge);
+  // Point-in-face tests of faces of many corners: once a face has been tested often in one
+  // frame its corners there are indexed, which answers exactly as testing every side does.
+  struct FaceIndex {
+    std::uint32_t tests = 0;
+    std::unique_ptr<PolygonLocator> locator;
+  };
+  using FaceIndexes = std::unordered_map<std::uint32_t, FaceIndex>;
+  template <class T>
+  using WorkArray = std::vector<T, LargeArrayAllocator<T>>;
+  // Whether `p` lies in face `f` (working index) whose corners' places are in `at`.
+  [[gnu::cold]] bool InFace(const WorkArray<Point2>& at, FaceIndexes& indexes, std::uint32_t f, const Point2& p);
+  // Groups the equal sides of every face of many corners laid flat (nothing when there is
+  // none): made when the joins begin.
+  void GroupEqualSidesOfLargeFaces();
+  // Groups the sides of the corners [first, end) of one face that have the same ends exactly.
+  void GroupEqualSides(std::uint32_t first, std::uint32_t end);
+  // The first corner from `o` on along its group of equal sides that is not a fold, or none.
+  std::uint32_t OpenSideLike(std::uint32_t o) const;
+  // Whether a side with the same ends as that of corner `v` was read already by the segment
+  // test under way (stamp_); marks it read.
+  bool SideReadAlready(std::uint32_t v);
+  // The corner whose entry stands for the side of `o` in a grid: for the first corner of its
+  // group the first that is not a fold; none for the group's other corners.
+  std::uint32_t EnteredCornerOfSide(std::uint32_t o) const;
   // Enters a face of the part into the part's grid.
   void IndexFace(PartGrid& grid, std::uint32_t face);
   // The corners take their places (pos2d, moved) from the packed arrays of the run.
@@ -149,8 +178,6 @@ class CUnfolder {
   // One grid for every face laid flat, at the face's working index (PMface::index): the grid
   // of the part the face founded; a join keeps the grid of the part that stays in place.
   // `gridOfFace_` gives the grid of the part each face belongs to now.
-  template <class T>
-  using WorkArray = std::vector<T, LargeArrayAllocator<T>>;
   WorkArray<PartGrid> grids_;
   WorkArray<std::uint32_t> gridOfFace_;
   // The edges of this run, sorted by address when first asked.
@@ -180,6 +207,16 @@ class CUnfolder {
   WorkArray<Point2> place_;
   WorkArray<Point2> moved_;
   WorkArray<std::uint32_t> nextCorner_;
+  // By corner working number, for a face of many corners whose sides repeat (one that goes
+  // round the same corners again and again): the first corner of the face whose side has the
+  // same ends, the next such corner (or none), and the last overlap test that read the side.
+  // Equal places stay equal through every move, so the groups made when the joins begin hold
+  // for the whole run. Empty (and `groupedSides_` false) when no face has many corners.
+  WorkArray<std::uint32_t> sideGroup_;
+  WorkArray<std::uint32_t> sameSide_;
+  WorkArray<unsigned> sideTested_;
+  bool groupedSides_ = false;
+  unsigned overlapStamp_ = 0;
   WorkArray<std::uint32_t> foldFace_;
   // By face working index, the number of its first corner (a face's corners are numbered one
   // after the other); one more entry closes the last face.
@@ -188,6 +225,10 @@ class CUnfolder {
   unsigned visitStamp_ = 0;
   WorkArray<unsigned> faceVisit_;
   std::vector<std::uint32_t> queue_;
+  // The indexes of faces in their parts' frames, by working index; a face's goes when it moves.
+  // Those of the mover's faces in the other part's frame, for one overlap test.
+  FaceIndexes placedIndexes_;
+  FaceIndexes movedIndexes_;
 };
 
 // Thrown out of the joining loop when the user cancels; Unfold catches it.
@@ -200,8 +241,10 @@ double ParallelEdgeLength(const PMhalfedge* a, const PMhalfedge* b);
 
 // The point of a polygon that tells whether its face lies on another face: of the mean of its
 // corners and the centres of its corners' ears, the one inside it farthest from its outline
-// (the first of equals; on a polygon of very many corners, among a bounded number of them).
-// Returns that distance, or -1 (and `sample` untouched) when none lies inside.
+// (the first of equals). A polygon of more than 256 corners takes its mean and the middles of
+// the widest inside stretches of a few lines across it instead, which find a point inside
+// every polygon whose outline does not cross itself, in n log n. Returns that distance, or -1
+// (and `sample` untouched) when none lies inside.
 double PolygonInteriorSample(const Point2* pts, std::size_t n, Point2& sample);
 
 // The up direction of the face in its pattern as a page angle: 0 when it points up the page.

@@ -31,6 +31,7 @@
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "support/GuiPump.h"
+#include "support/RunningFrame.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
@@ -63,25 +64,16 @@ T* FrameChild(wxWindow& frame) {
 }
 
 // One run of the program with a document made in code installed as the open road installs one.
-class FrameEditWiring : public ::testing::Test {
+class FrameEditWiring : public tvtest::RunningFrame {
  protected:
   void SetUp() override {
-    app_ = dynamic_cast<CModelviewerApp*>(wxTheApp);
-    ASSERT_NE(app_, nullptr);
-    ASSERT_TRUE(app_->CallOnInit());
-    frame_ = app_->mainFrame();
-    ASSERT_NE(frame_, nullptr);
-    CSplashWnd::HideSplash();
-    Pump(100);
+    RunningFrame::SetUp();
+    if (HasFatalFailure()) return;
     hintListener_ = app_->document()->AddHintListener([this](int hint) { hints_.push_back(hint); });
   }
   void TearDown() override {
     if (app_ && hintListener_ >= 0) app_->document()->RemoveHintListener(hintListener_);
-    if (frame_) {
-      frame_->Close(true);
-      Pump(100);
-    }
-    if (app_) app_->OnExit();
+    RunningFrame::TearDown();
   }
 
   // A strip of two squares with a material; with `pattern`, laid out as two parts.
@@ -125,8 +117,6 @@ class FrameEditWiring : public ::testing::Test {
     return panel;
   }
 
-  CModelviewerApp* app_ = nullptr;
-  CMainFrame* frame_ = nullptr;
   int hintListener_ = -1;
   std::vector<int> hints_;
 };

@@ -181,14 +181,49 @@ TEST_F(InfoCommandsTest, HelpPagesComeFromTheFirstFolderHoldingThemElseTheMissin
                                                 L"file://" + Path("prog") + L"/help_cut/index.html"}));
   EXPECT_TRUE(ui->messages().empty());
 
-  // A folder named like the page is not a page; a browser that does not start is a failure too.
+  // A folder named like the page is not a page: the page is missing.
   fs::remove_all(dir.path() / "share/help");
   fs::create_directories(dir.path() / "share/help/index.html");
   ASSERT_TRUE(Run(ID_HELP_OPEN));
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(210)});
+  EXPECT_EQ(browsed.size(), 2u);
+}
+
+// A page that is there but that no program on the desktop can show is not missing: the message
+// says that nothing could show it and names the page's file, whole, as it is on disk.
+TEST_F(InfoCommandsTest, HelpPageNoProgramCanShowIsNamedInTheMessage) {
+  const struct {
+    unsigned command;
+    const char* folder;
+    const char* page;
+  } cases[] = {
+      {ID_HELP_OPEN, "prog", "help/index.html"},
+      {32884, "prog", "help_cut/index.html"},
+      // Characters a file address encodes, and a "%s" of the path's own, are shown as they are.
+      {ID_HELP_OPEN, "ヘルプ 100% %s#", "help/index.html"},
+  };
   browserWorks = false;
-  ASSERT_TRUE(Run(32884));
-  EXPECT_EQ(ui->texts(), (std::vector<std::wstring>{LoadResString(210), LoadResString(210)}));
-  EXPECT_EQ(browsed.size(), 3u);
+  for (const auto& c : cases) {
+    helpFolders = {Path(c.folder)};
+    WriteFile(std::string(c.folder) + "/" + c.page, "<html></html>");
+    ui->Clear();
+    browsed.clear();
+    ASSERT_TRUE(Run(c.command));
+    const std::wstring file = Path(c.folder) + L"/" + Utf8ToWide(c.page);
+    ASSERT_EQ(browsed, std::vector<std::wstring>{FileUrl(file)}) << c.page;
+    ASSERT_EQ(ui->messages().size(), 1u) << c.page;
+    const std::wstring text = ui->texts()[0];
+    EXPECT_NE(text, LoadResString(210)) << "the page is not missing";
+    const std::wstring lead = LoadResString(424).substr(0, LoadResString(424).find(L"%s"));
+    EXPECT_EQ(text, lead + file) << WideToUtf8(text);
+    EXPECT_EQ(ui->messages()[0].type & MB_ICONMASK, unsigned(MB_ICONWARNING));
+  }
+}
+
+// The desktop's launcher answers before it starts anything: an address no program is
+// registered for is a failure, not a silent success.
+TEST(HelpPages, LauncherFailsForAnAddressNoProgramTakes) {
+  EXPECT_FALSE(OpenWithDefaultBrowser(L"x-tavelund-no-such-scheme:help/index.html"));
 }
 
 // The browser gets a file address: the path's bytes outside the plain set are percent-encoded,

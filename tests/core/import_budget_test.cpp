@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr ImportBudgetSizes kSmall = {10, 40, 30, 2, 100, 1000, 64};
+constexpr ImportBudgetSizes kSmall = {10, 40, 30, 2, 100, 1000, 64, 5};
 
 TEST(ImportBudget, ChargesUpToEachSizeAndRefusesPastItTakingNothing) {
   const struct {
@@ -16,7 +16,7 @@ TEST(ImportBudget, ChargesUpToEachSizeAndRefusesPastItTakingNothing) {
   } cases[] = {
       {ImportCount::Faces, 10},         {ImportCount::Corners, 40},       {ImportCount::Vertices, 30},
       {ImportCount::Objects, 2},        {ImportCount::TextBytes, 100},    {ImportCount::InflatedBytes, 1000},
-      {ImportCount::TexturePixels, 64},
+      {ImportCount::TexturePixels, 64}, {ImportCount::Materials, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ImportCountName(c.count));
@@ -118,6 +118,8 @@ TEST(ImportBudget, TheRoadsSizesAreThoseOfARealModel) {
   EXPECT_EQ(b.size(ImportCount::Faces), 1'000'000u);
   EXPECT_EQ(b.size(ImportCount::Corners), 4'000'000u);
   EXPECT_EQ(b.size(ImportCount::Vertices), 3'000'000u);
+  // A library of a hundred thousand colour swatches still reads.
+  EXPECT_GE(b.size(ImportCount::Materials), 100'001u);
   // The largest pictures kept whole fit, two of them.
   EXPECT_GE(b.size(ImportCount::TexturePixels), 2u * 16384 * 8192);
 }

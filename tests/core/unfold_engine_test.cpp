@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <map>
 #include <numbers>
 #include <random>
@@ -25,6 +27,7 @@
 #include "core/unfold/CUnfolder.h"
 #include "core/unfold/PartLayout.h"
 #include "support/DocBuilder.h"
+#include "support/HostileShapes.h"
 #include "support/LayoutGuard.h"
 #include "support/PatternChecker.h"
 #include "support/UiRecorder.h"
@@ -148,10 +151,11 @@ struct Unfolded {
   std::unique_ptr<TKsheet> sheet;  // goes before the document
 };
 
-Unfolded UnfoldModel(void (*build)(PMmodel&)) {
+Unfolded UnfoldModel(void (*build)(PMmodel&), const std::function<void(PMmodel&)>& make = nullptr) {
   Unfolded u;
   u.doc = tvtest::MakeDocument();
-  build(*u.doc->model);
+  if (build) build(*u.doc->model);
+  if (make) make(*u.doc->model);
   tvtest::FinishModel(*u.doc->model);
   u.doc->patternScale = 10.0;
   CUnfolder unfolder;
@@ -310,6 +314,310 @@ TEST(UnfoldEngine, InteriorSampleAsMeasuringEveryEar) {
     EXPECT_EQ(gotD, wantD);
     EXPECT_EQ(got.x, want.x);
     EXPECT_EQ(got.y, want.y);
+  }
+}
+
+// Polygons of up to 256 corners keep the point the search over every ear gives them, whatever
+// their shape: the same point, not just one inside.
+TEST(UnfoldEngine, SmallPolygonsKeepTheSampleOfEveryEar) {
+  std::mt19937 random(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::pair<std::string, std::vector<Point2>>> cases;
+  for (int arc : {40, 120, 250}) cases.emplace_back("C of " + std::to_string(arc + 6), tvtest::CShapeOutline(arc, 100.0, 20.0, 37.0));
+  for (int n : {5, 17, 100, 256}) {
+    std::vector<Point2> star;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * kPi * i / n, r = 10.0 * (0.3 + 0.7 * unit(random));
+      star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    cases.emplace_back("random star of " + std::to_string(n), star);
+  }
+  for (int n : {7, 64, 256}) {
+    std::vector<Point2> scribble;  // crosses itself
+    for (int i = 0; i < n; ++i) scribble.push_back({100 * unit(random), 100 * unit(random)});
+    cases.emplace_back("scribble of " + std::to_string(n), scribble);
+  }
+  for (const auto& [name, pts] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_LE(pts.size(), 256u);
+    Point2 want{-1, -1}, got{-1, -1};
+    const double wantD = SampleMeasuringEveryEar(pts, want);
+    const double gotD = PolygonInteriorSample(pts.data(), pts.size(), got);
+    EXPECT_EQ(gotD, wantD);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+  }
+}
+
+// A polygon of more than 256 corners gets a point inside whenever it has one, wherever its list
+// starts: the C whose list starts on its inner arc (every one of its first ears lies in the
+// hole), convex and spiral outlines, combs, a square with a square hole drawn as one outline
+// through a bridge, and two lobes that touch at one corner. The point is inside by the even-odd
+// rule and by the winding number, and its distance is the true distance to the outline.
+TEST(UnfoldEngine, LargePolygonsGetAPointInside) {
+  auto ring = [](int n, double rx, double ry) {
+    std::vector<Point2> pts;
+    for (int i = 0; i < n; ++i) pts.push_back({rx * std::cos(2 * kPi * i / n), ry * std::sin(2 * kPi * i / n)});
+    return pts;
+  };
+  auto spiral = [](int n, double turns) {
+    // A band 1 wide winding out from radius 2, its inner side out and its outer side back.
+    std::vector<Point2> pts;
+    const int half = n / 2;
+    for (int i = 0; i < half; ++i) {
+      const double a = 2 * kPi * turns * i / (half - 1), r = 2 + 1.5 * a / (2 * kPi);
+      pts.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    for (int i = half - 1; i >= 0; --i) {
+      const double a = 2 * kPi * turns * i / (half - 1), r = 3 + 1.5 * a / (2 * kPi);
+      pts.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return pts;
+  };
+  auto comb = [](int teeth, double tooth) {
+    std::vector<Point2> pts{{0, -2}};
+    for (int t = 0; t < teeth; ++t) {
+      pts.push_back({2.0 * t + 0.5, 0});
+      pts.push_back({2.0 * t + 0.5, tooth});
+      pts.push_back({2.0 * t + 1.5, tooth});
+      pts.push_back({2.0 * t + 1.5, 0});
+    }
+    pts.push_back({2.0 * teeth, -2});
+    return pts;
+  };
+  auto keyhole = [](int perSide) {
+    // Outer square 0..60 counter-clockwise, the bridge at (0,0)-(20,20), the hole clockwise.
+    std::vector<Point2> pts;
+    auto side = [&](Point2 a, Point2 b) {
+      for (int i = 0; i < perSide; ++i) pts.push_back({a.x + (b.x - a.x) * i / perSide, a.y + (b.y - a.y) * i / perSide});
+    };
+    side({0, 0}, {60, 0});
+    side({60, 0}, {60, 60});
+    side({60, 60}, {0, 60});
+    side({0, 60}, {0, 0});
+    pts.push_back({0, 0});
+    side({20, 20}, {20, 40});
+    side({20, 40}, {40, 40});
+    side({40, 40}, {40, 20});
+    side({40, 20}, {20, 20});
+    pts.push_back({20, 20});
+    return pts;
+  };
+  auto figureEight = [](int n) {
+    // Two discs of radius 10 touching at the origin, drawn as one outline through it.
+    std::vector<Point2> pts;
+    for (int i = 0; i < n / 2; ++i) {
+      const double a = kPi + 2 * kPi * i / (n / 2);
+      pts.push_back({10 + 10 * std::cos(a), 10 * std::sin(a)});
+    }
+    for (int i = 0; i < n / 2; ++i) {
+      const double a = 2 * kPi * i / (n / 2);
+      pts.push_back({-10 + 10 * std::cos(a), -10 * std::sin(a)});
+    }
+    return pts;
+  };
+  auto startingAt = [](std::vector<Point2> pts, std::size_t first) {
+    std::rotate(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(first), pts.end());
+    return pts;
+  };
+  const struct {
+    const char* name;
+    std::vector<Point2> pts;
+    double depth;  // the least distance from the outline the point must keep
+  } cases[] = {
+      {"C of 306 corners starting on its inner arc", tvtest::CShapeOutline(300), 5.0},
+      {"C of 3006 corners, turned", tvtest::CShapeOutline(3000, 100.0, 20.0, 123.0), 5.0},
+      {"thin C of 20006 corners", tvtest::CShapeOutline(20000, 100.0, 2.0, -61.0), 0.5},
+      {"convex of 5000 corners", ring(5000, 40, 25), 20.0},
+      {"convex sliver of 1000 corners", ring(1000, 100, 0.01), 0.005},
+      {"spiral of 4000 corners", spiral(4000, 5.0), 0.2},
+      {"comb of 1000 teeth", comb(1000, 10.0), 0.25},
+      {"comb of 1000 teeth starting on a tooth", startingAt(comb(1000, 10.0), 2002), 0.25},
+      {"keyhole of 402 corners", keyhole(50), 5.0},
+      {"figure of eight of 600 corners", figureEight(600), 2.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.pts.size(), 256u);
+    Point2 got{NAN, NAN};
+    const double d = PolygonInteriorSample(c.pts.data(), c.pts.size(), got);
+    ASSERT_GE(d, c.depth);
+    EXPECT_TRUE(InPolygon(c.pts, got));
+    // The winding number about the point: non-zero inside.
+    double turn = 0.0;
+    for (std::size_t i = 0, j = c.pts.size() - 1; i < c.pts.size(); j = i++)
+      turn += std::atan2((c.pts[j].x - got.x) * (c.pts[i].y - got.y) - (c.pts[j].y - got.y) * (c.pts[i].x - got.x),
+                         (c.pts[j].x - got.x) * (c.pts[i].x - got.x) + (c.pts[j].y - got.y) * (c.pts[i].y - got.y));
+    EXPECT_GT(std::fabs(turn), kPi);
+    double least = DBL_MAX;
+    for (std::size_t i = 0, j = c.pts.size() - 1; i < c.pts.size(); j = i++)
+      least = std::min(least, DistancePointToSegment(c.pts[j].x, c.pts[j].y, c.pts[i].x, c.pts[i].y, got.x, got.y, nullptr));
+    EXPECT_EQ(d, least);
+  }
+  // Where the search over every ear finds a point, so does the search of a large polygon; where
+  // the polygon has no inside (a triangle drawn twice), neither finds one.
+  std::vector<Point2> twice = ring(3, 10, 10);
+  for (int k = 0; k < 199; ++k) twice.insert(twice.end(), twice.begin(), twice.begin() + 3);
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> unit(0.0, 100.0);
+  std::vector<Point2> scribble;
+  for (int i = 0; i < 1000; ++i) scribble.push_back({unit(random), unit(random)});
+  for (const auto* pts : {&twice, &scribble}) {
+    Point2 want, got;
+    const double wantD = SampleMeasuringEveryEar(*pts, want);
+    const double gotD = PolygonInteriorSample(pts->data(), pts->size(), got);
+    EXPECT_EQ(gotD > 0.0, wantD > 0.0) << pts->size();
+    if (gotD > 0.0) {
+      EXPECT_TRUE(InPolygon(*pts, got));
+    }
+  }
+  Point2 none{7, 7};
+  EXPECT_LT(PolygonInteriorSample(twice.data(), twice.size(), none), 0.0);
+  EXPECT_EQ(none.x, 7.0);
+}
+
+// Seven faces round one corner whose angles there add up to more than a full turn: a convex face
+// of 150 degrees, five triangles of 42 degrees, and a C of 90 degrees whose list starts on its
+// inner arc. Laid flat round the corner the C lands wholly on the convex face, touching it only
+// at two shared corners and along one shared side, so only the C's own interior point shows
+// that it lies on the face: one join must be refused.
+PMobject* AddFanEndingInAC(PMmodel& model, int arcCorners) {
+  const double size = 100.0;
+  const double angles[] = {150, 42, 42, 42, 42, 42, 90};
+  const double lengths[] = {size, 200, 150, 150, 150, 150, size, size};
+  // Spokes from the origin, alternately a little above and below the plane z = 0, each at its
+  // angle from the one before.
+  const double s = 0.3, c2 = 1.0 - s * s;
+  std::vector<Point3> spokes;
+  double phi = 0.0;
+  for (int i = 0; i < 8; ++i) {
+    if (i > 0) phi += std::acos((std::cos(angles[i - 1] * kPi / 180.0) + s * s) / c2);
+    spokes.push_back({std::sqrt(c2) * std::cos(phi), std::sqrt(c2) * std::sin(phi), i % 2 ? -s : s});
+  }
+  std::vector<Point3> v{{0, 0, 0}};
+  for (int i = 0; i < 8; ++i) v.push_back(lengths[i] * spokes[i]);
+  // The plane of spokes i and i + 1: x along spoke i, y towards spoke i + 1.
+  auto inPlane = [&](int i, const Point2& p) {
+    const Point3 e1 = spokes[i];
+    Point3 e2 = spokes[i + 1] - Dot(spokes[i + 1], e1) * e1;
+    e2 = (1.0 / Length(e2)) * e2;
+    return p.x * e1 + p.y * e2;
+  };
+  std::vector<std::vector<int>> f;
+  // The convex face: corner, spoke 0, two far corners, spoke 1.
+  const int far = static_cast<int>(v.size());
+  v.push_back(inPlane(0, {3 * size, 3 * size}));
+  v.push_back(inPlane(0, {-0.5 * size, 3 * size}));
+  f.push_back({0, 1, far, far + 1, 2});
+  for (int i = 1; i <= 5; ++i) f.push_back({0, i + 1, i + 2});
+  // The C: its outline's corner (0, 0) on the fan's corner, (size, 0) on spoke 6, (0, size) on
+  // spoke 7; its list starts on the inner arc.
+  std::vector<int> ring;
+  for (const Point2& p : tvtest::CShapeOutline(arcCorners, size)) {
+    if (p.x == 0 && p.y == 0) {
+      ring.push_back(0);
+    } else if (p.x == size && p.y == 0) {
+      ring.push_back(7);
+    } else if (p.x == 0 && p.y == size) {
+      ring.push_back(8);
+    } else {
+      ring.push_back(static_cast<int>(v.size()));
+      v.push_back(inPlane(6, p));
+    }
+  }
+  f.push_back(ring);
+  return tvtest::AddMeshObject(model, v, f, L"fan and C");
+}
+
+TEST(UnfoldEngine, CLyingOnAFaceIsNotJoinedOnIt) {
+  LayoutGuard guard;
+  g_layoutFitToPage = false;
+  ScopedUiRecorder ui;
+  for (int arc : {30, 300, 3000}) {
+    SCOPED_TRACE(arc);
+    Unfolded u = UnfoldModel(nullptr, [arc](PMmodel& m) { AddFanEndingInAC(m, arc); });
+    ASSERT_NE(u.sheet, nullptr);
+    const PMobject* o = u.doc->model->objects[0];
+    ASSERT_EQ(o->faces.back()->corners.size(), static_cast<std::size_t>(arc + 6));
+    EXPECT_TRUE(ValidPattern(*u.doc->model, *u.sheet));
+    EXPECT_EQ(u.sheet->parts.size(), 2u);
+    EXPECT_NE(o->faces.front()->part, o->faces.back()->part);
+  }
+}
+
+// A flat disc of `n` corners and a ring of 2n triangles round it, all in z = 0: the disc's list
+// first or last. Joined with the disc first, the triangles come to it one by one; with the
+// disc last, the ring is joined first and the disc comes to it.
+PMobject* AddDiscInRing(PMmodel& model, int n, bool discLast) {
+  std::vector<Point3> v;
+  for (int i = 0; i < n; ++i) v.push_back({100 * std::cos(2 * kPi * i / n), 100 * std::sin(2 * kPi * i / n), 0});
+  for (int i = 0; i < n; ++i) v.push_back({103 * std::cos(2 * kPi * i / n), 103 * std::sin(2 * kPi * i / n), 0});
+  std::vector<int> disc;
+  for (int i = 0; i < n; ++i) disc.push_back(i);
+  std::vector<std::vector<int>> f;
+  if (!discLast) f.push_back(disc);
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    f.push_back({i, n + j, j});
+    f.push_back({i, n + i, n + j});
+  }
+  if (discLast) f.push_back(disc);
+  return tvtest::AddMeshObject(model, v, f, L"disc in a ring");
+}
+
+// Faces of many corners get indexes for the overlap tests: their equal sides are read once and
+// points are tested against them through a PolygonLocator. The pattern must be the very same as
+// without: every part, every place, to the last bit.
+TEST(UnfoldEngine, LargeFaceIndexesLeaveThePatternAsItWas) {
+  LayoutGuard guard;
+  g_layoutFitToPage = false;
+  ScopedUiRecorder ui;
+  const struct {
+    const char* name;
+    std::function<void(PMmodel&)> build;
+  } cases[] = {
+      {"strip with 1,000 teeth", [](PMmodel& m) { tvtest::AddStripWithTeeth(m, 2000); }},
+      {"face round a triangle with a fan", [](PMmodel& m) { tvtest::AddRoundFaceWithFan(m, 3001, 300); }},
+      {"tetrahedron whose base goes round 1,000 times",
+       [](PMmodel& m) {
+         std::vector<std::vector<int>> f(1);
+         for (int i = 0; i < 3000; ++i) f[0].push_back(i % 3);
+         for (std::vector<int> side : {std::vector<int>{1, 0, 3}, {2, 1, 3}, {0, 2, 3}}) f.push_back(side);
+         tvtest::AddMeshObject(m, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {30, 30, 50}}, f, L"tetrahedron");
+       }},
+      {"cylinder of 400 sides", [](PMmodel& m) { AddCylinder(m, 400, 10.0, 1.0); }},
+      {"disc of 400 corners, then a ring of triangles round it", [](PMmodel& m) { AddDiscInRing(m, 400, false); }},
+      {"ring of triangles, then the disc of 400 corners in it", [](PMmodel& m) { AddDiscInRing(m, 400, true); }},
+      {"fan ending in a C of 3,006 corners", [](PMmodel& m) { AddFanEndingInAC(m, 3000); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unfolded plain, indexed;
+    CUnfolder::SetLargeFaceIndexing(false);
+    plain = UnfoldModel(nullptr, c.build);
+    CUnfolder::SetLargeFaceIndexing(true);
+    indexed = UnfoldModel(nullptr, c.build);
+    ASSERT_TRUE(plain.sheet && indexed.sheet);
+    ASSERT_EQ(indexed.sheet->parts.size(), plain.sheet->parts.size());
+    for (std::size_t i = 0; i < plain.sheet->parts.size(); ++i) {
+      EXPECT_EQ(indexed.sheet->parts[i]->x, plain.sheet->parts[i]->x);
+      EXPECT_EQ(indexed.sheet->parts[i]->y, plain.sheet->parts[i]->y);
+    }
+    auto partNumber = [](const TKsheet& sheet, const TKpart* part) {
+      return std::find(sheet.parts.begin(), sheet.parts.end(), part) - sheet.parts.begin();
+    };
+    const PMobject* a = plain.doc->model->objects[0];
+    const PMobject* b = indexed.doc->model->objects[0];
+    std::size_t moved = 0, regrouped = 0;
+    for (std::size_t f = 0; f < a->faces.size(); ++f) {
+      if (partNumber(*plain.sheet, a->faces[f]->part) != partNumber(*indexed.sheet, b->faces[f]->part)) ++regrouped;
+      for (std::size_t k = 0; k < a->faces[f]->corners.size(); ++k) {
+        const Point2 &p = a->faces[f]->corners[k]->pos2d, &q = b->faces[f]->corners[k]->pos2d;
+        if (p.x != q.x || p.y != q.y) ++moved;
+      }
+    }
+    EXPECT_EQ(regrouped, 0u);
+    EXPECT_EQ(moved, 0u);
   }
 }
 

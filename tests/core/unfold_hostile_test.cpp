@@ -1,8 +1,10 @@
 // Shapes that once kept the unfolding busy for seconds to minutes, unfolded the whole way the
 // unfold command does it: one convex face of 50,000 corners, a flat fan of 8,000 triangles round
 // one vertex (every spoke a flat fold, so the side-angle limit of each flap there looks round
-// the whole fan) and 500 separate triangles with 17.5 m sides on paper (each far larger than a
-// page, so each is placed by the search over the page cells). Each must come out right; the
+// the whole fan), 500 separate triangles with 17.5 m sides on paper (each far larger than a
+// page, so each is placed by the search over the page cells), and faces of 100,000 corners: one
+// that goes round a triangle again and again, a long thin strip and a C whose list starts on its
+// inner arc, and the first two with tens of thousands of small faces joined to them. Each must come out right; the
 // time-out of this test program's hostile cases catches a slide back into work that grows with
 // the square of the size.
 
@@ -12,11 +14,13 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMvertex.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/Flaps.h"
@@ -43,6 +47,21 @@ void ExpectConvexShapeKept(const PMdoc& doc) {
   std::size_t off = 0;
   for (const PMhalfedge* c : f->corners)
     if (std::fabs(std::hypot(c->pos2d.x - mean.x, c->pos2d.y - mean.y) - 100.0) > 1e-3) ++off;
+  EXPECT_EQ(off, 0u);
+}
+
+// Every corner of the model's first face lies as far from the face's first corner on paper as
+// in the model.
+void ExpectTrueDistancesToTheFirstCorner(const PMdoc& doc) {
+  const PMface* f = doc.model->objects[0]->faces[0];
+  const PMhalfedge* first = f->corners[0];
+  std::size_t off = 0;
+  for (const PMhalfedge* c : f->corners) {
+    const double flat = std::hypot(c->pos2d.x - first->pos2d.x, c->pos2d.y - first->pos2d.y);
+    const double dx = c->vertex->x - first->vertex->x, dy = c->vertex->y - first->vertex->y,
+                 dz = c->vertex->z - first->vertex->z;
+    if (std::fabs(flat / doc.sheet->scale - std::sqrt(dx * dx + dy * dy + dz * dz)) > 1e-6) ++off;
+  }
   EXPECT_EQ(off, 0u);
 }
 
@@ -81,22 +100,15 @@ void ExpectLargePartsInPageCellsApart(const PMdoc& doc) {
   EXPECT_EQ(meeting, 0u);
 }
 
-TEST(UnfoldHostile, ShapesUnfoldRight) {
-  struct Case {
-    const char* name;
-    std::function<void(PMmodel&)> build;
-    double scale;
-    std::size_t parts;
-    std::function<void(const PMdoc&)> check;
-  };
-  const Case cases[] = {
-      {"convex face of 50,000 corners", [](PMmodel& m) { tvtest::AddConvexPolygon(m, 50000); }, 1.0, 1,
-       ExpectConvexShapeKept},
-      {"flat fan of 8,000 triangles", [](PMmodel& m) { tvtest::AddFlatFan(m, 8000); }, 1.0, 1,
-       ExpectFanLimitsAsWalked},
-      {"500 triangles with 17.5 m sides", [](PMmodel& m) { tvtest::AddSeparateTriangles(m, 500, 17.5); }, 1000.0, 500,
-       ExpectLargePartsInPageCellsApart},
-  };
+struct Case {
+  const char* name;
+  std::function<void(PMmodel&)> build;
+  double scale;
+  std::size_t parts;
+  std::function<void(const PMdoc&)> check;
+};
+
+void UnfoldEachRight(const std::vector<Case>& cases) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     LayoutGuard guard;
@@ -115,6 +127,39 @@ TEST(UnfoldHostile, ShapesUnfoldRight) {
     k.check(*doc);
     iMaxFlapBaseAngle = setting;
   }
+}
+
+TEST(UnfoldHostile, ShapesUnfoldRight) {
+  UnfoldEachRight({
+      {"convex face of 50,000 corners", [](PMmodel& m) { tvtest::AddConvexPolygon(m, 50000); }, 1.0, 1,
+       ExpectConvexShapeKept},
+      {"flat fan of 8,000 triangles", [](PMmodel& m) { tvtest::AddFlatFan(m, 8000); }, 1.0, 1,
+       ExpectFanLimitsAsWalked},
+      {"500 triangles with 17.5 m sides", [](PMmodel& m) { tvtest::AddSeparateTriangles(m, 500, 17.5); }, 1000.0, 500,
+       ExpectLargePartsInPageCellsApart},
+  });
+}
+
+TEST(UnfoldHostile, FacesOfManyCornersUnfoldRight) {
+  UnfoldEachRight({
+      {"face of 100,000 corners round a triangle", [](PMmodel& m) { tvtest::AddFaceRoundATriangle(m, 100000); }, 1.0,
+       1, ExpectTrueDistancesToTheFirstCorner},
+      {"strip of 100,000 corners", [](PMmodel& m) { tvtest::AddLongThinFace(m, 100000); }, 1.0, 1,
+       ExpectTrueDistancesToTheFirstCorner},
+      {"C of 100,006 corners", [](PMmodel& m) { tvtest::AddCShapedFace(m, 100000); }, 1.0, 1,
+       ExpectTrueDistancesToTheFirstCorner},
+  });
+}
+
+// Every tooth is tested against the strip, and the fan's sides against the face's sides that
+// repeat tens of thousands of times.
+TEST(UnfoldHostile, FacesOfManyCornersAmongSmallOnesUnfoldRight) {
+  UnfoldEachRight({
+      {"strip of 100,000 corners with 49,999 teeth", [](PMmodel& m) { tvtest::AddStripWithTeeth(m, 100000); }, 1.0, 1,
+       ExpectTrueDistancesToTheFirstCorner},
+      {"face of 100,000 corners round a triangle with a fan of 16,000 triangles",
+       [](PMmodel& m) { tvtest::AddRoundFaceWithFan(m, 100000, 16000); }, 1.0, 1, ExpectTrueDistancesToTheFirstCorner},
+  });
 }
 
 }  // namespace

@@ -29,4 +29,17 @@ inline std::unique_ptr<PMdoc> FaceOfManyCornersDocument(int n) {
   return doc;
 }
 
+// One face of `n` corners that goes round the same three vertices again and again (every
+// pattern edge of the part shares its corners' face and vertex with a third of the others),
+// laid out flat as one part.
+inline std::unique_ptr<PMdoc> FaceRoundATriangleDocument(int n) {
+  std::vector<int> ring;
+  for (int i = 0; i < n; ++i) ring.push_back(i % 3);
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  PMobject* object = tvtest::AddMeshObject(*doc->model, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {ring});
+  tvtest::FinishModel(*doc->model);
+  tvtest::LayOutObject(*doc, object, {0}, tvtest::PlanarLayout(10.0));
+  return doc;
+}
+
 }  // namespace tvdtest

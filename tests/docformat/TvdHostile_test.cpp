@@ -316,22 +316,37 @@ TEST(TvdHostile, ReadOrRefusedInTimeThatGrowsWithTheDocument) {
   EXPECT_TRUE(ui->messages().empty());
 }
 
-// Saving checks that the document reads back: the face of many corners is read once more.
+// Saving checks that the document reads back: the face of many corners is read once more. A
+// face that goes round three vertices has its pattern edges put in ring order in groups of a
+// third of its corners each.
 TEST(TvdHostile, FaceOfManyCornersIsSavedAndReadBack) {
   ScopedUiRecorder ui;
   SavedGlobals globals;
-  std::unique_ptr<PMdoc> doc = FaceOfManyCornersDocument(kCorners);
+  const struct {
+    const char* name;
+    std::unique_ptr<PMdoc> doc;
+    std::size_t edges;
+  } cases[] = {
+      {"round a circle", FaceOfManyCornersDocument(kCorners), static_cast<std::size_t>(kCorners)},
+      {"round a triangle again and again", FaceRoundATriangleDocument(kCorners), static_cast<std::size_t>(kCorners)},
+  };
   TempFolder folder("tvd_hostile");
-  for (int subVersion : {6, 5}) {
-    SCOPED_TRACE(subVersion);
-    const std::wstring path = Utf8ToWide((folder.path() / "many.tvd").string());
-    std::string error;
-    ASSERT_EQ(subVersion == 6 ? SaveWorkInfoV4(path, doc.get(), &error) : SaveWorkInfoV3(path, doc.get(), 5, &error), 0)
-        << error;
-    std::unique_ptr<PMdoc> back = tvtest::MakeDocument();
-    int kind = 0;
-    ASSERT_EQ(OpenTvdFile(path, back.get(), true, kind), 0);
-    EXPECT_EQ(back->model->objects[0]->edges.size(), static_cast<std::size_t>(kCorners));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int subVersion : {6, 5}) {
+      SCOPED_TRACE(subVersion);
+      const std::wstring path = Utf8ToWide((folder.path() / "many.tvd").string());
+      std::string error;
+      ASSERT_EQ(subVersion == 6 ? SaveWorkInfoV4(path, c.doc.get(), &error)
+                                : SaveWorkInfoV3(path, c.doc.get(), 5, &error),
+                0)
+          << error;
+      std::unique_ptr<PMdoc> back = tvtest::MakeDocument();
+      int kind = 0;
+      ASSERT_EQ(OpenTvdFile(path, back.get(), true, kind), 0);
+      EXPECT_EQ(back->model->objects[0]->edges.size(), c.edges);
+      EXPECT_EQ(back->sheet->parts[0]->edges.size(), c.edges);
+    }
   }
 }
 

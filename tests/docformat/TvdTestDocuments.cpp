@@ -12,6 +12,7 @@
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CLoaderWorkInfoV4.h"
+#include "docformat/CSaverWorkInfoV3.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
@@ -172,6 +173,18 @@ std::string EncodeV4(PMdoc& doc) {
   CSaverWorkInfoV4 saver(L"(memory)", &doc);
   std::string bytes;
   saver.Encode(bytes);
+  return bytes;
+}
+
+std::string EncodeAs(PMdoc& doc, int subVersion) {
+  std::string bytes;
+  if (subVersion == 6) {
+    CSaverWorkInfoV4 saver(L"(memory)", &doc);
+    if (!saver.Encode(bytes)) bytes.clear();
+  } else {
+    CSaverWorkInfoV3 saver(L"(memory)", &doc, subVersion);
+    if (!saver.Encode(bytes)) bytes.clear();
+  }
   return bytes;
 }
 

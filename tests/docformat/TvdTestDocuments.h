@@ -30,5 +30,7 @@ class SavedGlobals {
 // Reads `bytes` into a new document: the loader's result in `result`.
 std::unique_ptr<PMdoc> ReadV4(const std::string& bytes, int& result, bool append = false);
 std::string EncodeV4(PMdoc& doc);
+// The bytes the writer of `subVersion` (4, 5 or 6) lays out for `doc`; empty when it writes none.
+std::string EncodeAs(PMdoc& doc, int subVersion);
 
 }  // namespace tvdtest

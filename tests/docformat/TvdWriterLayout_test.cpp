@@ -192,18 +192,6 @@ TvdFile Describe(const PMdoc& doc, int sub) {
   return f;
 }
 
-std::string Written(PMdoc& doc, int sub) {
-  std::string bytes;
-  if (sub == 6) {
-    CSaverWorkInfoV4 saver(L"(memory)", &doc);
-    EXPECT_TRUE(saver.Encode(bytes));
-  } else {
-    CSaverWorkInfoV3 saver(L"(memory)", &doc, sub);
-    EXPECT_TRUE(saver.Encode(bytes));
-  }
-  return bytes;
-}
-
 class TvdWriterLayout : public ::testing::Test {
  protected:
   SavedGlobals globals_;
@@ -221,7 +209,7 @@ TEST_F(TvdWriterLayout, EveryGenerationMatchesTheTables) {
       for (int sub : {4, 5, 6}) {
         SCOPED_TRACE("sub-version " + std::to_string(sub) + (autoMerge ? ", auto-merge" : "") +
                      ", face mode " + std::to_string(faceMode));
-        const std::string written = Written(*doc, sub);
+        const std::string written = EncodeAs(*doc, sub);
         const std::string described = EncodeTvd(Describe(*doc, sub));
         ASSERT_EQ(written.size(), described.size());
         EXPECT_TRUE(written == described);
@@ -238,7 +226,7 @@ TEST_F(TvdWriterLayout, DocumentWithoutSheetOrFaces) {
   doc->author = L"Ægir";
   for (int sub : {4, 5, 6}) {
     SCOPED_TRACE(sub);
-    EXPECT_EQ(Written(*doc, sub), EncodeTvd(Describe(*doc, sub)));
+    EXPECT_EQ(EncodeAs(*doc, sub), EncodeTvd(Describe(*doc, sub)));
   }
 }
 
@@ -248,6 +236,6 @@ TEST_F(TvdWriterLayout, TextsOfEveryKindInEveryGeneration) {
   doc->sheet->texts[0]->lineGap = 2;
   for (int sub : {4, 5, 6}) {
     SCOPED_TRACE(sub);
-    EXPECT_EQ(Written(*doc, sub), EncodeTvd(Describe(*doc, sub)));
+    EXPECT_EQ(EncodeAs(*doc, sub), EncodeTvd(Describe(*doc, sub)));
   }
 }

@@ -135,6 +135,7 @@ Outcome ReadWithin(const fs::path& path, ScopedUiRecorder& ui, ImportCount count
     case ImportCount::TextBytes: sizes.textBytes = size; break;
     case ImportCount::InflatedBytes: sizes.inflatedBytes = size; break;
     case ImportCount::TexturePixels: sizes.texturePixels = size; break;
+    case ImportCount::Materials: sizes.materials = size; break;
   }
   ImportBudget budget(sizes, false);
   ImportBudgetScope scope(budget);

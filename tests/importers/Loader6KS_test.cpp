@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "HostileTextFixtures.h"
 #include "ImportTestSupport.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
@@ -188,6 +191,42 @@ TEST_F(SixKs, SplitRecordsOnlyJoinTwoDistinctTriangles) {
     ASSERT_EQ(o->faces.size(), 2u);
     EXPECT_TRUE(tvtest::CheckMesh(*o));
   }
+  EXPECT_TRUE(tvtest::CheckModel(*r.doc->model));
+}
+
+TEST_F(SixKs, RecordsOnALargeGridJoinEveryDiagonalAndMarkTheBorder) {
+  // An n x n grid of squares in triangles: a split record on every diagonal (named either way
+  // round, and a second time once joined), a count record on every edge of the bottom row and
+  // records on points no edge joins. Looked up through the index of edge ends, each record meets
+  // the edge a search along the list meets.
+  const int n = 40, side = n + 1;
+  Sks::Node shape = tvtest::SksGrid(n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * side + x;
+      const bool turned = (x + y) % 2 == 1;
+      shape.edges.push_back({turned ? a + side + 1 : a, turned ? a : a + side + 1, 0x20});
+      shape.edges.push_back({a, a + side + 1, 0x20});
+      shape.edges.push_back({a, a + 2 * side < side * side ? a + 2 * side : 0, 2 << 16});
+    }
+  for (int x = 0; x < n; ++x) shape.edges.push_back({x + 1, x, 2 << 16});
+  Sks s = SksWithShapes({shape});
+  s.mirrorMode = 0;
+  const auto r = ReadModelFile(W(Write("grid.6ks", Encode6ks(s))));
+  ASSERT_NE(r.doc, nullptr) << WideToUtf8(r.message);
+  ASSERT_EQ(r.doc->model->objects.size(), 1u);
+  const PMobject* o = r.doc->model->objects[0];
+  ASSERT_EQ(o->faces.size(), std::size_t(n * n));
+  for (const PMface* f : o->faces) ASSERT_EQ(f->corners.size(), 4u);
+  int marked = 0;
+  for (const PMedge* e : o->edges) {
+    if (e->designation != 1) continue;
+    ++marked;
+    EXPECT_EQ(e->v1->z, 0.0);
+    EXPECT_TRUE(e->v1->y == e->v2->y && std::fabs(e->v1->x - e->v2->x) == 1.0) << "not a grid edge";
+  }
+  EXPECT_EQ(marked, n);
+  EXPECT_EQ(o->edges.size(), std::size_t(2 * n * side));
   EXPECT_TRUE(tvtest::CheckModel(*r.doc->model));
 }
 

@@ -2,15 +2,42 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "OutlineTestSupport.h"
+#include "importers/ExactOrient.h"
 #include "importers/OutlineCrossing.h"
 
 namespace {
 
 using Outline = std::vector<std::array<double, 2>>;
+
+// The turn of every three points of small grids, near zero and far from it (where the rounded
+// products cancel), with repeated and collinear points among them: the same sign as the turn
+// computed in integers. The grid steps are 1/8, so 8 x (a coordinate - the grid's offset) is a
+// whole number.
+TEST(ExactOrient, TurnsOfGridPointsAsIntegersGiveThem) {
+  for (const double offset : {0.0, 1048576.0, 1e15}) {
+    std::vector<std::array<long long, 2>> steps;
+    for (long long x = -3; x <= 3; ++x)
+      for (long long y = -2; y <= 2; ++y) steps.push_back({x * 3, y * 5});
+    std::vector<std::array<double, 2>> points;
+    for (const auto& p : steps) points.push_back({offset + p[0] / 8.0, offset + p[1] / 8.0});
+    int wrong = 0;
+    for (std::size_t a = 0; a < steps.size(); ++a)
+      for (std::size_t b = 0; b < steps.size(); ++b)
+        for (std::size_t c = 0; c < steps.size(); ++c) {
+          const __int128 det = static_cast<__int128>(steps[b][0] - steps[a][0]) * (steps[c][1] - steps[a][1]) -
+                               static_cast<__int128>(steps[b][1] - steps[a][1]) * (steps[c][0] - steps[a][0]);
+          const int expected = det > 0 ? 1 : det < 0 ? -1 : 0;
+          if (exact::Orient(points[a], points[b], points[c]) != expected) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "offset " << offset;
+  }
+}
 
 TEST(OutlineCrossing, CrossingsAndWhatIsNone) {
   const struct {

@@ -508,7 +508,8 @@ TEST(PdfExport, FailureLeavesTheOldFileAndNoTemporaryFile) {
     { std::ofstream(f.out) << "old"; }
     if (fault == kRenameFails) atomic_file_testing::FailNextCommit();
     EXPECT_EQ(f.Export(target), 1) << fault;
-    const char* reason = fault == kPaperTooLarge ? "the PDF library reported error"
+    // A paper the library would refuse is refused before the library is asked.
+    const char* reason = fault == kPaperTooLarge ? "the paper is 5100 x 100 mm"
                          : fault == kRenameFails ? "could not replace the target"
                                                  : "no file can be created";
     EXPECT_NE(f.error.find(reason), std::string::npos) << fault << ": " << f.error;

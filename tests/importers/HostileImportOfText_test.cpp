@@ -1,0 +1,194 @@
+// Hostile files of the text formats and the binary loaders through the import road, one case
+// each: every one is read within the import budget, or refused with the message that names the
+// count that ran out. Each case runs under the time-out of the hostile import cases (set in the
+// top CMakeLists.txt), which work growing with the square of the file (a folder listed for every
+// material, a layer name converted for every face, every edge looked along for every edge record,
+// every material searched for every material group, a library's materials copied for every
+// library line) overruns many times, as does a degenerate outline whose every turn is decided in
+// exact arithmetic. What each costs is measured in bench/import_text_loaders.cpp and
+// bench/import_loaders.cpp.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "HostileFixtures.h"
+#include "HostileTextFixtures.h"
+#include "ImportTestSupport.h"
+#include "core/ImportBudget.h"
+#include "core/material/PMmaterial.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "importers/ReadModelFile.h"
+#include "importers/TextImportSupport.h"
+
+using namespace imptest;
+using namespace tvtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  bool imported = false;
+  std::wstring message;
+  std::unique_ptr<PMdoc> doc;
+  ImportBudget budget;  // what the import used
+};
+
+// Reads through the import road with a budget of the given sizes (the road's own by default).
+std::unique_ptr<Outcome> Read(const fs::path& path, const ImportBudgetSizes& sizes = kImportBudgetSizes) {
+  auto o = std::make_unique<Outcome>();
+  o->budget = ImportBudget(sizes);
+  ImportBudgetScope scope(o->budget);
+  ModelReadResult r = ReadModelFile(Utf8ToWide(path.string()));
+  o->imported = r.doc != nullptr;
+  o->message = r.message;
+  o->doc = std::move(r.doc);
+  return o;
+}
+
+std::size_t Faces(const Outcome& o) { return o.doc ? static_cast<std::size_t>(o.doc->model->CountFaces(false)) : 0; }
+std::size_t Materials(const Outcome& o) { return o.doc ? o.doc->model->materials.size() : 0; }
+
+using Check = std::function<std::string(const Outcome&)>;
+
+Check Refused(ImportCount count, std::uint64_t size) {
+  return [count, size](const Outcome& o) -> std::string {
+    if (o.imported) return "imported";
+    const std::wstring expected = ImportRefusalMessage(count, size);
+    return o.message == expected ? "" : "refused with another message: " + WideToUtf8(o.message);
+  };
+}
+
+Check ImportedWith(std::size_t faces, std::size_t materials = 0) {
+  return [faces, materials](const Outcome& o) -> std::string {
+    if (!o.imported) return "refused: " + WideToUtf8(o.message);
+    if (Faces(o) != faces) return std::to_string(Faces(o)) + " faces";
+    if (Materials(o) != materials) return std::to_string(Materials(o)) + " materials";
+    return "";
+  };
+}
+
+ImportBudgetSizes WithTextBytes(std::uint64_t bytes) {
+  ImportBudgetSizes s = kImportBudgetSizes;
+  s.textBytes = bytes;
+  return s;
+}
+ImportBudgetSizes WithFaces(std::uint64_t faces) {
+  ImportBudgetSizes s = kImportBudgetSizes;
+  s.faces = faces;
+  return s;
+}
+
+struct HostileCase {
+  const char* name;
+  std::function<std::unique_ptr<Outcome>(const fs::path& folder)> run;
+  Check check;
+};
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+const HostileCase kCases[] = {
+    {"Dxf20000IdenticalFacesOnOneLayer",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "same.dxf", DxfSameFaceOnOneLayer(20000))); },
+     [](const Outcome& o) -> std::string {
+       if (!o.imported) return "refused: " + WideToUtf8(o.message);
+       // All share one object and its three vertices.
+       const auto& objects = o.doc->model->objects;
+       return objects.size() == 1 && objects[0]->faces.size() == 20000 && objects[0]->vertices.size() == 3 ? "" : "another model";
+     }},
+    {"Dxf50000Layers",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "layers.dxf", DxfFaceLayers(50000))); },
+     Refused(ImportCount::Objects, kImportBudgetSizes.objects)},
+    {"Dxf50000PolyfaceLayers",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "layers.dxf", DxfPolyfaceLayers(50000))); },
+     Refused(ImportCount::Objects, kImportBudgetSizes.objects)},
+    {"Dxf9000LayersAreRead",  // within the objects of the budget, with the default object
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "layers.dxf", DxfFaceLayers(9000))); },
+     ImportedWith(9000)},
+    {"DxfLayerNameOf4MBKeptBy20000Faces",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 20000))); },
+     ImportedWith(20000)},
+    {"DxfLayerNameOf4MBPastTheTextHeld",
+     [](const fs::path& f) {
+       return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 2)), WithTextBytes(std::uint64_t{4} << 20));
+     },
+     Refused(ImportCount::TextBytes, std::uint64_t{4} << 20)},
+    {"DxfRunOfAMillionLoneCarriageReturns",
+     [](const fs::path& f) {
+       std::string text = tvtest::DxfTwoSquares("\r", "\r");
+       text.insert(text.find("3DFACE") + 7, std::string(1'000'000, '\r'));
+       return Read(tvtest::WriteFile(f / "cr.dxf", text));
+     },
+     ImportedWith(2)},
+    {"Mtl20000MissingTexturesInAFolderOf5000Files",
+     [](const fs::path& f) { return Read(WriteMissingTexturesInABigFolder(f, 20000, 5000)); },
+     ImportedWith(1, 20000)},
+    {"ObjNaming200LibrariesOf1001Materials",
+     [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 200, 1001)); },
+     Refused(ImportCount::Materials, kImportBudgetSizes.materials)},
+    {"ObjNaming150LibrariesKeepsTheLast",
+     [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 150, 1000)); },
+     ImportedWith(1, 1000)},
+    {"ObjNamingTwoLibrariesOf60000MaterialsByTurns200000Times",
+     [](const fs::path& f) { return Read(WriteObjNamingTwoLibrariesByTurns(f, 60000, 200000)); },
+     [](const Outcome& o) -> std::string {
+       const std::string read = ImportedWith(1, 60000)(o);
+       if (!read.empty()) return read;
+       const PMmodel& model = *o.doc->model;
+       if (model.materials.front()->name != L"b0" || model.materials.back()->name != L"b59999") return "not the last library's materials";
+       return model.objects[0]->faces[0]->material == 59999 ? "" : "the face lost its material";
+     }},
+    {"MqoPolygonSplitPastTheFaces",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "p.mqo", MqoPolygon(30)), WithFaces(10)); },
+     Refused(ImportCount::Faces, 10)},
+    {"MqoPolygonOf200000CornersRoundThreeVertices",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "round.mqo", MqoPolygonRoundThreeVertices(200000))); },
+     ImportedWith(1)},
+    {"StlBinaryCountPastTheFacesMakesNothing",
+     [](const fs::path& f) {
+       const std::vector<std::array<float, 9>> triangles(3, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+       return Read(tvtest::WriteFile(f / "t.stl", StlBinary(triangles)), WithFaces(2));
+     },
+     [](const Outcome& o) -> std::string {
+       const std::string refused = Refused(ImportCount::Faces, 2)(o);
+       if (!refused.empty()) return refused;
+       return o.budget.used(ImportCount::Vertices) == 0 ? "" : "vertices were made before the refusal";
+     }},
+    {"SixKs51000EdgeRecordsOnNoEdge",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "grid.6ks", SksGridWithRecordsOnNoEdge(160))); },
+     ImportedWith(2 * 2 * 160 * 160, 1)},
+    {"Lwo20000DiscontinuousMapsOnA20000FaceLayer",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "maps.lwo", LwoGridWithManyMaps(100, 20000))); },
+     ImportedWith(20000, 1)},
+    {"Lwo100000SurfacesFoundByName",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "surfaces.lwo", LwoManySurfaces(100000))); },
+     ImportedWith(1, 100000)},
+    {"Tds60000MaterialGroupsAmong60000Materials",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "groups.3ds", TdsManyMaterialGroups(60000, 60000))); },
+     [](const Outcome& o) -> std::string {
+       const std::string read = ImportedWith(2, 60000)(o);
+       if (!read.empty()) return read;
+       for (const PMface* face : o.doc->model->objects[0]->faces)
+         if (face->material != 59999) return "a face without the last material";
+       return "";
+     }},
+};
+
+class HostileImportOfText : public ImportTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileImportOfText, ReadWithinTheBudgetOrRefusedNamingWhatRanOut) {
+  const HostileCase& c = GetParam();
+  const fs::path files = folder_.path() / "files";
+  fs::create_directories(files);
+  const auto outcome = c.run(files);
+  EXPECT_EQ(c.check(*outcome), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileImportOfText, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
