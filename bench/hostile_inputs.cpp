@@ -1,9 +1,11 @@
 // Hostile inputs outside the importers:
 //  - a texture picture of 20,000 x 20,000 pixels in one colour (a PNG of about a megabyte),
-//    loaded into a material as every importer loads its textures. Goal: within 5 s and 600 MB
-//    peak (it was decoded whole and copied: about 9 s and 2.4 GB). "peak_MB" is the largest
-//    resident size of the process so far; run the benchmark alone (--benchmark_filter) for the
-//    figure of this picture, and time a whole command for a fresh process;
+//    loaded into a material as every importer loads its textures: reduced to 11,585 x 11,585
+//    while decoded. Goal: within 3 s and a peak of the picture kept (403 MB) + 300 MB (it was
+//    decoded whole and copied: about 9 s and 2.4 GB). "peak_MB" is the largest resident size
+//    of the process so far; run the benchmark alone (--benchmark_filter) for the figure of this
+//    picture, and time a whole command for a fresh process (bench_texture_pictures has the
+//    other hostile pictures);
 //  - a document whose one face has N corners, with its pattern (one part): opened, and saved
 //    (which reads the bytes back to check them), N = 10,000 to 100,000. Goal: time that grows
 //    with N, not N² (100,000 corners took 9.4 s to open).

@@ -50,16 +50,17 @@ struct ImportBudgetSizes {
 // real ones are about 1 M faces, 4 M corners and 3 M vertices (many triangles sharing
 // corners, some long polygons), and the counts below are those figures.
 //  - objects: 10,000. Every object becomes at least one piece to cut; the largest real models
-//    have a few thousand (SketchUp models that instance a component per brick or tile reach
-//    that too). Each object has its own lists and is walked by every clean-up step, so many
+//    have a few thousand (models that instance one part per brick or tile reach that
+//    too). Each object has its own lists and is walked by every clean-up step, so many
 //    tiny objects cost far more than their faces.
 //  - text bytes: 512 MiB held at once. A 1 M-face model written as COLLADA with normals and
 //    texture coordinates is about 300 MB of XML (the largest text form of this field); the
 //    parsed document's elements are charged on top of its bytes.
 //  - inflated bytes: 512 MiB from one archive. An MQOZ or KMZ of a 1 M-face model holds about
 //    250 MB of model text and its texture files (a few pictures of tens of MB).
-//  - texture pixels: 2^28 (268 M), two of the largest pictures kept whole (16384 x 8192) or
-//    sixteen of 4096 x 4096; real models use a handful of textures of at most 4096 or 8192 a side.
+//  - texture pixels: 2^29 (537 M), eight pictures of 8192 x 8192 or four of the largest kept
+//    whole (16384 x 8192); real models use a handful of textures of at most 4096 or 8192 a side.
+//    At three bytes a pixel that is 1.6 GB of kept pictures at most, whatever the files claim.
 //  - materials: 200,000. Real models have a few to a few thousand (one per colour or picture; a
 //    CAD export that colours every part gives one per part), and libraries of colour swatches
 //    shared between models hold some tens of thousands. A material costs some 500 bytes and is
@@ -71,7 +72,7 @@ inline constexpr ImportBudgetSizes kImportBudgetSizes = {
     10'000,                      // objects
     std::uint64_t{512} << 20,    // text bytes
     std::uint64_t{512} << 20,    // inflated bytes
-    std::uint64_t{1} << 28,      // texture pixels
+    std::uint64_t{1} << 29,      // texture pixels
     200'000,                     // materials
 };
 

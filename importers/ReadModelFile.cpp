@@ -11,6 +11,7 @@
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
 #include "core/mesh/EdgeWelding.h"
+#include "core/material/TextureLoadScope.h"
 #include "core/mesh/PMmodel.h"
 #include "importers/Loader3DS.h"
 #include "importers/Loader6KS.h"
@@ -93,6 +94,12 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   if (::stat(WideToUtf8(CMyFilePath::ToNativePath(path)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
     budget->NoteInputFile(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                           static_cast<std::uint64_t>(st.st_size));
+  // Each picture file the model names is decoded once, its pixels shared; its kept pixels are
+  // charged to the budget before it is decoded. A refused picture is not decoded, and the
+  // refusal of the whole import below names the count (the picture says nothing of its own).
+  TextureLoadScope textures;
+  textures.approve = [](std::int64_t keptPixels) { return ApproveImportTexturePixels(static_cast<std::uint64_t>(keptPixels)); };
+  textures.refusalMessage.clear();
   int status = kImportFailed;
   try {
     if (waitCursor) {

@@ -2,17 +2,21 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/material/ImageFileTypes.h"
-#include "core/material/PngDecode.h"
+#include "core/material/PictureDecoders.h"
 #include "core/material/RegularFile.h"
-#include "platform/codepage.h"
 
 namespace {
+
+std::uint64_t g_picturesDecoded = 0;
+
+std::int64_t Pixels(int w, int h) { return static_cast<std::int64_t>(w) * static_cast<std::int64_t>(h); }
 
 struct GObjectUnref {
   void operator()(void* object) const {
@@ -21,180 +25,81 @@ struct GObjectUnref {
 };
 using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
 
-struct ErrorFree {
-  void operator()(GError* error) const {
-    if (error) g_error_free(error);
-  }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
-// Only the picture kinds that texture files are made in are decoded; the other loaders that a
-// system may have installed (vector formats, icons of desktop themes...) are never reached.
-constexpr const char* kDecodableFormats[] = {"png", "jpeg", "bmp", "gif", "tiff", "ico"};
-
-bool IsAllowedFormat(const char* name) {
-  for (const char* allowed : kDecodableFormats) {
-    if (std::strcmp(name, allowed) == 0) return true;
-  }
-  return false;
-}
-
-// The name of the gdk-pixbuf format whose extensions include `extension` (no dot, upper case).
-std::string FormatForExtension(const std::wstring& upperExtension) {
-  if (upperExtension.size() < 2) return {};
-  std::string wanted = WideToUtf8(upperExtension.substr(1));
-  std::string found;
-  GSList* formats = gdk_pixbuf_get_formats();
-  for (GSList* item = formats; item && found.empty(); item = item->next) {
-    auto* format = static_cast<GdkPixbufFormat*>(item->data);
-    if (gdk_pixbuf_format_is_disabled(format)) continue;
-    gchar* name = gdk_pixbuf_format_get_name(format);
-    if (name && IsAllowedFormat(name)) {
-      gchar** extensions = gdk_pixbuf_format_get_extensions(format);
-      for (gchar** e = extensions; e && *e; ++e) {
-        if (g_ascii_strcasecmp(*e, wanted.c_str()) == 0) {
-          found = name;
-          break;
-        }
-      }
-      g_strfreev(extensions);
-    }
-    g_free(name);
-  }
-  g_slist_free(formats);
-  return found;
-}
-
-// What the picture's size, once the decoder knows it, makes of the decoding.
-struct SizePlan {
-  ImageSizeLimits limits;
-  bool jpeg = false;
+// The decoding of an icon, whose size its loader tells before it decodes anything.
+struct IconPlan {
+  const ImageDecodeOptions* options = nullptr;
+  ImageDecodeResult* result = nullptr;
   bool known = false;
-  bool tooLarge = false;    // a whole decode would hold more than limits.maxWholeDecodePixels
-  int originalWidth = 0;
-  int originalHeight = 0;
-  int decodeWidth = 0;      // the size the decoder is asked for
-  int decodeHeight = 0;
-  int keptWidth = 0;
-  int keptHeight = 0;
+  bool refused = false;
 };
 
-int CeilDiv(int n, int d) { return static_cast<int>((static_cast<std::int64_t>(n) + d - 1) / d); }
-std::int64_t Pixels(int w, int h) { return static_cast<std::int64_t>(w) * static_cast<std::int64_t>(h); }
-
-void PlanSizes(SizePlan& plan, int width, int height) {
-  plan.known = true;
-  plan.originalWidth = width;
-  plan.originalHeight = height;
-  KeptImageSize(width, height, plan.limits, plan.keptWidth, plan.keptHeight);
-  plan.decodeWidth = width;
-  plan.decodeHeight = height;
-  if (!plan.jpeg) {
-    plan.tooLarge = Pixels(width, height) > plan.limits.maxWholeDecodePixels;
-    return;
-  }
-  // The JPEG decoder decodes straight at a half, quarter or eighth of the size (sides rounded
-  // up) when asked for exactly that size; any other size it decodes whole and scales after.
-  // The largest such step that still gives at least the kept size is taken; where that would
-  // be too large to hold, the next step's size is kept instead.
-  int step = 1;
-  while (step < 8 && CeilDiv(width, step * 2) >= plan.keptWidth && CeilDiv(height, step * 2) >= plan.keptHeight)
-    step *= 2;
-  while (step < 8 && Pixels(CeilDiv(width, step), CeilDiv(height, step)) > plan.limits.maxWholeDecodePixels) {
-    step *= 2;
-    plan.keptWidth = CeilDiv(width, step);
-    plan.keptHeight = CeilDiv(height, step);
-  }
-  plan.decodeWidth = CeilDiv(width, step);
-  plan.decodeHeight = CeilDiv(height, step);
+void OnIconSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer data) {
+  auto* plan = static_cast<IconPlan*>(data);
+  if (plan->known) return;
+  plan->known = true;
+  // The loader decodes the icon whole, four bytes a pixel, before anything is kept of it.
+  const std::uint64_t whole = static_cast<std::uint64_t>(std::max<std::int64_t>(Pixels(width, height), 0)) * 4u;
+  plan->refused = !PlanDecodedSize(width, height, whole, whole, *plan->options, *plan->result);
 }
 
-void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
-  auto* plan = static_cast<SizePlan*>(data);
-  PlanSizes(*plan, width, height);
-  if (plan->decodeWidth != width || plan->decodeHeight != height)
-    gdk_pixbuf_loader_set_size(loader, plan->decodeWidth, plan->decodeHeight);
-}
-
-bool IsOutOfMemory(const GError* error) {
-  return error && error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
-}
-
-// Every kind but PNG: the loader decodes the picture (whole, or for JPEG at a fraction of its
-// size), and its rows are written into the size kept.
-ImageDecodeResult DecodeWithPixbufLoader(RegularFile& file, const std::string& format, const ImageSizeLimits& limits) {
+// Icons (never larger than 256 x 256 pixels as they are meant) through gdk-pixbuf, decoded
+// whole and then written into the size kept.
+ImageDecodeResult DecodeIconPicture(RegularFile& file, const ImageDecodeOptions& options) {
   ImageDecodeResult result;
-  GError* rawError = nullptr;
-  LoaderPtr loader(gdk_pixbuf_loader_new_with_type(format.c_str(), &rawError));
-  ErrorPtr error(rawError);
+  LoaderPtr loader(gdk_pixbuf_loader_new_with_type("ico", nullptr));
   if (!loader) return result;
-  SizePlan plan;
-  plan.limits = limits;
-  plan.jpeg = format == "jpeg";
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &plan);
+  IconPlan plan;
+  plan.options = &options;
+  plan.result = &result;
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnIconSizePrepared), &plan);
 
   bool ok = true;
   std::vector<unsigned char> chunk(1 << 16);
   for (;;) {
     const long n = file.Read(chunk.data(), chunk.size());
-    if (n < 0) {
-      ok = false;
+    if (n <= 0) {
+      ok = n == 0;
       break;
     }
-    if (n == 0) break;
-    rawError = nullptr;
-    if (!gdk_pixbuf_loader_write(loader.get(), chunk.data(), static_cast<gsize>(n), &rawError)) {
-      error.reset(rawError);
-      ok = false;
-      break;
-    }
-    // A picture too large to decode whole is left as soon as its size is known.
-    if (plan.tooLarge) {
+    GError* error = nullptr;
+    const bool written = gdk_pixbuf_loader_write(loader.get(), chunk.data(), static_cast<gsize>(n), &error);
+    if (error) g_error_free(error);
+    if (!written || plan.refused) {
       ok = false;
       break;
     }
   }
-  // The loader must always be closed; its own error only counts when the writes went well.
-  rawError = nullptr;
-  const bool closed = gdk_pixbuf_loader_close(loader.get(), &rawError);
-  if (ok && !closed) {
-    error.reset(rawError);
-    ok = false;
-  } else if (rawError) {
-    g_error_free(rawError);
-  }
-  if (plan.tooLarge) {
-    result.status = ImageDecodeStatus::TooLarge;
+  // The loader must always be closed; its own verdict only counts when the writes went well.
+  GError* error = nullptr;
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), &error);
+  const bool outOfMemory = error && error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
+  if (error) g_error_free(error);
+  if (plan.refused) return result;  // status set by PlanDecodedSize
+  result.status = ImageDecodeStatus::NotDecodable;
+  if (!ok || !closed) {
+    if (ok && outOfMemory) result.status = ImageDecodeStatus::OutOfMemory;
     return result;
   }
-  if (!ok) {
-    if (IsOutOfMemory(error.get())) result.status = ImageDecodeStatus::OutOfMemory;
-    return result;
-  }
-
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
   if (!pixbuf || !plan.known || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-      gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
+      gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
     return result;
-  }
   const int width = gdk_pixbuf_get_width(pixbuf);
   const int height = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
-  if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) || rowstride < width * channels) return result;
-  result.originalWidth = plan.originalWidth;
-  result.originalHeight = plan.originalHeight;
-  result.keptWidth = plan.keptWidth;
-  result.keptHeight = plan.keptHeight;
-  result.reduced = plan.keptWidth != plan.originalWidth || plan.keptHeight != plan.originalHeight;
+  if (width != result.originalWidth || height != result.originalHeight || (channels != 3 && channels != 4) ||
+      rowstride < width * channels)
+    return result;
   ReducingRowSink sink;
-  if (!sink.Begin(width, height, plan.keptWidth, plan.keptHeight)) {
+  if (!sink.Begin(width, height, result.keptWidth, result.keptHeight)) {
     result.status = ImageDecodeStatus::NoPixelMemory;
     return result;
   }
   const guchar* source = gdk_pixbuf_read_pixels(pixbuf);
   for (int y = 0; y < height; ++y)
     sink.Row(y, source + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowstride), 0, 1, width, channels);
+  result.rowsDecoded = height;
   result.status = ImageDecodeStatus::Decoded;
   result.image = std::move(sink.image());
   return result;
@@ -202,11 +107,72 @@ ImageDecodeResult DecodeWithPixbufLoader(RegularFile& file, const std::string& f
 
 }  // namespace
 
+PictureKind PictureKindOfPath(const std::wstring& path) {
+  struct Entry {
+    const wchar_t* extension;
+    PictureKind kind;
+  };
+  static constexpr Entry kKinds[] = {
+      {L".PNG", PictureKind::Png},  {L".JPG", PictureKind::Jpeg}, {L".JPEG", PictureKind::Jpeg},
+      {L".JPE", PictureKind::Jpeg}, {L".TIF", PictureKind::Tiff}, {L".TIFF", PictureKind::Tiff},
+      {L".BMP", PictureKind::Bmp},  {L".GIF", PictureKind::Gif},  {L".TGA", PictureKind::Tga},
+      {L".ICO", PictureKind::Ico},  {L".CUR", PictureKind::Ico},
+  };
+  const std::wstring extension = UpperExtension(path);
+  for (const Entry& entry : kKinds) {
+    if (extension == entry.extension) return entry.kind;
+  }
+  return PictureKind::None;
+}
+
+bool PlanDecodedSize(int width, int height, std::uint64_t sourceBytes, std::uint64_t workBytes,
+                     const ImageDecodeOptions& options, ImageDecodeResult& result, bool sideRule) {
+  result.originalWidth = width;
+  result.originalHeight = height;
+  result.keptWidth = result.keptHeight = 0;
+  result.reduced = false;
+  if (width <= 0 || height <= 0) {
+    result.status = ImageDecodeStatus::NotDecodable;
+    return false;
+  }
+  ImageSizeLimits limits = options.limits;
+  if (!sideRule) limits.maxSide = INT_MAX;
+  result.reduced = KeptImageSize(width, height, limits, result.keptWidth, result.keptHeight);
+  // Pictures within the pixel bound are kept whatever their decoding costs; only larger ones,
+  // which no ordinary texture is, are refused for it.
+  if (Pixels(width, height) > limits.maxPixels && (sourceBytes > limits.maxSourceBytes || workBytes > limits.maxWorkBytes)) {
+    result.status = ImageDecodeStatus::TooLarge;
+    return false;
+  }
+  if (options.approve && !options.approve(Pixels(result.keptWidth, result.keptHeight))) {
+    result.status = ImageDecodeStatus::Refused;
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t PictureFilesDecoded() { return g_picturesDecoded; }
+
+ImageDecodeResult DecodePictureFile(RegularFile& file, PictureKind kind, const ImageDecodeOptions& options) {
+  if (kind == PictureKind::None) return {};
+  ++g_picturesDecoded;
+  switch (kind) {
+    case PictureKind::Png: return DecodePngPicture(file, options);
+    case PictureKind::Jpeg: return DecodeJpegPicture(file, options);
+    case PictureKind::Tiff: return DecodeTiffPicture(file, options);
+    case PictureKind::Bmp: return DecodeBmpPicture(file, options);
+    case PictureKind::Gif: return DecodeGifPicture(file, options);
+    case PictureKind::Tga: return DecodeTgaPicture(file, options);
+    case PictureKind::Ico: return DecodeIconPicture(file, options);
+    case PictureKind::None: break;
+  }
+  return {};
+}
+
 ImageDecodeResult DecodeImageFile(const std::wstring& path, const ImageSizeLimits& limits) {
   RegularFile file;
   if (!file.Open(path)) return {};
-  const std::string format = FormatForExtension(UpperExtension(path));
-  if (format.empty()) return {};
-  if (format == "png") return DecodePngFile(file, limits);
-  return DecodeWithPixbufLoader(file, format, limits);
+  ImageDecodeOptions options;
+  options.limits = limits;
+  return DecodePictureFile(file, PictureKindOfPath(path), options);
 }

@@ -59,16 +59,15 @@ bool ReducingRowSink::Begin(int sourceWidth, int sourceHeight, int targetWidth, 
   sourceWidth_ = sourceWidth;
   sourceHeight_ = sourceHeight;
   sourceColumn_.clear();
-  firstRow_.clear();
+  sourceRow_.clear();
   if (sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0) return false;
+  if (targetWidth > sourceWidth || targetHeight > sourceHeight) return false;
   if (!image_.Allocate(targetWidth, targetHeight)) return false;
   try {
     sourceColumn_.resize(static_cast<std::size_t>(targetWidth));
     for (int x = 0; x < targetWidth; ++x) sourceColumn_[static_cast<std::size_t>(x)] = KeptSourceIndex(x, targetWidth, sourceWidth);
-    // Target rows take source rows in increasing order: count them per source row.
-    firstRow_.assign(static_cast<std::size_t>(sourceHeight) + 1, 0);
-    for (int y = 0; y < targetHeight; ++y) ++firstRow_[static_cast<std::size_t>(KeptSourceIndex(y, targetHeight, sourceHeight)) + 1];
-    for (std::size_t i = 1; i < firstRow_.size(); ++i) firstRow_[i] += firstRow_[i - 1];
+    sourceRow_.resize(static_cast<std::size_t>(targetHeight));
+    for (int y = 0; y < targetHeight; ++y) sourceRow_[static_cast<std::size_t>(y)] = KeptSourceIndex(y, targetHeight, sourceHeight);
   } catch (const std::bad_alloc&) {
     image_ = RGBImage();
     return false;
@@ -76,10 +75,16 @@ bool ReducingRowSink::Begin(int sourceWidth, int sourceHeight, int targetWidth, 
   return true;
 }
 
+void ReducingRowSink::TargetRows(int sourceRow, std::size_t& first, std::size_t& last) const {
+  const auto range = std::equal_range(sourceRow_.begin(), sourceRow_.end(), sourceRow);
+  first = static_cast<std::size_t>(range.first - sourceRow_.begin());
+  last = static_cast<std::size_t>(range.second - sourceRow_.begin());
+}
+
 bool ReducingRowSink::Wants(int sourceRow) const {
-  if (sourceRow < 0 || sourceRow >= sourceHeight_) return false;
-  const auto r = static_cast<std::size_t>(sourceRow);
-  return firstRow_[r] != firstRow_[r + 1];
+  std::size_t first = 0, last = 0;
+  TargetRows(sourceRow, first, last);
+  return first != last;
 }
 
 unsigned char* ReducingRowSink::TargetRowIfUnreduced(int sourceRow) {
@@ -88,40 +93,22 @@ unsigned char* ReducingRowSink::TargetRowIfUnreduced(int sourceRow) {
   return image_.pixels.data() + static_cast<std::size_t>(sourceRow) * image_.RowBytes();
 }
 
-void ReducingRowSink::Row(int sourceRow, const unsigned char* pixels, int firstColumn, int step, int count,
-                          int stride, int red, int green, int blue) {
-  if (!Wants(sourceRow) || count <= 0 || step == 0) return;
-  const auto r = static_cast<std::size_t>(sourceRow);
+void ReducingRowSink::TargetColumns(std::int64_t low, std::int64_t high, std::size_t& from, std::size_t& to) const {
+  const auto begin = std::lower_bound(sourceColumn_.begin(), sourceColumn_.end(), low,
+                                      [](int column, std::int64_t bound) { return column < bound; });
+  const auto end = std::upper_bound(begin, sourceColumn_.end(), high,
+                                    [](std::int64_t bound, int column) { return bound < column; });
+  from = static_cast<std::size_t>(begin - sourceColumn_.begin());
+  to = static_cast<std::size_t>(end - sourceColumn_.begin());
+}
+
+void ReducingRowSink::CopyRow(std::size_t row, std::size_t last, std::size_t from, std::size_t to) {
   const std::size_t rowBytes = image_.RowBytes();
-  unsigned char* first = image_.pixels.data() + firstRow_[r] * rowBytes;
-  unsigned char* out = first;
-  const bool plain = firstColumn == 0 && step == 1 && count >= sourceWidth_;
-  for (std::size_t x = 0; x < sourceColumn_.size(); ++x, out += 3) {
-    const int sx = sourceColumn_[x];
-    std::int64_t i = sx;
-    if (!plain) {
-      const std::int64_t offset = static_cast<std::int64_t>(sx) - firstColumn;
-      if (offset % step != 0) continue;
-      i = offset / step;
-      if (i < 0 || i >= count) continue;
-    }
-    const unsigned char* p = pixels + static_cast<std::size_t>(i) * static_cast<std::size_t>(stride);
-    out[0] = p[red];
-    out[1] = p[green];
-    out[2] = p[blue];
-  }
-  // Further target rows that take the same source row are copies of the first.
-  for (std::uint32_t y = firstRow_[r] + 1; y < firstRow_[r + 1]; ++y) {
-    unsigned char* row = image_.pixels.data() + y * rowBytes;
-    if (plain) {
-      std::copy(first, first + rowBytes, row);
-    } else {
-      // Pieces of an interlaced row: only the columns this piece holds.
-      for (std::size_t x = 0; x < sourceColumn_.size(); ++x) {
-        const std::int64_t offset = static_cast<std::int64_t>(sourceColumn_[x]) - firstColumn;
-        if (offset % step != 0 || offset / step < 0 || offset / step >= count) continue;
-        std::copy(first + 3 * x, first + 3 * x + 3, row + 3 * x);
-      }
-    }
-  }
+  const unsigned char* source = image_.pixels.data() + row * rowBytes;
+  for (std::size_t y = row + 1; y < last; ++y)
+    std::copy(source + 3 * from, source + 3 * to, image_.pixels.data() + y * rowBytes + 3 * from);
+}
+
+void ReducingRowSink::Run(int sourceRow, int firstColumn, int count, const unsigned char rgb[3]) {
+  RowWith(sourceRow, firstColumn, 1, count, [rgb](std::size_t, unsigned char* out) { std::copy(rgb, rgb + 3, out); });
 }

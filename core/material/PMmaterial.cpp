@@ -2,32 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <memory>
 #include <new>
+#include <utility>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 #include "core/material/ImageDecode.h"
-#include "core/material/ImageFileTypes.h"
 #include "core/material/ImageReduction.h"
 #include "core/material/ImageSave.h"
 #include "core/material/PMmaterialTexture.h"
 #include "core/material/RegularFile.h"
-#include "core/material/TgaImage.h"
-#include "platform/StringTable.h"
-#include "platform/UiServices.h"
-
-namespace {
-// "The picture is too large; it is reduced to fit %d pixels square."
-constexpr unsigned kStringImageTooLarge = 372;
-
-// The message of a picture reduced while it was decoded, with the longer side it is kept at.
-void ShowReduction(int keptWidth, int keptHeight) {
-  std::wstring text = LoadResString(kStringImageTooLarge);
-  const std::size_t at = text.find(L"%d");
-  if (at != std::wstring::npos) text.replace(at, 2, std::to_wstring(std::max(keptWidth, keptHeight)));
-  ShowMessage(text, MB_OK);
-}
-}  // namespace
+#include "core/material/TextureLoadScope.h"
 
 int g_maxTextureSize = 1024;
 
@@ -36,13 +23,35 @@ void SetMaxTextureSize(int driverMaximum) {
   g_maxTextureSize = std::clamp(driverMaximum, 64, kMaxTextureSizeCap);
 }
 
+namespace {
+
+// Pictures of hundreds of megabytes are held in huge pages where the system gives them to a
+// program that asks: touching that much memory 4 KB at a time costs more than decoding it.
+void AskForHugePages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 16 * kHugePage) return;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
 bool RGBImage::Allocate(int w, int h) {
   width = 0;
   height = 0;
-  pixels.clear();
+  std::vector<unsigned char>().swap(pixels);  // the old buffer goes before a new one is made
   if (w < 0 || h < 0) return false;
   try {
-    pixels.assign(static_cast<std::size_t>(ByteCount(w, h)), 0);
+    const auto bytes = static_cast<std::size_t>(ByteCount(w, h));
+    pixels.reserve(bytes);
+    AskForHugePages(pixels.data(), bytes);
+    pixels.assign(bytes, 0);
   } catch (const std::bad_alloc&) {
     pixels = {};
     return false;
@@ -59,8 +68,6 @@ PMmaterial::PMmaterial() = default;
 
 PMmaterial::~PMmaterial() {
   DeleteTexture();
-  delete glImage;
-  delete sourceImage;
   for (RGBImage*& level : mipmaps) {
     delete level;
     level = nullptr;
@@ -96,15 +103,13 @@ void PMmaterial::CopyColors(const PMmaterial& other) {
 }
 
 void PMmaterial::ClearImage() {
-  delete glImage;
   glImage = nullptr;
-  delete sourceImage;
   sourceImage = nullptr;
   for (RGBImage*& level : mipmaps) {
     delete level;
     level = nullptr;
   }
-  pixelCopy = {};
+  pixelCopy = nullptr;
   texturePath.clear();
   if (textureId != -1) DeleteTexture();
 }
@@ -119,6 +124,14 @@ void PMmaterial::FreeMipmaps() {
 void PMmaterial::SetImage(RGBImage* image) {
   ClearImage();
   sourceImage = image;
+  if (sourceImage) PrepareGLImage();
+}
+
+void PMmaterial::SetImage(const SharedRGBImage& image) {
+  // Kept before clearing: the image may be this material's own.
+  const SharedRGBImage kept = image;
+  ClearImage();
+  sourceImage = kept;
   if (sourceImage) PrepareGLImage();
 }
 
@@ -145,12 +158,7 @@ void PMmaterial::CopyFrom(const PMmaterial& other) {
   CopyColors(other);
   name = other.name;
   if (other.sourceImage) {
-    auto* copy = new RGBImage();
-    copy->width = other.sourceImage->width;
-    copy->height = other.sourceImage->height;
-    copy->pixels = other.sourceImage->pixels;
-    delete sourceImage;
-    sourceImage = copy;
+    sourceImage = new RGBImage(*other.sourceImage);
     PrepareGLImage();
   }
 }
@@ -158,34 +166,37 @@ void PMmaterial::CopyFrom(const PMmaterial& other) {
 void PMmaterial::LoadTextureFile(const std::wstring& path) {
   if (!RegularFile::IsRegularFile(path)) return;
   ClearImage();
-  if (UpperExtension(path) == L".TGA") {
+  const PictureKind kind = PictureKindOfPath(path);
+  if (kind == PictureKind::Tga) {
     LoadTga(path);
     return;
   }
-  ImageDecodeResult decoded = DecodeImageFile(path);
-  // A picture the decoder could not hold, or too large to be decoded at all, is the bitmap
-  // that cannot be allocated.
-  if (decoded.status == ImageDecodeStatus::OutOfMemory || decoded.status == ImageDecodeStatus::TooLarge) {
-    ShowMessage(L"Error: Gdiplus Bitmap from file", MB_OK);
-    return;
+  const TexturePicture picture = LoadTexturePicture(path, kind);
+  switch (picture.outcome) {
+    case TexturePictureOutcome::NoImage:
+    case TexturePictureOutcome::NoBitmap:
+      return;
+    case TexturePictureOutcome::NoPixelMemory:
+      texturePath = path;
+      return;
+    case TexturePictureOutcome::Undecodable:
+    case TexturePictureOutcome::Image:
+      texturePath = path;
+      sourceImage = picture.source;
+      glImage = picture.glImage;
+      pixelCopy = picture.pixelCopy;
+      return;
   }
-  const bool kept = decoded.status == ImageDecodeStatus::Decoded || decoded.status == ImageDecodeStatus::NoPixelMemory;
-  if (kept && decoded.reduced) ShowReduction(decoded.keptWidth, decoded.keptHeight);
-  texturePath = path;
-  if (decoded.status == ImageDecodeStatus::NoPixelMemory) {
-    ShowMessage(L"Error: memory allocation failed.", MB_OK);
-    return;
-  }
-  // A file that cannot be decoded leaves an empty source image (and so a 1 x 1 GL image).
-  sourceImage = new RGBImage(std::move(decoded.image));
-  PrepareGLImage();
 }
 
 void PMmaterial::LoadTga(const std::wstring& path) {
-  TgaDecodeResult decoded = DecodeTgaFile(path);
-  if (!decoded.decoded) return;
-  if (decoded.reduced) ShowReduction(decoded.image.width, decoded.image.height);
-  SetImage(new RGBImage(std::move(decoded.image)));
+  const TexturePicture picture = LoadTexturePicture(path, PictureKind::Tga);
+  if (picture.outcome != TexturePictureOutcome::Image) return;
+  // As SetImage: no texture path, no texture.
+  ClearImage();
+  sourceImage = picture.source;
+  glImage = picture.glImage;
+  pixelCopy = picture.pixelCopy;
 }
 
 namespace {
@@ -222,22 +233,38 @@ void PMmaterial::ResampleImage(const RGBImage& source, RGBImage& target, int sid
   ScaleNearest(source, target, side, side);
 }
 
-void PMmaterial::PrepareGLImage() {
-  if (!sourceImage) return;
-  if (!glImage) glImage = new RGBImage();
-  const RGBImage& source = *sourceImage;
+int GLImageLimit() { return std::clamp(g_maxTextureSize, 1, kMaxTextureSizeCap); }
+
+void MakeGLForms(const RGBImage& source, int limit, SharedRGBImage& glImage, SharedBytes& pixelCopy) {
+  auto gl = std::make_unique<RGBImage>();
   const int w = source.width, h = source.height;
   const int bigW = NextPowerOfTwo(w), bigH = NextPowerOfTwo(h);
-  // Whatever the set-up stored, no GL image side goes past the cap.
-  const int limit = std::clamp(g_maxTextureSize, 1, kMaxTextureSizeCap);
   if (w == bigW && h == bigH && w <= limit && h <= limit && source.IsConsistent()) {
-    if (!glImage->Allocate(w, h)) return;
-    glImage->pixels = source.pixels;
+    gl->width = w;
+    gl->height = h;
+    try {
+      gl->pixels = source.pixels;
+    } catch (const std::bad_alloc&) {
+      *gl = RGBImage();
+    }
   } else {
-    ResampleImage(source, *glImage, std::min(limit, std::max(bigW, bigH)));
+    PMmaterial::ResampleImage(source, *gl, std::min(limit, std::max(bigW, bigH)));
   }
-  pixelCopy = glImage->pixels;
-  for (std::size_t i = 0; i + 2 < pixelCopy.size(); i += 3) std::swap(pixelCopy[i], pixelCopy[i + 2]);
+  std::vector<unsigned char> copy;
+  try {
+    copy = gl->pixels;
+  } catch (const std::bad_alloc&) {
+    copy.clear();
+  }
+  for (std::size_t i = 0; i + 2 < copy.size(); i += 3) std::swap(copy[i], copy[i + 2]);
+  glImage = SharedRGBImage(gl.release());
+  pixelCopy = SharedBytes(std::move(copy));
+}
+
+void PMmaterial::PrepareGLImage() {
+  if (!sourceImage) return;
+  // New forms, never the old ones rewritten: other materials may share them.
+  MakeGLForms(*sourceImage, GLImageLimit(), glImage, pixelCopy);
 }
 
 void HalveRGBImage(const RGBImage& source, RGBImage& target) {

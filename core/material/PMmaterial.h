@@ -51,11 +51,15 @@ class PMmaterial {
   // Clears the image and takes ownership of `image` as the source image, then PrepareGLImage.
   // Null leaves the material without image.
   void SetImage(RGBImage* image);
+  // The same with a source image that other holders may share.
+  void SetImage(const SharedRGBImage& image);
   // Loads an image file: ".tga" through the TGA reader, everything else through the decoder
   // that the extension names. A missing or non-regular file changes nothing. A picture larger
   // than the size kept (ImageReduction.h) is reduced while it is decoded, with a message.
+  // Within a TextureLoadScope a file loaded before is not decoded again: its pixels are shared.
   void LoadTextureFile(const std::wstring& path);
-  // Reads a TGA file and, on success, makes it the source image (reduced like any picture).
+  // Reads a TGA file and, on success, makes it the source image (reduced like any picture
+  // beyond the pixels kept).
   void LoadTga(const std::wstring& path);
   // Rebuilds the GL image and the pixel copy from the source image. Requires a source image.
   void PrepareGLImage();
@@ -91,15 +95,17 @@ class PMmaterial {
   float emission[4] = {0.0f, 0.0f, 0.0f, 0.8f};
   float specular[4] = {0.0f, 0.0f, 0.0f, 0.8f};
   float shininess = 0.0f;
-  RGBImage* sourceImage = nullptr;         // owned: the image as loaded or decoded
-  RGBImage* glImage = nullptr;             // owned: power-of-two sides, none above g_maxTextureSize
+  // The image forms a picture file gives may be shared by the materials that name that file
+  // (TextureLoadScope.h); they are never changed, only replaced.
+  SharedRGBImage sourceImage;              // the image as loaded or decoded
+  SharedRGBImage glImage;                  // power-of-two sides, none above g_maxTextureSize
   RGBImage* mipmaps[kMipmapLevels] = {};   // owned: levels 0 to 7, built by BuildMipmaps
   std::wstring name;
   std::wstring texturePath;                // the file LoadTextureFile decoded (not TGA files)
   float baseColor[3] = {1.0f, 1.0f, 1.0f}; // drawn without texture and by Apply
   int textureId = -1;                      // OpenGL texture name, -1 = none
   int mipmappedTextureId = -1;             // set only by CreateMipmappedTexture
-  std::vector<unsigned char> pixelCopy;    // GL image in blue-green-red order; empty = none
+  SharedBytes pixelCopy;                   // GL image in blue-green-red order; null = none
   // The EGL display, context and draw/read surfaces current when the texture was made;
   // meaningful only while textureId is not -1.
   void* textureDisplay = nullptr;
@@ -108,6 +114,13 @@ class PMmaterial {
   void* textureReadSurface = nullptr;
   int mipmapLevelCount = 0;                // index of the last mipmap level built
 };
+
+// The largest GL image side now: g_maxTextureSize within [1, kMaxTextureSizeCap].
+int GLImageLimit();
+// The GL image of `source` for the largest side `limit` (an exact copy when both sides are
+// powers of two within it, else the source stretched to a square) and its blue-green-red copy,
+// both new.
+void MakeGLForms(const RGBImage& source, int limit, SharedRGBImage& glImage, SharedBytes& pixelCopy);
 
 // 1, doubled while below n, at most 30 times: 0 and 1 give 1, 3 gives 4, above 2^30 gives 2^30.
 int NextPowerOfTwo(int n);

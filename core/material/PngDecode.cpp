@@ -1,4 +1,12 @@
-#include "core/material/PngDecode.h"
+// PNG pictures read row by row through libpng, straight into the size they are kept at.
+//
+// The rows are taken as the file stores them (libpng inflates and unfilters them, nothing
+// more) and only the pixels kept are turned into red, green and blue: a picture of a million
+// one-bit pixels a row that is kept 50,000 wide costs the inflating of its rows, not the
+// expansion of every one of them to three bytes a pixel. The colours are those libpng's own
+// expansion gives: grey of 1, 2 and 4 bits scaled to 0-255 (bit replication), 16-bit samples by
+// their high byte, palette entries looked up (an index past the palette is black), alpha and
+// transparency dropped, no gamma applied.
 
 #include <png.h>
 
@@ -6,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "core/material/PictureDecoders.h"
 #include "core/material/RegularFile.h"
 
 namespace {
@@ -17,7 +26,7 @@ struct PngRead {
   ReducingRowSink sink;
   std::vector<unsigned char> row;
   ImageDecodeResult* result = nullptr;
-  ImageSizeLimits limits;
+  const ImageDecodeOptions* options = nullptr;
 };
 
 void ReadData(png_structp png, png_bytep out, std::size_t length) {
@@ -38,6 +47,53 @@ bool AllocateRow(PngRead& read, std::size_t bytes) {
   return true;
 }
 
+// How the samples of a stored row become red, green and blue.
+struct RowLayout {
+  int colorType = 0;
+  int bitDepth = 8;
+  int channels = 3;                // samples a pixel
+  const png_color* palette = nullptr;
+  int paletteSize = 0;
+};
+
+unsigned char Sample(const unsigned char* row, std::size_t index, int bitDepth) {
+  if (bitDepth == 8) return row[index];
+  if (bitDepth == 16) return row[2 * index];  // the high byte
+  // 1, 2 or 4 bits, packed from the high bits of each byte.
+  const std::size_t bit = index * static_cast<std::size_t>(bitDepth);
+  const unsigned mask = (1u << bitDepth) - 1u;
+  return static_cast<unsigned char>((row[bit / 8] >> (8 - bitDepth - static_cast<int>(bit % 8))) & mask);
+}
+
+void FetchPixel(const RowLayout& layout, const unsigned char* row, std::size_t i, unsigned char* out) {
+  const std::size_t first = i * static_cast<std::size_t>(layout.channels);
+  switch (layout.colorType) {
+    case PNG_COLOR_TYPE_PALETTE: {
+      const unsigned index = Sample(row, first, layout.bitDepth);
+      if (static_cast<int>(index) < layout.paletteSize) {
+        out[0] = layout.palette[index].red;
+        out[1] = layout.palette[index].green;
+        out[2] = layout.palette[index].blue;
+      } else {
+        out[0] = out[1] = out[2] = 0;
+      }
+      return;
+    }
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_GRAY_ALPHA: {
+      unsigned char v = Sample(row, first, layout.bitDepth);
+      if (layout.bitDepth < 8) v = static_cast<unsigned char>(v * (255 / ((1 << layout.bitDepth) - 1)));
+      out[0] = out[1] = out[2] = v;
+      return;
+    }
+    default:  // red, green, blue (and alpha)
+      out[0] = Sample(row, first, layout.bitDepth);
+      out[1] = Sample(row, first + 1, layout.bitDepth);
+      out[2] = Sample(row, first + 2, layout.bitDepth);
+      return;
+  }
+}
+
 // Reads the header and every row. libpng leaves through a long jump on any error, so this frame
 // holds no object with a destructor and keeps its state in `read`.
 bool DecodeRows(PngRead& read) {
@@ -46,56 +102,86 @@ bool DecodeRows(PngRead& read) {
   ImageDecodeResult& result = *read.result;
   if (setjmp(png_jmpbuf(png))) return false;
 
+  // Any size the format allows is read; the size kept and the cost decide what is decoded.
+  png_set_user_limits(png, 0x7FFFFFFFu, 0x7FFFFFFFu);
+#ifdef PNG_IGNORE_ADLER32
+  // Every chunk's check value is tested already: the inflated rows are not summed a second time.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return false;
-  // Every stored byte is inflated whatever size is kept: a picture whose rows are too many
-  // bytes is refused before any of them is read.
-  const std::uint64_t storedBytes = static_cast<std::uint64_t>(png_get_rowbytes(png, info)) * height;
-  if (storedBytes > kMaxDecodedSourceBytes) {
-    result.status = ImageDecodeStatus::TooLarge;
-    return false;
+
+  RowLayout layout;
+  layout.colorType = colorType;
+  layout.bitDepth = bitDepth;
+  layout.channels = png_get_channels(png, info);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &palette, &count) == PNG_INFO_PLTE) {
+      layout.palette = palette;
+      layout.paletteSize = count;
+    }
   }
+  const bool rgb = colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+  if ((rgb && layout.channels < 3) || layout.channels < 1) return false;
 
-  // Eight-bit red, green and blue whatever the file stores; alpha is dropped, no gamma applied.
-  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (bitDepth == 16) png_set_strip_16(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  png_set_strip_alpha(png);
-  // Interlaced pictures are taken pass by pass as libpng delivers them: each pass row holds
-  // every n-th pixel of one row, which the sink places without a whole picture in between.
-  png_read_update_info(png, info);
-  const int channels = png_get_channels(png, info);
-  if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4)) return false;
-
+  // Every stored byte is inflated and unfiltered, whatever size is kept.
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  const std::uint64_t storedBytes = (static_cast<std::uint64_t>(rowBytes) + 1u + kRowCostBytes) * height;
   const int w = static_cast<int>(width), h = static_cast<int>(height);
-  result.originalWidth = w;
-  result.originalHeight = h;
-  result.reduced = KeptImageSize(w, h, read.limits, result.keptWidth, result.keptHeight);
-  if (!read.sink.Begin(w, h, result.keptWidth, result.keptHeight) || !AllocateRow(read, png_get_rowbytes(png, info))) {
+  if (!PlanDecodedSize(w, h, storedBytes, rowBytes, *read.options, result)) return false;
+  if (!AllocateRow(read, rowBytes)) {
     result.status = ImageDecodeStatus::NoPixelMemory;
     return false;
   }
+  // The picture kept is made once the first row has shown that there is data for it.
+  bool begun = false;
+  auto begin = [&] {
+    begun = read.sink.Begin(w, h, result.keptWidth, result.keptHeight);
+    if (!begun) result.status = ImageDecodeStatus::NoPixelMemory;
+    return begun;
+  };
+  const unsigned char* row = read.row.data();
+  auto fetch = [&](std::size_t i, unsigned char* out) { FetchPixel(layout, row, i, out); };
 
   if (interlace == PNG_INTERLACE_NONE) {
+    const bool plainRgb = colorType == PNG_COLOR_TYPE_RGB && bitDepth == 8;
     for (int y = 0; y < h; ++y) {
-      unsigned char* direct = channels == 3 ? read.sink.TargetRowIfUnreduced(y) : nullptr;
+      // A row the size kept drops is still inflated and unfiltered (the next row needs it), but
+      // not copied out.
+      if (begun && !read.sink.Wants(y)) {
+        png_read_row(png, nullptr, nullptr);
+        ++result.rowsDecoded;
+        continue;
+      }
+      unsigned char* direct = begun && plainRgb ? read.sink.TargetRowIfUnreduced(y) : nullptr;
       png_read_row(png, direct ? direct : read.row.data(), nullptr);
-      if (!direct) read.sink.Row(y, read.row.data(), 0, 1, w, channels);
+      ++result.rowsDecoded;
+      if (!begun && !begin()) return false;
+      if (!direct) read.sink.RowWith(y, 0, 1, w, fetch);
     }
   } else {
+    // Interlaced pictures are taken pass by pass as libpng delivers them: each pass row holds
+    // every n-th pixel of one row, which the sink places without a whole picture in between.
     for (int pass = 0; pass < 7; ++pass) {
       const int columns = static_cast<int>(PNG_PASS_COLS(width, pass));
       const int rows = static_cast<int>(PNG_PASS_ROWS(height, pass));
       if (columns == 0 || rows == 0) continue;  // libpng skips such passes too
       for (int r = 0; r < rows; ++r) {
-        png_read_row(png, read.row.data(), nullptr);
         const int y = static_cast<int>(PNG_PASS_START_ROW(pass)) + (r << PNG_PASS_ROW_SHIFT(pass));
-        read.sink.Row(y, read.row.data(), static_cast<int>(PNG_PASS_START_COL(pass)),
-                      1 << PNG_PASS_COL_SHIFT(pass), columns, channels);
+        if (begun && !read.sink.Wants(y)) {
+          png_read_row(png, nullptr, nullptr);
+          ++result.rowsDecoded;
+          continue;
+        }
+        png_read_row(png, read.row.data(), nullptr);
+        ++result.rowsDecoded;
+        if (!begun && !begin()) return false;
+        read.sink.RowWith(y, static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass), columns, fetch);
       }
     }
   }
@@ -104,10 +190,10 @@ bool DecodeRows(PngRead& read) {
 
 }  // namespace
 
-ImageDecodeResult DecodePngFile(RegularFile& file, const ImageSizeLimits& limits) {
+ImageDecodeResult DecodePngPicture(RegularFile& file, const ImageDecodeOptions& options) {
   ImageDecodeResult result;
   PngRead read;
-  read.limits = limits;
+  read.options = &options;
   read.file = &file;
   read.result = &result;
   read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, OnError, OnWarning);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/material/ImageReduction.h"
+#include "core/material/PictureDecoders.h"
 #include "core/material/RegularFile.h"
 
 namespace {
@@ -85,10 +85,9 @@ bool AllocatePixels(const TgaHeader& header, TgaImage& image) {
   return true;
 }
 
-// Opens `path` and reads its header; false when it is not a TGA file this reader takes or is
+// Reads the header of the open file; false when it is not a TGA file this reader takes or is
 // shorter than its header announces.
-bool OpenTga(const std::wstring& path, RegularFile& file, TgaHeader& header) {
-  if (!file.Open(path)) return false;
+bool ReadTgaHeader(RegularFile& file, TgaHeader& header) {
   unsigned char headerBytes[kHeaderSize];
   if (!file.ReadExactly(headerBytes, kHeaderSize)) return false;
   if (!ParseHeader(headerBytes, header)) return false;
@@ -139,7 +138,7 @@ bool TgaImage::Load(const std::wstring& path) {
   Free();
   RegularFile file;
   TgaHeader header;
-  if (!OpenTga(path, file, header)) return false;
+  if (!file.Open(path) || !ReadTgaHeader(file, header)) return false;
   // Rows go straight into place: the file's pixels are never held a second time.
   if (!AllocatePixels(header, *this) ||
       !ReadRows(file, header, [&](int r, const unsigned char* in) { PlaceRow(header, r, in, *this); })) {
@@ -149,25 +148,30 @@ bool TgaImage::Load(const std::wstring& path) {
   return true;
 }
 
-TgaDecodeResult DecodeTgaFile(const std::wstring& path, const ImageSizeLimits& limits) {
-  TgaDecodeResult result;
-  RegularFile file;
+ImageDecodeResult DecodeTgaPicture(RegularFile& file, const ImageDecodeOptions& options) {
+  ImageDecodeResult result;
   TgaHeader header;
-  if (!OpenTga(path, file, header)) return result;
+  if (!ReadTgaHeader(file, header)) return result;
   if (header.width == 0 || header.height == 0) {
-    result.decoded = true;  // an empty picture
+    result.status = ImageDecodeStatus::Decoded;  // an empty picture
     return result;
   }
-  int keptWidth = 0, keptHeight = 0;
-  result.reduced = KeptImageSize(header.width, header.height, limits, keptWidth, keptHeight);
+  // Every row is read, whatever is kept of it.
+  const std::uint64_t cost = header.dataBytes + kRowCostBytes * static_cast<std::uint64_t>(header.height);
+  if (!PlanDecodedSize(header.width, header.height, cost, FileRowBytes(header), options, result, false)) return result;
+  result.status = ImageDecodeStatus::NotDecodable;
   ReducingRowSink sink;
-  if (!sink.Begin(header.width, header.height, keptWidth, keptHeight)) return result;
+  if (!sink.Begin(header.width, header.height, result.keptWidth, result.keptHeight)) {
+    result.status = ImageDecodeStatus::NoPixelMemory;
+    return result;
+  }
   const bool read = ReadRows(file, header, [&](int r, const unsigned char* in) {
     const RowPlace place = PlaceOf(header, r);
     sink.Row(place.row, in, place.firstColumn, place.step, header.width, header.bytesPerPixel, 2, 1, 0);
+    ++result.rowsDecoded;
   });
   if (!read) return result;
-  result.decoded = true;
+  result.status = ImageDecodeStatus::Decoded;
   result.image = std::move(sink.image());
   return result;
 }

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/material/ImageReduction.h"
-#include "core/material/RGBImage.h"
 
 class TgaImage {
  public:
@@ -28,13 +26,3 @@ class TgaImage {
   // width x height x channels bytes: red, green, blue (and alpha), rows from top to bottom.
   std::vector<unsigned char> pixels;
 };
-
-// A TGA file read row by row straight into the size it is kept at within `limits`: red,
-// green and blue, the alpha of 32-bit files dropped. Files the reader refuses, or an image
-// whose memory cannot be had, give decoded false.
-struct TgaDecodeResult {
-  bool decoded = false;
-  bool reduced = false;  // kept smaller than the file's size
-  RGBImage image;
-};
-TgaDecodeResult DecodeTgaFile(const std::wstring& path, const ImageSizeLimits& limits = {});

@@ -154,9 +154,10 @@ TEST(PatternElementCommands, PictureStackingThroughTheViewAndUndo) {
 TEST(PatternElementCommands, PicturePropertiesTakeTheSizeBackAndRefuseNoSize) {
   Pattern2D f;
   auto* texture = new PMmaterial();
-  texture->sourceImage = new RGBImage();
-  texture->sourceImage->width = 600;
-  texture->sourceImage->height = 300;
+  auto* image = new RGBImage();
+  image->width = 600;
+  image->height = 300;
+  texture->sourceImage = image;
   f.sheet->textures.push_back(texture);
   TKimage* p = f.AddPicture(true, 50.8, 25.4);
   p->texture = texture;

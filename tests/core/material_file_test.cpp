@@ -1,4 +1,4 @@
-// Texture files decoded through gdk-pixbuf and pictures saved by extension.
+// Texture files decoded by their extension, and pictures saved by extension.
 
 #include <gtest/gtest.h>
 

@@ -44,7 +44,7 @@ TEST(MaterialDefaults, NewMaterialHasTheRecordDefaults) {
   for (RGBImage* level : m.mipmaps) EXPECT_EQ(level, nullptr);
   EXPECT_EQ(m.textureId, -1);
   EXPECT_EQ(m.mipmappedTextureId, -1);
-  EXPECT_TRUE(m.pixelCopy.empty());
+  EXPECT_EQ(m.pixelCopy, nullptr);
   EXPECT_EQ(m.mipmapLevelCount, 0);
   EXPECT_EQ(g_maxTextureSize, 1024);
 }
@@ -116,7 +116,8 @@ TEST_F(MaterialImageTest, GLImageSizes) {
     EXPECT_EQ(m.glImage->width, c.glW) << c.w << "x" << c.h;
     EXPECT_EQ(m.glImage->height, c.glH) << c.w << "x" << c.h;
     EXPECT_TRUE(m.glImage->IsConsistent());
-    EXPECT_EQ(m.pixelCopy.size(), m.glImage->pixels.size());
+    ASSERT_NE(m.pixelCopy, nullptr);
+    EXPECT_EQ(m.pixelCopy->size(), m.glImage->pixels.size());
   }
 }
 
@@ -124,10 +125,13 @@ TEST_F(MaterialImageTest, ExactCopyAndBlueGreenRedPixelCopy) {
   PMmaterial m;
   m.SetImage(MakeImage(256, 64));
   EXPECT_EQ(m.glImage->pixels, m.sourceImage->pixels);
-  for (std::size_t i = 0; i < m.pixelCopy.size(); i += 3) {
-    ASSERT_EQ(m.pixelCopy[i], m.glImage->pixels[i + 2]);
-    ASSERT_EQ(m.pixelCopy[i + 1], m.glImage->pixels[i + 1]);
-    ASSERT_EQ(m.pixelCopy[i + 2], m.glImage->pixels[i]);
+  ASSERT_NE(m.pixelCopy, nullptr);
+  const std::vector<unsigned char>& copy = *m.pixelCopy;
+  ASSERT_EQ(copy.size(), m.glImage->pixels.size());
+  for (std::size_t i = 0; i < copy.size(); i += 3) {
+    ASSERT_EQ(copy[i], m.glImage->pixels[i + 2]);
+    ASSERT_EQ(copy[i + 1], m.glImage->pixels[i + 1]);
+    ASSERT_EQ(copy[i + 2], m.glImage->pixels[i]);
   }
 }
 
@@ -257,7 +261,7 @@ TEST(MaterialImage, ClearImageKeepsNameAndColours) {
   EXPECT_EQ(m.sourceImage, nullptr);
   EXPECT_EQ(m.glImage, nullptr);
   for (RGBImage* level : m.mipmaps) EXPECT_EQ(level, nullptr);
-  EXPECT_TRUE(m.pixelCopy.empty());
+  EXPECT_EQ(m.pixelCopy, nullptr);
   EXPECT_TRUE(m.texturePath.empty());
   EXPECT_EQ(m.name, L"wood");
   EXPECT_FLOAT_EQ(m.baseColor[2], 0.3f);

@@ -1,14 +1,17 @@
 // Pictures kept smaller than they are stored: the size they are kept at, their rows written
-// straight into it by every decoder (PNG through libpng, TGA, the kinds gdk-pixbuf decodes),
-// and hostile pictures, which are reduced or refused without being held whole.
+// straight into it, ordinary textures up to 16384 x 8192 kept exactly, and hostile pictures,
+// which are reduced, or refused from their header before anything is decoded.
 
 #include <gtest/gtest.h>
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "core/material/ImageReduction.h"
 #include "core/material/ImageSave.h"
 #include "core/material/PMmaterial.h"
+#include "core/material/RegularFile.h"
 #include "core/material/TgaImage.h"
 #include "material_test_pictures.h"
 #include "platform/TempFolder.h"
@@ -31,53 +35,41 @@ std::wstring WriteFile(const std::filesystem::path& p, const std::string& bytes)
   return W(p);
 }
 
-// A picture in which every pixel differs from its neighbours.
-RGBImage Source(int w, int h) {
-  RGBImage image(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      unsigned char* p = image.pixels.data() + (static_cast<std::size_t>(y) * w + x) * 3;
-      p[0] = static_cast<unsigned char>(x * 7 + y);
-      p[1] = static_cast<unsigned char>(y * 13 + x * 3);
-      p[2] = static_cast<unsigned char>((x ^ y) * 5);
-    }
-  return image;
+using Rgbx = std::array<int, 3>;
+
+// A JPEG of one colour (200, 100, 50).
+std::string FlatJpeg(int w, int h) {
+  return tvtest::EncodeJpegRows(w, h, false, 2, [w](int, unsigned char* row) {
+    for (unsigned char* p = row; p < row + 3 * static_cast<std::size_t>(w); p += 3) p[0] = 200, p[1] = 100, p[2] = 50;
+  });
 }
 
-// What a picture kept at kw x kh takes from `source`: nearest neighbour on a reduced side, one
-// to one on a side that keeps its length.
-RGBImage Kept(const RGBImage& source, int kw, int kh) {
-  RGBImage out(kw, kh);
-  for (int y = 0; y < kh; ++y) {
-    const int sy = kh == source.height ? y : NearestSourceIndex(y, kh, source.height);
-    for (int x = 0; x < kw; ++x) {
-      const int sx = kw == source.width ? x : NearestSourceIndex(x, kw, source.width);
-      const unsigned char* p = source.pixels.data() + (static_cast<std::size_t>(sy) * source.width + sx) * 3;
-      std::copy(p, p + 3, out.pixels.data() + (static_cast<std::size_t>(y) * kw + x) * 3);
-    }
-  }
-  return out;
-}
-
-// Limits small enough for pictures of a few hundred pixels to be reduced.
-ImageSizeLimits Small(int maxSide, std::int64_t maxPixels, std::int64_t maxWhole = 1 << 30) {
-  ImageSizeLimits limits;
-  limits.maxSide = maxSide;
-  limits.maxPixels = maxPixels;
-  limits.maxWholeDecodePixels = maxWhole;
-  return limits;
+// A 24-bit TGA of one colour (200, 100, 50).
+std::string FlatTga(int w, int h) {
+  std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  b += {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8), static_cast<char>(h & 0xFF), static_cast<char>(h >> 8), 24, 0};
+  for (long i = 0; i < static_cast<long>(w) * h; ++i) b += {50, 100, static_cast<char>(200)};
+  return b;
 }
 
 TEST(KeptImageSize, Table) {
   const struct { int w, h, keptW, keptH; bool reduced; } cases[] = {
-      {20000, 20000, 8000, 8000, true},  // 400 million pixels: 64 million kept
-      {8000, 8000, 8000, 8000, false},   // exactly at the bound
-      {16000, 4000, 16000, 4000, false},
-      {16001, 4000, 16000, 3999, true},  // just above it: the proportions kept, never above
-      {60000, 30000, 11313, 5656, true}, // first 50000 x 25000 on the side rule, then the pixels
-      {60000, 2, 50000, 1, true},        // the side rule alone
-      {100000, 640, 50000, 320, true},
+      // Ordinary textures, up to the 8K sheet, are kept whole.
+      {8192, 8192, 8192, 8192, false},
+      {16384, 8192, 16384, 8192, false},    // exactly at the bound
+      {8192, 16384, 8192, 16384, false},
+      {12000, 11000, 12000, 11000, false},
+      {10000, 7000, 10000, 7000, false},
+      {9921, 7016, 9921, 7016, false},      // an A3 sheet at 600 dpi
       {640, 480, 640, 480, false},
+      // Larger ones: the proportions kept, never above the bound.
+      {16385, 8192, 16384, 8191, true},
+      {20000, 20000, 11585, 11585, true},   // 400 million pixels
+      {60000, 30000, 16384, 8192, true},    // first 50000 x 25000 on the side rule, then the pixels
+      // The side rule alone.
+      {60000, 2, 50000, 1, true},
+      {100000, 640, 50000, 320, true},
+      {1000000, 8000, 50000, 400, true},
   };
   for (const auto& c : cases) {
     int w = 0, h = 0;
@@ -86,16 +78,17 @@ TEST(KeptImageSize, Table) {
     EXPECT_EQ(h, c.keptH) << c.w << "x" << c.h;
     EXPECT_LE(static_cast<std::int64_t>(w) * h, kMaxDecodedImagePixels);
   }
+  EXPECT_EQ(kMaxDecodedImagePixels, 134217728);
 }
 
 // The rows of a picture handed over whole, or in the pieces of every n-th pixel that an
 // interlaced picture comes in (in pass order, not row order), or right to left, give the same
 // kept picture.
 TEST(ReducingRowSink, PiecesRowsAndDirectionsGiveTheSamePicture) {
-  const RGBImage source = Source(29, 19);
+  const RGBImage source = tvtest::PatternPicture(29, 19);
   const struct { int kw, kh; } sizes[] = {{29, 19}, {11, 7}, {29, 5}, {3, 19}, {1, 1}};
   for (const auto& size : sizes) {
-    const RGBImage expected = Kept(source, size.kw, size.kh);
+    const RGBImage expected = tvtest::KeptPixels(source, size.kw, size.kh);
     const int w = source.width, h = source.height;
     auto row = [&](int y) { return source.pixels.data() + static_cast<std::size_t>(y) * w * 3; };
 
@@ -154,7 +147,7 @@ void WriteToString(png_structp png, png_bytep data, png_size_t length) {
 
 EncodedPng EncodePng(PngKind kind, int w, int h, bool interlaced) {
   EncodedPng out;
-  RGBImage rgb = Source(w, h);
+  RGBImage rgb = tvtest::PatternPicture(w, h);
   int colourType = PNG_COLOR_TYPE_RGB, bitDepth = 8, channels = 3;
   switch (kind) {
     case PngKind::Rgb: break;
@@ -215,8 +208,8 @@ TEST(PngDecode, EveryKindInterlacedOrNotWholeAndReduced) {
                            {"grey+alpha", PngKind::GreyAlpha}, {"palette", PngKind::Palette}};
   const struct { ImageSizeLimits limits; int keptW, keptH; } sizes[] = {
       {ImageSizeLimits{}, 37, 23},   // kept whole
-      {Small(20, 1 << 20), 20, 12},  // the side rule
-      {Small(1000, 100), 12, 7},     // the pixel rule
+      {tvtest::SmallLimits(20, 1 << 20), 20, 12},  // the side rule
+      {tvtest::SmallLimits(1000, 100), 12, 7},     // the pixel rule
   };
   TempFolder folder("tv-png-");
   for (const PngCase& c : cases) {
@@ -233,7 +226,7 @@ TEST(PngDecode, EveryKindInterlacedOrNotWholeAndReduced) {
         EXPECT_EQ(r.keptWidth, size.keptW) << what;
         ASSERT_EQ(r.image.width, size.keptW) << what;
         ASSERT_EQ(r.image.height, size.keptH) << what;
-        EXPECT_EQ(r.image.pixels, Kept(png.decoded, size.keptW, size.keptH).pixels) << what;
+        EXPECT_EQ(r.image.pixels, tvtest::KeptPixels(png.decoded, size.keptW, size.keptH).pixels) << what;
       }
     }
   }
@@ -280,76 +273,146 @@ std::vector<unsigned char> TgaFile(const RGBImage& rgb, int bits, unsigned char 
   return b;
 }
 
+// TGA pictures are only reduced for their pixels: the side rule does not apply to them.
 TEST(TgaDecode, ReducedRowByRowInEveryOrientation) {
   TempFolder folder("tv-tga-");
-  const RGBImage source = Source(41, 17);
+  const RGBImage source = tvtest::PatternPicture(41, 17);
   const struct { int bits; unsigned char descriptor; } files[] = {{24, 0}, {32, 0x20}, {24, 0x10}, {32, 0x30}};
   const struct { ImageSizeLimits limits; int keptW, keptH; } sizes[] = {
-      {ImageSizeLimits{}, 41, 17}, {Small(30, 1 << 20), 30, 12}, {Small(1000, 50), 10, 4}};
+      {ImageSizeLimits{}, 41, 17}, {tvtest::SmallLimits(30, 1 << 20), 41, 17}, {tvtest::SmallLimits(1000, 50), 10, 4}};
   for (const auto& f : files) {
     const std::vector<unsigned char> bytes = TgaFile(source, f.bits, f.descriptor);
     const std::wstring path = WriteFile(folder.path() / "t.tga", std::string(bytes.begin(), bytes.end()));
     for (const auto& size : sizes) {
       const std::string what = std::to_string(f.bits) + " bits, descriptor " + std::to_string(f.descriptor) + ", " +
                                std::to_string(size.keptW) + "x" + std::to_string(size.keptH);
-      const TgaDecodeResult r = DecodeTgaFile(path, size.limits);
-      ASSERT_TRUE(r.decoded) << what;
+      const ImageDecodeResult r = DecodeImageFile(path, size.limits);
+      ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << what;
       EXPECT_EQ(r.reduced, size.keptW != 41) << what;
       ASSERT_EQ(r.image.width, size.keptW) << what;
       ASSERT_EQ(r.image.height, size.keptH) << what;
-      EXPECT_EQ(r.image.pixels, Kept(source, size.keptW, size.keptH).pixels) << what;
+      EXPECT_EQ(r.image.pixels, tvtest::KeptPixels(source, size.keptW, size.keptH).pixels) << what;
     }
   }
 }
 
-TEST(PixbufDecode, WholeDecodesAreReducedOrRefused) {
+// A picture larger than the pixels kept is read while it is reduced, or refused from its
+// header when reading it would go through too many bytes.
+TEST(BmpDecode, ReducedWhileReadOrRefusedForItsCost) {
   TempFolder folder("tv-bmp-");
-  const RGBImage source = Source(41, 17);
+  const RGBImage source = tvtest::PatternPicture(41, 17);
   const std::wstring bmp = W(folder.path() / "b.bmp");
   ASSERT_TRUE(SaveImageByExtension(source, bmp));
-  // Within the bound of whole decodes: decoded whole, then reduced.
-  const ImageDecodeResult reduced = DecodeImageFile(bmp, Small(1000, 100, 41 * 17));
+  ImageSizeLimits limits = tvtest::SmallLimits(1000, 100);
+  const ImageDecodeResult reduced = DecodeImageFile(bmp, limits);
   ASSERT_EQ(reduced.status, ImageDecodeStatus::Decoded);
   EXPECT_TRUE(reduced.reduced);
   ASSERT_EQ(reduced.image.width, 15);
   ASSERT_EQ(reduced.image.height, 6);
-  EXPECT_EQ(reduced.image.pixels, Kept(source, 15, 6).pixels);
-  // Beyond it: refused before anything is decoded.
-  const ImageDecodeResult refused = DecodeImageFile(bmp, Small(1000, 100, 41 * 17 - 1));
+  EXPECT_EQ(reduced.image.pixels, tvtest::KeptPixels(source, 15, 6).pixels);
+  EXPECT_EQ(reduced.rowsDecoded, 6);  // only the rows kept are read
+  // Six rows of 124 bytes, each counted as at least kRowCostBytes more.
+  limits.maxSourceBytes = 6 * (124 + kRowCostBytes) - 1;
+  const ImageDecodeResult refused = DecodeImageFile(bmp, limits);
   EXPECT_EQ(refused.status, ImageDecodeStatus::TooLarge);
+  EXPECT_EQ(refused.rowsDecoded, 0);
   EXPECT_TRUE(refused.image.pixels.empty());
+  // Within the pixels kept the cost does not count.
+  limits.maxPixels = 41 * 17;
+  EXPECT_EQ(DecodeImageFile(bmp, limits).status, ImageDecodeStatus::Decoded);
 }
 
-// JPEG pictures are decoded at a half, quarter or eighth of their size, the largest step that
-// still gives the size kept; where that decode would be too large, the next step is kept.
-TEST(PixbufDecode, JpegIsDecodedAtAFractionOfItsSize) {
-  TempFolder folder("tv-jpeg-");
-  RGBImage grey(100, 60);
-  std::fill(grey.pixels.begin(), grey.pixels.end(), 128);
-  const std::wstring jpeg = W(folder.path() / "j.jpeg");
-  ASSERT_TRUE(SaveImageByExtension(grey, jpeg));
-  const struct { ImageSizeLimits limits; int keptW, keptH; } cases[] = {
-      {ImageSizeLimits{}, 100, 60},
-      {Small(1000, 1000, 2000), 40, 24},  // decoded at 50 x 30, then reduced
-      {Small(1000, 1000, 1499), 25, 15},  // 50 x 30 would be too large: 25 x 15 kept
-      {Small(1000, 375, 1 << 20), 25, 15},  // decoded straight at the size kept
-      {Small(40, 1 << 20, 1 << 20), 40, 24},
-  };
-  for (const auto& c : cases) {
-    const ImageDecodeResult r = DecodeImageFile(jpeg, c.limits);
-    ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << c.keptW;
-    EXPECT_EQ(r.image.width, c.keptW);
-    EXPECT_EQ(r.image.height, c.keptH);
-    EXPECT_EQ(r.keptWidth, c.keptW);
-    ASSERT_FALSE(r.image.pixels.empty());
-    EXPECT_NEAR(r.image.pixels[r.image.pixels.size() / 2], 128, 3) << c.keptW;
+// The approval is asked with the pixels kept, from the header, before anything is decoded.
+TEST(PictureApproval, AskedWithThePixelsKeptBeforeDecoding) {
+  TempFolder folder("tv-approve-");
+  const RGBImage source = tvtest::PatternPicture(41, 17);
+  for (const char* name : {"a.png", "a.bmp", "a.tiff", "a.jpg"}) {
+    const std::wstring path = W(folder.path() / name);
+    ASSERT_TRUE(SaveImageByExtension(source, path)) << name;
+    for (bool approve : {true, false}) {
+      std::vector<std::int64_t> asked;
+      ImageDecodeOptions options;
+      options.limits = tvtest::SmallLimits(1000, 100);
+      options.approve = [&](std::int64_t pixels) {
+        asked.push_back(pixels);
+        return approve;
+      };
+      RegularFile file;
+      ASSERT_TRUE(file.Open(path));
+      const ImageDecodeResult r = DecodePictureFile(file, PictureKindOfPath(path), options);
+      ASSERT_EQ(asked.size(), 1u) << name;
+      EXPECT_EQ(asked[0], 15 * 6) << name;
+      EXPECT_EQ(r.status, approve ? ImageDecodeStatus::Decoded : ImageDecodeStatus::Refused) << name;
+      EXPECT_EQ(r.rowsDecoded == 0, !approve) << name;
+    }
   }
 }
 
 // ---------------------------------------------------------------------------------------
-// Hostile pictures through the material, with the limits of the program. Each is reduced or
-// refused without the picture ever being held whole (the benchmark measures the memory), and
-// leaves nothing in the temporary folder.
+// Ordinary textures up to the 8K sheet, through the material as an importer loads them: kept
+// exactly, pixel for pixel, with no message.
+
+struct Ordinary {
+  const char* name;
+  std::string bytes;
+  int width, height;
+  // The colour of pixel (x, y) as stored.
+  std::function<Rgbx(int, int)> colour;
+  int tolerance;  // JPEG colours are near, not equal
+};
+
+TEST(OrdinaryPictures, KeptWholeWithoutMessage) {
+  const std::vector<tvtest::Rgb> twoColours = {{0, 0, 0}, {200, 100, 50}};
+  tvtest::GifFrame few;
+  few.width = 10000, few.height = 7000, few.minimum = 2;
+  few.indices = {1, 1, 1, 1, 1};
+  auto pattern = [](int x, int) { return Rgbx{static_cast<unsigned char>(x * 7), static_cast<unsigned char>(x * 13), static_cast<unsigned char>(x * 31)}; };
+  auto flat = [](int, int) { return Rgbx{200, 100, 50}; };
+  const Ordinary cases[] = {
+      {"8192 x 8192.png", tvtest::ColumnPatternPng(8192, 8192), 8192, 8192, pattern, 0},
+      {"16384 x 8192.png", tvtest::ColumnPatternPng(16384, 8192), 16384, 8192, pattern, 0},
+      {"10000 x 7000.png", tvtest::ColumnPatternPng(10000, 7000), 10000, 7000, pattern, 0},
+      // Every 1000th row from the bottom starts with 765 pixels of the second colour.
+      {"12000 x 11000 run-length.bmp", tvtest::BmpFile(12000, 11000, 8, 1, twoColours, tvtest::SparseRle8(11000, 1000, 3)),
+       12000, 11000,
+       [](int x, int y) { return (11000 - 1 - y) % 1000 == 0 && x < 765 ? Rgbx{200, 100, 50} : Rgbx{0, 0, 0}; }, 0},
+      {"10000 x 7000.gif", tvtest::GifFile(10000, 7000, twoColours, few), 10000, 7000,
+       [](int x, int y) { return y == 0 && x < 5 ? Rgbx{200, 100, 50} : Rgbx{0, 0, 0}; }, 0},
+      {"16384 x 8192 deflate.tif", tvtest::OneColourDeflateTiff(16384, 8192, 200, 100, 50), 16384, 8192, flat, 0},
+      {"16384 x 8192.jpg", FlatJpeg(16384, 8192), 16384, 8192, flat, 3},
+      {"60000 x 2.tga", FlatTga(60000, 2), 60000, 2, flat, 0},  // no side rule for TGA
+  };
+  for (const Ordinary& c : cases) {
+    TempFolder folder("tv-ordinary-");
+    const std::wstring path = WriteFile(folder.path() / c.name, c.bytes);
+    ScopedUiRecorder ui;
+    PMmaterial m;
+    m.LoadTextureFile(path);
+    ASSERT_NE(m.sourceImage, nullptr) << c.name;
+    const RGBImage& image = *m.sourceImage;
+    ASSERT_EQ(image.width, c.width) << c.name;
+    ASSERT_EQ(image.height, c.height) << c.name;
+    ASSERT_TRUE(image.IsConsistent()) << c.name;
+    EXPECT_TRUE(ui->texts().empty()) << c.name;
+    // Whole rows at the top, the bottom and a stored row of the second colour, and a column.
+    std::vector<std::pair<int, int>> points;
+    for (int y : {0, c.height / 2, c.height - 1, c.height - 1001})
+      for (int x = 0; x < c.width; x += 1 + c.width / 4096) points.push_back({x, std::clamp(y, 0, c.height - 1)});
+    for (int y = 0; y < c.height; y += 1 + c.height / 512) points.push_back({c.width - 1, y});
+    int wrong = 0;
+    for (const auto& [x, y] : points) {
+      const unsigned char* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 3;
+      const Rgbx e = c.colour(x, y);
+      for (int k = 0; k < 3; ++k) wrong += std::abs(p[k] - e[k]) > c.tolerance;
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Hostile pictures through the material, with the limits of the program: kept within the
+// pixels, reduced, or refused from their header (nothing decoded), and nothing left in the
+// temporary folder. The benchmark measures their time and memory.
 
 std::string PngHeaderOnly(std::uint32_t w, std::uint32_t h, const std::string& idat) {
   std::string out = "\x89PNG\r\n\x1a\n";
@@ -364,74 +427,41 @@ std::string PngHeaderOnly(std::uint32_t w, std::uint32_t h, const std::string& i
 }
 
 std::string BmpHeaderOnly(std::int32_t w, std::int32_t h) {
-  std::string b = "BM";
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
-  };
-  auto put16 = [&](std::uint16_t v) {
-    b += static_cast<char>(v & 0xFF);
-    b += static_cast<char>(v >> 8);
-  };
-  put32(54 + 16);  // file size: the headers and a few bytes
-  put32(0);
-  put32(54);       // pixels start
-  put32(40);       // info header
-  put32(static_cast<std::uint32_t>(w));
-  put32(static_cast<std::uint32_t>(h));
-  put16(1);
-  put16(24);
-  put32(0);        // no compression
-  put32(0);
-  put32(2835);
-  put32(2835);
-  put32(0);
-  put32(0);
-  return b + std::string(16, '\x7f');
+  return tvtest::BmpFile(w, h, 24, 0, {}, std::string(16, '\x7f'));
 }
 
 struct HostilePicture {
   const char* name;
   std::string bytes;
-  int sourceWidth;   // -1: the material keeps no source image
+  int sourceWidth;   // -1: the material keeps no source image (0: an empty one)
   int sourceHeight;
   const wchar_t* message;  // null: none
+  bool refusedFromHeader;  // decoding is refused, or given up, before any row is decoded
+  std::int64_t maxRows;    // the rows decoding may go through at most
 };
 
-TEST(HostilePictures, ReducedOrRefused) {
-  std::string longTga(18, '\0');
-  longTga[2] = 2;
-  longTga[12] = static_cast<char>(60000 & 0xFF);
-  longTga[13] = static_cast<char>(60000 >> 8);
-  longTga[14] = 1;
-  longTga[16] = 24;
-  longTga += std::string(60000 * 3, '\x40');
-  std::string hugeTga = longTga.substr(0, 18);
-  hugeTga[14] = hugeTga[15] = static_cast<char>(0xFF);  // 60000 x 65535 announced, one row there
-  hugeTga += std::string(60000 * 3, '\x40');
-  const HostilePicture cases[] = {
-      {"one colour 20000 x 20000.png", tvtest::OneColourPng(20000, 20000, 200, 100, 50), 8000, 8000,
-       L"画像が大きすぎます。\n8000ピクセル四方に収まるようにダウンサンプリングします。"},
-      {"100000 x 100000 announced.png", PngHeaderOnly(100000, 100000, tvtest::RepeatedRowsZlib(std::string(3, '\0'), 1)), -1,
-       -1, L"Error: Gdiplus Bitmap from file"},
-      {"30000 x 30000 cut short.png", PngHeaderOnly(30000, 30000, tvtest::RepeatedRowsZlib(std::string(90001, '\0'), 3)), 0,
-       0, nullptr},
-      {"30000 x 30000 announced.bmp", BmpHeaderOnly(30000, 30000), -1, -1, L"Error: Gdiplus Bitmap from file"},
-      {"60000 x 1.tga", longTga, 50000, 1,
-       L"画像が大きすぎます。\n50000ピクセル四方に収まるようにダウンサンプリングします。"},
-      {"60000 x 65535 announced.tga", hugeTga, -1, -1, nullptr},
-  };
-  for (const HostilePicture& c : cases) {
-    TempFolder fixtures("tv-hostile-");
-    TempFolder temp("tv-hostile-tmp-");
-    const char* previousTmp = std::getenv("TMPDIR");
-    const std::string savedTmp = previousTmp ? previousTmp : "";
-    setenv("TMPDIR", temp.path().c_str(), 1);
-    const std::wstring path = WriteFile(fixtures.path() / c.name, c.bytes);
+void ExpectHostile(const HostilePicture& c) {
+  TempFolder fixtures("tv-hostile-");
+  TempFolder temp("tv-hostile-tmp-");
+  const char* previousTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = previousTmp ? previousTmp : "";
+  setenv("TMPDIR", temp.path().c_str(), 1);
+  const std::wstring path = WriteFile(fixtures.path() / c.name, c.bytes);
+  // A picture kept whole from a few bytes is decoded once, for what the decoding went through
+  // (its hundreds of megabytes are allocated once); the others go through a material, as an
+  // importer loads them.
+  const bool keptFromFewBytes = !c.refusedFromHeader && c.maxRows <= 200;
+  if (keptFromFewBytes) {
+    const ImageDecodeResult r = DecodeImageFile(path);
+    ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << c.name;
+    EXPECT_EQ(r.image.width, c.sourceWidth) << c.name;
+    EXPECT_EQ(r.image.height, c.sourceHeight) << c.name;
+    EXPECT_EQ(r.reduced, c.message != nullptr) << c.name;
+    EXPECT_LE(r.rowsDecoded, c.maxRows) << c.name;
+  } else {
     ScopedUiRecorder ui;
     PMmaterial m;
     m.LoadTextureFile(path);
-    if (previousTmp) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
-
     if (c.sourceWidth < 0) {
       EXPECT_EQ(m.sourceImage, nullptr) << c.name;
     } else {
@@ -447,8 +477,92 @@ TEST(HostilePictures, ReducedOrRefused) {
     } else {
       EXPECT_TRUE(texts.empty()) << c.name;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << c.name;
   }
+  if (previousTmp) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << c.name;
+  // What decoding went through: a refusal from the header decodes nothing.
+  if (c.refusedFromHeader) {
+    const ImageDecodeResult r = DecodeImageFile(path);
+    EXPECT_LE(r.rowsDecoded, c.maxRows) << c.name;
+    EXPECT_NE(r.status, ImageDecodeStatus::Decoded) << c.name;
+  }
+}
+
+const wchar_t* const kReducedTo11585 = L"画像が大きすぎます。\n11585ピクセル四方に収まるようにダウンサンプリングします。";
+const wchar_t* const kNoBitmap = L"Error: Gdiplus Bitmap from file";
+
+// Pictures refused from their header: nothing of them is decoded.
+TEST(HostilePictures, RefusedFromTheirHeader) {
+  const std::string hugeTga = tvtest::TgaAnnouncing(60000, 65535, 60000 * 3);  // one row there
+  tvtest::GifFrame widest;
+  widest.width = widest.height = 65535;
+  widest.minimum = 2;
+  widest.indices = {1, 1, 1, 1, 1};
+  const HostilePicture cases[] = {
+      {"100000 x 100000 announced.png", PngHeaderOnly(100000, 100000, tvtest::RepeatedRowsZlib(std::string(3, '\0'), 1)), -1, -1,
+       kNoBitmap, true, 0},
+      {"30000 x 30000 cut short.png", PngHeaderOnly(30000, 30000, tvtest::RepeatedRowsZlib(std::string(90001, '\0'), 3)), -1, -1,
+       kNoBitmap, true, 0},
+      {"1 x 600000000 one bit.png", tvtest::RepeatedRowPng(1, 600000000, 1, 0, std::string(2, '\0'), 1), -1, -1, kNoBitmap, true, 0},
+      {"30000 x 30000 announced.bmp", BmpHeaderOnly(30000, 30000), 0, 0, nullptr, true, 0},
+      {"65535 x 65535 announced.gif", tvtest::GifFile(65535, 65535, {{0, 0, 0}, {9, 9, 9}}, widest), -1, -1, kNoBitmap, true, 0},
+      // Its coefficients alone would take 1.2 GB.
+      {"20000 x 20000 progressive in 256 KB.jpg",
+       tvtest::JpegPadded(tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 20000, 20000), 256 << 10), -1, -1, kNoBitmap, true, 0},
+      // Too short for a bit a block: its data stops short for certain.
+      {"20000 x 20000 progressive in 1 KB.jpg", tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 20000, 20000), 0, 0, nullptr,
+       true, 0},
+      {"16384 x 8192 progressive in 1 KB.jpg", tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(true), 16384, 8192), 0, 0, nullptr,
+       true, 0},
+      {"60000 x 65535 announced.tga", hugeTga, -1, -1, nullptr, true, 0},
+  };
+  for (const HostilePicture& c : cases) ExpectHostile(c);
+}
+
+// Pictures within the pixels kept that announce more than their few bytes hold: kept whole
+// (as an ordinary picture of that size is), with only what their bytes say decoded.
+TEST(HostilePictures, KeptWholeFromAFewBytes) {
+  const std::string longTga = tvtest::TgaAnnouncing(60000, 1, 60000 * 3);
+  tvtest::GifFrame huge;
+  huge.width = huge.height = 11000;
+  huge.minimum = 2;
+  huge.indices = {1, 1, 1, 1, 1};
+  const HostilePicture cases[] = {
+      {"11000 x 11000 run-length.bmp", tvtest::BmpFile(11000, 11000, 8, 1, {{0, 0, 0}, {9, 9, 9}}, tvtest::SparseRle8(200, 50, 3)),
+       11000, 11000, nullptr, false, 200},
+      {"11000 x 11000 in 40 bytes.gif", tvtest::GifFile(11000, 11000, {{0, 0, 0}, {9, 9, 9}}, huge), 11000, 11000, nullptr, false, 1},
+      {"60000 x 1.tga", longTga, 60000, 1, nullptr, false, 1},
+  };
+  for (const HostilePicture& c : cases) ExpectHostile(c);
+}
+
+// A JPEG announcing 20,000 x 20,000 pixels whose data stops after a few blocks is given up as
+// soon as its data stops, not decoded to the end; one too short to hold a bit a block is not
+// even begun.
+TEST(HostilePictures, JpegOfAFewBlocksGivenUp) {
+  ExpectHostile({"20000 x 20000 baseline in 256 KB.jpg",
+                 tvtest::JpegPadded(tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(false), 20000, 20000), 256 << 10), 0, 0,
+                 nullptr, true, 40});
+  ExpectHostile({"20000 x 20000 baseline in 1 KB.jpg", tvtest::JpegAnnouncing(tvtest::SmallPatternJpeg(false), 20000, 20000), 0,
+                 0, nullptr, true, 0});
+}
+
+// Pictures larger than the pixels kept whose every row is there: reduced while decoded. Each
+// inflates a gigabyte or more of rows.
+TEST(HostilePictures, OneColourPngReducedWhileDecoded) {
+  ExpectHostile({"one colour 20000 x 20000.png", tvtest::OneColourPng(20000, 20000, 200, 100, 50), 11585, 11585, kReducedTo11585,
+                 false, 20000});
+}
+
+TEST(HostilePictures, OneBitPngReducedWhileDecoded) {
+  const std::string oneBitRow = std::string(1, '\0') + std::string(125000, '\xAA');  // 1,000,000 pixels, every other one white
+  ExpectHostile({"one bit 1000000 x 8000.png", tvtest::RepeatedRowPng(1000000, 8000, 1, 0, oneBitRow, 8000), 50000, 400,
+                 L"画像が大きすぎます。\n50000ピクセル四方に収まるようにダウンサンプリングします。", false, 8000});
+}
+
+TEST(HostilePictures, DeflateTiffReducedWhileDecoded) {
+  ExpectHostile({"20000 x 20000 deflate.tif", tvtest::OneColourDeflateTiff(20000, 20000, 200, 100, 50), 11585, 11585,
+                 kReducedTo11585, false, 20000});
 }
 
 TEST(HostilePictures, ReducedPictureKeepsItsColours) {
@@ -458,7 +572,7 @@ TEST(HostilePictures, ReducedPictureKeepsItsColours) {
   PMmaterial m;
   m.LoadTextureFile(path);
   ASSERT_NE(m.sourceImage, nullptr);
-  ASSERT_EQ(m.sourceImage->pixels.size(), 8000u * 8000u * 3u);
+  ASSERT_EQ(m.sourceImage->pixels.size(), 11585u * 11585u * 3u);
   for (std::size_t i : {std::size_t{0}, m.sourceImage->pixels.size() / 6 * 3, m.sourceImage->pixels.size() - 3}) {
     EXPECT_EQ(m.sourceImage->pixels[i], 200) << i;
     EXPECT_EQ(m.sourceImage->pixels[i + 1], 100) << i;

@@ -224,7 +224,9 @@ TEST_F(ModelRenderTest, MaterialWithoutUsableTextureDrawsItsColour) {
   PMmaterial* m = doc->model->materials[t];
   m->SetColor(0.0f, 1.0f, 0.0f);
   ASSERT_TRUE(m->HasGLImage());
-  m->glImage->pixels.clear();
+  auto* broken = new RGBImage(*m->glImage);
+  broken->pixels.clear();
+  m->glImage = broken;
   o->faces[0]->material = t;
   tvtest::FinishModel(*doc->model);
   Open(doc.get());
