@@ -31,6 +31,37 @@ std::uint64_t ImportBudgetSizes::Of(ImportCount c) const {
   return 0;
 }
 
+const ImportInputScale* ImportInputScaleOf(ImportCount c) {
+  static constexpr ImportInputScale kFaces{120'000, 0.5};
+  static constexpr ImportInputScale kCorners{350'000, 1.0};
+  static constexpr ImportInputScale kVertices{350'000, 1.0};
+  static constexpr ImportInputScale kInflated{std::uint64_t{16} << 20, 128.0};
+  switch (c) {
+    case ImportCount::Faces: return &kFaces;
+    case ImportCount::Corners: return &kCorners;
+    case ImportCount::Vertices: return &kVertices;
+    case ImportCount::InflatedBytes: return &kInflated;
+    default: return nullptr;
+  }
+}
+
+void ImportBudget::NoteInputFile(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes) {
+  for (const auto& f : inputFiles_)
+    if (f.first == device && f.second == inode) return;
+  inputFiles_.emplace_back(device, inode);
+  inputBytes_ = bytes > UINT64_MAX - inputBytes_ ? UINT64_MAX : inputBytes_ + bytes;
+}
+
+std::uint64_t ImportBudget::size(ImportCount c) const {
+  const std::uint64_t absolute = sizes_.Of(c);
+  const ImportInputScale* scale = ImportInputScaleOf(c);
+  if (!followInput_ || !scale || inputBytes_ == 0) return absolute;
+  const double more = scale->perByte * static_cast<double>(inputBytes_);
+  if (!(more < static_cast<double>(absolute))) return absolute;
+  const std::uint64_t bound = scale->floor + static_cast<std::uint64_t>(more);
+  return bound < absolute ? bound : absolute;
+}
+
 bool ImportBudget::TryCharge(ImportCount c, std::uint64_t n) {
   std::uint64_t& used = used_[static_cast<int>(c)];
   if (n > size(c) - used) {
@@ -66,6 +97,10 @@ void ReleaseImport(ImportCount c, std::uint64_t n) {
   if (t_budget) t_budget->Release(c, n);
 }
 
+void NoteImportInputFile(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes) {
+  if (t_budget) t_budget->NoteInputFile(device, inode, bytes);
+}
+
 bool ApproveImportTexturePixels(std::uint64_t pixels) { return TryChargeImport(ImportCount::TexturePixels, pixels); }
 
 HeldImportBytes::~HeldImportBytes() {
@@ -96,7 +131,7 @@ const char* ImportCountName(ImportCount c) {
   return "?";
 }
 
-std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size) {
+std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
   const wchar_t* what = L"";
   const wchar_t* unit = L"";
   switch (c) {
@@ -109,12 +144,21 @@ std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size) {
     case ImportCount::TexturePixels: what = L"テクスチャ画像の画素数"; unit = L" 画素"; break;
     case ImportCount::Materials: what = L"材質の数"; break;
   }
-  std::wstring number;
-  for (char d : Grouped(size)) number += static_cast<wchar_t>(d);
-  return std::wstring(L"モデルが大きすぎます: ") + what + L"が読み込める上限 (" + number + unit + L") を超えています";
+  auto wide = [](std::uint64_t n) {
+    std::wstring w;
+    for (char d : Grouped(n)) w += static_cast<wchar_t>(d);
+    return w;
+  };
+  if (inputBytes != 0)
+    return std::wstring(L"モデルが大きすぎます: ") + what + L"がファイルの大きさ (" + wide(inputBytes) + L" バイト) に見合う上限 (" +
+           wide(size) + unit + L") を超えています";
+  return std::wstring(L"モデルが大きすぎます: ") + what + L"が読み込める上限 (" + wide(size) + unit + L") を超えています";
 }
 
-std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size) {
+std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
+  if (inputBytes != 0)
+    return std::string("import refused, the model is too large for its file: its ") + ImportCountName(c) +
+           " pass the import budget of " + std::to_string(size) + " for " + std::to_string(inputBytes) + " bytes of model files";
   return std::string("import refused, the model is too large: its ") + ImportCountName(c) + " pass the import budget of " +
          std::to_string(size);
 }

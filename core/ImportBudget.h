@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class ImportCount : int {
   Faces,          // faces made, every copy counted
@@ -74,6 +76,46 @@ inline constexpr ImportBudgetSizes kImportBudgetSizes = {
     200'000,                     // materials
 };
 
+// What an import may make also follows the size of the model files it reads. Geometry listed in a
+// file costs bytes in every format: a corner at least two (an index of one digit and its blank in
+// OBJ, COLLADA or Metasequoia text, a 16-bit index in 3DS or LightWave), a face about six, a
+// vertex about six (a COLLADA array of one-digit numbers); what a file makes beyond that it makes
+// by repeating what it holds (COLLADA instances, library nodes instancing each other) or by
+// inflating it (archives). Those are what let a file of kilobytes ask for millions of records,
+// and a million corners take some 600 MB of records and seconds of clean-up whatever the file
+// was. So faces, corners and vertices may reach their size above only as far as
+//     floor + per byte x (bytes of every model file the import reads),
+// and the bytes inflated from an archive only as far as the floor plus so many per byte of the
+// archive. The model files are the file imported, a model it links (the COLLADA file of a KML
+// file), the files unpacked from it that are read (the model of a KMZ or MQOZ: the inflated text
+// counts) and its material libraries, each counted once however often it is opened.
+struct ImportInputScale {
+  std::uint64_t floor;  // what any file may make, however small
+  double perByte;       // and so many more for each byte of its model files
+};
+// The scales, for the counts that follow the files' size (null for the others):
+//  - faces: 120,000 and half a face per byte. The floor is a model of 350,000 corners in
+//    triangles; the densest ordinary listing is a triangle in six bytes ("0 1 2 " in COLLADA, a
+//    3DS face of four 16-bit numbers in eight, "f 1 2 3" in eight), three times below the slope.
+//  - corners: 350,000 and one corner per byte. The floor is what the import and its clean-up
+//    build within 300 MB and a second (some 630 bytes of records and working tables a corner
+//    besides the program's 20 MB), so a file of up to about 100 KB repeating what it holds up to
+//    its bound stays within that. The slope is twice the densest listing (two bytes a corner)
+//    and some ten to twenty times what real COLLADA files list (their index lists carry normals
+//    and texture coordinates and their arrays the positions), so building models instancing
+//    their windows, doors and trees a dozen times over keep their results; a file instancing one
+//    face of 4,000 corners 749 times in 117 KB does not. (No slope that ordinary dense files pass
+//    keeps memory within 20 bytes for each byte of a file: records cost 600 bytes a corner.)
+//  - vertices: 350,000 and one per byte, as the corners: a triangle soup (STL, DXF) has a vertex
+//    for each corner before the weld, and instancing copies vertices with their corners.
+//  - inflated bytes: 16 MiB and 128 per byte of the archive. Model text deflates five to fifteen
+//    times, pictures (PNG, JPEG) not at all, and even a picture stored uncompressed in large flat
+//    areas rarely beyond a hundred; an archive of kilobytes unpacking to hundreds of megabytes of
+//    one repeated byte is refused as it starts, where it would take seconds to unpack and read.
+// Objects, text held and texture pixels do not follow the size: a file cannot repeat objects
+// past their size above, and text held is at most what the files and archives give.
+const ImportInputScale* ImportInputScaleOf(ImportCount c);
+
 // Thrown by a charge that does not fit. Loaders let it pass (the import road catches it).
 struct ImportBudgetExceeded {
   ImportCount count;
@@ -82,7 +124,15 @@ struct ImportBudgetExceeded {
 
 class ImportBudget {
  public:
-  explicit ImportBudget(const ImportBudgetSizes& sizes = kImportBudgetSizes) : sizes_(sizes) {}
+  // With `followInput`, the counts that follow the size of the model files (ImportInputScaleOf)
+  // do so once a file is noted; without, or before any file is noted, the sizes above hold alone.
+  explicit ImportBudget(const ImportBudgetSizes& sizes = kImportBudgetSizes, bool followInput = true)
+      : sizes_(sizes), followInput_(followInput) {}
+
+  // A model file the import reads, by its device and inode (counted once) and its size.
+  void NoteInputFile(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes);
+  // The bytes of the model files noted so far.
+  std::uint64_t inputBytes() const { return inputBytes_; }
 
   // Takes n of the count. When n does not fit, nothing is taken, the count is remembered as
   // the one that ran out, and ImportBudgetExceeded is thrown.
@@ -94,15 +144,22 @@ class ImportBudget {
   void Release(ImportCount c, std::uint64_t n);
 
   std::uint64_t used(ImportCount c) const { return used_[static_cast<int>(c)]; }
-  std::uint64_t size(ImportCount c) const { return sizes_.Of(c); }
+  // The count's size: its size above, or less as far as the size of the files noted bounds it.
+  // It only grows as more files are noted.
+  std::uint64_t size(ImportCount c) const;
+  // The size is the files' bound, below the size above.
+  bool LimitedByInput(ImportCount c) const { return size(c) < sizes_.Of(c); }
   std::uint64_t left(ImportCount c) const { return size(c) - used(c); }
   // The first count that ran out, if one did.
   std::optional<ImportCount> exhausted() const { return exhausted_; }
 
  private:
   ImportBudgetSizes sizes_;
+  bool followInput_;
   std::uint64_t used_[kImportCountKinds] = {};
   std::optional<ImportCount> exhausted_;
+  std::uint64_t inputBytes_ = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles_;  // device and inode of each
 };
 
 // The budget of the import in progress on this thread, or null.
@@ -125,6 +182,9 @@ void ChargeImport(ImportCount c, std::uint64_t n);
 // The same without throwing: false when the budget in progress refuses.
 bool TryChargeImport(ImportCount c, std::uint64_t n);
 void ReleaseImport(ImportCount c, std::uint64_t n);
+
+// Notes a model file read by the import in progress (nothing outside an import).
+void NoteImportInputFile(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes);
 
 // Approves a picture of `pixels` kept pixels for the texture decoding: charged to the texture
 // pixels of the import in progress, false (the picture is not kept, and the import is refused
@@ -150,7 +210,8 @@ class HeldImportBytes {
 // What the count is called in the console line ("faces", "inflated bytes", ...).
 const char* ImportCountName(ImportCount c);
 // The line the user reads under the generic failure message: the model is too large, and
-// which count passed which size.
-std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size);
+// which count passed which size; with `inputBytes` (not 0) the size was the bound of that many
+// bytes of model files, and the line says so.
+std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t inputBytes = 0);
 // The console line of a refusal (without its line end).
-std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size);
+std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size, std::uint64_t inputBytes = 0);

@@ -98,7 +98,7 @@ double SizeOverAllVertices(const PMmodel& model) {
 }
 
 // Drops corners that coincide with the last kept one (and a last corner that coincides with the
-// first). With a zero tolerance exactly coincident corners still count as coincident.
+// first), in place. With a zero tolerance exactly coincident corners still count as coincident.
 void DropCoincidentCorners(PMface* f, double minDistance) {
   std::vector<PMhalfedge*>& corners = f->corners;
   const std::size_t n = corners.size();
@@ -110,18 +110,37 @@ void DropCoincidentCorners(PMface* f, double minDistance) {
                               Point3(b->vertex->x, b->vertex->y, b->vertex->z));
     return !(d >= minDistance) || !(d > 0.0);
   };
-  std::vector<PMhalfedge*> kept;
-  kept.reserve(n);
-  kept.push_back(corners[0]);
+  // Kept corners move down over dropped ones; corners[0] is always kept, so it is still the first
+  // when the last corner is tested against it.
+  std::size_t kept = 1;
   for (std::size_t i = 1; i < n; ++i) {
     PMhalfedge* c = corners[i];
-    const bool drop = close(c, kept.back()) || (i == n - 1 && close(c, corners[0]));
+    const bool drop = close(c, corners[kept - 1]) || (i == n - 1 && close(c, corners[0]));
     if (drop)
       delete c;
     else
-      kept.push_back(c);
+      corners[kept++] = c;
   }
-  corners.swap(kept);
+  corners.resize(kept);
+}
+
+// Fills the corner lists of the vertices with the corners of the faces, in face and corner order,
+// each list allocated once at its final length.
+void FillCornerLists(const std::vector<PMface*>& faces) {
+  // The vertex's index counts its corners meanwhile (a working field, set here before use).
+  for (PMface* f : faces)
+    for (PMhalfedge* h : f->corners) h->vertex->index = 0;
+  for (PMface* f : faces)
+    for (PMhalfedge* h : f->corners) ++h->vertex->index;
+  for (PMface* f : faces)
+    for (PMhalfedge* h : f->corners) {
+      PMvertex* v = h->vertex;
+      if (v->index > 0) {
+        v->corners.reserve(v->corners.size() + static_cast<std::size_t>(v->index));
+        v->index = 0;
+      }
+      v->corners.push_back(h);
+    }
 }
 }  // namespace
 
@@ -150,8 +169,8 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
     }
     for (PMvertex* v : o->vertices) v->corners.clear();
 
-    std::vector<PMface*> keptFaces;
-    keptFaces.reserve(o->faces.size());
+    // Faces and vertices that stay move down over removed ones, keeping their order.
+    std::size_t keptFaces = 0;
     for (PMface* f : o->faces) {
       DropCoincidentCorners(f, minDistance);
       bool remove = f->corners.size() < 3;
@@ -167,22 +186,21 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
       }
       f->ComputeNormal();
       f->ComputeCentroid();
-      for (PMhalfedge* h : f->corners) h->vertex->corners.push_back(h);
-      keptFaces.push_back(f);
+      o->faces[keptFaces++] = f;
     }
-    o->faces.swap(keptFaces);
+    o->faces.resize(keptFaces);
+    FillCornerLists(o->faces);
 
-    std::vector<PMvertex*> keptVertices;
-    keptVertices.reserve(o->vertices.size());
+    std::size_t keptVertices = 0;
     for (PMvertex* v : o->vertices) {
       if (v->corners.empty()) {
         delete v;
         ++removedVertices;
       } else {
-        keptVertices.push_back(v);
+        o->vertices[keptVertices++] = v;
       }
     }
-    o->vertices.swap(keptVertices);
+    o->vertices.resize(keptVertices);
 
     if (o->faces.empty()) {
       emptyObjects.push_back(o);

@@ -37,6 +37,8 @@ ModelFileResult OpenModelFile(const std::wstring& path, int& fd, std::uint64_t& 
   ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
   fd = opened;
   size = static_cast<std::uint64_t>(st.st_size);
+  // What an import may make follows the size of the model files it reads.
+  NoteImportInputFile(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), size);
   return ModelFileResult::Ok;
 }
 

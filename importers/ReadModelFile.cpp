@@ -1,5 +1,7 @@
 #include "importers/ReadModelFile.h"
 
+#include <sys/stat.h>
+
 #include <cwctype>
 #include <new>
 #include <stdexcept>
@@ -11,7 +13,6 @@
 #include "core/mesh/EdgeWelding.h"
 #include "core/material/TextureLoadScope.h"
 #include "core/mesh/PMmodel.h"
-#include "core/pattern/MirrorPairing.h"
 #include "importers/Loader3DS.h"
 #include "importers/Loader6KS.h"
 #include "importers/LoaderDAE.h"
@@ -65,35 +66,21 @@ const ImportFormat* FindImportFormat(const std::wstring& path) {
 bool CleanUpImportedModel(PMdoc& doc, int kind) {
   if (!BringImportedNumbersIntoRange(doc)) return false;
   CleanUpModel(doc, false);
-  switch (kind) {
-    case kImportKind6KS:
-      ApplyRokinfoList(doc.model);
-      MakeNamesUnique(doc);
-      PairMirrorEdges(doc.model);
-      break;
-    case kImportKindMQO:
-      MakeNamesUnique(doc);
-      PairMirrorEdges(doc.model);
-      break;
-    case kImportKindKML: {
-      MakeNamesUnique(doc);
-      WaitCursor wait;
-      JoinIsolatedEdges(doc.model, false);
-      PairMirrorEdges(doc.model);
-      break;
-    }
-    default:
-      MakeNamesUnique(doc);
-      break;
-  }
-  // The kinds whose clean-up did not weld get their open edges welded here, on the model just
-  // read (never on the document it is about to replace).
-  if (kind != kImportKindKML) JoinIsolatedEdges(doc.model, false);
+  if (kind == kImportKind6KS) ApplyRokinfoList(doc.model);
+  MakeNamesUnique(doc);
+  // Every kind's open edges are welded, the kinds that weld in their clean-up (KML/KMZ/COLLADA)
+  // under the wait cursor, on the model just read (never on the document it is about to
+  // replace). The weld pairs the mirror edges as its last step, which is the pairing the kinds
+  // 2, 3 and 4 end with: a pairing before it (kinds 2 and 3) is replaced by it and one after it
+  // (kind 4) would find the same pairs again, so neither is run.
+  std::optional<WaitCursor> wait;
+  if (kind == kImportKindKML) wait.emplace();
+  JoinIsolatedEdges(doc.model, false);
   return true;
 }
 
-std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size) {
-  return LoadResString(113) + L"\n" + ImportBudgetRefusalLine(c, size);
+std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
+  return LoadResString(113) + L"\n" + ImportBudgetRefusalLine(c, size, inputBytes);
 }
 
 int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message,
@@ -102,6 +89,11 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   ImportBudget* budget = CurrentImportBudget();
   if (!budget) budget = &own.emplace();
   ImportBudgetScope scope(*budget);
+  // The file imported is the first of the model files the budget follows.
+  struct stat st {};
+  if (::stat(WideToUtf8(CMyFilePath::ToNativePath(path)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    budget->NoteInputFile(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                          static_cast<std::uint64_t>(st.st_size));
   // Each picture file the model names is decoded once, its pixels shared; its kept pixels are
   // charged to the budget before it is decoded. A refused picture is not decoded, and the
   // refusal of the whole import below names the count (the picture says nothing of its own).
@@ -130,8 +122,9 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   // A loader (or the texture decoding) that met the refusal where it could not throw has
   // returned on its own; the import is refused all the same.
   if (const std::optional<ImportCount> ran = budget->exhausted()) {
-    message = ImportRefusalMessage(*ran, budget->size(*ran));
-    ConsoleLine("%s: %s\n", ImportBudgetConsoleText(*ran, budget->size(*ran)).c_str(), WideToUtf8(path).c_str());
+    const std::uint64_t input = budget->LimitedByInput(*ran) ? budget->inputBytes() : 0;
+    message = ImportRefusalMessage(*ran, budget->size(*ran), input);
+    ConsoleLine("%s: %s\n", ImportBudgetConsoleText(*ran, budget->size(*ran), input).c_str(), WideToUtf8(path).c_str());
     if (exhausted) *exhausted = ran;
     return -1;
   }

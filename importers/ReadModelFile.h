@@ -47,15 +47,17 @@ struct ModelReadResult {
 // it was already shown). A loader that runs out of memory (an allocation fails or a size is past
 // what a container can hold) ends with kImportFailed: nothing of it escapes.
 // The loader runs with an import budget in progress: the one a caller opened already (a scope
-// of its own sizes), else a new one of the road's sizes. When a count of it runs out, whatever
+// of its own sizes), else a new one of the road's sizes; the file at `path` is noted in it as the
+// first model file whose size its counts follow. When a count of it runs out, whatever
 // the loader returned, the result is -1 with the refusal (ImportRefusalMessage) in `message`,
 // the count in `exhausted` (when given), and the refusal on the console line.
 int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message,
                     std::optional<ImportCount>* exhausted = nullptr);
 
 // What the user reads when the import budget's count `c` of size `size` ran out: the generic
-// failure message and a line saying the model is too large and which count.
-std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size);
+// failure message and a line saying the model is too large and which count (and, with
+// `inputBytes`, that the size was the bound of that many bytes of model files).
+std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size, std::uint64_t inputBytes = 0);
 
 // Reads the model file at `path` into a new document and cleans its model up by kind. The new
 // document's model starts with the default-material colour of display-colour entry 0 and the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -369,44 +370,6 @@ class OpenEdgeIndex {
   std::size_t pairCount_ = 0;
 };
 
-// Index of each edge of one object's list by its address: an open-addressing table.
-class EdgeIndex {
- public:
-  explicit EdgeIndex(const std::vector<PMedge*>& edges) {
-    std::size_t capacity = 16;
-    while (capacity < edges.size() * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{nullptr, 0});
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      Slot& s = slots_[IndexOf(edges[i])];
-      if (!s.edge) s = Slot{edges[i], static_cast<std::uint32_t>(i)};  // first position wins
-    }
-  }
-  // False when the edge is not in the list.
-  bool Find(const PMedge* e, std::uint32_t& index) const {
-    const Slot& s = slots_[IndexOf(e)];
-    if (!s.edge) return false;
-    index = s.index;
-    return true;
-  }
-
- private:
-  struct Slot {
-    const PMedge* edge;
-    std::uint32_t index;
-  };
-  std::size_t IndexOf(const PMedge* e) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(e));
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    std::size_t i = static_cast<std::size_t>(h) & mask;
-    while (slots_[i].edge && slots_[i].edge != e) i = (i + 1) & mask;
-    return i;
-  }
-  std::vector<Slot, LargeArrayAllocator<Slot>> slots_;
-};
-
 // For each vertex slot, the faces with a corner on it: one flat array filled once, read
 // through chains of ranges so that handing one vertex's faces on to another is a splice.
 class FacesAtVertex {
@@ -473,6 +436,112 @@ class FacesAtVertex {
   std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>> head_, tail_;
 };
 
+// Welds the open edges of one object's list (step 4 of JoinIsolatedEdges): marks the edges
+// welded away in `edgeRemoved` and the merged vertices in `vertexRemoved`; the faces around each
+// vertex come from `facesAt`, made at the first merge. Returns the count of welds.
+template <class SlotOf>
+int WeldObject(std::vector<PMedge*>& edges, std::vector<char>& edgeRemoved, std::size_t open, double tol,
+               const PMmodel* model, std::size_t sharedSlot, SlotOf slotOf, std::unique_ptr<FacesAtVertex>& facesAt,
+               std::vector<char>& vertexRemoved) {
+  const std::size_t m = edges.size();
+  // Each corner holds the place of its edge in the list (a working number, set here before use),
+  // so that an edge met through its corners is found without a search. An edge that its corner
+  // does not place (not in this list, or a mesh whose corners are not the halves of their edges,
+  // which edge building never makes) is looked up by its address.
+  for (std::size_t i = 0; i < m; ++i) {
+    if (PMedge* e = edges[i]) {
+      if (e->halfA) e->halfA->outIndex = static_cast<int>(i);
+      if (e->halfB) e->halfB->outIndex = static_cast<int>(i);
+    }
+  }
+  std::unordered_map<const PMedge*, std::uint32_t> byAddress;
+  auto placeOf = [&](const PMhalfedge* h, const PMedge* e, std::uint32_t& index) {
+    const auto at = static_cast<std::size_t>(h->outIndex);
+    if (h->outIndex >= 0 && at < m && edges[at] == e) {
+      index = static_cast<std::uint32_t>(at);
+      return true;
+    }
+    if (byAddress.empty())
+      for (std::size_t i = m; i-- > 0;) byAddress[edges[i]] = static_cast<std::uint32_t>(i);  // the first place wins
+    const auto it = byAddress.find(e);
+    if (it == byAddress.end()) return false;
+    index = it->second;
+    return true;
+  };
+  // The end-point grid answers while its cells are thin; a search that has to read more entries
+  // than kCrowded hands the rest of the object's edges to the group index, built from the list
+  // as it is then. Both give the same partner.
+  EndPointGrid byEnd(tol, open);
+  for (std::size_t i = 0; i < m; ++i)
+    if (Weldable(edges[i], tol)) byEnd.Insert(edges[i]->v2, static_cast<std::uint32_t>(i));
+  std::unique_ptr<OpenEdgeIndex> groups;
+  std::size_t current = 0;  // the edge being welded
+
+  // Replaces `gone` by `kept` in every corner and edge of the faces around `gone`. An edge whose
+  // end moved is entered again under its present end, so that every edge that can weld is found
+  // where it is now (an end moving can also make a short edge long enough).
+  auto mergeVertex = [&](PMvertex* gone, PMvertex* kept) {
+    if (gone == kept) return;
+    vertexRemoved[slotOf(gone)] = 1;
+    if (!facesAt) facesAt = std::make_unique<FacesAtVertex>(model, sharedSlot + 1, slotOf);
+    facesAt->ForEach(slotOf(gone), [&](PMface* f) {
+      for (PMhalfedge* h : f->corners)
+        if (h->vertex == gone) h->vertex = kept;
+      for (PMhalfedge* h : f->corners) {
+        PMedge* e = h->edge;
+        if (!e || (e->v1 != gone && e->v2 != gone)) continue;
+        if (e->v1 == gone) e->v1 = kept;
+        if (e->v2 == gone) e->v2 = kept;
+        std::uint32_t index;
+        if (!placeOf(h, e, index)) continue;
+        if (groups)
+          groups->Reinsert(index, current);
+        else if (Weldable(e, tol))
+          byEnd.Insert(e->v2, index);
+      }
+    });
+    // gone's faces now belong to kept. A vertex of its own is never met again (nothing refers
+    // to it any more), so its list moves; the shared slot keeps its list.
+    const std::size_t from = slotOf(gone), to = slotOf(kept);
+    if (from != to) facesAt->Append(from, to, from == sharedSlot);
+  };
+
+  int count = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    PMedge* w = edges[i];
+    if (edgeRemoved[i] || !Weldable(w, tol)) continue;
+    current = i;
+    // The first open edge after w whose ends meet w's crosswise.
+    std::size_t best = m;
+    if (!groups) {
+      const std::size_t read = byEnd.ForNear(w->v1, [&](std::uint32_t j) {
+        if (j <= i || j >= best || edgeRemoved[j]) return;
+        const PMedge* a = edges[j];
+        if (!Weldable(a, tol)) return;
+        if (Within(w->v1, a->v2, tol) && Within(w->v2, a->v1, tol)) best = j;
+      });
+      if (read > kCrowded) groups = std::make_unique<OpenEdgeIndex>(tol, edges, edgeRemoved);
+    } else {
+      best = groups->FirstPartner(w, i);
+    }
+    if (best >= m) continue;
+    PMedge* a = edges[best];
+    PMvertex* aEnd = a->v2;
+    PMvertex* aStart = a->v1;
+    mergeVertex(aEnd, w->v1);
+    mergeVertex(aStart, w->v2);
+    edgeRemoved[best] = 1;
+    w->halfB = a->halfA;
+    w->halfB->edge = w;
+    w->halfB->outIndex = static_cast<int>(i);
+    w->halfA->twin = w->halfB;
+    w->halfB->twin = w->halfA;
+    w->UpdateGeometry();
+    ++count;
+  }
+  return count;
+}
+
 std::wstring FormatCount(const std::wstring& pattern, int count) {
   std::wstring out = pattern;
   const std::size_t at = out.find(L"%d");
@@ -499,7 +568,8 @@ void RepointPatternEdges(PMdoc& doc) {
 int JoinIsolatedEdges(PMmodel* model, bool alwaysReport) {
   if (!model) return 0;
 
-  // 1-2. Vertices numbered across the model; for each, the faces with a corner on it.
+  // 1-2. Vertices numbered across the model; for each, the faces with a corner on it (made when
+  // the first weld needs it: nothing has moved before).
   int vertexCount = 0;
   for (PMobject* o : model->objects)
     for (PMvertex* v : o->vertices) v->index = vertexCount++;
@@ -509,7 +579,7 @@ int JoinIsolatedEdges(PMmodel* model, bool alwaysReport) {
   };
   // The last slot is shared by corner vertices that no object lists.
   const std::size_t sharedSlot = static_cast<std::size_t>(vertexCount);
-  FacesAtVertex facesAt(model, sharedSlot + 1, slotOf);
+  std::unique_ptr<FacesAtVertex> facesAt;
   std::vector<char> vertexRemoved(static_cast<std::size_t>(vertexCount) + 1, 0);
 
   // 3. The tolerance follows the box as it is now.
@@ -522,99 +592,35 @@ int JoinIsolatedEdges(PMmodel* model, bool alwaysReport) {
     if (!o->visible) continue;
     std::vector<PMedge*>& edges = o->edges;
     const std::size_t m = edges.size();
-    std::vector<char> edgeRemoved(m, 0);
-    const EdgeIndex indexOf(edges);
-    // The end-point grid answers while its cells are thin; a search that has to read more
-    // entries than kCrowded hands the rest of the object's edges to the group index, built
-    // from the list as it is then. Both give the same partner.
+    // An object with fewer than two open edges has nothing to weld.
     std::size_t open = 0;
     for (const PMedge* e : edges)
       if (e && !e->halfB) ++open;
-    EndPointGrid byEnd(tol, open);
-    for (std::size_t i = 0; i < m; ++i)
-      if (Weldable(edges[i], tol)) byEnd.Insert(edges[i]->v2, static_cast<std::uint32_t>(i));
-    std::unique_ptr<OpenEdgeIndex> groups;
-    std::size_t current = 0;  // the edge being welded
-
-    // Replaces `gone` by `kept` in every corner and edge of the faces around `gone`. An edge
-    // whose end moved is entered again under its present end, so that every edge that can weld
-    // is found where it is now (an end moving can also make a short edge long enough).
-    auto mergeVertex = [&](PMvertex* gone, PMvertex* kept) {
-      if (gone == kept) return;
-      vertexRemoved[slotOf(gone)] = 1;
-      facesAt.ForEach(slotOf(gone), [&](PMface* f) {
-        for (PMhalfedge* h : f->corners)
-          if (h->vertex == gone) h->vertex = kept;
-        for (PMhalfedge* h : f->corners) {
-          PMedge* e = h->edge;
-          if (!e || (e->v1 != gone && e->v2 != gone)) continue;
-          if (e->v1 == gone) e->v1 = kept;
-          if (e->v2 == gone) e->v2 = kept;
-          std::uint32_t index;
-          if (!indexOf.Find(e, index)) continue;
-          if (groups)
-            groups->Reinsert(index, current);
-          else if (Weldable(e, tol))
-            byEnd.Insert(e->v2, index);
-        }
-      });
-      // gone's faces now belong to kept. A vertex of its own is never met again (nothing
-      // refers to it any more), so its list moves; the shared slot keeps its list.
-      const std::size_t from = slotOf(gone), to = slotOf(kept);
-      if (from != to) facesAt.Append(from, to, from == sharedSlot);
-    };
-
-    for (std::size_t i = 0; i < m; ++i) {
-      PMedge* w = edges[i];
-      if (edgeRemoved[i] || !Weldable(w, tol)) continue;
-      current = i;
-      // The first open edge after w whose ends meet w's crosswise.
-      std::size_t best = m;
-      if (!groups) {
-        const std::size_t read = byEnd.ForNear(w->v1, [&](std::uint32_t j) {
-          if (j <= i || j >= best || edgeRemoved[j]) return;
-          const PMedge* a = edges[j];
-          if (!Weldable(a, tol)) return;
-          if (Within(w->v1, a->v2, tol) && Within(w->v2, a->v1, tol)) best = j;
-        });
-        if (read > kCrowded) groups = std::make_unique<OpenEdgeIndex>(tol, edges, edgeRemoved);
-      } else {
-        best = groups->FirstPartner(w, i);
-      }
-      if (best >= m) continue;
-      PMedge* a = edges[best];
-      PMvertex* aEnd = a->v2;
-      PMvertex* aStart = a->v1;
-      mergeVertex(aEnd, w->v1);
-      mergeVertex(aStart, w->v2);
-      edgeRemoved[best] = 1;
-      w->halfB = a->halfA;
-      w->halfB->edge = w;
-      w->halfA->twin = w->halfB;
-      w->halfB->twin = w->halfA;
-      w->UpdateGeometry();
-      ++count;
+    std::vector<char> edgeRemoved;
+    if (open >= 2) {
+      edgeRemoved.assign(m, 0);
+      count += WeldObject(edges, edgeRemoved, open, tol, model, sharedSlot, slotOf, facesAt, vertexRemoved);
     }
 
-    std::vector<PMedge*> keptEdges;
-    keptEdges.reserve(m);
-    for (std::size_t i = 0; i < m; ++i) {
-      if (edgeRemoved[i]) {
-        delete edges[i];
-      } else {
-        keptEdges.push_back(edges[i]);
+    // Removed edges and vertices are deleted; the others keep their order.
+    if (!edgeRemoved.empty()) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < m; ++i) {
+        if (edgeRemoved[i])
+          delete edges[i];
+        else
+          edges[kept++] = edges[i];
       }
+      edges.resize(kept);
     }
-    edges.swap(keptEdges);
-    std::vector<PMvertex*> keptVertices;
-    keptVertices.reserve(o->vertices.size());
+    std::size_t keptVertices = 0;
     for (PMvertex* v : o->vertices) {
       if (vertexRemoved[slotOf(v)])
         delete v;
       else
-        keptVertices.push_back(v);
+        o->vertices[keptVertices++] = v;
     }
-    o->vertices.swap(keptVertices);
+    o->vertices.resize(keptVertices);
   }
 
   // 5. Derived data.

@@ -1,50 +1,73 @@
 #include "core/mesh/HalfedgePairingMap.h"
 
-#include "core/geometry/ToleranceCells.h"
+#include <algorithm>
+#include <functional>
 
-void HalfedgePairingMap::Reserve(std::size_t corners) {
-  entries.reserve(corners);
-  std::size_t capacity = 16;
-  while (capacity < corners + corners / 2) capacity *= 2;
-  if (capacity > cells_.size()) Rehash(capacity);
-}
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
 
-void HalfedgePairingMap::Rehash(std::size_t capacity) {
-  std::vector<Cell, LargeArrayAllocator<Cell>> old;
-  old.swap(cells_);
-  cells_.assign(capacity, Cell());
-  for (const Cell& c : old)
-    if (c.from) cells_[IndexOf(c.from, c.to)] = c;
-}
+namespace {
 
-std::size_t HalfedgePairingMap::IndexOf(const PMvertex* from, const PMvertex* to) const {
-  const std::size_t mask = cells_.size() - 1;
-  const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(from));
-  const auto b = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(to));
-  std::size_t i = static_cast<std::size_t>(MixBits(a * 31 + MixBits(b))) & mask;
-  while (cells_[i].from && (cells_[i].from != from || cells_[i].to != to)) i = (i + 1) & mask;
-  return i;
-}
+// A corner by its two vertices, the lower address first, and its place in the order with its
+// direction in the top bit (set when it runs from the higher address to the lower).
+struct Keyed {
+  const PMvertex* lo;
+  const PMvertex* hi;
+  std::uint32_t place;
+};
+constexpr std::uint32_t kReversed = 0x80000000u;
 
-void HalfedgePairingMap::Grow() { Rehash(cells_.empty() ? 16 : cells_.size() * 2); }
+}  // namespace
 
-HalfedgePairingMap::Slot& HalfedgePairingMap::FindOrInsert(const PMvertex* from, const PMvertex* to,
-                                                           std::uint32_t entryIndex) {
-  // Keep the table at most two thirds full so that probe sequences stay short.
-  if (cells_.empty() || (used_ + 1) * 3 > cells_.size() * 2) Grow();
-  Cell& cell = cells_[IndexOf(from, to)];
-  if (!cell.from) {
-    cell.from = from;
-    cell.to = to;
-    cell.slot.first = entryIndex;
-    cell.slot.count = 0;
-    ++used_;
+HalfedgePairingMap::HalfedgePairingMap(const std::vector<PMface*>& faces) {
+  std::size_t count = 0;
+  for (const PMface* f : faces) count += f->corners.size();
+  corners_.reserve(count);
+  std::vector<Keyed, LargeArrayAllocator<Keyed>> keyed;
+  keyed.reserve(count);
+  for (PMface* f : faces)
+    for (PMhalfedge* c : f->corners) {
+      const PMvertex* u = c->vertex;
+      const PMvertex* v = c->next->vertex;
+      const auto place = static_cast<std::uint32_t>(corners_.size());
+      corners_.push_back(c);
+      // A corner that starts and ends at the same vertex would find itself as its own opposite;
+      // it is never paired.
+      if (u == v || !u || !v) continue;
+      keyed.push_back(std::less<>()(u, v) ? Keyed{u, v, place} : Keyed{v, u, place | kReversed});
+    }
+  partner_.assign(corners_.size(), kNone);
+  flags_.assign(corners_.size(), 0);
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.lo != b.lo) return std::less<>()(a.lo, b.lo);
+    if (a.hi != b.hi) return std::less<>()(a.hi, b.hi);
+    return (a.place & ~kReversed) < (b.place & ~kReversed);
+  });
+  for (std::size_t i = 0; i < keyed.size();) {
+    std::size_t end = i + 1;
+    while (end < keyed.size() && keyed[end].lo == keyed[i].lo && keyed[end].hi == keyed[i].hi) ++end;
+    // The first corner of each direction, and how many of each came before the later of them.
+    std::uint32_t first[2] = {kNone, kNone};
+    for (std::size_t k = i; k < end; ++k) {
+      const int dir = (keyed[k].place & kReversed) ? 1 : 0;
+      if (first[dir] == kNone) first[dir] = keyed[k].place & ~kReversed;
+    }
+    if (first[0] != kNone && first[1] != kNone) {
+      const std::uint32_t later = std::max(first[0], first[1]), earlier = std::min(first[0], first[1]);
+      const int earlierDir = first[0] == earlier ? 0 : 1;
+      std::size_t before = 0;
+      for (std::size_t k = i; k < end; ++k)
+        if (((keyed[k].place & kReversed) ? 1 : 0) == earlierDir && (keyed[k].place & ~kReversed) < later) ++before;
+      partner_[later] = earlier;
+      flags_[later] = kPaired | (before > 1 ? kCrowded : 0);
+      flags_[earlier] = kPaired;
+    }
+    i = end;
   }
-  return cell.slot;
 }
 
-HalfedgePairingMap::Slot* HalfedgePairingMap::Find(const PMvertex* from, const PMvertex* to) {
-  if (cells_.empty()) return nullptr;
-  Cell& cell = cells_[IndexOf(from, to)];
-  return cell.from ? &cell.slot : nullptr;
+HalfedgePairingMap::Step HalfedgePairingMap::Next() {
+  const std::size_t i = next_++;
+  if (i >= corners_.size() || partner_[i] == kNone) return {nullptr, false};
+  return {corners_[partner_[i]], (flags_[i] & kCrowded) != 0};
 }

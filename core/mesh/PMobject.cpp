@@ -42,48 +42,27 @@ PMobject::~PMobject() {
 }
 
 void PMobject::PairHalfedges(PMhalfedge* corner, HalfedgePairingMap& map) {
-  const PMvertex* u = corner->vertex;
-  const PMvertex* v = corner->next->vertex;
-  const auto index = static_cast<std::uint32_t>(map.entries.size());
-  map.entries.push_back({corner, false});
-  // A corner that starts and ends at the same vertex would find itself as its own opposite; it
-  // is never paired and becomes a boundary edge.
-  if (u == v || !u || !v) return;
-
-  HalfedgePairingMap::Slot& self = map.FindOrInsert(u, v, index);
-  self.count++;
-  const std::uint32_t selfFirst = self.first;
-
-  const HalfedgePairingMap::Slot* other = map.Find(v, u);
-  if (!other) return;
-  HalfedgePairingMap::Entry& first = map.entries[other->first];
-  if (first.consumed) return;
-
-  PMhalfedge* e = first.corner;
+  const HalfedgePairingMap::Step step = map.Next();
+  if (!step.partner) return;
+  PMhalfedge* e = step.partner;
   corner->twin = e;
   e->twin = corner;
   PMedge* edge = new PMedge(corner, e, corner->vertex, e->vertex);
   corner->edge = edge;
   e->edge = edge;
   edges.push_back(edge);
-  first.consumed = true;
-  map.entries[selfFirst].consumed = true;
-  if (other->count > 1)
-    ConsoleLine("Warning: two or more halfedges are assigned to one halfedge\n");
+  if (step.crowded) ConsoleLine("Warning: two or more halfedges are assigned to one halfedge\n");
 }
 
 void PMobject::BuildEdges() {
-  size_t cornerCount = 0;
-  for (const PMface* f : faces) cornerCount += f->corners.size();
-  HalfedgePairingMap map;
-  map.Reserve(cornerCount);
-  edges.reserve(edges.size() + cornerCount / 2 + 16);
+  HalfedgePairingMap map(faces);
+  edges.reserve(edges.size() + map.size() / 2 + 16);
   for (PMface* f : faces)
     for (PMhalfedge* c : f->corners) PairHalfedges(c, map);
   // Boundary edges follow every paired edge, in the order their corners were entered.
-  for (const HalfedgePairingMap::Entry& entry : map.entries) {
-    if (entry.consumed) continue;
-    PMhalfedge* c = entry.corner;
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    if (map.paired(i)) continue;
+    PMhalfedge* c = map.corner(i);
     PMedge* edge = new PMedge(c, nullptr, c->vertex, c->next->vertex);
     c->edge = edge;
     edges.push_back(edge);

@@ -23,29 +23,39 @@ double Dist2(const Point3& a, const Point3& b) {
   return Dot(d, d);
 }
 
-// The two ends of an edge: A's vertex and the vertex of A's next corner.
-bool EdgeEnds(const PMedge* e, Point3& r1, Point3& r2) {
-  const PMhalfedge* a = e->halfA;
-  if (!a || !a->vertex || !a->next || !a->next->vertex) return false;
-  r1 = PositionOf(a->vertex);
-  r2 = PositionOf(a->next->vertex);
-  return true;
-}
-
 Point3 Mirrored(Point3 p) {
   p.x = -p.x;
   return p;
 }
 
-bool Match(const PMedge* r, const PMedge* j, double tol) {
-  Point3 r1, r2, j1, j2;
-  if (!EdgeEnds(r, r1, r2) || !EdgeEnds(j, j1, j2)) return false;
-  j1 = Mirrored(j1);
-  j2 = Mirrored(j2);
-  return (Dist2(r1, j1) < tol && Dist2(r2, j2) < tol) || (Dist2(r1, j2) < tol && Dist2(r2, j1) < tol);
+// The two ends of an edge: A's vertex and the vertex of A's next corner.
+bool EdgeEnds(const PMedge* e, const PMvertex*& a, const PMvertex*& b) {
+  const PMhalfedge* h = e->halfA;
+  if (!h || !h->vertex || !h->next || !h->next->vertex) return false;
+  a = h->vertex;
+  b = h->next->vertex;
+  return true;
 }
 
+// An edge in the key order: its key, its ends, its number in the order of the model's lists
+// (which breaks ties of keys, as a stable sort would) and its side of the plane. The ends are
+// taken off the corners once, in the order the records lie in memory, so that the searches in
+// key order read the window's entries side by side instead of following the corners of every
+// edge they look at.
+struct Entry {
+  double key;
+  const PMvertex* a;
+  const PMvertex* b;
+  std::uint32_t edge;
+  std::uint32_t side;
+};
 
+// Edge j's ends mirrored meet r's ends, straight or crosswise, closer than the tolerance.
+bool Match(const Entry& r, const Entry& j, double tol) {
+  const Point3 r1 = PositionOf(r.a), r2 = PositionOf(r.b);
+  const Point3 j1 = Mirrored(PositionOf(j.a)), j2 = Mirrored(PositionOf(j.b));
+  return (Dist2(r1, j1) < tol && Dist2(r2, j2) < tol) || (Dist2(r1, j2) < tol && Dist2(r2, j1) < tol);
+}
 
 std::uint64_t BitsOf(double v) {
   v += 0.0;  // -0 and +0 are one position
@@ -55,11 +65,6 @@ std::uint64_t BitsOf(double v) {
 }
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-struct Entry {
-  double key;
-  PMedge* edge;
-};
 
 // The partner each edge of the sorted list would find by scanning its key window, answered
 // without the scan: edges whose ends lie at exactly the same two positions (either way round)
@@ -73,9 +78,7 @@ class MirrorIndex {
     std::vector<std::uint32_t> groupOf(list.size(), kNone);
     std::vector<std::uint32_t> count;
     for (std::size_t j = 0; j < list.size(); ++j) {
-      Point3 e1, e2;
-      if (!EdgeEnds(list[j].edge, e1, e2)) continue;
-      const std::uint32_t g = FindOrAddGroup(list[j], e1, e2);
+      const std::uint32_t g = FindOrAddGroup(list[j], PositionOf(list[j].a), PositionOf(list[j].b));
       if (g >= count.size()) count.resize(g + 1, 0);
       ++count[g];
       groupOf[j] = g;
@@ -94,11 +97,10 @@ class MirrorIndex {
   // The partner of the edge at place i: the last matching edge of the other side before it in
   // its window, else the first after it; kNone when there is none.
   std::uint32_t Partner(std::size_t i) const {
-    const PMedge* r = list_[i].edge;
-    const double key = list_[i].key;
-    Point3 r1, r2;
-    if (!EdgeEnds(r, r1, r2)) return kNone;
-    const bool side = !r->processed;  // the side the partner must have
+    const Entry& r = list_[i];
+    const double key = r.key;
+    const Point3 r1 = PositionOf(r.a), r2 = PositionOf(r.b);
+    const bool side = list_[i].side == 0;  // the side the partner must have
     std::int64_t lo1[3], hi1[3], lo2[3], hi2[3];
     if (!Range(r1, lo1, hi1) || !Range(r2, lo2, hi2)) return kNone;
     std::int64_t before = -1;
@@ -109,7 +111,7 @@ class MirrorIndex {
       Order(a, c, k.c);
       for (std::uint32_t gi = PairHead(k); gi != kNone; gi = groups_[gi].nextInPair) {
         const Group& g = groups_[gi];
-        if (std::fabs(key - g.key) > b_ || !Match(r, list_[places_[g.begin]].edge, b_)) continue;
+        if (std::fabs(key - g.key) > b_ || !Match(r, list_[places_[g.begin]], b_)) continue;
         const auto* first = places_.data() + g.begin;
         const auto* last = places_.data() + g.end;
         const auto* at = std::lower_bound(first, last, static_cast<std::uint32_t>(i));
@@ -176,7 +178,7 @@ class MirrorIndex {
   std::uint32_t FindOrAddGroup(const Entry& entry, Point3 e1, Point3 e2) {
     if (Less(e2, e1)) std::swap(e1, e2);
     const double p[6] = {e1.x, e1.y, e1.z, e2.x, e2.y, e2.z};
-    const bool side = entry.edge->processed;
+    const bool side = entry.side != 0;
     std::uint64_t h = side ? 1 : 2;
     for (double v : p) h = MixBits(h ^ BitsOf(v));
     if ((groups_.size() + 1) * 2 > groupSlots_.size()) GrowGroupSlots();
@@ -282,101 +284,133 @@ class MirrorIndex {
   std::size_t endCount_ = 0;
 };
 
-// Windows up to this many edges are scanned; wider ones (many edges at one distance from the
-// key's corner, which copies of one edge are) are answered by the index.
+// Each edge reads this many edges of the other side in its window, nearest first; beyond that it
+// reads on from a pool shared by all edges, a few reads for every edge, and only when the pool is
+// spent are the remaining edges of crowded windows (copies of one edge, many edges at one
+// distance from the key's corner) answered by the index. So a few crowded windows are read to
+// their end, and the index is made only where reading them would grow faster than the edges.
 constexpr std::size_t kScanLimit = 48;
+constexpr std::size_t kPoolReadsPerEdge = 8;
 
 }  // namespace
 
 void PairMirrorEdges(PMmodel* model) {
   if (!model) return;
   const double s = model->size;
-  // Keys are kept beside the pointers so that sorting and the window scans read contiguous
-  // memory instead of following every pointer.
+  std::size_t count = 0;
+  for (const PMobject* o : model->objects) count += o->edges.size();
+  std::vector<PMedge*> edges;
   std::vector<Entry> list;
+  edges.reserve(count);
+  list.reserve(count);
   bool finite = true;
   for (PMobject* o : model->objects) {
     for (PMedge* e : o->edges) {
       e->linked = nullptr;
-      Point3 r1, r2;
-      if (!EdgeEnds(e, r1, r2)) continue;  // broken links: the edge takes no part
-      Point3 m = (r1 + r2) * 0.5;
+      Entry entry;
+      if (!EdgeEnds(e, entry.a, entry.b)) continue;  // broken links: the edge takes no part
+      Point3 m = (PositionOf(entry.a) + PositionOf(entry.b)) * 0.5;
       e->processed = m.x < 0.0;  // the side flag
       if (e->processed) m.x = -m.x;
       e->midpoint = m;
       e->sortKey = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
       finite = finite && std::isfinite(e->sortKey);
-      list.push_back({e->sortKey, e});
+      entry.key = e->sortKey;
+      entry.edge = static_cast<std::uint32_t>(edges.size());
+      entry.side = e->processed ? 1u : 0u;
+      list.push_back(entry);
+      edges.push_back(e);
     }
   }
   if (list.size() < 2 || !std::isfinite(s)) return;
-  std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
   const double b = (0.005 * s) * (0.005 * s);
   // Ends must lie closer than the tolerance: a model without extent has no pair.
   if (!(b > 0.0)) return;
   const std::size_t n = list.size();
-  auto link = [](PMedge* x, PMedge* y) {
-    x->linked = y;
-    y->linked = x;
+  auto link = [&edges](std::uint32_t x, std::uint32_t y) {
+    edges[x]->linked = edges[y];
+    edges[y]->linked = edges[x];
   };
-  // The window of the edge at place i is every place whose key differs from its own by at most
-  // b: with the keys sorted, a run [lo, hi) that only moves forwards.
+  if (!finite) {
+    // Keys that are not numbers order nothing and bound no window: the stable sort and the
+    // plain scans.
+    std::stable_sort(list.begin(), list.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    auto matches = [&](std::size_t i, std::size_t j) {
+      return list[j].side != list[i].side && Match(list[i], list[j], b);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      const double key = list[i].key;
+      bool found = false;
+      for (std::size_t j = i; j-- > 0 && !(std::fabs(key - list[j].key) > b);)
+        if (matches(i, j)) {
+          link(list[i].edge, list[j].edge);
+          found = true;
+          break;
+        }
+      for (std::size_t j = i + 1; !found && j < n && !(std::fabs(key - list[j].key) > b); ++j)
+        if (matches(i, j)) {
+          link(list[i].edge, list[j].edge);
+          found = true;
+        }
+    }
+    return;
+  }
+  // Equal keys keep the order of the model's lists.
+  std::sort(list.begin(), list.end(),
+            [](const Entry& x, const Entry& y) { return x.key < y.key || (x.key == y.key && x.edge < y.edge); });
+  // Only an edge of the other side can be a partner: the places of each side's edges in the
+  // sorted list, so that a window is read only where its other side lies (a model on one side
+  // of the plane reads nothing at all, however wide its windows).
+  std::vector<std::uint32_t> places[2];
+  places[1].reserve(n);
+  for (std::size_t i = 0; i < n; ++i) places[list[i].side].push_back(static_cast<std::uint32_t>(i));
+  std::size_t seen[2] = {0, 0};  // edges of each side before the place at hand
+  std::size_t pool = kPoolReadsPerEdge * n;
+  auto mayRead = [&pool](std::size_t& read) {
+    if (++read <= kScanLimit) return true;
+    if (pool == 0) return false;
+    --pool;
+    return true;
+  };
   std::unique_ptr<MirrorIndex> index;
-  std::size_t lo = 0, hi = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    PMedge* r = list[i].edge;
-    const double key = list[i].key;
-    if (finite) {
-      while (key - list[lo].key > b) ++lo;
-      if (hi <= i) hi = i + 1;
-      while (hi < n && list[hi].key - key <= b) ++hi;
-      if (hi - lo > kScanLimit) {
-        // The nearest places first, as the scan would: a partner there is the answer. When
-        // the whole part of the window before the edge has been read, so can the first places
-        // after it.
-        auto matches = [&](std::size_t j) {
-          const PMedge* c = list[j].edge;
-          return c->processed != r->processed && Match(r, c, b);
-        };
-        std::size_t j = i;
-        bool near = false;
-        while (j > lo && i - j < kScanLimit && !near) near = matches(--j);
-        if (!near && j == lo) {
-          for (j = i + 1; j < hi && j - i <= kScanLimit; ++j)
-            if (matches(j)) {
-              near = true;
-              break;
-            }
-          if (!near && j == hi) continue;  // the whole window read: no partner
-        }
-        if (near) {
-          link(r, list[j].edge);
-          continue;
-        }
-        if (!index) index = std::make_unique<MirrorIndex>(list, b);
-        const std::uint32_t p = index->Partner(i);
-        if (p != kNone) link(r, list[p].edge);
-        continue;
+    const Entry& r = list[i];
+    const double key = r.key;
+    const std::uint32_t side = list[i].side;
+    const std::vector<std::uint32_t>& other = places[1 - side];
+    const std::size_t at = seen[1 - side];
+    ++seen[side];
+    // Backwards from the nearest place before the edge, then forwards from the nearest after
+    // it, as the plain scan does, each within the window and the scan limit.
+    enum { kFound, kNoPartner, kUndecided } state = kNoPartner;
+    std::uint32_t partner = 0;
+    // Reads the other side's edge at place `k`: false once the window or the scan limit ends
+    // the scan, or the partner is found.
+    auto reads = [&](std::size_t k, std::size_t& read) {
+      const std::uint32_t j = other[k];
+      if (std::fabs(key - list[j].key) > b) return false;
+      if (!mayRead(read)) {
+        state = kUndecided;
+        return false;
+      }
+      if (!Match(r, list[j], b)) return true;
+      state = kFound;
+      partner = j;
+      return false;
+    };
+    std::size_t read = 0;
+    for (std::size_t k = at; k-- > 0 && reads(k, read);) {
+    }
+    if (state == kNoPartner) {
+      read = 0;
+      for (std::size_t k = at; k < other.size() && reads(k, read); ++k) {
       }
     }
-    bool found = false;
-    for (std::size_t j = i; j-- > 0;) {
-      if (std::fabs(key - list[j].key) > b) break;
-      PMedge* c = list[j].edge;
-      if (c->processed != r->processed && Match(r, c, b)) {
-        link(r, c);
-        found = true;
-        break;
-      }
+    if (state == kUndecided) {
+      if (!index) index = std::make_unique<MirrorIndex>(list, b);
+      partner = index->Partner(i);
+      state = partner == kNone ? kNoPartner : kFound;
     }
-    if (found) continue;
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (std::fabs(key - list[j].key) > b) break;
-      PMedge* c = list[j].edge;
-      if (c->processed != r->processed && Match(r, c, b)) {
-        link(r, c);
-        break;
-      }
-    }
+    if (state == kFound) link(list[i].edge, list[partner].edge);
   }
 }

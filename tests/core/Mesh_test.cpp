@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -13,6 +15,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "support/CleanUpReference.h"
 #include "support/DocBuilder.h"
 #include "support/MeshChecker.h"
 
@@ -240,6 +243,51 @@ TEST(MeshBuilding, ThirdCornerOnAnEdgeStaysUnpairedAndWarns) {
   EXPECT_EQ(o->faces[1]->corners[0]->twin, nullptr);
   EXPECT_EQ(o->edges.size(), 8u);  // one paired edge, seven boundary edges
   EXPECT_TRUE(CheckMesh(*o));
+}
+
+// Random faces over a handful of vertices: edges shared by many faces either way round, corners
+// repeated, corners ending where they start. Every object's edges come out as the ordered maps
+// make them (the same corners paired, the same edges in the same order), and so do the warnings.
+TEST(MeshBuilding, TangledFacesPairAsTheOrderedMapsDo) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 8; ++round) {
+    const int vertices = 3 + round, faces = 40 + 60 * round;
+    std::vector<Point3> v;
+    for (int i = 0; i < vertices; ++i) v.push_back({std::cos(i * 0.7), std::sin(i * 1.3), 0.1 * i});
+    std::vector<std::vector<int>> f;
+    for (int k = 0; k < faces; ++k) {
+      std::vector<int> corners(3 + random() % 3);
+      for (int& c : corners) c = static_cast<int>(random() % vertices);
+      f.push_back(corners);
+    }
+    std::string warnings[2];
+    std::string described[2];
+    for (int reference = 0; reference < 2; ++reference) {
+      auto doc = MakeDocument();
+      auto* o = new PMobject(doc->model);
+      doc->model->objects.push_back(o);
+      for (const Point3& p : v) o->vertices.push_back(new PMvertex(p.x, p.y, p.z));
+      for (const auto& corners : f) {
+        auto* face = new PMface(o);
+        o->faces.push_back(face);
+        for (int c : corners) face->corners.push_back(new PMhalfedge(o->vertices[c], face));
+        face->LinkCorners();
+      }
+      testing::internal::CaptureStdout();
+      if (reference)
+        tvtest::ReferenceBuildEdges(o);
+      else
+        o->BuildEdges();
+      warnings[reference] = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(CheckMesh(*o, {true, false})) << "round " << round;
+      described[reference] = tvtest::DescribeModel(*doc->model);
+    }
+    EXPECT_EQ(tvtest::FirstDifference(described[1], described[0]), "") << "round " << round;
+    EXPECT_EQ(warnings[0], warnings[1]) << "round " << round;
+    if (round > 2) {
+      EXPECT_NE(warnings[0], "") << "round " << round;
+    }
+  }
 }
 
 TEST(MeshBuilding, CornerEndingAtItsOwnVertexIsNeverItsOwnTwin) {

@@ -142,4 +142,80 @@ TEST(ImportBudget, RefusalTextsNameTheCountAndItsSize) {
   }
 }
 
+// Faces, corners, vertices and inflated bytes follow the size of the model files read: the floor
+// plus so many per byte, never past the size of the count; each bound is reached exactly and one
+// past it is refused.
+TEST(ImportBudget, TheCountsThatFollowTheFilesReachTheirBoundExactly) {
+  const struct {
+    ImportCount count;
+    std::uint64_t bytes;  // of the model files noted
+    std::uint64_t bound;
+  } cases[] = {
+      {ImportCount::Faces, 1'000, 120'000 + 500},
+      {ImportCount::Faces, 10'000'001, 1'000'000},  // 120,000 + 5,000,000 is past the size
+      {ImportCount::Corners, 117'000, 350'000 + 117'000},
+      {ImportCount::Corners, 3'700'000, 4'000'000},
+      {ImportCount::Vertices, 1, 350'001},
+      {ImportCount::Vertices, 2'700'000, 3'000'000},
+      {ImportCount::InflatedBytes, 917'504, (std::uint64_t{16} << 20) + 128 * 917'504},
+      {ImportCount::InflatedBytes, 4'000'000, (std::uint64_t{16} << 20) + 512'000'000},
+      {ImportCount::InflatedBytes, 4'100'000, std::uint64_t{512} << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ImportCountName(c.count)) + " for " + std::to_string(c.bytes) + " bytes");
+    ImportBudget b;
+    b.NoteInputFile(1, 2, c.bytes);
+    EXPECT_EQ(b.size(c.count), c.bound);
+    EXPECT_EQ(b.LimitedByInput(c.count), c.bound < kImportBudgetSizes.Of(c.count));
+    b.Charge(c.count, c.bound);
+    EXPECT_FALSE(b.TryCharge(c.count, 1));
+    EXPECT_EQ(*b.exhausted(), c.count);
+  }
+}
+
+TEST(ImportBudget, EachFileCountsOnceAndTheBoundsOnlyGrow) {
+  ImportBudget b;
+  // Before any file is noted (a loader run outside the road) the sizes hold alone.
+  EXPECT_EQ(b.size(ImportCount::Corners), 4'000'000u);
+  b.NoteInputFile(1, 10, 100'000);
+  b.Charge(ImportCount::Corners, 450'000);
+  b.NoteInputFile(1, 10, 100'000);  // the same file opened again
+  EXPECT_EQ(b.inputBytes(), 100'000u);
+  EXPECT_FALSE(b.TryCharge(ImportCount::Corners, 1));
+  b.NoteInputFile(2, 10, 50'000);  // another file: a linked or unpacked model, a library
+  EXPECT_EQ(b.inputBytes(), 150'000u);
+  EXPECT_EQ(b.size(ImportCount::Corners), 500'000u);
+  EXPECT_TRUE(b.TryCharge(ImportCount::Corners, 50'000));
+  EXPECT_EQ(b.left(ImportCount::Corners), 0u);
+}
+
+TEST(ImportBudget, CountsOutsideTheFilesBoundAndABudgetNotFollowingThemKeepTheirSizes) {
+  ImportBudget follows;
+  follows.NoteInputFile(1, 1, 10);
+  for (ImportCount c : {ImportCount::Objects, ImportCount::TextBytes, ImportCount::TexturePixels}) {
+    EXPECT_EQ(ImportInputScaleOf(c), nullptr);
+    EXPECT_EQ(follows.size(c), kImportBudgetSizes.Of(c));
+  }
+  ImportBudget fixed(kImportBudgetSizes, false);
+  fixed.NoteInputFile(1, 1, 10);
+  EXPECT_EQ(fixed.size(ImportCount::Corners), 4'000'000u);
+  EXPECT_EQ(follows.size(ImportCount::Corners), 350'010u);
+  // A smaller size of the count's own holds under the bound.
+  ImportBudget small(kSmall);
+  small.NoteInputFile(1, 1, 10);
+  EXPECT_EQ(small.size(ImportCount::Corners), 40u);
+  EXPECT_FALSE(small.LimitedByInput(ImportCount::Corners));
+}
+
+TEST(ImportBudget, ARefusalForTheFilesSizeSaysSo) {
+  const std::wstring line = ImportBudgetRefusalLine(ImportCount::Corners, 524'734, 124'734);
+  EXPECT_NE(line.find(L"面の角の数"), std::wstring::npos);
+  EXPECT_NE(line.find(L"ファイルの大きさ (124,734 バイト)"), std::wstring::npos);
+  EXPECT_NE(line.find(L"524,734"), std::wstring::npos);
+  EXPECT_NE(line, ImportBudgetRefusalLine(ImportCount::Corners, 524'734));
+  const std::string console = ImportBudgetConsoleText(ImportCount::Corners, 524'734, 124'734);
+  EXPECT_NE(console.find("too large for its file"), std::string::npos);
+  EXPECT_NE(console.find("524734 for 124734 bytes"), std::string::npos);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/pattern/ExplodedView.h"
 #include "core/pattern/MirrorPairing.h"
 #include "core/pattern/TKsheet.h"
+#include "support/CleanUpReference.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 
@@ -82,53 +83,13 @@ TEST(PatternMirror, PairingClearsOldLinksAndNeedsTwoEdges) {
   PairMirrorEdges(&empty);  // nothing to pair, nothing to sort
 }
 
-// The pairing as a plain scan of each edge's key window, backwards then forwards: the
-// reference for the search of wide windows. Returns each edge's partner.
-std::map<const PMedge*, const PMedge*> ReferenceLinks(const PMmodel& model) {
-  struct Item {
-    double key;
-    const PMedge* edge;
-    bool side;
-    Point3 r1, r2;
-  };
-  const double s = model.size;
+// Each edge's partner as the plain scan of its key window gives it: the reference for the search
+// of wide windows.
+std::map<const PMedge*, const PMedge*> ReferenceLinks(PMmodel& model) {
+  tvtest::ReferencePairMirrorEdges(&model);
   std::map<const PMedge*, const PMedge*> links;
-  std::vector<Item> list;
   for (const PMobject* o : model.objects)
-    for (const PMedge* e : o->edges) {
-      links[e] = nullptr;
-      const PMhalfedge* a = e->halfA;
-      if (!a || !a->vertex || !a->next || !a->next->vertex) continue;
-      Item it{0.0, e, false, At(a->vertex), At(a->next->vertex)};
-      Point3 m = (it.r1 + it.r2) * 0.5;
-      it.side = m.x < 0.0;
-      if (it.side) m.x = -m.x;
-      it.key = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
-      list.push_back(it);
-    }
-  if (list.size() < 2 || !std::isfinite(s)) return links;
-  std::stable_sort(list.begin(), list.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
-  const double b = (0.005 * s) * (0.005 * s);
-  auto d2 = [](const Point3& u, const Point3& v) { return Dot(u - v, u - v); };
-  auto match = [&](const Item& r, const Item& j) {
-    const Point3 j1(-j.r1.x, j.r1.y, j.r1.z), j2(-j.r2.x, j.r2.y, j.r2.z);
-    return (d2(r.r1, j1) < b && d2(r.r2, j2) < b) || (d2(r.r1, j2) < b && d2(r.r2, j1) < b);
-  };
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Item& r = list[i];
-    const Item* partner = nullptr;
-    for (std::size_t j = i; j-- > 0 && std::fabs(r.key - list[j].key) <= b;)
-      if (list[j].side != r.side && match(r, list[j])) {
-        partner = &list[j];
-        break;
-      }
-    for (std::size_t j = i + 1; !partner && j < list.size() && std::fabs(r.key - list[j].key) <= b; ++j)
-      if (list[j].side != r.side && match(r, list[j])) partner = &list[j];
-    if (partner) {
-      links[r.edge] = partner->edge;
-      links[partner->edge] = r.edge;
-    }
-  }
+    for (const PMedge* e : o->edges) links[e] = e->linked;
   return links;
 }
 

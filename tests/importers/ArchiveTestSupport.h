@@ -30,8 +30,9 @@ struct ArchiveItem {
   char fill = 0;
 };
 
-// format: "zip" or "7zip" (one solid block); `compression` is a 7z compression name of the writer
-// ("deflate", "lzma2", ...), empty for its default. False when the writer refused.
+// format: "zip" or "7zip" (one solid block); `compression` is a compression name of the writer
+// (7z: "copy", "deflate", "lzma2", ...; zip: "store" or "deflate"), empty for its default. False
+// when the writer refused.
 inline bool WriteArchive(const std::filesystem::path& path, const std::string& format, const std::vector<ArchiveItem>& items,
                          const std::string& compression = {}) {
   // Names are taken in the thread's character set: UTF-8 for the time of the writing.
@@ -43,6 +44,7 @@ inline bool WriteArchive(const std::filesystem::path& path, const std::string& f
     if (!compression.empty()) archive_write_set_format_option(a, "7zip", "compression", compression.c_str());
   } else {
     archive_write_set_format_zip(a);
+    if (!compression.empty()) archive_write_set_format_option(a, "zip", "compression", compression.c_str());
   }
   bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
   for (const ArchiveItem& item : items) {

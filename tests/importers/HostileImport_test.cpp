@@ -115,7 +115,16 @@ std::function<std::string(const Outcome&)> OverBudget(ImportCount count, std::ui
 }
 std::uint64_t RoadSize(ImportCount c) { return ImportBudget().size(c); }
 
-// The import road under a budget of the road's sizes but `count`, which is `size`.
+// The budget refused the import, naming `count` at its bound for `inputBytes` bytes of model files.
+std::function<std::string(const Outcome&)> OverBudgetForItsFiles(ImportCount count, std::uint64_t inputBytes) {
+  ImportBudget road;
+  road.NoteInputFile(0, 0, inputBytes);
+  return Refused(ImportRefusalMessage(count, road.size(count), inputBytes));
+}
+std::uint64_t FileSize(const fs::path& p) { return fs::file_size(p); }
+
+// The import road under a budget of the road's sizes but `count`, which is `size`, whatever the
+// size of the file.
 Outcome ReadWithin(const fs::path& path, ScopedUiRecorder& ui, ImportCount count, std::uint64_t size) {
   ImportBudgetSizes sizes = kImportBudgetSizes;
   switch (count) {
@@ -128,10 +137,33 @@ Outcome ReadWithin(const fs::path& path, ScopedUiRecorder& ui, ImportCount count
     case ImportCount::TexturePixels: sizes.texturePixels = size; break;
     case ImportCount::Materials: sizes.materials = size; break;
   }
-  ImportBudget budget(sizes);
+  ImportBudget budget(sizes, false);
   ImportBudgetScope scope(budget);
   return Read(path, ui);
 }
+
+// The road's loader alone (the budget opened and the file noted as the road does), for models
+// within their bounds whose clean-up would take most of a case's time.
+Outcome RoadLoader(const fs::path& path) {
+  Outcome o;
+  o.doc = tvtest::NewImportDoc();
+  const std::wstring w = Utf8ToWide(path.string());
+  o.imported = RunImportLoader(FindImportFormat(w)->loader, w, o.doc.get(), false, o.message) == kImportOk;
+  return o;
+}
+int Corners(const Outcome& o) {
+  int n = 0;
+  if (o.doc)
+    for (const PMobject* ob : o.doc->model->objects)
+      for (const PMface* face : ob->faces) n += static_cast<int>(face->corners.size());
+  return n;
+}
+
+// The size of the 749-instance COLLADA file, and of the archive a case wrote last (read by its
+// check).
+const std::uint64_t kDae749Bytes =
+    tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(749)).size();
+std::uint64_t kLastArchiveBytes = 0;
 
 const HostileCase kCases[] = {
     // COLLADA: every count is charged before the geometry of a template is built, and the scene's
@@ -185,6 +217,23 @@ const HostileCase kCases[] = {
        return ReadWithin(f / "big.dae", ui, ImportCount::Corners, 749 * 4000 - 1);
      },
      OverBudget(ImportCount::Corners, 749 * 4000 - 1)},
+    // The same 3 M corners from 120 KB pass the bound of the file's size by far: refused as the
+    // scene is counted, before any copy is made.
+    {"Dae749InstancesOfAFaceOf4000CornersPastItsFileSize",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       return ReadFile(f, ui, "big.dae", tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(749)));
+     },
+     [](const Outcome& o) { return OverBudgetForItsFiles(ImportCount::Corners, kDae749Bytes)(o); }},
+    // Instanced 90 times (360,000 corners) it is within the bound and built.
+    {"Dae90InstancesOfAFaceOf4000CornersWithinItsFileSize",
+     [](const fs::path& f, ScopedUiRecorder&) {
+       Save(f / "ninety.dae", tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(90)));
+       return RoadLoader(f / "ninety.dae");
+     },
+     [](const Outcome& o) -> std::string {
+       if (!o.imported) return "refused: " + WideToUtf8(o.message);
+       return Corners(o) == 90 * 4000 ? "" : std::to_string(Corners(o)) + " corners";
+     }},
     {"DaePositionOf1e300",
      [](const fs::path& f, ScopedUiRecorder& ui) {
        return ReadFile(f, ui, "far.dae", tvtest::DaeWith("1e300 0 0 1 0 0 0 1 0", tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(1)));
@@ -220,12 +269,24 @@ const HostileCase kCases[] = {
     // Archives: the model is unpacked and read as a stream; what the archive inflates is charged.
     {"MqozFourTexturesOf30MBOfOneNameInFourFolders",
      [](const fs::path& f, ScopedUiRecorder& ui) {
+       // Stored as pictures are (a PNG does not deflate): the archive is as large as what it holds.
        std::vector<tvtest::ArchiveItem> items{{"m.mqo", tvtest::MqoSquare()}};
        for (char c : std::string("abcd")) items.push_back(tvtest::ArchiveItem::Filled(std::string(1, c) + "/wood.png", std::uint64_t{30} << 20, c));
-       tvtest::WriteArchive(f / "m.mqoz", "zip", items);
+       tvtest::WriteArchive(f / "m.mqoz", "zip", items, "store");
        return Read(f / "m.mqoz", ui);
      },
      ImportedWithFaces(1)},
+    // The same four pictures of one repeated byte deflated into 120 KB: 120 MiB from an archive
+    // that size passes the bound of its size, refused as the first picture passes it.
+    {"MqozFourPicturesOf30MBOfOneByteDeflated",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       std::vector<tvtest::ArchiveItem> items{{"m.mqo", tvtest::MqoSquare()}};
+       for (char c : std::string("abcd")) items.push_back(tvtest::ArchiveItem::Filled(std::string(1, c) + "/wood.png", std::uint64_t{30} << 20, c));
+       tvtest::WriteArchive(f / "m.mqoz", "zip", items);
+       kLastArchiveBytes = FileSize(f / "m.mqoz");
+       return Read(f / "m.mqoz", ui);
+     },
+     [](const Outcome& o) { return OverBudgetForItsFiles(ImportCount::InflatedBytes, kLastArchiveBytes)(o); }},
     {"MqozModelPastTheInflatedBudget",
      [](const fs::path& f, ScopedUiRecorder& ui) {
        tvtest::WriteArchive(f / "m.mqoz", "zip", {tvtest::ArchiveItem{"m.mqo", tvtest::MqoSquare()}, tvtest::ArchiveItem::Filled("n.mqo", 3 << 20, ' ')});
@@ -259,10 +320,19 @@ const HostileCase kCases[] = {
      OverBudget(ImportCount::InflatedBytes, std::uint64_t{64} << 20)},
     {"SolidSevenZipWhoseLaterEntriesRepeatTheModelsNameWithinTheBudget",
      [](const fs::path& f, ScopedUiRecorder& ui) {
-       tvtest::WriteCollidingMqoz(f / "m.mqoz", 6, std::uint64_t{16} << 20, "deflate");
+       // Stored: the archive is as large as what it unpacks, within the bound of its size.
+       tvtest::WriteCollidingMqoz(f / "m.mqoz", 6, std::uint64_t{16} << 20, "copy");
        return Read(f / "m.mqoz", ui);
      },
      Refused(LoadResString(113))},  // the last "m.mqo", of zero bytes, is kept: not a model
+    {"SolidSevenZipWhoseLaterEntriesRepeatTheModelsNamePastItsFileSize",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       // Deflated, 96 MiB of zeros come from some 100 KB: past the bound of the archive's size.
+       tvtest::WriteCollidingMqoz(f / "m.mqoz", 6, std::uint64_t{16} << 20, "deflate");
+       kLastArchiveBytes = FileSize(f / "m.mqoz");
+       return Read(f / "m.mqoz", ui);
+     },
+     [](const Outcome& o) { return OverBudgetForItsFiles(ImportCount::InflatedBytes, kLastArchiveBytes)(o); }},
     {"ObjNamingALibraryOf50000Materials600Times",
      [](const fs::path& f, ScopedUiRecorder&) {
        Save(f / "lib.mtl", tvtest::MtlLibrary(50000));

@@ -1,0 +1,199 @@
+// The import budget's bound by the size of the model files read, on the import road: ordinary
+// files denser than any real model (OBJ of "f 1 2 3" lines, COLLADA instancing its parts, an
+// archive at a real compression ratio) are built past the floors as they always were, and a file
+// that repeats what it holds into more than its size allows is refused, naming the count and the
+// file's size, before the copies are made. Each class is read on both sides of its bound.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "HostileFixtures.h"
+#include "ImportTestSupport.h"
+#include "core/ImportBudget.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMobject.h"
+
+using namespace imptest;
+
+namespace {
+
+struct Counts {
+  std::uint64_t faces = 0, corners = 0, vertices = 0;
+};
+
+Counts CountsOf(const PMmodel& model) {
+  Counts c;
+  for (const PMobject* o : model.objects) {
+    c.faces += o->faces.size();
+    c.vertices += o->vertices.size();
+    for (const PMface* f : o->faces) c.corners += f->corners.size();
+  }
+  return c;
+}
+
+// An OBJ of three vertices and `faces` lines "f 1 2 3": the densest listing of corners OBJ has.
+std::string ObjOfOneTriangleRepeated(int faces) {
+  std::string s = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  s.reserve(s.size() + 8 * static_cast<std::size_t>(faces));
+  for (int i = 0; i < faces; ++i) s += "f 1 2 3\n";
+  return s;
+}
+
+// A COLLADA part as a building model has it: a curved panel of `n` x `n` squares in triangles
+// with a normal for every vertex (index lists of stride 2), numbers of six digits, placed by
+// `instances` nodes with matrices.
+std::string DaeInstancedPart(int n, int instances) {
+  std::ostringstream pos, nor, p;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const double a = 0.0371 * i, h = 0.0254 * j;
+      pos << (i + j ? " " : "") << 1.23457 * std::cos(a) << ' ' << 1.23457 * std::sin(a) << ' ' << h;
+      nor << (i + j ? " " : "") << std::cos(a) << ' ' << std::sin(a) << ' ' << 0.0;
+    }
+  const int row = n + 1;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = j * row + i, b = a + 1, c = a + row + 1, d = a + row;
+      for (int v : {a, b, c, a, c, d}) p << v << ' ' << v << ' ';
+    }
+  const int vertices = row * row;
+  std::string scene;
+  for (int k = 0; k < instances; ++k)
+    scene += "<node><matrix>1 0 0 " + std::to_string(k % 10) + " 0 1 0 " + std::to_string(k / 10) +
+             " 0 0 1 0 0 0 0 1</matrix><instance_geometry url=\"#g\"/></node>";
+  return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+         "<library_geometries><geometry id=\"g\"><mesh>"
+         "<source id=\"p\"><float_array id=\"pa\" count=\"" + std::to_string(3 * vertices) + "\">" + pos.str() + "</float_array></source>"
+         "<source id=\"n\"><float_array id=\"na\" count=\"" + std::to_string(3 * vertices) + "\">" + nor.str() + "</float_array></source>"
+         "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+         "<triangles count=\"" + std::to_string(2 * n * n) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+         "<input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/><p>" + p.str() + "</p></triangles>"
+         "</mesh></geometry></library_geometries>\n"
+         "<library_visual_scenes><visual_scene id=\"s\">" + scene + "</visual_scene></library_visual_scenes>\n</COLLADA>\n";
+}
+
+// A Metasequoia grid of `n` x `n` quads.
+std::string MqoGrid(int n) {
+  std::ostringstream s;
+  s << "Metasequoia Document\nFormat Text Ver 1.0\nObject \"grid\" {\n vertex " << (n + 1) * (n + 1) << " {\n";
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) s << "  " << i << ' ' << 0.01 * ((i * 7 + j * 3) % 11) << ' ' << j << "\n";
+  s << " }\n face " << n * n << " {\n";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = j * (n + 1) + i;
+      s << "  4 V(" << a << ' ' << a + 1 << ' ' << a + n + 2 << ' ' << a + n + 1 << ")\n";
+    }
+  s << " }\n}\nEof\n";
+  return s.str();
+}
+
+// One geometry of `faces` faces of one corner each (a polylist whose counts are all 1),
+// instanced `instances` times: faces repeated, each costing a record, from a few bytes.
+std::string DaeOneCornerFacesInstanced(int faces, int instances) {
+  return tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaePolylist(faces, tvtest::Repeated("1 ", faces), tvtest::Repeated("0 ", faces)),
+                         tvtest::DaeInstances(instances));
+}
+
+// `elements` empty triangles elements, each reading the geometry's `positions` positions again.
+std::string DaePositionsReread(int positions, int elements) {
+  return tvtest::DaeWith(tvtest::DaeCircle(positions),
+                         tvtest::Repeated("<triangles count=\"0\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/></triangles>", elements),
+                         tvtest::DaeInstances(1));
+}
+
+class ImportFileSizeBound : public ImportTest {
+ protected:
+  // The road's loader alone, under the road's budget with the file noted (the clean-up of the
+  // larger models would take most of the test's time and says nothing of the budget).
+  struct Read {
+    bool built = false;
+    std::wstring message;
+    Counts counts;
+  };
+  Read RoadLoader(const std::filesystem::path& path) {
+    Read r;
+    auto doc = std::make_unique<PMdoc>();
+    doc->model = new PMmodel(doc.get());
+    const ImportFormat* format = FindImportFormat(W(path));
+    r.built = RunImportLoader(format->loader, W(path), doc.get(), false, r.message) == kImportOk;
+    if (r.built) r.counts = CountsOf(*doc->model);
+    return r;
+  }
+  // The refusal of `count` at its bound for the file's size.
+  static std::wstring RefusalFor(ImportCount count, std::uint64_t bytes) {
+    ImportBudget road;
+    road.NoteInputFile(0, 0, bytes);
+    return ImportRefusalMessage(count, road.size(count), bytes);
+  }
+};
+
+TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
+  const struct {
+    const char* why;
+    const char* file;
+    std::function<void(const std::filesystem::path&)> write;
+    Counts expected;
+  } cases[] = {
+      {"OBJ of 150,000 lines f 1 2 3: 450,000 corners from 1.2 MB", "dense.obj",
+       [](const std::filesystem::path& p) { WriteFile(p, ObjOfOneTriangleRepeated(150000)); }, {150000, 450000, 3}},
+      {"COLLADA part of 5,000 triangles with normals instanced 30 times: 450,000 corners", "building.dae",
+       [](const std::filesystem::path& p) { WriteFile(p, DaeInstancedPart(50, 30)); }, {150000, 450000, 30 * 51 * 51}},
+      // The KML file is a few hundred bytes: the model it links counts with its size.
+      {"KML linking that part's model", "doc.kml",
+       [](const std::filesystem::path& p) {
+         WriteFile(p.parent_path() / "linked.dae", DaeInstancedPart(50, 30));
+         WriteFile(p, tvtest::KmlLinking("linked.dae"));
+       },
+       {150000, 450000, 30 * 51 * 51}},
+      {"MQOZ of 108,900 quads deflated: 435,600 corners", "grid.mqoz",
+       [](const std::filesystem::path& p) { tvtest::WriteArchive(p, "zip", {{"grid.mqo", MqoGrid(330)}}); }, {108900, 435600, 331 * 331}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto path = folder_.path() / c.file;
+    c.write(path);
+    const Read r = RoadLoader(path);
+    ASSERT_TRUE(r.built) << WideToUtf8(r.message);
+    EXPECT_EQ(r.counts.faces, c.expected.faces);
+    EXPECT_EQ(r.counts.corners, c.expected.corners);
+    EXPECT_EQ(r.counts.vertices, c.expected.vertices);
+  }
+}
+
+TEST_F(ImportFileSizeBound, FilesRepeatingWhatTheyHoldPastTheirSizeAreRefusedNamingTheCount) {
+  const struct {
+    const char* why;
+    const char* file;
+    std::string bytes;
+    ImportCount count;  // refused naming it
+    bool refused;
+  } cases[] = {
+      {"2,000 faces of one corner instanced 60 times: 120,000 faces", "faces60.dae", DaeOneCornerFacesInstanced(2000, 60),
+       ImportCount::Faces, false},
+      {"the same instanced 70 times: 140,000 faces", "faces70.dae", DaeOneCornerFacesInstanced(2000, 70), ImportCount::Faces, true},
+      {"a ring of 4,000 corners instanced 100 times", "ring100.dae",
+       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(100)), ImportCount::Corners, false},
+      {"the same instanced 120 times", "ring120.dae",
+       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(120)), ImportCount::Corners, true},
+      {"10,000 positions read by 40 elements", "reread40.dae", DaePositionsReread(10000, 40), ImportCount::Vertices, false},
+      {"the same read by 70 elements", "reread70.dae", DaePositionsReread(10000, 70), ImportCount::Vertices, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto path = Write(c.file, c.bytes);
+    const Read r = RoadLoader(path);
+    if (!c.refused) {
+      EXPECT_TRUE(r.built) << WideToUtf8(r.message);
+      continue;
+    }
+    EXPECT_FALSE(r.built);
+    EXPECT_EQ(r.message, RefusalFor(c.count, c.bytes.size()));
+  }
+}
+
+}  // namespace
