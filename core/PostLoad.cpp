@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -55,22 +56,24 @@ void MakeNamesUnique(PMdoc& doc) {
   model->UpdateBoundingBox();
 
   const std::wstring objectBase = LoadResString(kIdsDefaultObjectName);
-  std::unordered_set<std::wstring> given;
+  // The names given so far, viewed in place: an object's name is final once it is in the set,
+  // and a name of many megabytes is neither copied nor hashed more than once.
+  std::unordered_set<std::wstring_view> given;
   // Per name, the first suffix not yet tried: names are only ever added, so every smaller one is
   // still taken, and thousands of objects of one name do not count up from 2 each time.
   std::unordered_map<std::wstring, int> nextSuffix;
   int unnamed = 1;
   for (PMobject* o : model->objects) {
-    std::wstring candidate = o->name;
-    if (candidate.empty()) candidate = Suffixed(objectBase, unnamed++);
-    std::wstring name = candidate;
-    if (given.count(name) != 0) {
+    if (o->name.empty()) o->name = Suffixed(objectBase, unnamed++);
+    if (!given.insert(o->name).second) {
+      const std::wstring candidate = o->name;
       int& n = nextSuffix.try_emplace(candidate, 2).first->second;
+      std::wstring name;
       for (name = Suffixed(candidate, n); given.count(name) != 0; name = Suffixed(candidate, n)) ++n;
       ++n;
+      o->name = std::move(name);
+      given.insert(o->name);
     }
-    o->name = name;
-    given.insert(std::move(name));
   }
 
   const std::wstring materialBase = LoadResString(kIdsDefaultMaterialName);

@@ -432,7 +432,9 @@ TEST(PatternRender, KeptPictureFollowsEveryChangeItShows) {
          PMmaterial* m = v.doc->model->materials.back();
          ASSERT_TRUE(m->HasTexture());
          m->DeleteTexture();
-         for (unsigned char& byte : m->glImage->pixels) byte = static_cast<unsigned char>(255 - byte);
+         RGBImage inverted = *m->glImage;
+         for (unsigned char& byte : inverted.pixels) byte = static_cast<unsigned char>(255 - byte);
+         m->glImage = SharedRGBImage(std::move(inverted));
        }},
       {"line transparency",
        [](RenderedView&) {
