@@ -351,21 +351,41 @@ TEST(OutputCommandsGui, PreviewDrawsTheFlapOutlinesInThePrintedTone) {
   SetSettingsToDefaults();
 }
 
+// A document of rows of parts installed, and a main window (shown by the test, once it holds
+// what the test needs) whose output commands are connected; at its end the window goes and the
+// printed pages are forgotten.
+struct MainWithOutputCommands {
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed{doc.get()};
+  wxFrame* main = new wxFrame(nullptr, wxID_ANY, wxS("main"), wxPoint(0, 0), wxSize(600, 400));
+  CommandTarget frameTarget{CmdOwner::Frame}, view{CmdOwner::View2D};
+  OutputCommandHooks hooks;
+
+  MainWithOutputCommands() {
+    tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 2.0);
+    hooks.parent = [this]() -> wxWindow* { return main; };
+    ConnectOutputCommands(frameTarget, view, hooks);
+  }
+  ~MainWithOutputCommands() {
+    tvtest::Pump(100);
+    main->Destroy();
+    tvtest::Pump(100);
+    g_printPageList.clear();
+    g_printPageCount = 0;
+  }
+};
+
 // The preview command opens one preview beside the main window: inside the work area of its
 // screen, under the program's title, its controls labelled in Japanese where the toolkit has no
 // translation. A second command raises it; hints that change the page draw it again from the
 // job it keeps; a new document closes it.
 TEST(OutputCommandsGui, PreviewOpensFittedToTheScreenAndFollowsTheDocument) {
   SetSettingsToDefaults();
-  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
-  tvtest::InstalledDocument installed(doc.get());
-  tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 2.0);
-  auto* main = new wxFrame(nullptr, wxID_ANY, wxS("main"), wxPoint(0, 0), wxSize(600, 400));
+  MainWithOutputCommands w;
+  PMdoc* doc = w.doc.get();
+  wxFrame* main = w.main;
+  CommandTarget& frameTarget = w.frameTarget;
   main->Show();
-  CommandTarget frameTarget(CmdOwner::Frame), view(CmdOwner::View2D);
-  OutputCommandHooks hooks;
-  hooks.parent = [main]() -> wxWindow* { return main; };
-  ConnectOutputCommands(frameTarget, view, hooks);
   frameTarget.Run(57609);
   ASSERT_TRUE(PreviewIsOpen());
   EXPECT_TRUE(g_inPrintPreview);
@@ -409,10 +429,6 @@ TEST(OutputCommandsGui, PreviewOpensFittedToTheScreenAndFollowsTheDocument) {
   EXPECT_FALSE(PreviewIsOpen());
   EXPECT_FALSE(g_inPrintPreview);
   for (int i = 0; i < 20; ++i) wxYield();
-  main->Destroy();
-  for (int i = 0; i < 5; ++i) wxYield();
-  g_printPageList.clear();
-  g_printPageCount = 0;
 }
 
 // The open preview's frame and the printout that draws its page.
@@ -434,16 +450,12 @@ ShownPreview FindShownPreview() {
 // and its position slider) change nothing on the page and draw it not again.
 TEST(OutputCommandsGui, PreviewFollowsDisplayChangesWhileTheAnimationPanelIsOpen) {
   SetSettingsToDefaults();
-  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
-  tvtest::InstalledDocument installed(doc.get());
-  tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 2.0);
+  MainWithOutputCommands w;
+  PMdoc* doc = w.doc.get();
+  wxFrame* main = w.main;
+  CommandTarget& frameTarget = w.frameTarget;
   const int tool = g_patternTool;
-  auto* main = new wxFrame(nullptr, wxID_ANY, wxS("main"), wxPoint(0, 0), wxSize(600, 400));
   main->Show();
-  CommandTarget frameTarget(CmdOwner::Frame), view(CmdOwner::View2D);
-  OutputCommandHooks hooks;
-  hooks.parent = [main]() -> wxWindow* { return main; };
-  ConnectOutputCommands(frameTarget, view, hooks);
   frameTarget.Run(57609);
   ASSERT_TRUE(PreviewIsOpen());
   ShownPreview preview;
@@ -488,12 +500,7 @@ TEST(OutputCommandsGui, PreviewFollowsDisplayChangesWhileTheAnimationPanelIsOpen
   panel->StopAnimation();
   panel->Destroy();
   RefreshOpenPreview(kHintNewDocument);
-  tvtest::Pump(100);
-  main->Destroy();
-  tvtest::Pump(100);
   g_patternTool = tool;
-  g_printPageList.clear();
-  g_printPageCount = 0;
 }
 
 // A change of the page list while the preview is open: with pages left it opens again, and the
@@ -503,16 +510,12 @@ TEST(OutputCommandsGui, PreviewOpensAgainOrGoesQuietlyWhenThePagesChange) {
   SetSettingsToDefaults();
   bNoPrintBrankPage = false;
   ScopedUiRecorder ui;
-  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
-  tvtest::InstalledDocument installed(doc.get());
-  tvtest::AddPartRowsPattern(*doc, 8, 4, 6.0, 2.0);
-  auto* main = new wxFrame(nullptr, wxID_ANY, wxS("main"), wxPoint(0, 0), wxSize(600, 400));
+  MainWithOutputCommands w;
+  PMdoc* doc = w.doc.get();
+  wxFrame* main = w.main;
+  CommandTarget& frameTarget = w.frameTarget;
   auto* field = new wxTextCtrl(main, wxID_ANY);
   main->Show();
-  CommandTarget frameTarget(CmdOwner::Frame), view(CmdOwner::View2D);
-  OutputCommandHooks hooks;
-  hooks.parent = [main]() -> wxWindow* { return main; };
-  ConnectOutputCommands(frameTarget, view, hooks);
   frameTarget.Run(57609);
   ASSERT_TRUE(PreviewIsOpen());
   tvtest::Pump(200);
@@ -544,11 +547,6 @@ TEST(OutputCommandsGui, PreviewOpensAgainOrGoesQuietlyWhenThePagesChange) {
   tvtest::Pump(200);
   EXPECT_EQ(FindShownPreview().frame, nullptr);
   EXPECT_EQ(wxWindow::FindFocus(), field);
-
-  main->Destroy();
-  tvtest::Pump(100);
-  g_printPageList.clear();
-  g_printPageCount = 0;
   SetSettingsToDefaults();
 }
 
