@@ -27,6 +27,7 @@ std::uint64_t ImportBudgetSizes::Of(ImportCount c) const {
     case ImportCount::InflatedBytes: return inflatedBytes;
     case ImportCount::TexturePixels: return texturePixels;
     case ImportCount::Materials: return materials;
+    case ImportCount::Work: return work;
   }
   return 0;
 }
@@ -52,7 +53,24 @@ void ImportBudget::NoteInputFile(std::uint64_t device, std::uint64_t inode, std:
   inputBytes_ = bytes > UINT64_MAX - inputBytes_ ? UINT64_MAX : inputBytes_ + bytes;
 }
 
+namespace {
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b) { return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b; }
+
+}  // namespace
+
 std::uint64_t ImportBudget::size(ImportCount c) const {
+  if (c == ImportCount::Work) {
+    const ImportWorkAllowance& w = kImportWorkAllowance;
+    std::uint64_t allowance = sizes_.work;
+    allowance = SaturatingAdd(allowance, SaturatingMul(w.perInputByte, inputBytes_));
+    allowance = SaturatingAdd(allowance, SaturatingMul(w.perFace, facesMade_));
+    allowance = SaturatingAdd(allowance, SaturatingMul(w.perTexturePixel, used(ImportCount::TexturePixels)));
+    allowance = SaturatingAdd(allowance, SaturatingMul(w.perInflatedByte, used(ImportCount::InflatedBytes)));
+    return allowance;
+  }
   const std::uint64_t absolute = sizes_.Of(c);
   const ImportInputScale* scale = ImportInputScaleOf(c);
   if (!followInput_ || !scale || inputBytes_ == 0) return absolute;
@@ -64,11 +82,13 @@ std::uint64_t ImportBudget::size(ImportCount c) const {
 
 bool ImportBudget::TryCharge(ImportCount c, std::uint64_t n) {
   std::uint64_t& used = used_[static_cast<int>(c)];
-  if (n > size(c) - used) {
+  const std::uint64_t limit = size(c);
+  if (used > limit || n > limit - used) {
     if (!exhausted_) exhausted_ = c;
     return false;
   }
   used += n;
+  if (c == ImportCount::Faces) facesMade_ += n;
   return true;
 }
 
@@ -92,6 +112,12 @@ void ChargeImport(ImportCount c, std::uint64_t n) {
 }
 
 bool TryChargeImport(ImportCount c, std::uint64_t n) { return !t_budget || t_budget->TryCharge(c, n); }
+
+void ChargeImportWork(std::uint64_t steps) {
+  if (t_budget) t_budget->Charge(ImportCount::Work, steps);
+}
+
+bool TryChargeImportWork(std::uint64_t steps) { return !t_budget || t_budget->TryCharge(ImportCount::Work, steps); }
 
 void ReleaseImport(ImportCount c, std::uint64_t n) {
   if (t_budget) t_budget->Release(c, n);
@@ -127,6 +153,7 @@ const char* ImportCountName(ImportCount c) {
     case ImportCount::InflatedBytes: return "bytes inflated from the archive";
     case ImportCount::TexturePixels: return "texture pixels";
     case ImportCount::Materials: return "materials";
+    case ImportCount::Work: return "steps of work";
   }
   return "?";
 }
@@ -143,6 +170,7 @@ std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uin
     case ImportCount::InflatedBytes: what = L"圧縮ファイルから展開するデータの量"; unit = L" バイト"; break;
     case ImportCount::TexturePixels: what = L"テクスチャ画像の画素数"; unit = L" 画素"; break;
     case ImportCount::Materials: what = L"材質の数"; break;
+    case ImportCount::Work: what = L"読み込みにかかる処理の量"; unit = L" ステップ"; break;
   }
   auto wide = [](std::uint64_t n) {
     std::wstring w;

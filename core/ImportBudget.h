@@ -29,8 +29,9 @@ enum class ImportCount : int {
   InflatedBytes,  // bytes inflated from an archive, written or passed over
   TexturePixels,  // pixels of the texture pictures kept
   Materials,      // materials made (those of every material library read, while held)
+  Work,           // steps of work done on the input (see ImportWorkAllowance)
 };
-inline constexpr int kImportCountKinds = 8;
+inline constexpr int kImportCountKinds = 9;
 
 // How much of each count one import may use.
 struct ImportBudgetSizes {
@@ -42,6 +43,8 @@ struct ImportBudgetSizes {
   std::uint64_t inflatedBytes;
   std::uint64_t texturePixels;
   std::uint64_t materials;
+  // The work every import may do, however little it reads or makes (see ImportWorkAllowance).
+  std::uint64_t work = 1'000'000'000;
 
   std::uint64_t Of(ImportCount c) const;
 };
@@ -116,6 +119,34 @@ struct ImportInputScale {
 // past their size above, and text held is at most what the files and archives give.
 const ImportInputScale* ImportInputScaleOf(ImportCount c);
 
+// The work an import may do. The counts above bound what an import makes; the work bounds what
+// it costs to make it, so that input which stays inside every count still cannot cost more
+// than its size: a loop over input elements (XML siblings, archive entries, chunks, polygon
+// corners, scans of a picture) charges its steps before it runs them, and an import whose
+// steps pass its allowance is refused, naming the work.
+//
+// A step is about one nanosecond of work on an ordinary machine: a loop charges what it
+// expects each element to cost in nanoseconds, rounded up (a comparison or a copy of a few
+// bytes: 1-5; a hash lookup: 20-50; a system call such as stat or mkdir: 1,000-20,000; a
+// tessellated corner: 500-1,000). Loops whose steps are few per byte of input may charge in
+// bulk (once per element or once per list) rather than once per step.
+//
+// The allowance grows with what was read and made:
+//     ImportBudgetSizes::work (the floor, 1 s)
+//   + perInputByte    x bytes of the model files noted
+//   + perFace         x faces made
+//   + perTexturePixel x texture pixels approved
+//   + perInflatedByte x bytes inflated from archives
+// which is half of what an import may cost in time (2 s, 0.1 s per MB read, 15 us per face
+// kept, 20 ns per texture pixel kept), the other half left for the linear work nobody charges.
+struct ImportWorkAllowance {
+  std::uint64_t perInputByte;
+  std::uint64_t perFace;
+  std::uint64_t perTexturePixel;
+  std::uint64_t perInflatedByte;
+};
+inline constexpr ImportWorkAllowance kImportWorkAllowance = {50, 7'500, 10, 5};
+
 // Thrown by a charge that does not fit. Loaders let it pass (the import road catches it).
 struct ImportBudgetExceeded {
   ImportCount count;
@@ -149,7 +180,7 @@ class ImportBudget {
   std::uint64_t size(ImportCount c) const;
   // The size is the files' bound, below the size above.
   bool LimitedByInput(ImportCount c) const { return size(c) < sizes_.Of(c); }
-  std::uint64_t left(ImportCount c) const { return size(c) - used(c); }
+  std::uint64_t left(ImportCount c) const { return size(c) > used(c) ? size(c) - used(c) : 0; }
   // The first count that ran out, if one did.
   std::optional<ImportCount> exhausted() const { return exhausted_; }
 
@@ -159,6 +190,7 @@ class ImportBudget {
   std::uint64_t used_[kImportCountKinds] = {};
   std::optional<ImportCount> exhausted_;
   std::uint64_t inputBytes_ = 0;
+  std::uint64_t facesMade_ = 0;  // faces ever charged, those given back too: the work was done
   std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles_;  // device and inode of each
 };
 
@@ -182,6 +214,12 @@ void ChargeImport(ImportCount c, std::uint64_t n);
 // The same without throwing: false when the budget in progress refuses.
 bool TryChargeImport(ImportCount c, std::uint64_t n);
 void ReleaseImport(ImportCount c, std::uint64_t n);
+
+// Charges `steps` of work to the import in progress (nothing outside an import); throws
+// ImportBudgetExceeded naming the work when the allowance is spent.
+void ChargeImportWork(std::uint64_t steps);
+// The same without throwing (decoders, C callbacks): false when the allowance is spent.
+bool TryChargeImportWork(std::uint64_t steps);
 
 // Notes a model file read by the import in progress (nothing outside an import).
 void NoteImportInputFile(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes);

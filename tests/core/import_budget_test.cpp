@@ -219,3 +219,46 @@ TEST(ImportBudget, ARefusalForTheFilesSizeSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The work allowance: a floor, and more for every byte read, face made, picture pixel approved
+// and byte inflated; the faces made count even when given back, since their work was done.
+TEST(ImportBudget, TheWorkAllowanceGrowsWithWhatWasReadAndMade) {
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.work = 1'000;
+  ImportBudget b(sizes);
+  const ImportWorkAllowance& w = kImportWorkAllowance;
+  EXPECT_EQ(b.size(ImportCount::Work), 1'000u);
+  b.NoteInputFile(1, 1, 100);
+  b.Charge(ImportCount::Faces, 3);
+  b.Release(ImportCount::Faces, 3);
+  b.Charge(ImportCount::TexturePixels, 7);
+  b.Charge(ImportCount::InflatedBytes, 11);
+  const std::uint64_t allowance = 1'000 + 100 * w.perInputByte + 3 * w.perFace + 7 * w.perTexturePixel + 11 * w.perInflatedByte;
+  EXPECT_EQ(b.size(ImportCount::Work), allowance);
+
+  ImportBudgetScope scope(b);
+  ChargeImportWork(allowance - 1);
+  EXPECT_TRUE(TryChargeImportWork(1));  // exactly the allowance fits
+  EXPECT_FALSE(TryChargeImportWork(1));
+  EXPECT_EQ(*b.exhausted(), ImportCount::Work);
+  try {
+    ChargeImportWork(1);
+    ADD_FAILURE() << "worked past the allowance";
+  } catch (const ImportBudgetExceeded& e) {
+    EXPECT_EQ(e.count, ImportCount::Work);
+    EXPECT_EQ(e.size, allowance);
+  }
+  // A face made later gives more room.
+  b.Charge(ImportCount::Faces, 1);
+  EXPECT_TRUE(TryChargeImportWork(w.perFace));
+}
+
+TEST(ImportBudget, WorkOutsideAnImportIsNotCharged) {
+  EXPECT_EQ(CurrentImportBudget(), nullptr);
+  EXPECT_TRUE(TryChargeImportWork(UINT64_MAX));
+  EXPECT_NO_THROW(ChargeImportWork(UINT64_MAX));
+}
+
+}  // namespace

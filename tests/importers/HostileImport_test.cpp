@@ -136,6 +136,7 @@ Outcome ReadWithin(const fs::path& path, ScopedUiRecorder& ui, ImportCount count
     case ImportCount::InflatedBytes: sizes.inflatedBytes = size; break;
     case ImportCount::TexturePixels: sizes.texturePixels = size; break;
     case ImportCount::Materials: sizes.materials = size; break;
+    case ImportCount::Work: sizes.work = size; break;
   }
   ImportBudget budget(sizes, false);
   ImportBudgetScope scope(budget);
