@@ -1,6 +1,8 @@
 // libFuzzer target: archive bytes (zip or 7z) unpacked into a private folder, kept as a tree and
 // flattened. Whatever the bytes, the unpacking ends, writes nothing outside the folder and
 // leaves no link behind; the folder is removed afterwards.
+// The input is read under an import budget of the import road's sizes, as a file would be: a
+// refusal for what ran out ends it like any failure.
 //
 // Tests replay the seeds by including this file with TV_FUZZ_NO_ENTRY defined and calling
 // UnpackFuzzOne.
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/ImportBudget.h"
 #include "importers/ArchiveUnpack.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
@@ -24,7 +27,14 @@ inline int UnpackFuzzOne(const std::uint8_t* data, std::size_t size) {
   for (bool flatten : {false, true}) {
     TempFolder out("out", work.path());
     if (!out.ok()) continue;
-    result = static_cast<int>(UnpackArchive(Utf8ToWide(archive.string()), out.path(), flatten));
+    ImportBudget budget;
+    ImportBudgetScope scope(budget);
+    budget.NoteInputFile(0, 0, size);
+    try {
+      result = static_cast<int>(UnpackArchive(Utf8ToWide(archive.string()), out.path(), flatten));
+    } catch (const ImportBudgetExceeded&) {
+      result = static_cast<int>(UnpackResult::TooLarge);  // refused: too large for the import
+    }
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(out.path(), ec); !ec && it != std::filesystem::recursive_directory_iterator();
          it.increment(ec)) {

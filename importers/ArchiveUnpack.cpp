@@ -59,11 +59,67 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-// Opens (making it when missing) the folder `name` inside `parent`, never through a link.
-Fd OpenSubfolder(int parent, const std::string& name) {
-  if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return Fd();
+Fd OpenFolderAt(int parent, const std::string& name) {
   return Fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
+
+// The work of the unpacking, in the steps of the import budget (about a nanosecond each), charged
+// before it is done. A folder or a file costs the unpacking far more than its bytes: it is made
+// on the disk, walked and removed again with the working folder, and the file system records each
+// of those in its journal. A folder made and removed takes from a tenth of a millisecond on an
+// idle disk to two or three on a busy one, a file a tenth to a third: they are charged at the busy
+// end, so that an archive listing folders by the thousand is refused before it costs the time its
+// work stands for on any disk. Real archives hold a model, its textures and a few folders (a
+// model's archive flattened holds none); some four hundred folders fit in the work any import may
+// do, and more as its files grow.
+constexpr std::uint64_t kEntryWork = 2'000;        // reading an entry's header, weighing its name
+constexpr std::uint64_t kFolderWork = 2'500'000;   // making a folder, and removing it with the tree
+constexpr std::uint64_t kFileWork = 250'000;       // making a file, and removing it with the tree
+constexpr std::uint64_t kOpenFolderWork = 5'000;   // opening a folder made before
+constexpr std::uint64_t kByteWork = 2;             // inflating a byte and writing it or passing it over
+
+// The folders above the file written last, open from the top, so that the files of one folder,
+// which archives list together, open each folder once; only the part of a path that differs from
+// the last file's is walked again. Every folder made counts as one more entry against the cap.
+class FolderChain {
+ public:
+  FolderChain(int root, std::size_t& entries, std::size_t maxEntries) : root_(root), entries_(entries), maxEntries_(maxEntries) {}
+
+  // Opens the folder that holds `parts.back()`, making the folders that are missing (never
+  // through a link): its descriptor, or -1 when a file or something else stands where a folder
+  // should be (the entry is passed over then). False when a folder to make passes the cap.
+  bool Open(const std::vector<std::string>& parts, int& folder) {
+    folder = -1;
+    const std::size_t folders = parts.size() - 1;
+    std::size_t same = 0;
+    while (same < folders && same < names_.size() && names_[same] == parts[same]) ++same;
+    names_.resize(same);
+    fds_.resize(same);
+    for (std::size_t i = same; i < folders; ++i) {
+      const int parent = i == 0 ? root_ : fds_[i - 1].get();
+      ChargeImportWork(kOpenFolderWork);
+      Fd dir = OpenFolderAt(parent, parts[i]);
+      if (dir.get() < 0 && errno == ENOENT) {
+        if (++entries_ > maxEntries_) return false;
+        ChargeImportWork(kFolderWork);
+        if (::mkdirat(parent, parts[i].c_str(), 0700) != 0 && errno != EEXIST) return true;
+        dir = OpenFolderAt(parent, parts[i]);
+      }
+      if (dir.get() < 0) return true;
+      names_.push_back(parts[i]);
+      fds_.push_back(std::move(dir));
+    }
+    folder = folders == 0 ? root_ : fds_[folders - 1].get();
+    return true;
+  }
+
+ private:
+  int root_;
+  std::size_t& entries_;
+  std::size_t maxEntries_;
+  std::vector<std::string> names_;
+  std::vector<Fd> fds_;
+};
 
 // libarchive converts stored names to the character set of the calling thread's locale. For the
 // time of one unpacking the thread works in UTF-8, so that names come out as UTF-8 whatever the
@@ -146,12 +202,14 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
   std::size_t entries = 0;
   std::uint64_t total = 0, passed = 0;
   std::vector<char> buffer(64 * 1024);
+  FolderChain chain(root.get(), entries, limits.maxEntries);
   for (;;) {
     archive_entry* e = nullptr;
     const int r = archive_read_next_header(a.get(), &e);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return entries == 0 ? UnpackResult::NotReadable : UnpackResult::Damaged;
     if (++entries > limits.maxEntries) return UnpackResult::TooManyEntries;
+    ChargeImportWork(kEntryWork);
     // The stored size is weighed before anything of the entry is made or read.
     const bool sized = archive_entry_size_is_set(e) != 0;
     const std::uint64_t declared = sized && archive_entry_size(e) > 0 ? static_cast<std::uint64_t>(archive_entry_size(e)) : 0;
@@ -170,23 +228,20 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
     Fd out;
     bool replaced = false;
     if (!parts.empty()) {
-      Fd dir(::dup(root.get()));
-      bool ok = dir.get() >= 0;
-      for (std::size_t i = 0; ok && i + 1 < parts.size(); ++i) {
-        dir = OpenSubfolder(dir.get(), parts[i]);
-        ok = dir.get() >= 0;
-      }
-      if (ok) {  // else a file already stands where a folder should be: passed over
+      int dir = -1;
+      if (!chain.Open(parts, dir)) return UnpackResult::TooManyEntries;
+      if (dir >= 0) {  // else a file already stands where a folder should be: passed over
         const char* name = parts.back().c_str();
         const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        out = Fd(::openat(dir.get(), name, flags, 0600));
+        ChargeImportWork(kFileWork);
+        out = Fd(::openat(dir, name, flags, 0600));
         if (out.get() < 0 && errno == EEXIST) {
           // A file of an equal name written before: the later entry replaces it, as an unpacking
           // that overwrites keeps the last. It is removed and made anew, never written through.
           struct stat existing;
-          if (::fstatat(dir.get(), name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode) &&
-              ::unlinkat(dir.get(), name, 0) == 0) {
-            out = Fd(::openat(dir.get(), name, flags, 0600));
+          if (::fstatat(dir, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode) &&
+              ::unlinkat(dir, name, 0) == 0) {
+            out = Fd(::openat(dir, name, flags, 0600));
             replaced = out.get() >= 0;
           } else {
             errno = EEXIST;  // a folder of that name: passed over
@@ -207,6 +262,7 @@ UnpackResult UnpackArchive(const std::wstring& archivePath, const std::filesyste
       const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
       if (n == 0) break;
       if (n < 0) return UnpackResult::Damaged;
+      ChargeImportWork(kByteWork * static_cast<std::uint64_t>(n));
       entryBytes += static_cast<std::uint64_t>(n);
       total += static_cast<std::uint64_t>(n);
       if (passedOver) passed += static_cast<std::uint64_t>(n);

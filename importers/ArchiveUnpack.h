@@ -6,8 +6,10 @@
 // of an equal name replaces the earlier file, so the last is kept, as an unpacking that
 // overwrites keeps it; a folder of that name stays and the entry is passed over). Zip names without the UTF-8 flag are read in
 // code page 932. A file stored deeper than maxFolderDepth folders is passed over, so that the
-// folder can always be removed again (see RemoveFolderTree). The number of entries and the bytes
-// inflated are capped, the bytes also by the free space of the folder's file system: every byte
+// folder can always be removed again (see RemoveFolderTree). The number of entries (each folder
+// the unpacking makes counting as one more) and the bytes inflated are capped, and the work of
+// making and later removing every file and folder is charged to the import budget before it is
+// done. The bytes are capped also by the free space of the folder's file system: every byte
 // counts, of the entries written, replaced and passed over alike, and is charged to the import
 // budget's inflated bytes; an entry whose stored size does not fit under the cap is refused before
 // anything of it is read, and an entry that gives more bytes than its stored size is refused as
@@ -21,6 +23,7 @@
 #include "core/ImportBudget.h"
 
 struct UnpackLimits {
+  // Entries of the archive and folders made, together.
   std::size_t maxEntries = 10000;
   // The import budget's inflated bytes: the cap of an unpacking outside an import.
   std::uint64_t maxBytes = kImportBudgetSizes.inflatedBytes;

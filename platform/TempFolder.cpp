@@ -21,17 +21,16 @@ bool EnsureWritable(int fd) {
 }
 
 // Deletes everything inside the folder open as `dirFd` (which it closes). False at the first
-// entry that cannot be deleted.
+// entry that cannot be deleted. Each entry is visited once and each folder read once, so the
+// removal costs a few calls per file and folder, however the tree is shaped.
 bool RemoveContents(int dirFd, std::size_t depth) {
   if (depth > kMaxRemovableFolderDepth) {
     close(dirFd);
     return false;
   }
   EnsureWritable(dirFd);
-  int listFd = dup(dirFd);
-  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  DIR* dir = fdopendir(dirFd);  // owns dirFd from here on
   if (!dir) {
-    if (listFd >= 0) close(listFd);
     close(dirFd);
     return false;
   }
@@ -45,6 +44,15 @@ bool RemoveContents(int dirFd, std::size_t depth) {
     }
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    // What the listing says is no folder goes in one call; what turns out to be a folder after
+    // all, or is not told, is looked at first.
+    if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) {
+      if (unlinkat(dirFd, name, 0) == 0 || errno == ENOENT) continue;
+      if (errno != EISDIR && errno != EPERM) {
+        ok = false;
+        break;
+      }
+    }
     struct stat st;
     if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       ok = (errno == ENOENT);
@@ -70,7 +78,6 @@ bool RemoveContents(int dirFd, std::size_t depth) {
     }
   }
   closedir(dir);
-  close(dirFd);
   return ok;
 }
 

@@ -5,12 +5,15 @@
 #include <limits>
 
 #include "ArchiveTestSupport.h"
+#include "HostileLoopFixtures.h"
 #include "core/ImportBudget.h"
 #include "importers/ArchiveUnpack.h"
 #include "importers/LoaderKML.h"
 #include "importers/LoaderMQOZ.h"
+#include "importers/ReadModelFile.h"
 #include "importers/TextImportSupport.h"
 #include "platform/TempFolder.h"
+#include "platform/codepage.h"
 #include "support/UiRecorder.h"
 
 namespace {
@@ -329,6 +332,126 @@ TEST(ArchiveUnpack, SevenZipArchivesAreRead) {
   ASSERT_EQ(UnpackArchive(tvtest::W(arc), out.path(), true, &written), UnpackResult::Ok);
   EXPECT_EQ(written, std::vector<std::string>{"model.mqo"});
   EXPECT_EQ(ReadAll(out.path() / "model.mqo"), "hello");
+}
+
+// Every folder the unpacking makes counts as one more entry against the cap, however the names
+// nest: a few entries cannot make thousands of folders. Folders that already stand cost nothing.
+TEST(ArchiveUnpack, FoldersMadeCountAsEntries) {
+  TempFolder work("unpacktest");
+  const struct {
+    const char* why;
+    int entries, depth;
+    bool shared, flatten;
+    std::size_t cap;
+    UnpackResult result;
+  } cases[] = {
+      {"each file in a folder of its own", 20, 1, false, false, 40, UnpackResult::Ok},
+      {"each file in a folder of its own, one folder past the cap", 20, 1, false, false, 39, UnpackResult::TooManyEntries},
+      {"chains of ten folders", 5, 10, false, false, 55, UnpackResult::Ok},
+      {"chains of ten folders, one past the cap", 5, 10, false, false, 54, UnpackResult::TooManyEntries},
+      {"one chain of ten folders shared", 20, 10, true, false, 30, UnpackResult::Ok},
+      {"one chain of ten folders shared, one past the cap", 20, 10, true, false, 29, UnpackResult::TooManyEntries},
+      {"flattened, no folder is made", 20, 10, false, true, 20, UnpackResult::Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto zip = work.path() / "folders.zip";
+    ASSERT_TRUE(tvtest::WriteArchive(zip, "zip", tvtest::FilesInFolders(c.entries, c.depth, c.shared)));
+    TempFolder out("unpacked", work.path());
+    UnpackLimits limits;
+    limits.maxEntries = c.cap;
+    std::vector<std::string> written;
+    EXPECT_EQ(UnpackArchive(tvtest::W(zip), out.path(), c.flatten, &written, limits), c.result);
+    if (c.result == UnpackResult::Ok) {
+      ASSERT_EQ(written.size(), static_cast<std::size_t>(c.entries));
+      for (const std::string& name : written) EXPECT_EQ(ReadAll(out.path() / name), "x") << name;
+    }
+    EXPECT_TRUE(out.Remove());
+  }
+}
+
+// The folders of a file are opened from those of the file before where their paths agree: files
+// listed apart from their folder's other files, or in a folder beside it, still land in it.
+TEST(ArchiveUnpack, FilesListedApartFromTheirFolderLandInIt) {
+  TempFolder work("unpacktest");
+  const auto zip = work.path() / "apart.zip";
+  ASSERT_TRUE(tvtest::WriteArchive(zip, "zip",
+                                   {{"a/b/c/1", "1"}, {"x/2", "2"}, {"a/b/c/3", "3"}, {"a/b/d/4", "4"}, {"a/5", "5"}, {"6", "6"},
+                                    {"a/b/c/7", "7"}, {"a/b/c", "a file where a folder stands"}, {"x/2/8", "a folder where a file stands"}}));
+  TempFolder out("unpacked", work.path());
+  std::vector<std::string> written;
+  ASSERT_EQ(UnpackArchive(tvtest::W(zip), out.path(), false, &written), UnpackResult::Ok);
+  EXPECT_EQ(written, (std::vector<std::string>{"a/b/c/1", "x/2", "a/b/c/3", "a/b/d/4", "a/5", "6", "a/b/c/7"}));
+  for (const std::string& name : written) EXPECT_EQ(ReadAll(out.path() / name), name.substr(name.size() - 1)) << name;
+  EXPECT_TRUE(out.Remove());
+}
+
+// Making a folder or a file, and removing it with the working folder, is work charged to the
+// import before it is done, a folder far more than a file: an archive of a few kilobytes listing
+// many folders runs out of its work long before the entry cap, and the refusal names the work.
+TEST(ArchiveUnpack, FoldersAndFilesAreChargedAsWorkBeforeTheyAreMade) {
+  TempFolder work("unpacktest");
+  const auto shared = work.path() / "shared.zip";
+  const auto own = work.path() / "own.zip";
+  ASSERT_TRUE(tvtest::WriteArchive(shared, "zip", tvtest::FilesInFolders(40, 1, true)));
+  ASSERT_TRUE(tvtest::WriteArchive(own, "zip", tvtest::FilesInFolders(40, 1, false)));
+  // The work of the files in one folder, with room to spare.
+  std::uint64_t sharedWork = 0;
+  {
+    TempFolder out("unpacked", work.path());
+    ImportBudget budget;
+    ImportBudgetScope scope(budget);
+    ASSERT_EQ(UnpackArchive(tvtest::W(shared), out.path(), false), UnpackResult::Ok);
+    sharedWork = budget.used(ImportCount::Work);
+    EXPECT_GT(sharedWork, 0u);
+  }
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.work = 2 * sharedWork;
+  for (const auto& [archive, refused] : {std::pair{shared, false}, std::pair{own, true}}) {
+    SCOPED_TRACE(archive.filename().string());
+    TempFolder out("unpacked", work.path());
+    ImportBudget budget(sizes);
+    ImportBudgetScope scope(budget);
+    if (!refused) {
+      EXPECT_EQ(UnpackArchive(tvtest::W(archive), out.path(), false), UnpackResult::Ok);
+      continue;
+    }
+    EXPECT_THROW(UnpackArchive(tvtest::W(archive), out.path(), false), ImportBudgetExceeded);
+    EXPECT_EQ(budget.exhausted(), ImportCount::Work);
+    // Refused before the folder it could not pay for was made.
+    int folders = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out.path())) folders += e.is_directory();
+    EXPECT_LT(folders, 40);
+    EXPECT_TRUE(out.Remove());
+  }
+}
+
+// Through the import road, an archive of many folders is refused for its work and leaves nothing
+// in the temporary folder; the same files in one folder import.
+TEST(ArchiveUnpack, KmzOfManyFoldersIsRefusedForItsWork) {
+  ScopedUiRecorder ui;
+  TempFolder work("unpacktest");
+  ScopedTmpDir tmp;
+  const auto many = work.path() / "many.kmz";
+  const auto one = work.path() / "one.kmz";
+  ASSERT_TRUE(tvtest::WriteKmzWithFolders(many, 300, 1));
+  ASSERT_TRUE(tvtest::WriteKmzWithFolders(one, 300, 1, true));
+  // A tenth of the road's work, for a test that runs in moments.
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.work /= 10;
+  for (const auto& [path, refused] : {std::pair{many, true}, std::pair{one, false}}) {
+    SCOPED_TRACE(path.filename().string());
+    ImportBudget budget(sizes);
+    ImportBudgetScope scope(budget);
+    const ModelReadResult r = ReadModelFile(tvtest::W(path));
+    EXPECT_EQ(r.doc == nullptr, refused) << WideToUtf8(r.message);
+    if (refused) {
+      EXPECT_EQ(r.exhausted, ImportCount::Work);
+      EXPECT_NE(r.message.find(ImportBudgetRefusalLine(ImportCount::Work, budget.size(ImportCount::Work))), std::wstring::npos)
+          << WideToUtf8(r.message);
+    }
+    EXPECT_TRUE(tmp.Empty());
+  }
 }
 
 TEST(ArchiveUnpack, ChoosesTheModelBySortedCaseInsensitiveMatch) {

@@ -33,6 +33,32 @@ TEST(TempFolder, PrivateFolderRemovedWithItsContents) {
   EXPECT_FALSE(fs::exists(where));
 }
 
+// Whatever the tree holds (folders many levels deep and many side by side, files, links, a FIFO),
+// the removal takes it all in one walk.
+TEST(TempFolder, RemovesWideAndDeepTreesOfEveryKind) {
+  fs::path where;
+  {
+    TempFolder t("tv_tf_");
+    ASSERT_TRUE(t.ok());
+    where = t.path();
+    fs::path deep = where;
+    for (int i = 0; i < 64; ++i) {
+      deep /= "d";
+      fs::create_directory(deep);
+      Touch(deep / "f");
+    }
+    for (int i = 0; i < 300; ++i) {
+      const fs::path side = where / ("w" + std::to_string(i));
+      fs::create_directory(side);
+      Touch(side / "f");
+    }
+    ASSERT_EQ(mkfifo((where / "w7" / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(where / "w0", where / "w1" / "link");
+    fs::create_symlink(where / "w2" / "f", where / "w3" / "file_link");
+  }
+  EXPECT_FALSE(fs::exists(where));
+}
+
 TEST(TempFolder, MovedFolderIsRemovedOnce) {
   TempFolder a("tv_tf_");
   fs::path where = a.path();

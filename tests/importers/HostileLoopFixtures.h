@@ -1,0 +1,140 @@
+#pragma once
+// Hostile files whose cost lies in the loops of the unpacking and the loaders rather than in
+// what they make: archives of many folders, merge-grid cells chosen to share one bucket of a
+// fixed hash, edge records that all name one place, material libraries named by the million.
+// Made in code, shared by the importer tests and the benchmarks.
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ArchiveTestSupport.h"
+#include "ImportFixtures.h"
+
+namespace tvtest {
+
+// --- Archives ------------------------------------------------------------------------------
+
+inline const char* kKmzDoc =
+    "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><Model><Link><href>m.dae</href>"
+    "</Link></Model></Placemark></kml>";
+inline const char* kKmzTriangle =
+    "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+    "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"9\">0 0 0 1 0 0 0 1 0"
+    "</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices><triangles count=\"1\">"
+    "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries>"
+    "<library_visual_scenes><visual_scene id=\"s\"><node><instance_geometry url=\"#g\"/></node></visual_scene>"
+    "</library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>";
+
+// The stored names of `entries` files of one byte, each `depth` folders deep in folders of its own
+// ("e<i>_0/e<i>_1/.../f") or, with `shared`, all in one chain of `depth` folders.
+inline std::vector<ArchiveItem> FilesInFolders(int entries, int depth, bool shared = false) {
+  std::vector<ArchiveItem> items;
+  for (int i = 0; i < entries; ++i) {
+    std::string name;
+    for (int d = 0; d < depth; ++d) name += (shared ? "d" : "e" + std::to_string(i)) + "_" + std::to_string(d) + "/";
+    items.emplace_back(name + "f" + std::to_string(i), "x");
+  }
+  return items;
+}
+
+// A KMZ holding a one-triangle model and the files of FilesInFolders.
+inline bool WriteKmzWithFolders(const std::filesystem::path& path, int entries, int depth, bool shared = false) {
+  std::vector<ArchiveItem> items = {{"doc.kml", kKmzDoc}, {"m.dae", kKmzTriangle}};
+  for (ArchiveItem& item : FilesInFolders(entries, depth, shared)) items.push_back(std::move(item));
+  return WriteArchive(path, "zip", items);
+}
+
+// --- Merge grid ----------------------------------------------------------------------------
+
+// A fixed cell hash of the kind anyone can compute (multiplying and shift-xor mixing, no key),
+// as merge grids are often given, and cells for which it gives one value: every cell that a
+// point of the DXF fixture below falls in.
+inline std::uint64_t FixedCellHash(long long x, long long y, long long z) {
+  std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<std::uint64_t>(y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+  h ^= static_cast<std::uint64_t>(z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+  return h;
+}
+
+// `n` cells (x, y small whole numbers, z the bits of a double of 2^40 or more, a cell of its own
+// in the DXF grid) that the fixed hash sends to `target`: z is solved from the last step.
+struct CollidingCell {
+  long long x, y, z;
+};
+inline std::vector<CollidingCell> CellsOfOneFixedHash(int n, std::uint64_t target = 0x5EED5EED5EED5EEDull) {
+  std::vector<CollidingCell> cells;
+  for (long long i = 0; static_cast<int>(cells.size()) < n; ++i) {
+    const long long x = i / 64, y = i % 64;
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    const std::uint64_t z = (target ^ h) - 0x94D049BB133111EBull - (h << 6) - (h >> 2);
+    // The bits must be a finite double of 2^40 or more in size.
+    const std::uint64_t exponent = (z >> 52) & 0x7FF;
+    if (exponent < 1023 + 40 || exponent == 0x7FF) continue;
+    cells.push_back({x, y, static_cast<long long>(z)});
+  }
+  return cells;
+}
+
+// 3DFACE triangles whose corners lie in the cells above (cells of 2e-4 for x and y), each corner a
+// point of its own: a grid keyed by the fixed hash would hold every point in one bucket.
+inline std::string DxfFacesInCellsOfOneFixedHash(int faces) {
+  const std::vector<CollidingCell> cells = CellsOfOneFixedHash(3 * faces);
+  std::ostringstream s;
+  s.precision(17);
+  s << "0\nSECTION\n2\nENTITIES\n";
+  for (int f = 0; f < faces; ++f) {
+    s << "0\n3DFACE\n8\nL\n";
+    for (int k = 0; k < 3; ++k) {
+      const CollidingCell& c = cells[static_cast<std::size_t>(3 * f + k)];
+      double z;
+      std::memcpy(&z, &c.z, sizeof z);
+      s << "1" << k << "\n" << (c.x * 2e-4 + 1e-4) << "\n2" << k << "\n" << (c.y * 2e-4 + 1e-4) << "\n3" << k << "\n" << z << "\n";
+    }
+  }
+  s << "0\nENDSEC\n0\nEOF\n";
+  return s.str();
+}
+
+// --- 6KS edge records ----------------------------------------------------------------------
+
+// A shape of `faces` triangles on points of their own that all lie on the same three places
+// (or, with `apart` not 0, each triangle moved by `apart` times its number), and `records` edge
+// records with `flags`, each naming the first two points of a triangle: every record names the
+// same two places as every edge of every triangle between them.
+inline std::string SksRecordsOnOnePlace(int faces, int records, std::int32_t flags, double apart = 0.0) {
+  imptest::Sks::Node shape(4);
+  for (int f = 0; f < faces; ++f) {
+    const double d = apart * f;
+    shape.points.push_back({0 + d, 0, 0});
+    shape.points.push_back({1 + d, 0, 0});
+    shape.points.push_back({0 + d, 1, 0});
+    shape.faces.push_back({3 * f, 3 * f + 1, 3 * f + 2});
+  }
+  for (int r = 0; r < records; ++r) {
+    const int f = r % faces;
+    shape.edges.push_back({3 * f, 3 * f + 1, flags});
+  }
+  imptest::Sks scene = imptest::SksWithShapes({shape});
+  scene.mirrorMode = 0;
+  return imptest::Encode6ks(scene);
+}
+
+// --- OBJ material libraries ----------------------------------------------------------------
+
+// An OBJ triangle after `names` "mtllib" lines naming libraries that are not there (with
+// `useEach`, each followed by a "usemtl" line).
+inline std::string ObjNamingMissingLibraries(int names, bool useEach) {
+  std::string s;
+  for (int i = 0; i < names; ++i) {
+    s += "mtllib missing" + std::to_string(i) + ".mtl\n";
+    if (useEach) s += "usemtl m\n";
+  }
+  return s + "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+}
+
+}  // namespace tvtest
