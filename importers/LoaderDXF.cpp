@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ImportBudget.h"
 #include "core/PMdoc.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -36,9 +37,18 @@ double Distance(const PMvertex* v, double x, double y, double z) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The work of reading, in the steps of the import budget (about a nanosecond each), charged
+// before it is done.
+constexpr std::uint64_t kPairWork = 20;        // a code and value read and weighed
+constexpr std::uint64_t kFindWork = 1'000;     // the cells around a point looked up (8 or so, at most 27)
+constexpr std::uint64_t kDistanceWork = 5;     // a vertex of those cells weighed against the point
+constexpr std::uint64_t kFaceWork = 300;       // a face and its corners made
+
 // The cell of a coordinate along one axis (see PointCells.h): from 2^39 on, neighbouring doubles
 // lie more than the merge distance apart (1/8192 at 2^39).
-long long CellOf(double c) { return GridCell(c, kCell, 1099511627776.0 /* 2^40 */); }
+constexpr double kExactBelow = 1099511627776.0;  // 2^40
+long long CellOf(double c) { return GridCell(c, kCell, kExactBelow); }
+CellReach Reach(double c, long long cell) { return ReachOf(c, cell, kMergeDistance, kCell, kExactBelow); }
 
 // The merge grid of one object: cell -> positions in the object's vertex list.
 class VertexGrid {
@@ -48,13 +58,16 @@ class VertexGrid {
   PMvertex* FindOrAdd(PMobject* o, double x, double y, double z, bool last) {
     const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
     if (finite) {
+      ChargeImportWork(kFindWork);
       const long long cx = CellOf(x), cy = CellOf(y), cz = CellOf(z);
+      const CellReach rx = Reach(x, cx), ry = Reach(y, cy), rz = Reach(z, cz);
       long long best = -1;
-      for (long long dx = -1; dx <= 1; ++dx) {
-        for (long long dy = -1; dy <= 1; ++dy) {
-          for (long long dz = -1; dz <= 1; ++dz) {
+      for (long long dx = rx.below; dx <= rx.above; ++dx) {
+        for (long long dy = ry.below; dy <= ry.above; ++dy) {
+          for (long long dz = rz.below; dz <= rz.above; ++dz) {
             auto it = cells_.find(CellKey{cx + dx, cy + dy, cz + dz});
             if (it == cells_.end()) continue;
+            ChargeImportWork(kDistanceWork * it->second.size());
             for (int i : it->second) {
               if (!(Distance(o->vertices[static_cast<std::size_t>(i)], x, y, z) < kMergeDistance)) continue;
               if (best < 0 || (last ? i > best : i < best)) best = i;
@@ -94,8 +107,10 @@ class DxfReader {
     defaultObject_ = NewObject(L"");
     current_ = defaultObject_;
     std::string_view code, value;
+    std::uint64_t pairs = 0;
     while (Next(code, value)) {
       if (progress_ && !progress_->Update(in_.pos(), in_.size())) return 2;
+      if ((++pairs & 4095) == 0) ChargeImportWork(4096 * kPairWork);
       if (code != "0") continue;
       if (value == "VERTEX" || value == "vertex") {
         ReadVertex();
@@ -200,6 +215,7 @@ class DxfReader {
         // A vertex stored on another layer is given to this face's object as its own.
         vs[i] = pv.object == current_ ? pv.vertex : Grid(current_).FindOrAdd(current_, pv.vertex->x, pv.vertex->y, pv.vertex->z, false);
       }
+      ChargeImportWork(kFaceWork);
       AppendFace(current_, vs, vs + corners);
     }
   }
@@ -243,6 +259,7 @@ class DxfReader {
     auto same = [&](int a, int b) { return c[a][0] == c[b][0] && c[a][1] == c[b][1] && c[a][2] == c[b][2]; };
     if (count == 4 && (same(3, 2) || same(3, 0))) count = 3;
     PMobject* o = FaceLayerObject();
+    ChargeImportWork(kFaceWork);
     PMvertex* vs[4] = {};
     for (int i = 0; i < count; ++i) vs[i] = Grid(o).FindOrAdd(o, c[i][0], c[i][1], c[i][2], true);
     PMface* f = AppendFace(o, vs, vs + count);

@@ -9,21 +9,68 @@
 // cell of its own, named by its bits (far outside the range of the small cells). So no cell ever
 // holds the points of a whole far-off model, and the neighbours still find every point within d.
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <random>
 
 struct CellKey {
   long long x, y, z;
   bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
+// A hash of a few words, keyed afresh in every run of the program. Cells and points come from
+// coordinates a file chooses, and a hash anyone can compute can be inverted: a file could then
+// put every point in one bucket of a table and make each lookup walk all of them. With keys the
+// file cannot know, what it chooses spreads over the buckets. (Which bucket a key lands in
+// changes nothing but the time: every search looks a key up by its value.)
+namespace keyed_hash {
+
+// A bijective mixer (the finaliser of MurmurHash3): every input bit reaches every output bit.
+inline std::uint64_t Mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+inline const std::array<std::uint64_t, 2>& Keys() {
+  static const std::array<std::uint64_t, 2> keys = [] {
+    std::array<std::uint64_t, 2> k{};
+    try {
+      std::random_device device;
+      for (std::uint64_t& v : k) v = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    } catch (...) {
+      // No source of randomness: the clock and where the program was loaded still differ by run.
+      std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                           reinterpret_cast<std::uintptr_t>(&k);
+      for (std::uint64_t& v : k) v = seed = Mix(seed + 0x9E3779B97F4A7C15ull);
+    }
+    return k;
+  }();
+  return keys;
+}
+
+}  // namespace keyed_hash
+
+// Each word is mixed in under the run's keys, so which words collide depends on keys the input
+// never sees.
+inline std::size_t KeyedHash(const std::uint64_t* words, std::size_t n) {
+  const auto& k = keyed_hash::Keys();
+  std::uint64_t h = k[0];
+  for (std::size_t i = 0; i < n; ++i) h = keyed_hash::Mix((h ^ words[i]) + k[1]);
+  return static_cast<std::size_t>(h);
+}
+
 struct CellHash {
   std::size_t operator()(const CellKey& k) const {
-    std::size_t h = static_cast<std::size_t>(k.x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<std::size_t>(k.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    h ^= static_cast<std::size_t>(k.z) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-    return h;
+    const std::uint64_t words[3] = {static_cast<std::uint64_t>(k.x), static_cast<std::uint64_t>(k.y), static_cast<std::uint64_t>(k.z)};
+    return KeyedHash(words, 3);
   }
 };
 
@@ -32,4 +79,18 @@ inline long long GridCell(double c, double side, double exactBelow) {
   long long bits;
   std::memcpy(&bits, &c, sizeof bits);
   return bits;
+}
+
+// Whether points closer than `d` (at most half a cell) to the coordinate `c`, of cell `cell`, can
+// lie in the cell below (-1) and in the cell above (+1): when the coordinate less or more than
+// `d` lies there, with room for the rounding of that sum. Beside the cells of their own that
+// coordinates from `exactBelow` on have, no other cell holds a point that close. So a point looks
+// in the eight cells or so that its reach crosses, never fewer than hold such points.
+struct CellReach {
+  int below, above;
+};
+inline CellReach ReachOf(double c, long long cell, double d, double side, double exactBelow) {
+  if (!(std::fabs(c) < exactBelow)) return {0, 0};
+  const double margin = d + (d + std::fabs(c)) * 1e-15;
+  return {GridCell(c - margin, side, exactBelow) < cell ? -1 : 0, GridCell(c + margin, side, exactBelow) > cell ? 1 : 0};
 }

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <unordered_map>
 
+#include "HostileLoopFixtures.h"
 #include "importers/LoaderDXF.h"
+#include "importers/PointCells.h"
 #include "importers/TextImportSupport.h"
 #include "support/UiRecorder.h"
 
@@ -248,6 +251,30 @@ TEST_F(LoaderDXFTest, GridMergingMatchesTheListSearch) {
       EXPECT_EQ(v, g->vertices[chosen[i]]) << i;
     }
   }
+}
+
+// Cells that a fixed hash sends to one value spread over the buckets of the merge grid's table,
+// whose hash is keyed afresh in every run: no bucket holds more than a few of them.
+TEST(MergeGridHash, CellsChosenForOneFixedHashSpreadOverTheBuckets) {
+  const std::vector<tvtest::CollidingCell> cells = tvtest::CellsOfOneFixedHash(20000);
+  std::unordered_map<CellKey, int, CellHash> table;
+  for (const auto& c : cells) {
+    ASSERT_EQ(tvtest::FixedCellHash(c.x, c.y, c.z), tvtest::FixedCellHash(cells[0].x, cells[0].y, cells[0].z));
+    table.emplace(CellKey{c.x, c.y, c.z}, 0);
+  }
+  ASSERT_EQ(table.size(), cells.size());
+  std::size_t fullest = 0;
+  for (std::size_t b = 0; b < table.bucket_count(); ++b) fullest = std::max(fullest, table.bucket_size(b));
+  EXPECT_LE(fullest, 16u);
+}
+
+// 3DFACEs on such cells read as any others: each corner a point of its own.
+TEST_F(LoaderDXFTest, FacesOnCellsChosenForOneFixedHashMergeAsAnyOthers) {
+  ASSERT_EQ(Load(tvtest::DxfFacesInCellsOfOneFixedHash(2000)), 0);
+  const PMobject* l = Object(L"L");
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->faces.size(), 2000u);
+  EXPECT_EQ(l->vertices.size(), 6000u);
 }
 
 }  // namespace
