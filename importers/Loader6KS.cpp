@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/ImportBudget.h"
 #include "core/PMdoc.h"
 #include "core/mesh/PMedge.h"
 #include "importers/MeshAppend.h"
@@ -46,42 +48,136 @@ PMhalfedge* Following(PMhalfedge* c, std::size_t steps) {
 
 // An edge's end lies at a record's point when closer than 1e-5 (squared 1e-10): cells of twice
 // that, exact below 2^36, where neighbouring doubles come to lie 1/65536 apart.
-CellKey EndCell(double x, double y, double z) {
+CellKey EndCell(const double p[3]) {
   constexpr double kSide = 2e-5, kExactBelow = 68719476736.0;
-  return CellKey{GridCell(x, kSide, kExactBelow), GridCell(y, kSide, kExactBelow), GridCell(z, kSide, kExactBelow)};
+  return CellKey{GridCell(p[0], kSide, kExactBelow), GridCell(p[1], kSide, kExactBelow), GridCell(p[2], kSide, kExactBelow)};
+}
+
+// The work of reading a scene and applying its records, in the steps of the import budget (about a
+// nanosecond each), charged before it is done.
+constexpr std::uint64_t kObjectRecordWork = 50;   // an object record's type weighed
+constexpr std::uint64_t kPointWork = 200;         // a point placed in a shape and its twin
+constexpr std::uint64_t kFaceWork = 500;          // a face made in a shape and its twin
+constexpr std::uint64_t kEdgeRecordWork = 300;    // an edge record kept for the shape and its twin
+constexpr std::uint64_t kMaterialWork = 500;      // a material made
+constexpr std::uint64_t kPixelWork = 3;           // a texture pixel copied
+constexpr std::uint64_t kNameWork = 300;          // a name of the name table converted, an object named
+constexpr std::uint64_t kIndexEdgeWork = 300;     // an edge entered in the index of edge ends
+constexpr std::uint64_t kLookupWork = 100;        // a cell looked up in the index
+constexpr std::uint64_t kCandidateWork = 40;      // an edge gathered, sorted and kept for a pair of cells
+constexpr std::uint64_t kVisitWork = 10;          // a gathered edge weighed against a record
+constexpr std::uint64_t kRecordWork = 200;        // a record looked at
+constexpr std::uint64_t kCornerWork = 10;         // a corner entered in its vertex's list
+
+// A pair of cells, the lesser first: the edges near a record's two points are those of the pair of
+// their cells, whichever way round the record names them.
+struct CellPair {
+  CellKey a, b;
+  bool operator==(const CellPair& o) const { return a == o.a && b == o.b; }
+};
+struct CellPairHash {
+  std::size_t operator()(const CellPair& p) const {
+    const std::uint64_t words[6] = {static_cast<std::uint64_t>(p.a.x), static_cast<std::uint64_t>(p.a.y), static_cast<std::uint64_t>(p.a.z),
+                                    static_cast<std::uint64_t>(p.b.x), static_cast<std::uint64_t>(p.b.y), static_cast<std::uint64_t>(p.b.z)};
+    return KeyedHash(words, 6);
+  }
+};
+bool Less(const CellKey& a, const CellKey& b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }
+CellPair OrderedPair(const CellKey& a, const CellKey& b) { return Less(b, a) ? CellPair{b, a} : CellPair{a, b}; }
+
+// A record's two points exactly, the lesser first: records naming the same two places meet the
+// same edges.
+struct Places {
+  double p[6];
+  bool operator==(const Places& o) const { return std::memcmp(p, o.p, sizeof p) == 0; }
+};
+struct PlacesHash {
+  std::size_t operator()(const Places& k) const {
+    std::uint64_t words[6];
+    std::memcpy(words, k.p, sizeof words);
+    return KeyedHash(words, 6);
+  }
+};
+Places OrderedPlaces(const double a[3], const double b[3]) {
+  const bool swap = std::lexicographical_compare(b, b + 3, a, a + 3);
+  const double* first = swap ? b : a;
+  const double* second = swap ? a : b;
+  Places k;
+  std::copy(first, first + 3, k.p);
+  std::copy(second, second + 3, k.p + 3);
+  return k;
 }
 
 // The edges of one object by the cells of their two ends, so that the edges whose ends lie at a
 // record's two points are found among a few, not by looking along every edge for every record.
+// The edges near a pair of cells are gathered once, in list order, for every record of those
+// cells; and the records of the same two places go on from where the last of them stopped. A
+// record takes the first edge in list order that it matches and that is still there (and, to be
+// joined, still lies between two triangles); an edge once passed over for a record is never the
+// answer for a later record of the same places, since edges only ever go and triangles only ever
+// become quadrilaterals. So the records of one place cost their edges once, not once each.
 class EdgeEnds {
  public:
   explicit EdgeEnds(const PMobject* o) {
+    ChargeImportWork(kIndexEdgeWork * o->edges.size());
     for (std::size_t i = 0; i < o->edges.size(); ++i) {
       const PMedge* e = o->edges[i];
       if (!e->v1 || !e->v2) continue;
-      byFirst_[EndCell(e->v1->x, e->v1->y, e->v1->z)][EndCell(e->v2->x, e->v2->y, e->v2->z)].push_back(i);
+      const double a[3] = {e->v1->x, e->v1->y, e->v1->z}, b[3] = {e->v2->x, e->v2->y, e->v2->z};
+      byFirst_[EndCell(a)][EndCell(b)].push_back(static_cast<std::uint32_t>(i));
     }
   }
-  // Appends the positions of the edges whose first end lies in a cell next to `a` and whose second
-  // end lies in a cell next to `b`.
-  void Near(const double a[3], const double b[3], std::vector<std::size_t>& out) const {
-    const CellKey ca = EndCell(a[0], a[1], a[2]), cb = EndCell(b[0], b[1], b[2]);
-    for (long long dx = -1; dx <= 1; ++dx)
-      for (long long dy = -1; dy <= 1; ++dy)
-        for (long long dz = -1; dz <= 1; ++dz) {
-          const auto first = byFirst_.find(CellKey{ca.x + dx, ca.y + dy, ca.z + dz});
-          if (first == byFirst_.end()) continue;
-          for (long long ex = -1; ex <= 1; ++ex)
-            for (long long ey = -1; ey <= 1; ++ey)
-              for (long long ez = -1; ez <= 1; ++ez) {
-                const auto second = first->second.find(CellKey{cb.x + ex, cb.y + ey, cb.z + ez});
-                if (second != first->second.end()) out.insert(out.end(), second->second.begin(), second->second.end());
-              }
-        }
+
+  // Where the records of the two places of `r` stand: the edges near them in list order, and the
+  // first of those that a record marking a cut and a record joining two triangles may still take.
+  struct Search {
+    const std::vector<std::uint32_t>* candidates = nullptr;
+    std::size_t cut = 0;
+    std::size_t join = 0;
+  };
+  Search& SearchFor(const CRokinfo& r) {
+    auto [it, fresh] = searches_.try_emplace(OrderedPlaces(r.end1, r.end2));
+    if (fresh) it->second.candidates = &Near(EndCell(r.end1), EndCell(r.end2));
+    return it->second;
   }
 
  private:
-  std::unordered_map<CellKey, std::unordered_map<CellKey, std::vector<std::size_t>, CellHash>, CellHash> byFirst_;
+  // The edges whose one end lies in a cell next to `ca` and whose other end lies in a cell next
+  // to `cb`, in list order.
+  const std::vector<std::uint32_t>& Near(const CellKey& ca, const CellKey& cb) {
+    auto [it, fresh] = near_.try_emplace(OrderedPair(ca, cb));
+    if (!fresh) return it->second;
+    std::vector<const std::vector<std::uint32_t>*> lists;
+    for (const auto& [from, to] : {std::pair{ca, cb}, std::pair{cb, ca}}) {
+      ChargeImportWork(27 * kLookupWork);
+      for (long long dx = -1; dx <= 1; ++dx)
+        for (long long dy = -1; dy <= 1; ++dy)
+          for (long long dz = -1; dz <= 1; ++dz) {
+            const auto first = byFirst_.find(CellKey{from.x + dx, from.y + dy, from.z + dz});
+            if (first == byFirst_.end()) continue;
+            ChargeImportWork(27 * kLookupWork);
+            for (long long ex = -1; ex <= 1; ++ex)
+              for (long long ey = -1; ey <= 1; ++ey)
+                for (long long ez = -1; ez <= 1; ++ez) {
+                  const auto second = first->second.find(CellKey{to.x + ex, to.y + ey, to.z + ez});
+                  if (second != first->second.end()) lists.push_back(&second->second);
+                }
+          }
+    }
+    std::uint64_t gathered = 0;
+    for (const auto* l : lists) gathered += l->size();
+    ChargeImportWork(kCandidateWork * gathered);
+    std::vector<std::uint32_t>& out = it->second;
+    for (const auto* l : lists) out.insert(out.end(), l->begin(), l->end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    out.shrink_to_fit();
+    return out;
+  }
+
+  std::unordered_map<CellKey, std::unordered_map<CellKey, std::vector<std::uint32_t>, CellHash>, CellHash> byFirst_;
+  std::unordered_map<CellPair, std::vector<std::uint32_t>, CellPairHash> near_;
+  std::unordered_map<Places, Search, PlacesHash> searches_;
 };
 
 // What the joins of one object take away: its lists lose them once all records are applied, so
@@ -152,33 +248,36 @@ void ApplyRokinfoList(PMmodel* model) {
   for (PMobject* o : model->objects) bySerial.emplace(o->index, o);
   std::unordered_map<const PMobject*, EdgeEnds> ends;
   std::unordered_map<PMobject*, Joins> joins;
-  std::vector<std::size_t> candidates;
+  ChargeImportWork(kRecordWork * g_rokinfoList.size());
   for (const auto& r : g_rokinfoList) {
     if (!(r->count > 1 || r->split) || r->objectSerial <= 0) continue;
     const auto found = bySerial.find(r->objectSerial);
     if (found == bySerial.end()) continue;
     PMobject* o = found->second;
-    const EdgeEnds& edgeEnds = ends.try_emplace(o, o).first->second;
+    EdgeEnds& edgeEnds = ends.try_emplace(o, o).first->second;
     Joins& gone = joins[o];
     if (gone.edgeGone.empty()) gone.edgeGone.assign(o->edges.size(), 0);
-    // The edges near the record's points, both ways round, taken in list order: the first that
-    // matches is the one a search along the list finds.
-    candidates.clear();
-    edgeEnds.Near(r->end1, r->end2, candidates);
-    edgeEnds.Near(r->end2, r->end1, candidates);
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (std::size_t i : candidates) {
-      if (gone.edgeGone[i]) continue;
-      PMedge* e = o->edges[i];
+    EdgeEnds::Search& search = edgeEnds.SearchFor(*r);
+    const std::vector<std::uint32_t>& candidates = *search.candidates;
+    // The first edge near the record's points, in list order, that matches it: the one a search
+    // along the list finds.
+    auto matches = [&](std::size_t i) {
+      const PMedge* e = o->edges[i];
       const bool same = SquaredDistance(e->v1, r->end1) < 1e-10 && SquaredDistance(e->v2, r->end2) < 1e-10;
       const bool swapped = SquaredDistance(e->v1, r->end2) < 1e-10 && SquaredDistance(e->v2, r->end1) < 1e-10;
-      if (!same && !swapped) continue;
+      return same || swapped;
+    };
+    std::size_t& at = r->split ? search.join : search.cut;
+    std::uint64_t visited = 0;
+    for (; at < candidates.size(); ++at) {
+      if ((++visited & 1023) == 0) ChargeImportWork(1024 * kVisitWork);  // long walks pay as they go
+      const std::size_t i = candidates[at];
+      if (gone.edgeGone[i] || !matches(i)) continue;
+      PMedge* e = o->edges[i];
       if (r->split) {
         // Only two different triangles make a quadrilateral; an edge with one side, or between
         // faces already joined, is passed over.
-        if (!e->halfB || e->halfA->face == e->halfB->face || !IsTriangle(e->halfA->face) ||
-            !IsTriangle(e->halfB->face))
+        if (!e->halfB || e->halfA->face == e->halfB->face || !IsTriangle(e->halfA->face) || !IsTriangle(e->halfB->face))
           continue;
         JoinFacesAt(o, e, gone);
         gone.edgeGone[i] = 1;
@@ -187,10 +286,14 @@ void ApplyRokinfoList(PMmodel* model) {
       e->designation = 1;
       break;
     }
+    ChargeImportWork((visited & 1023) * kVisitWork);
   }
   for (auto& [o, gone] : joins)
     if (!gone.facesGone.empty()) TakeAwayJoined(o, gone);
   for (PMobject* o : model->objects) {
+    std::size_t corners = 0;
+    for (const PMface* f : o->faces) corners += f->corners.size();
+    ChargeImportWork(kCornerWork * corners);
     for (PMvertex* v : o->vertices) v->corners.clear();
     for (PMface* f : o->faces)
       for (PMhalfedge* c : f->corners) c->vertex->corners.push_back(c);
@@ -351,6 +454,7 @@ void Loader6KS::ReadGroup() {
 
 void Loader6KS::ReadObjectRecord() {
   UpdateProgress();
+  ChargeImportWork(kObjectRecordWork);
   if (!groups_.empty()) ++groups_.back().childrenRead;
   const std::int32_t type = I32();
   switch (type) {
@@ -397,6 +501,7 @@ void Loader6KS::ReadShape(bool discarded) {
   const std::int32_t pointCount = I32();
   for (std::int32_t i = 0; i < pointCount; ++i) {
     UpdateProgress();
+    ChargeImportWork(kPointWork);
     I32();
     const double p[4] = {in_.F64BE(), in_.F64BE(), in_.F64BE(), 1.0};
     SkipBytes(52);
@@ -414,6 +519,7 @@ void Loader6KS::ReadShape(bool discarded) {
   const std::int64_t points = static_cast<std::int64_t>(shape.o->vertices.size());
   for (std::int32_t i = 0; i < faceCount; ++i) {
     UpdateProgress();
+    ChargeImportWork(kFaceWork);
     I32();
     const std::int32_t idx[3] = {I32(), I32(), I32()};
     SkipBytes(12);
@@ -471,6 +577,7 @@ void Loader6KS::ReadShape(bool discarded) {
 
 void Loader6KS::ReadEdgeRecord(const Shape& shape) {
   UpdateProgress();
+  ChargeImportWork(kEdgeRecordWork);
   SkipBytes(4);
   const std::int32_t a = I32();
   const std::int32_t b = I32();
@@ -505,6 +612,7 @@ void Loader6KS::ReadMaterials() {
   materialBase_ += count;
   for (std::int32_t i = 0; i < count; ++i) {
     UpdateProgress();
+    ChargeImportWork(kMaterialWork);
     I32();
     double d[10];
     for (double& x : d) x = in_.F64BE();
@@ -530,6 +638,7 @@ void Loader6KS::ReadMaterials() {
       unsigned char* out = image->pixels.data();
       for (std::int32_t y = 0; y < h; ++y) {
         UpdateProgress();
+        ChargeImportWork(kPixelWork * static_cast<std::uint64_t>(w));
         for (std::int32_t x = 0; x < w; ++x) {
           in_.U8();
           *out++ = in_.U8();
@@ -567,6 +676,7 @@ void Loader6KS::NameParts() {
     return;
   }
   if (n < 0 || static_cast<std::uint64_t>(n) * 256u > in_.left()) throw import_exception{-2};
+  ChargeImportWork(kNameWork * (static_cast<std::uint64_t>(n) + model_->objects.size()));
   std::vector<std::wstring> names(static_cast<std::size_t>(n));
   for (std::wstring& name : names) {
     unsigned char record[256];

@@ -83,6 +83,18 @@ std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size, std::uint64
   return LoadResString(113) + L"\n" + ImportBudgetRefusalLine(c, size, inputBytes);
 }
 
+namespace {
+
+// The refusal of an import of `path` whose budget ran out of `ran`: written on the console line,
+// and the message for the user.
+std::wstring RefuseImport(const ImportBudget& budget, ImportCount ran, const std::wstring& path) {
+  const std::uint64_t input = budget.LimitedByInput(ran) ? budget.inputBytes() : 0;
+  ConsoleLine("%s: %s\n", ImportBudgetConsoleText(ran, budget.size(ran), input).c_str(), WideToUtf8(path).c_str());
+  return ImportRefusalMessage(ran, budget.size(ran), input);
+}
+
+}  // namespace
+
 int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message,
                     std::optional<ImportCount>* exhausted) {
   std::optional<ImportBudget> own;
@@ -122,9 +134,7 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   // A loader (or the texture decoding) that met the refusal where it could not throw has
   // returned on its own; the import is refused all the same.
   if (const std::optional<ImportCount> ran = budget->exhausted()) {
-    const std::uint64_t input = budget->LimitedByInput(*ran) ? budget->inputBytes() : 0;
-    message = ImportRefusalMessage(*ran, budget->size(*ran), input);
-    ConsoleLine("%s: %s\n", ImportBudgetConsoleText(*ran, budget->size(*ran), input).c_str(), WideToUtf8(path).c_str());
+    message = RefuseImport(*budget, *ran, path);
     if (exhausted) *exhausted = ran;
     return -1;
   }
@@ -149,6 +159,12 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
   doc->model->defaultMaterial.SetColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
 
   result.kind = format->kind;
+  // One budget for the loader and for the clean-up, which works through the edge records a 6KS
+  // file left: the caller's, or one of the road's sizes.
+  std::optional<ImportBudget> own;
+  ImportBudget* budget = CurrentImportBudget();
+  if (!budget) budget = &own.emplace();
+  ImportBudgetScope scope(*budget);
   result.status = RunImportLoader(format->loader, path, doc.get(), format->waitCursor, result.message, &result.exhausted);
   if (result.status < 0 || result.status == kImportReported) return result;
   if (result.status != kImportOk) {
@@ -162,6 +178,11 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
       result.message = kMsgModelOutOfRange;
       return result;
     }
+  } catch (const ImportBudgetExceeded& refused) {
+    result.message = RefuseImport(*budget, refused.count, path);
+    result.exhausted = refused.count;
+    result.status = -1;
+    return result;
   } catch (const std::bad_alloc&) {
     result.message = LoadResString(113);
     return result;

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
+#include "HostileLoopFixtures.h"
 #include "HostileTextFixtures.h"
 #include "ImportTestSupport.h"
+#include "core/ImportBudget.h"
+#include "core/PostLoad.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -228,6 +232,155 @@ TEST_F(SixKs, RecordsOnALargeGridJoinEveryDiagonalAndMarkTheBorder) {
   EXPECT_EQ(marked, n);
   EXPECT_EQ(o->edges.size(), std::size_t(2 * n * side));
   EXPECT_TRUE(tvtest::CheckModel(*r.doc->model));
+}
+
+// The model as the records left it: every face's corners by position, every edge's ends and
+// designation, in list order.
+std::vector<double> Shape(const PMmodel& m) {
+  std::vector<double> out;
+  for (const PMobject* o : m.objects) {
+    out.push_back(-1);
+    for (const PMface* f : o->faces) {
+      out.push_back(static_cast<double>(f->corners.size()));
+      for (const PMhalfedge* c : f->corners) out.insert(out.end(), {c->vertex->x, c->vertex->y, c->vertex->z, c->u, c->v});
+    }
+    for (const PMedge* e : o->edges) out.insert(out.end(), {e->v1->x, e->v1->y, e->v2->x, e->v2->y, double(e->designation)});
+  }
+  return out;
+}
+
+// Loads the scene and cleans its model up as the import does up to the records.
+std::unique_ptr<PMdoc> LoadedAndCleaned(const std::string& bytes) {
+  auto doc = std::make_unique<PMdoc>();
+  doc->model = new PMmodel(doc.get());
+  Loader6KS loader(L"/nonexistent/m.6ks", doc->model);
+  EXPECT_EQ(loader.Load(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+  CleanUpModel(*doc, false);
+  return doc;
+}
+
+// Records on points that lie on, beside (closer than 1e-5) and near (a little further) each
+// other, cuts and joins mixed: applied all at once, where the records of one place go on from
+// where the one before stopped, they leave the model that applying them one at a time leaves, and
+// the cuts are those a search along the edge list finds.
+TEST_F(SixKs, RecordsAppliedTogetherActAsEachOnItsOwn) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> pick(0, 3);
+  Sks::Node shape = tvtest::SksGrid(12);
+  const int side = 13;
+  // Every point again, on itself, 4e-6 beside it or 3e-5 from it, with triangles of its own.
+  const double offsets[4] = {0, 4e-6, 3e-5, 0};
+  const std::size_t gridPoints = shape.points.size();
+  for (std::size_t i = 0; i + side + 1 < gridPoints; i += 3) {
+    const double d = offsets[pick(rng)];
+    const auto base = static_cast<std::int32_t>(shape.points.size());
+    for (std::size_t k : {i, i + 1, i + side + 1}) shape.points.push_back({shape.points[k][0] + d, shape.points[k][1], d});
+    shape.faces.push_back({base, base + 1, base + 2});
+  }
+  std::uniform_int_distribution<int> point(0, static_cast<int>(shape.points.size()) - 1);
+  for (int r = 0; r < 3000; ++r) {
+    const int a = point(rng);
+    const int b = pick(rng) == 0 ? point(rng) : (a + (pick(rng) % 2 ? 1 : side + 1)) % static_cast<int>(shape.points.size());
+    shape.edges.push_back({a, b, pick(rng) < 2 ? 0x20 : (2 + pick(rng)) << 16});
+  }
+  Sks s = SksWithShapes({shape});
+  const std::string bytes = Encode6ks(s);
+
+  auto together = LoadedAndCleaned(bytes);
+  std::vector<std::unique_ptr<CRokinfo>> records;
+  for (const auto& r : g_rokinfoList) records.push_back(std::make_unique<CRokinfo>(*r));
+  ApplyRokinfoList(together->model);
+
+  auto alone = LoadedAndCleaned(bytes);
+  ClearRokinfoList();
+  for (const auto& r : records) {
+    g_rokinfoList.push_back(std::make_unique<CRokinfo>(*r));
+    ApplyRokinfoList(alone->model);
+    ClearRokinfoList();
+  }
+  EXPECT_EQ(Shape(*together->model), Shape(*alone->model));
+  EXPECT_TRUE(tvtest::CheckModel(*together->model));
+
+  // Cuts alone, against the search along the edge list.
+  auto cuts = LoadedAndCleaned(bytes);
+  std::vector<int> expected;
+  for (const PMobject* o : cuts->model->objects)
+    for (const PMedge* e : o->edges) expected.push_back(e->designation);
+  ClearRokinfoList();
+  for (const auto& r : records) {
+    if (r->split || r->count <= 1 || r->objectSerial <= 0) continue;
+    g_rokinfoList.push_back(std::make_unique<CRokinfo>(*r));
+    std::size_t at = 0;
+    for (const PMobject* o : cuts->model->objects) {
+      bool found = false;
+      for (const PMedge* e : o->edges) {
+        const auto near = [](const PMvertex* v, const double p[3]) {
+          const double dx = v->x - p[0], dy = v->y - p[1], dz = v->z - p[2];
+          return dx * dx + dy * dy + dz * dz < 1e-10;
+        };
+        if (!found && o->index == r->objectSerial &&
+            ((near(e->v1, r->end1) && near(e->v2, r->end2)) || (near(e->v1, r->end2) && near(e->v2, r->end1)))) {
+          expected[at] = 1;
+          found = true;
+        }
+        ++at;
+      }
+    }
+  }
+  ApplyRokinfoList(cuts->model);
+  std::vector<int> marked;
+  for (const PMobject* o : cuts->model->objects)
+    for (const PMedge* e : o->edges) marked.push_back(e->designation);
+  EXPECT_EQ(marked, expected);
+  ClearRokinfoList();
+}
+
+// Records that all name the same two places, where every triangle has an edge of its own: each
+// record meets the first edge there, and the edges are gathered once for all of them, so the work
+// grows with the records, not with records times edges.
+TEST_F(SixKs, RecordsOfOnePlaceCostTheirEdgesOnce) {
+  const struct {
+    const char* what;
+    std::int32_t flags;
+  } cases[] = {{"cuts", 2 << 16}, {"joins of edges with one side", 0x20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t work[2] = {};
+    for (int n : {500, 2000}) {
+      auto doc = LoadedAndCleaned(tvtest::SksRecordsOnOnePlace(n, n, c.flags));
+      ImportBudget budget;
+      {
+        ImportBudgetScope scope(budget);
+        ApplyRokinfoList(doc->model);
+      }
+      work[n == 2000] = budget.used(ImportCount::Work);
+      ASSERT_EQ(doc->model->objects.size(), 1u);
+      const PMobject* o = doc->model->objects[0];
+      EXPECT_EQ(o->faces.size(), static_cast<std::size_t>(n));  // an edge with one side is never joined
+      int marked = 0;
+      for (const PMedge* e : o->edges) marked += e->designation;
+      EXPECT_EQ(marked, c.flags == 0x20 ? 0 : 1);
+      ClearRokinfoList();
+    }
+    // Four times the records and edges: about four times the work (sixteen, were each record to
+    // gather every edge).
+    EXPECT_LT(work[1], 6 * work[0]);
+  }
+}
+
+// Records on places all a little apart, none of them the same: each gathers its own edges, and
+// the import that asks far more of that work than its file allows is refused, naming the work.
+TEST_F(SixKs, RecordsThatEachWalkEveryEdgeAreRefusedForTheWork) {
+  const auto path = Write("apart.6ks", tvtest::SksRecordsOnOnePlace(5000, 5000, 0x20, 1e-9));
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.work /= 100;
+  ImportBudget budget(sizes);
+  ImportBudgetScope scope(budget);
+  const ModelReadResult r = ReadModelFile(W(path));
+  EXPECT_EQ(r.doc, nullptr);
+  EXPECT_EQ(r.exhausted, ImportCount::Work);
+  EXPECT_NE(r.message.find(ImportBudgetRefusalLine(ImportCount::Work, budget.size(ImportCount::Work))), std::wstring::npos)
+      << WideToUtf8(r.message);
 }
 
 TEST_F(SixKs, HeaderlessAndRefusedFiles) {
