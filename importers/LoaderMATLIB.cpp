@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/CMyFilePath.h"
+#include "core/ImportBudget.h"
 #include "core/mesh/PMmodel.h"
 #include "importers/MeshAppend.h"
 #include "importers/StringSeparator.h"
@@ -38,6 +39,12 @@ int OptionArguments(std::string_view option, bool& vector) {
   }
   return -1;
 }
+
+// The work of reading, in the steps of the import budget (about a nanosecond each), charged
+// before it is done.
+constexpr std::uint64_t kWordWork = 10;       // a word read and weighed
+constexpr std::uint64_t kMaterialWork = 500;  // a material made
+constexpr std::uint64_t kTextByteWork = 4;    // a byte of a name or texture line converted or scanned
 
 bool IsNumber(std::string_view word) {
   double v;
@@ -90,9 +97,12 @@ int LoaderMATLIB::LoadBytes(const char* data, std::size_t size) {
 int LoaderMATLIB::Read(TextStream& in) {
   PMmaterial* current = nullptr;
   std::string_view word;
+  std::uint64_t words = 0;
   while (in.NextWord(word)) {
+    if ((++words & 4095) == 0) ChargeImportWork(4096 * kWordWork);
     if (word == "newmtl") {
       const std::string_view name = NameFromRest(in.RestOfLine());
+      ChargeImportWork(kMaterialWork + kTextByteWork * name.size());
       PMmaterial* m = AppendMaterial(model_);
       m->name = Utf8OrAnsiToWide(name);
       current = m;
@@ -112,6 +122,7 @@ int LoaderMATLIB::Read(TextStream& in) {
     } else if (word == "map_Kd" || word == "map_kd") {
       const std::string_view rest = in.RestOfLine();
       if (!current) continue;
+      ChargeImportWork(kTextByteWork * (rest.size() + path_.size()));
       const std::string name = TextureNameAfterOptions(NameFromRest(rest));
       const std::wstring wide = Utf8OrAnsiToWide(name);
       current->texturePath = CMyFilePath::IsAbsolutePath(wide) ? wide : CMyFilePath::GetFolder(path_) + wide;

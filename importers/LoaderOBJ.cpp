@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -38,22 +39,24 @@ struct MaterialLibrary {
   }
 };
 
-// Which file a library path names: the same file reached by other names is read once.
+// Which file a library path names: the same file reached by other names is read once. Empty
+// when there is nothing at the path: such a library has no materials, and opening it would fail.
 std::string LibraryKey(const std::wstring& path) {
   const std::string native = WideToUtf8(CMyFilePath::ToNativePath(path));
   struct stat st;
-  std::string key;
-  if (::stat(native.c_str(), &st) == 0) {
-    key.assign(1, '#');
-    key += std::to_string(st.st_dev);
-    key += ':';
-    key += std::to_string(st.st_ino);
-  } else {
-    key.assign(1, '/');
-    key += native;
-  }
-  return key;
+  if (::stat(native.c_str(), &st) != 0) return {};
+  return '#' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
 }
+
+// The work of reading, in the steps of the import budget (about a nanosecond each), charged
+// before it is done.
+constexpr std::uint64_t kWordWork = 10;            // a word read and weighed
+constexpr std::uint64_t kNameByteWork = 4;         // a byte of a name converted, joined or hashed
+constexpr std::uint64_t kObjectWork = 1'000;       // an object made
+constexpr std::uint64_t kFaceWork = 200;           // a face made
+constexpr std::uint64_t kCornerWork = 100;         // a corner made, with the vertex copy it may need
+constexpr std::uint64_t kLibraryLookWork = 5'000;  // a library's file looked for on the disk
+constexpr std::uint64_t kLibraryHeldBytes = 256;   // a library's entry held, besides its key
 
 // Deletes the materials of a library put away, giving their charge back.
 void DeleteMaterials(std::vector<PMmaterial*>& materials) {
@@ -82,13 +85,19 @@ struct ObjReader {
   // Every library the file names, read once. The model's list holds the materials of the library
   // beside the file until a "mtllib" replaces them; from then on it stays empty while the file is
   // read and takes the current library's materials at the end, so that naming libraries by turns
-  // costs nothing for their materials.
+  // costs nothing for their materials. A library named is looked for only when its materials are
+  // wanted (at a "usemtl", or at the end for the last one named): names that the next "mtllib"
+  // replaces cost the disk nothing. Libraries that are not there share one empty entry.
   std::map<std::string, MaterialLibrary> libraries;
+  bool replaced = false;                   // a "mtllib" has put the implicit library away
+  std::optional<std::wstring> pending;     // the library named last, not looked for yet
   MaterialLibrary* currentLibrary = nullptr;
+  MaterialLibrary missingLibrary;
   MaterialLibrary implicitLibrary;
   std::vector<PMface*> withMaterial;  // faces given a material of the current library
 
   void NewObject(std::string_view name) {
+    ChargeImportWork(kObjectWork + kNameByteWork * name.size());
     MakeRoomForOne(made, held);
     PMobject* o = AppendObject(model);
     o->name = Utf8OrAnsiToWide(name);
@@ -131,6 +140,7 @@ struct ObjReader {
     if (vn < 0) vn = count + 1 + vn;
     if (vn < 1 || vn > count) return false;
     ChargeImport(ImportCount::Corners, 1);
+    ChargeImportWork(kCornerWork);
     PMvertex* vertex = CopyFor(static_cast<std::size_t>(vn - 1));
     auto* corner = new PMhalfedge(vertex, face);
     face->corners.push_back(corner);
@@ -153,6 +163,7 @@ struct ObjReader {
       NewObject({});
     }
     ChargeImport(ImportCount::Faces, 1);
+    ChargeImportWork(kFaceWork);
     if (material >= 0) MakeRoomForOne(withMaterial, held);
     auto* face = new PMface(current);
     face->material = material;
@@ -181,31 +192,55 @@ struct ObjReader {
   }
 
   void ReplaceLibrary(std::string_view name) {
+    ChargeImportWork(kNameByteWork * (name.size() + path.size()));
     std::wstring lib = Utf8OrAnsiToWide(name);
     if (!CMyFilePath::IsAbsolutePath(lib)) lib = CMyFilePath::GetFolder(path) + lib;
-    if (!currentLibrary) DeleteMaterials(model->materials);
+    if (!replaced) DeleteMaterials(model->materials);
+    replaced = true;
     material = -1;
     // Faces read so far referred to the materials just put away.
     for (PMface* f : withMaterial) f->material = -1;
     withMaterial.clear();
-    auto [it, fresh] = libraries.try_emplace(LibraryKey(lib));
-    currentLibrary = &it->second;
-    if (fresh) {
-      ImportMTL(lib, model);
-      currentLibrary->materials.swap(model->materials);
-      currentLibrary->Index();
+    currentLibrary = nullptr;
+    pending = std::move(lib);
+  }
+
+  // Reads the library named last, unless it was read before (by whatever name) or is not there.
+  void LookForPendingLibrary() {
+    if (!pending) return;
+    const std::wstring lib = std::move(*pending);
+    pending.reset();
+    ChargeImportWork(kLibraryLookWork + kNameByteWork * lib.size());
+    std::string key = LibraryKey(lib);
+    if (key.empty()) {
+      currentLibrary = &missingLibrary;
+      return;
     }
+    const auto found = libraries.find(key);
+    if (found != libraries.end()) {
+      currentLibrary = &found->second;
+      return;
+    }
+    held.Hold(key.size() + kLibraryHeldBytes);
+    currentLibrary = &libraries[std::move(key)];
+    ImportMTL(lib, model);
+    currentLibrary->materials.swap(model->materials);
+    currentLibrary->Index();
   }
 
   void UseMaterial(std::string_view name) {
-    const MaterialLibrary& lib = currentLibrary ? *currentLibrary : implicitLibrary;
+    ChargeImportWork(kNameByteWork * name.size());
+    LookForPendingLibrary();
+    const MaterialLibrary& lib = replaced ? *currentLibrary : implicitLibrary;
     auto it = lib.firstByName.find(Utf8OrAnsiToWide(name));
     material = it == lib.firstByName.end() ? -1 : it->second;
   }
 
   // The model keeps the current library's materials; every other library read is deleted. (The
   // model's list is empty here, or holds what a library stopped while it was read had made.)
-  void KeepCurrentLibrary() {
+  // Unless `finished`, the library named last is not looked for: the model is not kept.
+  void KeepCurrentLibrary(bool finished) {
+    if (finished) LookForPendingLibrary();
     if (currentLibrary) {
       model->materials.insert(model->materials.end(), currentLibrary->materials.begin(), currentLibrary->materials.end());
       currentLibrary->materials.clear();
@@ -221,8 +256,10 @@ struct ObjReader {
   // 0 read, 1 a "v" or "vt" ran into the end of the file, 2 cancelled.
   int Read(TextCursor& in, ImportProgress* progress) {
     std::string_view word;
+    std::uint64_t words = 0;
     while (in.NextWord(word)) {
       if (progress && !progress->Update(in.pos(), in.size())) return 2;
+      if ((++words & 4095) == 0) ChargeImportWork(4096 * kWordWork);
       if (word[0] == '#') {
         in.SkipLine();
       } else if (word == "v") {
@@ -307,11 +344,11 @@ int LoaderOBJ::Read(TextCursor& in, ImportProgress* progress) {
   int status = 0;
   try {
     status = reader.Read(in, progress);
+    reader.KeepCurrentLibrary(status == 0);
   } catch (...) {
-    reader.KeepCurrentLibrary();
+    reader.KeepCurrentLibrary(false);
     throw;
   }
-  reader.KeepCurrentLibrary();
   if (status != 0) {
     // What was made stays in the model; the import road discards the document.
     for (PMobject* o : reader.made) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "HostileLoopFixtures.h"
+#include "core/ImportBudget.h"
 #include "importers/LoaderMATLIB.h"
 #include "importers/LoaderOBJ.h"
+#include "importers/ReadModelFile.h"
 #include "importers/TextImportSupport.h"
 #include "support/UiRecorder.h"
 
@@ -178,6 +181,64 @@ TEST_F(LoaderOBJTest, LibrariesNamedAgainGiveTheSameMaterialsAsReadAfresh) {
   std::vector<int> faces;
   for (const PMface* f : model().objects[0]->faces) faces.push_back(f->material);
   EXPECT_EQ(faces, (std::vector<int>{-1, -1, -1, -1, -1, 0}));  // the first x of a.mtl wins
+}
+
+// A library is looked for when its materials are wanted: at a "usemtl", or at the end for the
+// last one named. Libraries named in turn and replaced before any use are never read, and the
+// model keeps what it kept when every library was read as it was named.
+TEST_F(LoaderOBJTest, LibrariesAreReadOnlyWhenTheirMaterialsAreWanted) {
+  tvtest::WriteFile(folder.path() / "a.mtl", "newmtl x\nKd 1 0 0\n");
+  tvtest::WriteFile(folder.path() / "b.mtl", "newmtl y\nKd 0 1 0\n" + std::string(100000, '#') + "\n");
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+  const struct {
+    const char* what;
+    std::string obj;
+    std::vector<std::wstring> materials;
+    std::vector<int> faces;
+    bool bReadToo;  // whether b.mtl was read
+  } cases[] = {
+      {"the last named stays", "mtllib b.mtl\nmtllib a.mtl\n" + triangle + "usemtl x\nf 1 2 3\n", {L"x"}, {0}, false},
+      {"one used, another named last", "mtllib b.mtl\nusemtl y\n" + triangle + "f 1 2 3\nmtllib a.mtl\n", {L"x"}, {-1}, true},
+      {"named last and never used", triangle + "f 1 2 3\nmtllib a.mtl\nmtllib b.mtl\n", {L"y"}, {-1}, true},
+      {"missing, then used", "mtllib gone.mtl\nusemtl x\n" + triangle + "f 1 2 3\n", {}, {-1}, false},
+      {"missing last", "mtllib a.mtl\nusemtl x\n" + triangle + "f 1 2 3\nmtllib gone.mtl\n", {}, {-1}, false},
+      {"back to one read before", "mtllib a.mtl\nusemtl x\nmtllib gone.mtl\nusemtl x\nmtllib ./a.mtl\nusemtl x\n" + triangle + "f 1 2 3\n",
+       {L"x"}, {0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportBudget budget;
+    {
+      ImportBudgetScope scope(budget);
+      ASSERT_EQ(Load(c.obj), 0);
+    }
+    std::vector<std::wstring> names;
+    for (const PMmaterial* m : model().materials) names.push_back(m->name);
+    EXPECT_EQ(names, c.materials);
+    std::vector<int> faces;
+    for (const PMface* f : model().objects[0]->faces) faces.push_back(f->material);
+    EXPECT_EQ(faces, c.faces);
+    // The model files read: the OBJ file and the libraries read (b.mtl is the large one).
+    EXPECT_EQ(budget.inputBytes() > 100000, c.bReadToo);
+  }
+}
+
+// A million library names cost the import nothing until one is used; names each used at once are
+// looked for one by one, which is work charged to the import: past its allowance the import is
+// refused, naming the work.
+TEST_F(LoaderOBJTest, LibrariesLookedForOneByOneAreChargedAsWork) {
+  const auto named = tvtest::WriteFile(folder.path() / "named.obj", tvtest::ObjNamingMissingLibraries(20000, false));
+  const auto used = tvtest::WriteFile(folder.path() / "used.obj", tvtest::ObjNamingMissingLibraries(20000, true));
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.work /= 100;
+  for (const auto& [path, refused] : {std::pair{named, false}, std::pair{used, true}}) {
+    SCOPED_TRACE(path.filename().string());
+    ImportBudget budget(sizes);
+    ImportBudgetScope scope(budget);
+    const ModelReadResult r = ReadModelFile(tvtest::W(path));
+    EXPECT_EQ(r.doc == nullptr, refused) << WideToUtf8(r.message);
+    if (refused) EXPECT_EQ(r.exhausted, ImportCount::Work);
+  }
 }
 
 TEST_F(LoaderOBJTest, MissingEmptyAndCancelled) {
