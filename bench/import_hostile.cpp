@@ -39,6 +39,7 @@
 #include "support/UiRecorder.h"
 #include "tests/importers/ArchiveTestSupport.h"
 #include "tests/importers/HostileFixtures.h"
+#include "tests/importers/HostileLoopFixtures.h"
 
 namespace {
 
@@ -296,5 +297,70 @@ void BM_HostileMqoLongSkippedLine(benchmark::State& state) {
   ReadWhole(state, HostileFile("longline.mqo", [](const auto& p) { Save(p, tvtest::MqoLongSkippedLine(57u << 20)); }));
 }
 BENCHMARK(BM_HostileMqoLongSkippedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// ---- Loops of the unpacking and the loaders (archives, merge grid, 6KS records, OBJ libraries) ----
+// Hostile files whose cost lies in loops over what they list, each through the whole reading road
+// (goal: time <= 2 s + 0.1 s per MB read + 15 us per face kept, memory <= 300 MB + 20 MB per MB
+// read, or refused within 1 s naming what ran out):
+//  - KMZ archives of one-byte files each in a chain of folders of its own: 500 files 64 folders
+//    deep, 9,990 files one folder deep; beside them 9,990 files in one chain of 64 folders and an
+//    ordinary KMZ of 300 files in two folders (refused for the work of making and removing their
+//    folders, or read; "left" counts what stayed in the temporary folder);
+//  - a DXF of 60,000 3DFACEs whose corners lie in cells that a fixed, computable hash sends to one
+//    value (read in a moment; the model is then refused for its coordinates beyond 10^12);
+//  - a 6KS shape of 60,000 triangles on the same three places with 60,000 edge records naming them
+//    (cuts; joins of edges with one side), and the same with the triangles 1e-9 apart, where each
+//    record is a place of its own (refused for the work);
+//  - an OBJ file naming 1,000,000 missing material libraries, and 300,000 each used at once.
+
+void BM_HostileKmzFolders(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0)), depth = static_cast<int>(state.range(1));
+  const bool shared = state.range(2) != 0;
+  const std::string name = "folders_" + std::to_string(entries) + "_" + std::to_string(depth) + (shared ? "_shared" : "") + ".kmz";
+  ReadWhole(state, HostileFile(name, [&](const auto& p) { tvtest::WriteKmzWithFolders(p, entries, depth, shared); }));
+}
+// files, folders above each, one chain shared
+BENCHMARK(BM_HostileKmzFolders)
+    ->Args({500, 64, 0})
+    ->Args({9990, 1, 0})
+    ->Args({9990, 64, 1})
+    ->Args({300, 2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_HostileDxfCellsOfOneFixedHash(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  ReadWhole(state, HostileFile("fixedhash" + std::to_string(faces) + ".dxf",
+                               [&](const auto& p) { Save(p, tvtest::DxfFacesInCellsOfOneFixedHash(faces)); }));
+}
+BENCHMARK(BM_HostileDxfCellsOfOneFixedHash)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_Hostile6ksRecordsOnOnePlace(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::int32_t flags = state.range(1) == 0 ? (2 << 16) : 0x20;
+  const double apart = state.range(2) == 0 ? 0.0 : 1e-9;
+  const std::string name = "records" + std::to_string(n) + "_" + std::to_string(state.range(1)) + "_" + std::to_string(state.range(2)) + ".6ks";
+  ReadWhole(state, HostileFile(name, [&](const auto& p) { Save(p, tvtest::SksRecordsOnOnePlace(n, n, flags, apart)); }));
+}
+// triangles and records, 0 cuts / 1 joins, 0 on one place / 1 each a place of its own
+BENCHMARK(BM_Hostile6ksRecordsOnOnePlace)
+    ->Args({60000, 0, 0})
+    ->Args({60000, 1, 0})
+    ->Args({60000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_HostileObjMissingLibraries(benchmark::State& state) {
+  const int names = static_cast<int>(state.range(0));
+  const bool useEach = state.range(1) != 0;
+  ReadWhole(state, HostileFile("libraries" + std::to_string(names) + (useEach ? "_used" : "") + ".obj",
+                               [&](const auto& p) { Save(p, tvtest::ObjNamingMissingLibraries(names, useEach)); }));
+}
+// names, each used at once
+BENCHMARK(BM_HostileObjMissingLibraries)->Args({1000000, 0})->Args({300000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// ---- end of the loops of the unpacking and the loaders ----
 
 }  // namespace
