@@ -2,8 +2,7 @@
 // the import and the edge records. Whatever the bytes, the record walk ends, no count or length
 // moves it backwards or allocates beyond the bytes present, and the edge records never reach
 // outside their shape.
-// The input is read under an import budget of the import road's sizes, as a file would be: a
-// refusal for what ran out ends it like any failure.
+// The input is read under an import budget of the import road's sizes (ImportRoadBudget.h).
 //
 // Tests replay the seeds by including this file with TV_FUZZ_NO_ENTRY defined and calling
 // SksFuzzOne.
@@ -11,28 +10,24 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/ImportBudget.h"
 #include "core/PMdoc.h"
 #include "core/mesh/PMmodel.h"
+#include "fuzz/ImportRoadBudget.h"
 #include "importers/Loader6KS.h"
 #include "importers/ReadModelFile.h"
 
 inline int SksFuzzOne(const std::uint8_t* data, std::size_t size) {
   PMdoc doc;
   doc.model = new PMmodel(&doc);
-  ImportBudget budget;
-  ImportBudgetScope scope(budget);
-  budget.NoteInputFile(0, 0, size);
-  int status = -1;
-  try {
+  const int status = UnderImportBudget(size, 1, [&] {
+    int loaded;
     {
       Loader6KS loader(L"/nonexistent/fuzz.6ks", doc.model);
-      status = loader.Load(data, size);
+      loaded = loader.Load(data, size);
     }
-    if (status == 0) CleanUpImportedModel(doc, kImportKind6KS);
-  } catch (const ImportBudgetExceeded&) {
-    status = 1;  // refused: a failure
-  }
+    if (loaded == 0) CleanUpImportedModel(doc, kImportKind6KS);
+    return loaded;
+  });
   ClearRokinfoList();
   return status;
 }

@@ -1,8 +1,7 @@
 // libFuzzer target: Wavefront OBJ text through the loader, then the clean-up of the import.
 // Whatever the bytes, the loader ends, stays inside its buffer and leaves a model the clean-up
 // accepts. Material libraries and textures are looked for beside a path that names nothing.
-// The input is read under an import budget of the import road's sizes, as a file would be: a
-// refusal for what ran out ends it like any failure.
+// The input is read under an import budget of the import road's sizes (ImportRoadBudget.h).
 //
 // Tests replay the seeds by including this file with TV_FUZZ_NO_ENTRY defined and calling
 // ObjFuzzOne.
@@ -10,26 +9,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/ImportBudget.h"
 #include "core/PMdoc.h"
 #include "core/mesh/PMmodel.h"
 #include "importers/LoaderOBJ.h"
+#include "fuzz/ImportRoadBudget.h"
 #include "importers/ReadModelFile.h"
 
 inline int ObjFuzzOne(const std::uint8_t* data, std::size_t size) {
   PMdoc doc;
   doc.model = new PMmodel(&doc);
-  ImportBudget budget;
-  ImportBudgetScope scope(budget);
-  budget.NoteInputFile(0, 0, size);
-  try {
+  return UnderImportBudget(size, 1, [&] {
     LoaderOBJ loader(L"/nonexistent-fuzz-folder/model.obj", doc.model);
     const int status = loader.LoadBytes(reinterpret_cast<const char*>(data), size, nullptr);
     if (status == 0) CleanUpImportedModel(doc, kImportKindOther);
     return status;
-  } catch (const ImportBudgetExceeded&) {
-    return 1;  // refused: a failure
-  }
+  });
 }
 
 #ifndef TV_FUZZ_NO_ENTRY

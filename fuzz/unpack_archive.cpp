@@ -1,8 +1,7 @@
 // libFuzzer target: archive bytes (zip or 7z) unpacked into a private folder, kept as a tree and
 // flattened. Whatever the bytes, the unpacking ends, writes nothing outside the folder and
 // leaves no link behind; the folder is removed afterwards.
-// The input is read under an import budget of the import road's sizes, as a file would be: a
-// refusal for what ran out ends it like any failure.
+// The input is read under an import budget of the import road's sizes (ImportRoadBudget.h).
 //
 // Tests replay the seeds by including this file with TV_FUZZ_NO_ENTRY defined and calling
 // UnpackFuzzOne.
@@ -13,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/ImportBudget.h"
+#include "fuzz/ImportRoadBudget.h"
 #include "importers/ArchiveUnpack.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
@@ -27,14 +26,9 @@ inline int UnpackFuzzOne(const std::uint8_t* data, std::size_t size) {
   for (bool flatten : {false, true}) {
     TempFolder out("out", work.path());
     if (!out.ok()) continue;
-    ImportBudget budget;
-    ImportBudgetScope scope(budget);
-    budget.NoteInputFile(0, 0, size);
-    try {
-      result = static_cast<int>(UnpackArchive(Utf8ToWide(archive.string()), out.path(), flatten));
-    } catch (const ImportBudgetExceeded&) {
-      result = static_cast<int>(UnpackResult::TooLarge);  // refused: too large for the import
-    }
+    // A refusal is an archive too large for the import.
+    result = UnderImportBudget(size, static_cast<int>(UnpackResult::TooLarge),
+                               [&] { return static_cast<int>(UnpackArchive(Utf8ToWide(archive.string()), out.path(), flatten)); });
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(out.path(), ec); !ec && it != std::filesystem::recursive_directory_iterator();
          it.increment(ec)) {

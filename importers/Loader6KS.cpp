@@ -48,9 +48,29 @@ PMhalfedge* Following(PMhalfedge* c, std::size_t steps) {
 
 // An edge's end lies at a record's point when closer than 1e-5 (squared 1e-10): cells of twice
 // that, exact below 2^36, where neighbouring doubles come to lie 1/65536 apart.
+constexpr double kEndDistance = 1e-5, kEndCellSide = 2e-5, kEndExactBelow = 68719476736.0;
 CellKey EndCell(const double p[3]) {
-  constexpr double kSide = 2e-5, kExactBelow = 68719476736.0;
-  return CellKey{GridCell(p[0], kSide, kExactBelow), GridCell(p[1], kSide, kExactBelow), GridCell(p[2], kSide, kExactBelow)};
+  return CellKey{GridCell(p[0], kEndCellSide, kEndExactBelow), GridCell(p[1], kEndCellSide, kEndExactBelow),
+                 GridCell(p[2], kEndCellSide, kEndExactBelow)};
+}
+
+// The cell of a record's point and, along each axis, the neighbouring cells that ends closer
+// than 1e-5 to it can lie in.
+struct EndCells {
+  CellKey cell;
+  CellReach reach[3];
+  // The reach as six bits, for comparing and hashing.
+  unsigned Bits() const {
+    unsigned b = 0;
+    for (int i = 0; i < 3; ++i) b |= (reach[i].below ? 1u : 0u) << (2 * i) | (reach[i].above ? 2u : 0u) << (2 * i);
+    return b;
+  }
+};
+EndCells EndCellsOf(const double p[3]) {
+  EndCells e{EndCell(p), {}};
+  const long long cells[3] = {e.cell.x, e.cell.y, e.cell.z};
+  for (int i = 0; i < 3; ++i) e.reach[i] = ReachOf(p[i], cells[i], kEndDistance, kEndCellSide, kEndExactBelow);
+  return e;
 }
 
 // The work of reading a scene and applying its records, in the steps of the import budget (about a
@@ -69,21 +89,28 @@ constexpr std::uint64_t kVisitWork = 10;          // a gathered edge weighed aga
 constexpr std::uint64_t kRecordWork = 200;        // a record looked at
 constexpr std::uint64_t kCornerWork = 10;         // a corner entered in its vertex's list
 
-// A pair of cells, the lesser first: the edges near a record's two points are those of the pair of
-// their cells, whichever way round the record names them.
+// The cells around a record's two points, the lesser first: the edges near a record's two points
+// are those of these cells, whichever way round the record names them.
 struct CellPair {
-  CellKey a, b;
-  bool operator==(const CellPair& o) const { return a == o.a && b == o.b; }
+  EndCells a, b;
+  bool operator==(const CellPair& o) const { return a.cell == o.a.cell && b.cell == o.b.cell && a.Bits() == o.a.Bits() && b.Bits() == o.b.Bits(); }
 };
 struct CellPairHash {
   std::size_t operator()(const CellPair& p) const {
-    const std::uint64_t words[6] = {static_cast<std::uint64_t>(p.a.x), static_cast<std::uint64_t>(p.a.y), static_cast<std::uint64_t>(p.a.z),
-                                    static_cast<std::uint64_t>(p.b.x), static_cast<std::uint64_t>(p.b.y), static_cast<std::uint64_t>(p.b.z)};
-    return KeyedHash(words, 6);
+    const std::uint64_t words[7] = {static_cast<std::uint64_t>(p.a.cell.x), static_cast<std::uint64_t>(p.a.cell.y),
+                                    static_cast<std::uint64_t>(p.a.cell.z), static_cast<std::uint64_t>(p.b.cell.x),
+                                    static_cast<std::uint64_t>(p.b.cell.y), static_cast<std::uint64_t>(p.b.cell.z),
+                                    p.a.Bits() | std::uint64_t{p.b.Bits()} << 6};
+    return KeyedHash(words, 7);
   }
 };
-bool Less(const CellKey& a, const CellKey& b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }
-CellPair OrderedPair(const CellKey& a, const CellKey& b) { return Less(b, a) ? CellPair{b, a} : CellPair{a, b}; }
+bool Less(const EndCells& a, const EndCells& b) {
+  const CellKey& p = a.cell;
+  const CellKey& q = b.cell;
+  if (!(p == q)) return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+  return a.Bits() < b.Bits();
+}
+CellPair OrderedPair(const EndCells& a, const EndCells& b) { return Less(b, a) ? CellPair{b, a} : CellPair{a, b}; }
 
 // A record's two points exactly, the lesser first: records naming the same two places meet the
 // same edges.
@@ -137,29 +164,31 @@ class EdgeEnds {
   };
   Search& SearchFor(const CRokinfo& r) {
     auto [it, fresh] = searches_.try_emplace(OrderedPlaces(r.end1, r.end2));
-    if (fresh) it->second.candidates = &Near(EndCell(r.end1), EndCell(r.end2));
+    if (fresh) it->second.candidates = &Near(EndCellsOf(r.end1), EndCellsOf(r.end2));
     return it->second;
   }
 
  private:
-  // The edges whose one end lies in a cell next to `ca` and whose other end lies in a cell next
-  // to `cb`, in list order.
-  const std::vector<std::uint32_t>& Near(const CellKey& ca, const CellKey& cb) {
+  // The edges whose one end lies in a cell that ends close to `ca`'s point can lie in and whose
+  // other end lies in one of `cb`'s, in list order.
+  const std::vector<std::uint32_t>& Near(const EndCells& ca, const EndCells& cb) {
     auto [it, fresh] = near_.try_emplace(OrderedPair(ca, cb));
     if (!fresh) return it->second;
     std::vector<const std::vector<std::uint32_t>*> lists;
     for (const auto& [from, to] : {std::pair{ca, cb}, std::pair{cb, ca}}) {
+      const CellReach* f = from.reach;
+      const CellReach* t = to.reach;
       ChargeImportWork(27 * kLookupWork);
-      for (long long dx = -1; dx <= 1; ++dx)
-        for (long long dy = -1; dy <= 1; ++dy)
-          for (long long dz = -1; dz <= 1; ++dz) {
-            const auto first = byFirst_.find(CellKey{from.x + dx, from.y + dy, from.z + dz});
+      for (long long dx = f[0].below; dx <= f[0].above; ++dx)
+        for (long long dy = f[1].below; dy <= f[1].above; ++dy)
+          for (long long dz = f[2].below; dz <= f[2].above; ++dz) {
+            const auto first = byFirst_.find(CellKey{from.cell.x + dx, from.cell.y + dy, from.cell.z + dz});
             if (first == byFirst_.end()) continue;
             ChargeImportWork(27 * kLookupWork);
-            for (long long ex = -1; ex <= 1; ++ex)
-              for (long long ey = -1; ey <= 1; ++ey)
-                for (long long ez = -1; ez <= 1; ++ez) {
-                  const auto second = first->second.find(CellKey{to.x + ex, to.y + ey, to.z + ez});
+            for (long long ex = t[0].below; ex <= t[0].above; ++ex)
+              for (long long ey = t[1].below; ey <= t[1].above; ++ey)
+                for (long long ez = t[2].below; ez <= t[2].above; ++ez) {
+                  const auto second = first->second.find(CellKey{to.cell.x + ex, to.cell.y + ey, to.cell.z + ez});
                   if (second != first->second.end()) lists.push_back(&second->second);
                 }
           }

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <random>
 
+#include "core/geometry/ToleranceCells.h"
+
 struct CellKey {
   long long x, y, z;
   bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
@@ -29,16 +31,6 @@ struct CellKey {
 // changes nothing but the time: every search looks a key up by its value.)
 namespace keyed_hash {
 
-// A bijective mixer (the finaliser of MurmurHash3): every input bit reaches every output bit.
-inline std::uint64_t Mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
-
 inline const std::array<std::uint64_t, 2>& Keys() {
   static const std::array<std::uint64_t, 2> keys = [] {
     std::array<std::uint64_t, 2> k{};
@@ -49,7 +41,7 @@ inline const std::array<std::uint64_t, 2>& Keys() {
       // No source of randomness: the clock and where the program was loaded still differ by run.
       std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                            reinterpret_cast<std::uintptr_t>(&k);
-      for (std::uint64_t& v : k) v = seed = Mix(seed + 0x9E3779B97F4A7C15ull);
+      for (std::uint64_t& v : k) v = seed = MixBits(seed + 0x9E3779B97F4A7C15ull);
     }
     return k;
   }();
@@ -63,7 +55,7 @@ inline const std::array<std::uint64_t, 2>& Keys() {
 inline std::size_t KeyedHash(const std::uint64_t* words, std::size_t n) {
   const auto& k = keyed_hash::Keys();
   std::uint64_t h = k[0];
-  for (std::size_t i = 0; i < n; ++i) h = keyed_hash::Mix((h ^ words[i]) + k[1]);
+  for (std::size_t i = 0; i < n; ++i) h = MixBits((h ^ words[i]) + k[1]);
   return static_cast<std::size_t>(h);
 }
 

@@ -84,18 +84,6 @@ ImportBudgetSizes WithFaces(std::uint64_t faces) {
   return s;
 }
 
-// `libraries` different libraries of `materials` materials each, each named and used at once.
-fs::path WriteObjUsingEachLibrary(const fs::path& folder, int libraries, int materials) {
-  std::string obj;
-  const std::string library = MtlLibrary(materials);
-  for (int i = 0; i < libraries; ++i) {
-    const std::string name = "lib" + std::to_string(i) + ".mtl";
-    WriteFixture(folder / name, library);
-    obj += "mtllib " + name + "\nusemtl m0\n";
-  }
-  return WriteFixture(folder / "m.obj", obj + kObjTriangle);
-}
-
 struct HostileCase {
   const char* name;
   std::function<std::unique_ptr<Outcome>(const fs::path& folder)> run;
@@ -145,7 +133,7 @@ const HostileCase kCases[] = {
      ImportedWith(1, 1001)},
     // Each used as it is named, every one is read and its materials held.
     {"ObjUsing200LibrariesOf1001Materials",
-     [](const fs::path& f) { return Read(WriteObjUsingEachLibrary(f, 200, 1001)); },
+     [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 200, 1001, true)); },
      Refused(ImportCount::Materials, kImportBudgetSizes.materials)},
     {"ObjNaming150LibrariesKeepsTheLast",
      [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 150, 1000)); },

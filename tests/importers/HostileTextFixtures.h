@@ -76,13 +76,14 @@ inline std::filesystem::path WriteFixture(const std::filesystem::path& path, con
 inline const std::string kObjTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m0\nf 1 2 3\n";
 
 // `libraries` different libraries of `materials` materials each, all named by one OBJ file.
-inline std::filesystem::path WriteObjNamingLibraries(const std::filesystem::path& folder, int libraries, int materials) {
+inline std::filesystem::path WriteObjNamingLibraries(const std::filesystem::path& folder, int libraries, int materials,
+                                                     bool useEach = false) {
   std::string obj;
   const std::string library = MtlLibrary(materials);
   for (int i = 0; i < libraries; ++i) {
     const std::string name = "lib" + std::to_string(i) + ".mtl";
     WriteFixture(folder / name, library);
-    obj += "mtllib " + name + "\n";
+    obj += "mtllib " + name + "\n" + (useEach ? "usemtl m0\n" : "");
   }
   return WriteFixture(folder / "m.obj", obj + kObjTriangle);
 }

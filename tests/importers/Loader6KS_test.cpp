@@ -268,8 +268,9 @@ TEST_F(SixKs, RecordsAppliedTogetherActAsEachOnItsOwn) {
   std::uniform_int_distribution<int> pick(0, 3);
   Sks::Node shape = tvtest::SksGrid(12);
   const int side = 13;
-  // Every point again, on itself, 4e-6 beside it or 3e-5 from it, with triangles of its own.
-  const double offsets[4] = {0, 4e-6, 3e-5, 0};
+  // Every third point again, moved along x and z alike: onto itself, 5.7e-6 or 9.99e-6 beside it
+  // (within the records' 1e-5), or 4.2e-5 from it, with triangles of its own.
+  const double offsets[4] = {0, 4e-6, 3e-5, 7.064e-6};
   const std::size_t gridPoints = shape.points.size();
   for (std::size_t i = 0; i + side + 1 < gridPoints; i += 3) {
     const double d = offsets[pick(rng)];

@@ -208,16 +208,46 @@ TEST_F(LoaderDXFTest, LineEndsAndPaddedEntityNames) {
 
 // The grid finds exactly the vertex a search of the whole list finds: the first match for
 // polyface vertices, the last for 3DFACE corners. So it does far from the origin, where points a
-// merge distance apart are neighbouring numbers or the same number, and across 2^40, where the
-// grid's cells change from steps of the merge distance to single numbers.
+// merge distance apart are neighbouring numbers or the same number (and the numbers between are
+// a few or none), and across 2^40, where the grid's cells change from steps of the merge distance
+// to single numbers; for points on steps of 0.4e-4 and for points anywhere, so that every part of
+// a cell, its edges and middle too, decides which neighbouring cells a point looks in.
 TEST_F(LoaderDXFTest, GridMergingMatchesTheListSearch) {
-  for (const double offset : {0.0, 9.0e11, 0x1p40 - 3e-3, -0x1p40 - 2e-4, -1.5e12, 3e15}) {
+  const double offsets[] = {0.0, 9.0e11, 0x1p40 - 3e-3, -0x1p40 - 2e-4, -1.5e12, 3e15, 3.0e11, 1.5e11, 7.0e10, -3.3e11, 1e-3};
+  // Pairs: a point, then one as far from it along an axis as still merges (from near the middle
+  // of its cell, the second looks across the edge its reach only just crosses).
+  enum Placing { kSteps, kAnywhere, kPairs, kPairsFromTheMiddleOfACell };
+  for (const Placing placing : {kSteps, kAnywhere, kPairs, kPairsFromTheMiddleOfACell})
+  for (const double offset : offsets) {
     SCOPED_TRACE(offset);
+    SCOPED_TRACE(placing);
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> step(0, 40);
+    std::uniform_int_distribution<int> axis(0, 2);
+    std::uniform_real_distribution<double> spread(0.0, 16e-4);
+    auto coordinate = [&] { return placing == kSteps ? step(rng) * 0.4e-4 : spread(rng); };
     std::vector<std::array<double, 3>> points;
     for (int i = 0; i < 600; ++i) {
-      points.push_back({offset + step(rng) * 0.4e-4, offset + step(rng) * 0.4e-4, step(rng) * 0.4e-4});
+      if (placing >= kPairs && i % 2 == 1) {
+        std::array<double, 3> q = points.back();
+        const int a = axis(rng);
+        if (placing == kPairsFromTheMiddleOfACell) {
+          // The second point near the middle of its cell, the first as far from it as merges.
+          const double cell = 2e-4;
+          q[a] = (std::floor(q[a] / cell) + 0.5) * cell + spread(rng) * 1e-3;
+          std::array<double, 3> p = q;
+          p[a] = q[a] + (i % 4 == 1 ? 1e-4 : -1e-4);
+          while (!(std::fabs(p[a] - q[a]) < 1e-4)) p[a] = std::nextafter(p[a], q[a]);
+          points.back() = p;
+        } else {
+          const double from = q[a];
+          q[a] = from + (i % 4 == 1 ? 1e-4 : -1e-4);
+          while (!(std::fabs(q[a] - from) < 1e-4)) q[a] = std::nextafter(q[a], from);
+        }
+        points.push_back(q);
+        continue;
+      }
+      points.push_back({offset + coordinate(), offset + coordinate(), coordinate()});
     }
     std::ostringstream body;
     body.precision(17);
