@@ -307,7 +307,9 @@ BENCHMARK(BM_HostileMqoLongSkippedLine)->Unit(benchmark::kMillisecond)->UseRealT
 //    ordinary KMZ of 300 files in two folders (refused for the work of making and removing their
 //    folders, or read; "left" counts what stayed in the temporary folder);
 //  - a DXF of 60,000 3DFACEs whose corners lie in cells that a fixed, computable hash sends to one
-//    value (read in a moment; the model is then refused for its coordinates beyond 10^12);
+//    value (read in a moment; the model is then refused for its coordinates beyond 10^12), and one
+//    of 300,000 polyface vertices on 9,000 layers whose names the standard library's string hash
+//    sends to one value (read; the clean-up then drops the faceless layers);
 //  - a 6KS shape of 60,000 triangles on the same three places with 60,000 edge records naming them
 //    (cuts; joins of edges with one side), and the same with the triangles 1e-9 apart, where each
 //    record is a place of its own (refused for the work);
@@ -335,6 +337,14 @@ void BM_HostileDxfCellsOfOneFixedHash(benchmark::State& state) {
                                [&](const auto& p) { Save(p, tvtest::DxfFacesInCellsOfOneFixedHash(faces)); }));
 }
 BENCHMARK(BM_HostileDxfCellsOfOneFixedHash)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileDxfLayersOfOneStandardHash(benchmark::State& state) {
+  const int layers = static_cast<int>(state.range(0)), vertices = static_cast<int>(state.range(1));
+  ReadWhole(state, HostileFile("layers" + std::to_string(layers) + "_" + std::to_string(vertices) + ".dxf",
+                               [&](const auto& p) { Save(p, tvtest::DxfVerticesOnLayersOfOneStandardHash(layers, vertices)); }));
+}
+// layers, polyface vertices naming them
+BENCHMARK(BM_HostileDxfLayersOfOneStandardHash)->Args({9000, 300000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_Hostile6ksRecordsOnOnePlace(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

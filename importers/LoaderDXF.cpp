@@ -310,9 +310,9 @@ class DxfReader {
   std::string layer_;
   HeldImportBytes layerHeld_;
   PMobject* faceLayerObject_ = nullptr;                      // of layer_, when known
-  std::unordered_map<std::string, PMobject*> layers_;       // layers named by VERTEX records
+  std::unordered_map<std::string, PMobject*, KeyedStringHash> layers_;  // layers named by VERTEX records
   // Every object by name (a view of the object's own name), the last one wins.
-  std::unordered_map<std::wstring_view, PMobject*> byName_;
+  std::unordered_map<std::wstring_view, PMobject*, KeyedStringHash> byName_;
   std::unordered_map<PMobject*, VertexGrid> grids_;
   std::vector<PolyfaceVertex> polyface_;                     // vertices of the current POLYLINE
   std::map<int, int> materialOf_;

@@ -17,6 +17,7 @@
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "importers/HeldList.h"
+#include "importers/KeyedHash.h"
 #include "importers/LoaderMATLIB.h"
 #include "importers/MeshAppend.h"
 #include "importers/ModelLoader.h"
@@ -30,7 +31,7 @@ namespace {
 // A material library as read once: its materials in file order and where each name stands first.
 struct MaterialLibrary {
   std::vector<PMmaterial*> materials;
-  std::unordered_map<std::wstring, int> firstByName;
+  std::unordered_map<std::wstring, int, KeyedStringHash> firstByName;
 
   void Index() {
     firstByName.clear();

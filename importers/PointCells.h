@@ -9,55 +9,17 @@
 // cell of its own, named by its bits (far outside the range of the small cells). So no cell ever
 // holds the points of a whole far-off model, and the neighbours still find every point within d.
 
-#include <array>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <random>
 
-#include "core/geometry/ToleranceCells.h"
+#include "importers/KeyedHash.h"
 
 struct CellKey {
   long long x, y, z;
   bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
 };
-
-// A hash of a few words, keyed afresh in every run of the program. Cells and points come from
-// coordinates a file chooses, and a hash anyone can compute can be inverted: a file could then
-// put every point in one bucket of a table and make each lookup walk all of them. With keys the
-// file cannot know, what it chooses spreads over the buckets. (Which bucket a key lands in
-// changes nothing but the time: every search looks a key up by its value.)
-namespace keyed_hash {
-
-inline const std::array<std::uint64_t, 2>& Keys() {
-  static const std::array<std::uint64_t, 2> keys = [] {
-    std::array<std::uint64_t, 2> k{};
-    try {
-      std::random_device device;
-      for (std::uint64_t& v : k) v = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    } catch (...) {
-      // No source of randomness: the clock and where the program was loaded still differ by run.
-      std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                           reinterpret_cast<std::uintptr_t>(&k);
-      for (std::uint64_t& v : k) v = seed = MixBits(seed + 0x9E3779B97F4A7C15ull);
-    }
-    return k;
-  }();
-  return keys;
-}
-
-}  // namespace keyed_hash
-
-// Each word is mixed in under the run's keys, so which words collide depends on keys the input
-// never sees.
-inline std::size_t KeyedHash(const std::uint64_t* words, std::size_t n) {
-  const auto& k = keyed_hash::Keys();
-  std::uint64_t h = k[0];
-  for (std::size_t i = 0; i < n; ++i) h = MixBits((h ^ words[i]) + k[1]);
-  return static_cast<std::size_t>(h);
-}
 
 struct CellHash {
   std::size_t operator()(const CellKey& k) const {

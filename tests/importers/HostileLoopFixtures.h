@@ -5,7 +5,9 @@
 // Made in code, shared by the importer tests and the benchmarks.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -98,6 +100,65 @@ inline std::string DxfFacesInCellsOfOneFixedHash(int faces) {
   }
   s << "0\nENDSEC\n0\nEOF\n";
   return s.str();
+}
+
+// --- Names of one standard hash ------------------------------------------------------------
+
+// `n` names of sixteen bytes (letters and digits before, any bytes but line ends, NUL and blanks
+// after) to which the standard library's string hash (MurmurHash64A with its fixed seed) gives one
+// value: the second eight bytes are solved from the first. Each name is checked against
+// std::hash, so a library hashing strings otherwise gives no names.
+inline std::vector<std::string> NamesOfOneStandardHash(int n) {
+  constexpr std::uint64_t m = 0xc6a4a7935bd1e995ull, seed = 0xc70f6907ull;
+  constexpr int r = 47;
+  auto mix = [&](std::uint64_t k) {
+    k *= m;
+    k ^= k >> r;
+    return k * m;
+  };
+  // The inverse of m modulo 2^64, by Newton's steps.
+  std::uint64_t inverse = m;
+  for (int i = 0; i < 6; ++i) inverse *= 2 - m * inverse;
+  auto unmix = [&](std::uint64_t k) {
+    k *= inverse;
+    k ^= k >> r;  // a shift of half the word or more undoes itself
+    return k * inverse;
+  };
+  const std::uint64_t start = seed ^ (16 * m);
+  const std::uint64_t target = 0x0123456789ABCDEFull;  // the state after both blocks, before the finish
+  std::vector<std::string> names;
+  std::size_t expected = 0;
+  for (std::uint64_t i = 0; static_cast<int>(names.size()) < n; ++i) {
+    char first[9];
+    std::snprintf(first, sizeof first, "L%07llu", static_cast<unsigned long long>(i));
+    std::uint64_t b1;
+    std::memcpy(&b1, first, 8);
+    const std::uint64_t h1 = (start ^ mix(b1)) * m;
+    const std::uint64_t b2 = unmix((target * inverse) ^ h1);
+    char second[8];
+    std::memcpy(second, &b2, 8);
+    bool usable = true;
+    for (char c : second) usable = usable && c != '\n' && c != '\r' && c != '\0' && c != ' ' && c != '\t';
+    if (!usable) continue;
+    std::string name(first, 8);
+    name.append(second, 8);
+    const std::size_t h = std::hash<std::string>{}(name);
+    if (names.empty()) expected = h;
+    if (h != expected) return {};
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Polyface vertices on `layers` layers named as above, `vertices` in all, each naming its layer:
+// a table of layers keyed by the standard hash would walk every layer for every vertex.
+inline std::string DxfVerticesOnLayersOfOneStandardHash(int layers, int vertices) {
+  const std::vector<std::string> names = NamesOfOneStandardHash(layers);
+  std::string s = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n70\n64\n";
+  for (int v = 0; v < vertices && !names.empty(); ++v) {
+    s += "0\nVERTEX\n8\n" + names[static_cast<std::size_t>(v) % names.size()] + "\n10\n" + std::to_string(v) + "\n20\n0\n30\n0\n70\n192\n";
+  }
+  return s + "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
 }
 
 // --- 6KS edge records ----------------------------------------------------------------------

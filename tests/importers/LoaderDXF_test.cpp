@@ -298,6 +298,21 @@ TEST(MergeGridHash, CellsChosenForOneFixedHashSpreadOverTheBuckets) {
   EXPECT_LE(fullest, 16u);
 }
 
+// Layer names to which the standard library's string hash gives one value spread over the
+// buckets of the loader's tables of layers, and read as any others.
+TEST_F(LoaderDXFTest, LayerNamesOfOneStandardHashSpreadOverTheBuckets) {
+  const std::vector<std::string> names = tvtest::NamesOfOneStandardHash(20000);
+  ASSERT_EQ(names.size(), 20000u) << "the standard library's string hash is not the one the names were made for";
+  std::unordered_map<std::string, int, KeyedStringHash> table;
+  for (const std::string& n : names) table.emplace(n, 0);
+  std::size_t fullest = 0;
+  for (std::size_t b = 0; b < table.bucket_count(); ++b) fullest = std::max(fullest, table.bucket_size(b));
+  EXPECT_LE(fullest, 16u);
+  ASSERT_EQ(Load(tvtest::DxfVerticesOnLayersOfOneStandardHash(2000, 6000)), 0);
+  EXPECT_EQ(model().objects.size(), 2001u);  // the default object and one a layer
+  EXPECT_EQ(model().objects.back()->vertices.size(), 3u);
+}
+
 // 3DFACEs on such cells read as any others: each corner a point of its own.
 TEST_F(LoaderDXFTest, FacesOnCellsChosenForOneFixedHashMergeAsAnyOthers) {
   ASSERT_EQ(Load(tvtest::DxfFacesInCellsOfOneFixedHash(2000)), 0);

@@ -237,7 +237,9 @@ TEST_F(LoaderOBJTest, LibrariesLookedForOneByOneAreChargedAsWork) {
     ImportBudgetScope scope(budget);
     const ModelReadResult r = ReadModelFile(tvtest::W(path));
     EXPECT_EQ(r.doc == nullptr, refused) << WideToUtf8(r.message);
-    if (refused) EXPECT_EQ(r.exhausted, ImportCount::Work);
+    if (refused) {
+      EXPECT_EQ(r.exhausted, ImportCount::Work);
+    }
   }
 }
 
