@@ -83,9 +83,9 @@ constexpr std::uint64_t kMaterialWork = 500;      // a material made
 constexpr std::uint64_t kPixelWork = 3;           // a texture pixel copied
 constexpr std::uint64_t kNameWork = 300;          // a name of the name table converted, an object named
 constexpr std::uint64_t kIndexEdgeWork = 300;     // an edge entered in the index of edge ends
-constexpr std::uint64_t kLookupWork = 100;        // a cell looked up in the index
+constexpr std::uint64_t kLookupWork = 50;         // a cell looked up in the index
 constexpr std::uint64_t kCandidateWork = 40;      // an edge gathered, sorted and kept for a pair of cells
-constexpr std::uint64_t kVisitWork = 10;          // a gathered edge weighed against a record
+constexpr std::uint64_t kVisitWork = 20;          // a gathered edge weighed against a record
 constexpr std::uint64_t kRecordWork = 200;        // a record looked at
 constexpr std::uint64_t kCornerWork = 10;         // a corner entered in its vertex's list
 
@@ -178,13 +178,13 @@ class EdgeEnds {
     for (const auto& [from, to] : {std::pair{ca, cb}, std::pair{cb, ca}}) {
       const CellReach* f = from.reach;
       const CellReach* t = to.reach;
-      ChargeImportWork(27 * kLookupWork);
+      ChargeImportWork(Cells(f) * kLookupWork);
       for (long long dx = f[0].below; dx <= f[0].above; ++dx)
         for (long long dy = f[1].below; dy <= f[1].above; ++dy)
           for (long long dz = f[2].below; dz <= f[2].above; ++dz) {
             const auto first = byFirst_.find(CellKey{from.cell.x + dx, from.cell.y + dy, from.cell.z + dz});
             if (first == byFirst_.end()) continue;
-            ChargeImportWork(27 * kLookupWork);
+            ChargeImportWork(Cells(t) * kLookupWork);
             for (long long ex = t[0].below; ex <= t[0].above; ++ex)
               for (long long ey = t[1].below; ey <= t[1].above; ++ey)
                 for (long long ez = t[2].below; ez <= t[2].above; ++ez) {
@@ -202,6 +202,13 @@ class EdgeEnds {
     out.erase(std::unique(out.begin(), out.end()), out.end());
     out.shrink_to_fit();
     return out;
+  }
+
+  // How many cells a point's reach crosses.
+  static std::uint64_t Cells(const CellReach* r) {
+    std::uint64_t n = 1;
+    for (int i = 0; i < 3; ++i) n *= static_cast<std::uint64_t>(r[i].above - r[i].below + 1);
+    return n;
   }
 
   std::unordered_map<CellKey, std::unordered_map<CellKey, std::vector<std::uint32_t>, CellHash>, CellHash> byFirst_;

@@ -40,7 +40,7 @@ double Distance(const PMvertex* v, double x, double y, double z) {
 // The work of reading, in the steps of the import budget (about a nanosecond each), charged
 // before it is done.
 constexpr std::uint64_t kPairWork = 20;        // a code and value read and weighed
-constexpr std::uint64_t kFindWork = 1'000;     // the cells around a point looked up (8 or so, at most 27)
+constexpr std::uint64_t kLookupWork = 50;      // a cell around a point looked up
 constexpr std::uint64_t kDistanceWork = 5;     // a vertex of those cells weighed against the point
 constexpr std::uint64_t kFaceWork = 300;       // a face and its corners made
 
@@ -58,9 +58,9 @@ class VertexGrid {
   PMvertex* FindOrAdd(PMobject* o, double x, double y, double z, bool last) {
     const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
     if (finite) {
-      ChargeImportWork(kFindWork);
       const long long cx = CellOf(x), cy = CellOf(y), cz = CellOf(z);
       const CellReach rx = Reach(x, cx), ry = Reach(y, cy), rz = Reach(z, cz);
+      ChargeImportWork(kLookupWork * static_cast<std::uint64_t>((rx.above - rx.below + 1) * (ry.above - ry.below + 1) * (rz.above - rz.below + 1)));
       long long best = -1;
       for (long long dx = rx.below; dx <= rx.above; ++dx) {
         for (long long dy = ry.below; dy <= ry.above; ++dy) {
