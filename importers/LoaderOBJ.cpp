@@ -51,13 +51,13 @@ std::string LibraryKey(const std::wstring& path) {
 
 // The work of reading, in the steps of the import budget (about a nanosecond each), charged
 // before it is done.
-constexpr std::uint64_t kWordWork = 10;            // a word read and weighed
-constexpr std::uint64_t kNameByteWork = 4;         // a byte of a name converted, joined or hashed
-constexpr std::uint64_t kObjectWork = 1'000;       // an object made
-constexpr std::uint64_t kFaceWork = 200;           // a face made
-constexpr std::uint64_t kCornerWork = 100;         // a corner made, with the vertex copy it may need
-constexpr std::uint64_t kLibraryLookWork = 5'000;  // a library's file looked for on the disk
-constexpr std::uint64_t kLibraryHeldBytes = 256;   // a library's entry held, besides its key
+constexpr std::uint64_t kWordWork = 10;             // a word read and weighed
+constexpr std::uint64_t kNameByteWork = 4;          // a byte of a name converted, joined or hashed
+constexpr std::uint64_t kObjectWork = 1'000;        // an object made
+constexpr std::uint64_t kFaceWork = 200;            // a face made
+constexpr std::uint64_t kCornerWork = 100;          // a corner made, with the vertex copy it may need
+constexpr std::uint64_t kLibraryLookWork = 10'000;  // a library's file looked for on the disk
+constexpr std::uint64_t kLibraryHeldBytes = 256;    // a library's entry held, besides its key
 
 // Deletes the materials of a library put away, giving their charge back.
 void DeleteMaterials(std::vector<PMmaterial*>& materials) {
