@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -43,6 +44,7 @@
 #include "app/WindowStacking.h"
 #include "app/CommandTable.h"
 #include "app/OutputCommands.h"
+#include "core/CMyFilePath.h"
 #include "core/FontNames.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -225,12 +227,36 @@ TEST(MainFrameGui, ModalProgressWindowBlocksCommandsAndClosing) {
   EXPECT_EQ(CProgressWnd::ModalCount(), 0);
 }
 
-TEST(MainFrameGui, SplashGoesAfter750Milliseconds) {
-  AppRun run;
+// The start-up shows the splash with a one-shot timer of 750 ms, and the splash goes when that
+// timer fires. The timer is taken over and fired here rather than waited for, so a start-up that
+// takes longer than 750 ms changes nothing. (The start-up runs no events before it returns, so
+// the splash it made is still there when it returns, however long it took.)
+TEST(MainFrameGui, SplashGoesWhenItsTimerOf750MillisecondsFires) {
+  CSplashWnd* splash = nullptr;
+  int interval = 0;
+  bool oneShot = false, running = false;
+  AppRun run([&] {
+    splash = CSplashWnd::Current();
+    if (!splash) return;
+    interval = splash->timer().GetInterval();
+    oneShot = splash->timer().IsOneShot();
+    running = splash->timer().IsRunning();
+    splash->timer().Stop();
+  });
   ASSERT_TRUE(run.started);
-  EXPECT_NE(CSplashWnd::Current(), nullptr);
-  PumpUntil([] { return CSplashWnd::Current() == nullptr; });
+  ASSERT_NE(splash, nullptr) << "the start-up shows the splash";
+  EXPECT_EQ(interval, 750);
+  EXPECT_TRUE(oneShot);
+  EXPECT_TRUE(running);
+  // Without its timer the splash stays while the window is placed and events run.
+  Pump(100);
+  ASSERT_EQ(CSplashWnd::Current(), splash);
+  EXPECT_TRUE(splash->IsShown());
+  splash->timer().Notify();
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
+  // Gone for good: its window is destroyed once events run.
+  wxWeakRef<wxWindow> gone(splash);
+  EXPECT_TRUE(PumpUntil([&] { return !gone; }));
 }
 
 bool SplitSettled(CMainFrame* f, double ratio);
@@ -662,6 +688,107 @@ TEST(MainFrameGui, RecentFilesAreListedSavedAndRestored) {
   wxMenuItem* first = again.frame()->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetItemLabel().ToStdWstring(), L"&1 /data/b.tvd");
+}
+
+// A path with an ampersand is listed as it is; only the number is the item's key.
+TEST(MainFrameGui, RecentFileWithAnAmpersandIsListedAsItIs) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    g_app->AddToRecentFileList(L"/data/R&D/a&&b.tvd");
+    wxMenuItem* first = run.frame()->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetItemLabelText().ToStdWstring(), L"1 /data/R&D/a&&b.tvd");
+    EXPECT_EQ(g_app->recentFiles().front(), L"/data/R&D/a&&b.tvd");
+  }
+  ForgetRecentFiles();
+}
+
+// Chooses a command of the main window's menus, as a click on its item does.
+void ChooseMenu(CMainFrame* f, unsigned id) {
+  wxCommandEvent menu(wxEVT_MENU, CMainFrame::WindowIdOf(id));
+  f->ProcessWindowEvent(menu);
+}
+
+std::wstring SavedRecentFile(int n) {
+  wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+  return config.Read(wxString::Format("/Recent File List/File%d", n), wxString("(none)")).ToStdWstring();
+}
+
+// What the window shows after `path` was opened from the recent files, with `list` as the list.
+void ExpectOpenedFromTheList(CMainFrame* f, const std::wstring& path, const std::vector<std::wstring>& list) {
+  EXPECT_EQ(g_pmdoc->path, path);
+  EXPECT_EQ(g_app->document()->pathName(), path);
+  EXPECT_EQ(f->GetTitle().ToStdWstring(),
+            CMyFilePath::GetNameWithoutExtension(path) + L" - " + LoadResString(AFX_IDS_APP_TITLE));
+  EXPECT_EQ(sLastDataOpenedDir, CMyFilePath::GetFolder(path));
+  EXPECT_EQ(g_app->recentFiles(), list);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    wxMenuItem* item = f->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1 + static_cast<unsigned>(i)));
+    ASSERT_NE(item, nullptr) << i;
+    EXPECT_EQ(item->GetItemLabel().ToStdWstring(), L"&" + std::to_wstring(i + 1) + L" " + list[i]);
+  }
+}
+
+// Document A, then B, then File > 2: A opens and goes to the top of the list, B second; the
+// next start finds the list as it was left. Nothing is said on the way (a dialog fails the test
+// rather than waiting for an answer).
+TEST(MainFrameGui, TheSecondRecentFileOpensFromTheFileMenu) {
+  ForgetRecentFiles();
+  const std::wstring a = SampleDocumentPath(), b = MultiPageDocumentPath();
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    wxTestingModalHook noDialog(__FILE__, __LINE__);
+    g_app->OpenDocumentFile(a);
+    g_app->OpenDocumentFile(b);
+    ASSERT_EQ(g_app->recentFiles(), (std::vector<std::wstring>{b, a}));
+    PMdoc* before = g_pmdoc;
+    ChooseMenu(f, ID_FILE_MRU_FILE1 + 1);
+    EXPECT_NE(g_pmdoc, before);
+    ExpectOpenedFromTheList(f, a, {a, b});
+    // And back: File > 2 is B now.
+    ChooseMenu(f, ID_FILE_MRU_FILE1 + 1);
+    ExpectOpenedFromTheList(f, b, {b, a});
+    // Given one of its own entries, the list moves it to the top.
+    g_app->AddToRecentFileList(g_app->recentFiles()[1]);
+    EXPECT_EQ(g_app->recentFiles(), (std::vector<std::wstring>{a, b}));
+  }
+  EXPECT_EQ(SavedRecentFile(1), a);
+  EXPECT_EQ(SavedRecentFile(2), b);
+  EXPECT_EQ(SavedRecentFile(3), L"(none)");
+  ForgetRecentFiles();
+}
+
+// A list of one: the sample, listed by an earlier run, opened with File > 1 stays the one entry,
+// and the list is saved as it was.
+TEST(MainFrameGui, TheOnlyRecentFileOpensFromTheFileMenu) {
+  const std::wstring sample = SampleDocumentPath();
+  ForgetRecentFiles();
+  {
+    wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    config.Write("/Recent File List/File1", wxString(sample));
+    config.Flush();
+  }
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    ASSERT_EQ(g_app->recentFiles(), std::vector<std::wstring>{sample});
+    wxTestingModalHook noDialog(__FILE__, __LINE__);
+    ChooseMenu(f, ID_FILE_MRU_FILE1);
+    ASSERT_NE(g_pmdoc->model, nullptr);
+    ExpectOpenedFromTheList(f, sample, {sample});
+    // Chosen again, the same.
+    ChooseMenu(f, ID_FILE_MRU_FILE1);
+    ExpectOpenedFromTheList(f, sample, {sample});
+  }
+  EXPECT_EQ(SavedRecentFile(1), sample);
+  EXPECT_EQ(SavedRecentFile(2), L"(none)");
+  ForgetRecentFiles();
 }
 
 // A notice raised while a view is being sized waits until the size event is over and is shown
