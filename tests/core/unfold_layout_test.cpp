@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <list>
 #include <random>
@@ -210,6 +211,82 @@ TEST(PartLayoutPacking, SameArrangementAsThePlainScan) {
         ASSERT_EQ(mine[i].y, plain[i].y) << i;
       }
     }
+  }
+}
+
+TEST(PartLayoutPacking, PartsOfOneSizeMatchThePlainScan) {
+  // Parts that all search the page cells, a page or half a page each, alone and with parts of
+  // other sizes before or after them: a cell blocked for every part still to come is not tried
+  // again, and the arrangement stays the plain scan's.
+  struct Case {
+    const char* why;
+    double spacing;
+    std::vector<std::pair<int, std::array<double, 2>>> runs;  // count, width and height, tallest first
+  } cases[] = {
+      {"one to a page", 10.0, {{150, {150, 240}}}},
+      {"two to a page", 10.0, {{200, {100, 100}}}},
+      {"two pages wide", 10.0, {{60, {300, 200}}}},
+      {"one to a page, then one small part", 10.0, {{120, {150, 240}}, {1, {5, 5}}}},
+      {"one to a page, then half pages, then small parts", 5.0, {{60, {150, 240}}, {60, {80, 120}}, {30, {20, 30}}}},
+      {"larger than a page, then one to a page", 10.0, {{4, {400, 600}}, {100, {150, 240}}}},
+  };
+  for (const Case& k : cases) {
+    LayoutFixture f;
+    g_layoutKeepInPages = true;
+    g_layoutPartSpacingMM = k.spacing;
+    std::vector<LayoutRect> mine;
+    for (const auto& [count, size] : k.runs)
+      for (int i = 0; i < count; ++i) {
+        LayoutRect r;
+        r.width = size[0];
+        r.height = size[1];
+        mine.push_back(r);
+      }
+    std::vector<LayoutRect> plain = mine;
+    std::vector<LayoutRect*> order;
+    for (LayoutRect& r : mine) order.push_back(&r);
+    PartLayout layout(&f.sheet, f.doc.get());
+    const LayoutRect block = layout.PackRects(order);
+    PlainPacker ref{layout.printableWidth(), layout.printableHeight(), layout.printableHeight() / layout.printableWidth(),
+                    k.spacing, true};
+    const auto extent = ref.Pack(plain);
+    SCOPED_TRACE(k.why);
+    EXPECT_EQ(block.width, extent.first);
+    EXPECT_EQ(block.height, extent.second);
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+      ASSERT_EQ(mine[i].x, plain[i].x) << i;
+      ASSERT_EQ(mine[i].y, plain[i].y) << i;
+    }
+  }
+}
+
+TEST(PartLayoutPacking, ThousandsOfPartsOfAPageEachFillThePageCellsInShellOrder) {
+  // 6,000 parts of one size that fit a page each but never two: the first at the origin, every
+  // other at the top-left corner of the next free cell, shell by shell ((1, 0), (0, 1), (1, 1),
+  // (2, 0), (2, 1), (0, 2), (1, 2), (2, 2), ...). Each search starts where the last one ended, so
+  // this is quick however many pages there are; trying every cell from the first would take time
+  // in the square of the parts.
+  LayoutFixture f;
+  g_layoutKeepInPages = true;
+  g_layoutPartSpacingMM = 10.0;
+  std::vector<LayoutRect> rects(6000);
+  for (LayoutRect& r : rects) {
+    r.width = 150;
+    r.height = 240;
+  }
+  std::vector<LayoutRect*> order;
+  for (LayoutRect& r : rects) order.push_back(&r);
+  PartLayout layout(&f.sheet, f.doc.get());
+  layout.PackRects(order);
+  const double W = layout.printableWidth(), H = layout.printableHeight();
+  std::vector<std::pair<int, int>> cells{{0, 0}};
+  for (int shell = 1; cells.size() < rects.size(); ++shell) {
+    for (int k = 0; k < shell; ++k) cells.push_back({shell, k});
+    for (int k = 0; k <= shell; ++k) cells.push_back({k, shell});
+  }
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    ASSERT_EQ(rects[i].x, cells[i].first * W + 5.0) << i;
+    ASSERT_EQ(rects[i].y, cells[i].second * H + 5.0) << i;
   }
 }
 
