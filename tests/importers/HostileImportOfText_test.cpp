@@ -73,6 +73,14 @@ Check ImportedWith(std::size_t faces, std::size_t materials = 0) {
   };
 }
 
+// Imported as one object of that name.
+std::string ObjectNamed(const Outcome& o, const std::wstring& name) {
+  if (!o.imported) return "refused: " + WideToUtf8(o.message);
+  const auto& objects = o.doc->model->objects;
+  if (objects.size() != 1) return std::to_string(objects.size()) + " objects";
+  return objects[0]->name == name ? "" : "named with " + std::to_string(objects[0]->name.size()) + " characters";
+}
+
 ImportBudgetSizes WithTextBytes(std::uint64_t bytes) {
   ImportBudgetSizes s = kImportBudgetSizes;
   s.textBytes = bytes;
@@ -112,6 +120,17 @@ const HostileCase kCases[] = {
     {"DxfLayerNameOf4MBKeptBy20000Faces",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 20000))); },
      ImportedWith(20000)},
+    // A part is named after its object, and the document stores every part's name: a name is cut
+    // where it enters, so its length does not count again for every part.
+    {"DxfLayerNameOf4MBIsCutTo255Characters",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 3))); },
+     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
+    {"DxfLayerNameOf255CharactersIsKept",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(255, 1))); },
+     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
+    {"DxfLayerNameOf256CharactersIsCut",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(256, 1))); },
+     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
     {"DxfLayerNameOf4MBPastTheTextHeld",
      [](const fs::path& f) {
        return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 2)), WithTextBytes(std::uint64_t{4} << 20));
