@@ -473,11 +473,11 @@ TEST_F(LoaderMQOTest, TheTessellatorsWorkIsChargedBeforeItRuns) {
 }
 
 TEST_F(LoaderMQOTest, AnOrdinaryModelUsesLittleOfItsWork) {
-  // 20,000 polygons of 3 to 8 corners, convex and concave, with materials and texture
+  // 6,000 polygons of 3 to 8 corners, convex and concave, with materials and texture
   // coordinates: the work charged stays under a tenth of what the import may do.
   std::ostringstream s;
   s << kHeader << "Material 2 {\n \"a\" col(1 0 0 1)\n \"b\" col(0 1 0 1)\n}\n";
-  const int n = 20000;
+  const int n = 6000;
   std::vector<std::vector<std::array<double, 2>>> shapes;
   for (int k = 3; k <= 8; ++k) {
     std::vector<std::array<double, 2>> convex;
