@@ -9,6 +9,8 @@
 #include <cmath>
 #include <list>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include "core/PMdoc.h"
 #include "core/mesh/PMface.h"
@@ -166,6 +168,32 @@ struct RectMix {
   }
 };
 
+// The rectangles (tallest first) packed by the layout and by the plain scan with the gap and
+// page option given: empty when both give the same extent and the same places, else the first
+// difference.
+std::string DifferenceFromThePlainScan(LayoutFixture& f, std::vector<LayoutRect> mine, double spacing, bool keep) {
+  std::vector<LayoutRect> plain = mine;
+  std::vector<LayoutRect*> order;
+  for (LayoutRect& r : mine) order.push_back(&r);
+  PartLayout layout(&f.sheet, f.doc.get());
+  const LayoutRect block = layout.PackRects(order);
+  PlainPacker ref{layout.printableWidth(), layout.printableHeight(), layout.printableHeight() / layout.printableWidth(), spacing, keep};
+  const auto extent = ref.Pack(plain);
+  std::ostringstream why;
+  if (block.width != extent.first || block.height != extent.second) {
+    why << "extent " << block.width << " x " << block.height << ", the plain scan's " << extent.first << " x " << extent.second;
+    return why.str();
+  }
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    if (mine[i].x != plain[i].x || mine[i].y != plain[i].y) {
+      why << "rectangle " << i << " at (" << mine[i].x << ", " << mine[i].y << "), the plain scan's (" << plain[i].x << ", "
+          << plain[i].y << ")";
+      return why.str();
+    }
+  }
+  return "";
+}
+
 TEST(PartLayoutPacking, SameArrangementAsThePlainScan) {
   // A4 portrait: 180 x 267 mm printable.
   struct Case {
@@ -193,23 +221,10 @@ TEST(PartLayoutPacking, SameArrangementAsThePlainScan) {
       LayoutFixture f;
       g_layoutKeepInPages = k.keep;
       g_layoutPartSpacingMM = k.spacing;
-      std::vector<LayoutRect> mine = k.mix.Make(seed);
-      std::vector<LayoutRect> plain = mine;
-      std::vector<LayoutRect*> order;
-      for (LayoutRect& r : mine) order.push_back(&r);
-      PartLayout layout(&f.sheet, f.doc.get());
-      const LayoutRect block = layout.PackRects(order);
-      PlainPacker ref{layout.printableWidth(), layout.printableHeight(),
-                      layout.printableHeight() / layout.printableWidth(), k.spacing, k.keep};
-      const auto extent = ref.Pack(plain);
-      SCOPED_TRACE(testing::Message() << "keep " << k.keep << " n " << mine.size() << " up to " << k.mix.maxW << " x "
+      const std::vector<LayoutRect> rects = k.mix.Make(seed);
+      SCOPED_TRACE(testing::Message() << "keep " << k.keep << " n " << rects.size() << " up to " << k.mix.maxW << " x "
                                       << k.mix.maxH << " seed " << seed);
-      EXPECT_EQ(block.width, extent.first);
-      EXPECT_EQ(block.height, extent.second);
-      for (std::size_t i = 0; i < mine.size(); ++i) {
-        ASSERT_EQ(mine[i].x, plain[i].x) << i;
-        ASSERT_EQ(mine[i].y, plain[i].y) << i;
-      }
+      EXPECT_EQ(DifferenceFromThePlainScan(f, rects, k.spacing, k.keep), "");
     }
   }
 }
@@ -234,29 +249,15 @@ TEST(PartLayoutPacking, PartsOfOneSizeMatchThePlainScan) {
     LayoutFixture f;
     g_layoutKeepInPages = true;
     g_layoutPartSpacingMM = k.spacing;
-    std::vector<LayoutRect> mine;
+    std::vector<LayoutRect> rects;
     for (const auto& [count, size] : k.runs)
       for (int i = 0; i < count; ++i) {
         LayoutRect r;
         r.width = size[0];
         r.height = size[1];
-        mine.push_back(r);
+        rects.push_back(r);
       }
-    std::vector<LayoutRect> plain = mine;
-    std::vector<LayoutRect*> order;
-    for (LayoutRect& r : mine) order.push_back(&r);
-    PartLayout layout(&f.sheet, f.doc.get());
-    const LayoutRect block = layout.PackRects(order);
-    PlainPacker ref{layout.printableWidth(), layout.printableHeight(), layout.printableHeight() / layout.printableWidth(),
-                    k.spacing, true};
-    const auto extent = ref.Pack(plain);
-    SCOPED_TRACE(k.why);
-    EXPECT_EQ(block.width, extent.first);
-    EXPECT_EQ(block.height, extent.second);
-    for (std::size_t i = 0; i < mine.size(); ++i) {
-      ASSERT_EQ(mine[i].x, plain[i].x) << i;
-      ASSERT_EQ(mine[i].y, plain[i].y) << i;
-    }
+    EXPECT_EQ(DifferenceFromThePlainScan(f, rects, k.spacing, true), "") << k.why;
   }
 }
 
