@@ -400,9 +400,13 @@ void CMainFrame::UpdateRecentFileMenu(const std::vector<std::wstring>& files) {
     menu->Insert(pos, WindowId(ID_FILE_MRU_FILE1), wxString(placeholder ? placeholder->menuText : L""));
     return;
   }
-  for (size_t i = 0; i < files.size() && i < kRecentFileSlots; ++i)
+  for (size_t i = 0; i < files.size() && i < kRecentFileSlots; ++i) {
+    // An ampersand of the path is shown as one, not taken for the item's key.
+    wxString file(files[i]);
+    file.Replace(wxS("&"), wxS("&&"));
     menu->Insert(pos + i, WindowId(ID_FILE_MRU_FILE1 + static_cast<unsigned>(i)),
-                 wxString::Format(wxS("&%zu %s"), (i + 1) % 10, wxString(files[i])));
+                 wxString::Format(wxS("&%zu %s"), (i + 1) % 10, file));
+  }
 }
 
 void CMainFrame::OnSetMessageString(unsigned id, const std::wstring& text) {

@@ -279,8 +279,11 @@ int CModelviewerApp::FilterEvent(wxEvent& event) {
   return Event_Skip;
 }
 
-CModelviewerDoc* CModelviewerApp::OpenDocumentFile(const std::wstring& path) {
+CModelviewerDoc* CModelviewerApp::OpenDocumentFile(const std::wstring& requested) {
   if (!doc_) return nullptr;
+  // The open works on a copy of its own: the path given may be an entry of the recent files,
+  // which the open rearranges (its path goes to the top) while it still reads the path.
+  const std::wstring path = requested;
   if (!frame_) {
     doc_->SetPathName(path);
     return doc_.get();
@@ -290,7 +293,9 @@ CModelviewerDoc* CModelviewerApp::OpenDocumentFile(const std::wstring& path) {
   return doc_.get();
 }
 
-void CModelviewerApp::AddToRecentFileList(const std::wstring& path) {
+void CModelviewerApp::AddToRecentFileList(const std::wstring& given) {
+  // A copy: the path given may be an entry of the list, which changes below.
+  const std::wstring path = given;
   if (IsTemporaryModelDocument(path)) return;
   recent_.erase(std::remove(recent_.begin(), recent_.end(), path), recent_.end());
   recent_.insert(recent_.begin(), path);

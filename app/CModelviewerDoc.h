@@ -66,7 +66,9 @@ class CModelviewerDoc {
   void OnFileOpen();
   // Opens the document file at `path` as the current document, with the steps after loading
   // that its generation needs; a failure leaves the current document as it was and says why.
-  void OpenFile(const std::wstring& path);
+  // Takes its own copy of the path: the open changes the recent list and deletes the old
+  // document, either of which may hold the string a caller passed.
+  void OpenFile(std::wstring path);
   // Reads the document file at `path` and adds its model and pattern to the current document.
   void AddTvdFile(const std::wstring& path);
   // Reads a foreign model file (the extensions of the import table) and, when its faces can

@@ -142,7 +142,7 @@ void CModelviewerDoc::OnFileOpen() {
   if (!path.empty()) OpenFile(path);
 }
 
-void CModelviewerDoc::OpenFile(const std::wstring& path) {
+void CModelviewerDoc::OpenFile(std::wstring path) {
   // 1. A missing file changes nothing.
   if (!CMyFilePath::FileExists(path)) {
     ShowMessage(kMsgNoFile, MB_OK);

@@ -16,6 +16,8 @@ class CSplashWnd : public wxFrame {
   static bool FilterInputMessage(const wxEvent& event);
   static void HideSplash();
   static CSplashWnd* Current();
+  // The one-shot timer that takes the splash away; tests drive it rather than wait for it.
+  wxTimer& timer() { return timer_; }
 
  private:
   CSplashWnd(wxWindow* parent, const wxBitmap& bitmap);

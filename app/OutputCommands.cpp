@@ -27,6 +27,7 @@
 #include "app/FoldAnimation.h"
 #include "app/OutputJob.h"
 #include "app/PatternClipboard.h"
+#include "app/WindowStacking.h"
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -297,9 +298,10 @@ wxRect PreviewFrameRect(wxWindow* parent) {
   if (index == wxNOT_FOUND) index = 0;
   wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
   if (area.width <= 0 || area.height <= 0) area = wxRect(0, 0, 800, 600);
-  // Most of the work area, with a border of the desktop round it.
-  const int w = std::max(1, area.width * 9 / 10), h = std::max(1, area.height * 9 / 10);
-  return wxRect(area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h);
+  // Most of the work area, with a border of the desktop round it, over the main window wherever
+  // it was moved to.
+  const wxSize size(std::max(1, area.width * 9 / 10), std::max(1, area.height * 9 / 10));
+  return CentredOver(parent ? parent->GetScreenRect() : area, size, area);
 }
 
 void LabelPreviewControls(wxWindow& controlBar) {
@@ -341,9 +343,16 @@ class PatternPrintPreview : public wxPrintPreview {
         destination_(std::move(destination)) {}
   bool UpdatePageRendering() override {
     const bool rendered = wxPrintPreview::UpdatePageRendering();
-    if (rendered && GetFrame() && Untranslated(wxS("Page %d of %d")))
-      GetFrame()->SetStatusText(wxString::Format(wxString(kPreviewPageOf), GetCurrentPage(), GetMaxPage()));
+    if (rendered) SayPage();
     return rendered;
+  }
+  // The shown page drawn again into the picture it is shown in. The toolkit's way (a change of
+  // page) would give the preview the focus, and the window manager would raise it over the
+  // window the command came from.
+  void DrawPageAgain() {
+    if (!GetCanvas() || !RenderPage(GetCurrentPage())) return;
+    SayPage();
+    GetCanvas()->Refresh(false);
   }
   bool Print(bool interactive) override {
     wxPrintout* printout = GetPrintoutForPrinting();
@@ -355,6 +364,10 @@ class PatternPrintPreview : public wxPrintPreview {
   }
 
  private:
+  void SayPage() {
+    if (GetFrame() && Untranslated(wxS("Page %d of %d")))
+      GetFrame()->SetStatusText(wxString::Format(wxString(kPreviewPageOf), GetCurrentPage(), GetMaxPage()));
+  }
   // Where the job of the Print button goes; its printout notes it.
   std::unique_ptr<JobDestination> destination_;
 };
@@ -388,12 +401,22 @@ struct OpenPreview {
   PatternPrintout* printoutForPrinting = nullptr;
   std::vector<PrintPageCell> pages;  // the page list it was opened with
   wxWindow* parent = nullptr;
+  bool redrawPending = false;  // its page is to be drawn again
 };
 OpenPreview g_openPreview;
+
+// The main window's modeless panels kept above `over` (an open preview over the main window)
+// or, without one, above the main window again.
+void KeepPanelsOf(wxWindow* main, wxTopLevelWindow* over) {
+  if (!main || main->IsBeingDeleted()) return;
+  if (wxTopLevelWindow* owner = over ? over : dynamic_cast<wxTopLevelWindow*>(main))
+    KeepPanelsAbove(*main, *owner);
+}
 
 void ClosePreview() {
   if (!g_openPreview.frame) return;
   PatternPreviewFrame* frame = g_openPreview.frame;
+  KeepPanelsOf(g_openPreview.parent, nullptr);
   // The frame goes at the next idle time; until then it draws nothing.
   g_openPreview.printout->Detach();
   g_openPreview.printoutForPrinting->Detach();
@@ -434,15 +457,24 @@ void RunPreview(PMdoc* doc, wxWindow* parent, bool activate = true) {
   // The toolkit has no end-of-preview hook: the frame's end is the preview's end.
   frame->Bind(wxEVT_DESTROY, [frame](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == frame) {
-      if (g_openPreview.frame == frame) g_openPreview = {};
+      if (g_openPreview.frame == frame) {
+        KeepPanelsOf(g_openPreview.parent, nullptr);
+        g_openPreview = {};
+      }
       g_inPrintPreview = g_openPreview.frame != nullptr;
     }
     e.Skip();
   });
-  // Beside the main window, like the preview inside the main window of old: the display
-  // commands stay at hand and the preview follows them.
+  // Over the main window, like the preview inside the main window of old: the display
+  // commands stay at hand and the preview follows them. The main window's panels stand above
+  // the preview as they stand above the main window, those it shows later as well.
   frame->InitializeWithModality(wxPreviewFrame_NonModal);
   frame->SetSize(place);
+  KeepPanelsOf(parent, frame);
+  frame->Bind(wxEVT_IDLE, [frame](wxIdleEvent& e) {
+    if (g_openPreview.frame == frame && frame->IsShown()) KeepPanelsOf(g_openPreview.parent, frame);
+    e.Skip();
+  });
   if (activate)
     frame->Show(true);
   else
@@ -489,11 +521,16 @@ void RefreshOpenPreview(int hint) {
     if (focus && !focusInPreview) focus->SetFocus();
     return;
   }
-  // The same page drawn again; the focus stays where the command came from.
-  const int page = g_openPreview.preview->GetCurrentPage();
-  g_openPreview.preview->SetCurrentPage(page + 1);
-  g_openPreview.preview->SetCurrentPage(page);
-  if (focus) focus->SetFocus();
+  // The same page drawn again, once for the hints of one command, and the focus left where the
+  // command came from.
+  if (g_openPreview.redrawPending) return;
+  g_openPreview.redrawPending = true;
+  PatternPreviewFrame* frame = g_openPreview.frame;
+  frame->CallAfter([frame] {
+    if (g_openPreview.frame != frame) return;
+    g_openPreview.redrawPending = false;
+    g_openPreview.preview->DrawPageAgain();
+  });
 }
 
 bool PreviewIsOpen() { return g_openPreview.frame != nullptr; }

@@ -90,7 +90,7 @@ bool PreviewIsOpen();
 // The application's title, the main window's: the title of the print preview's window.
 std::wstring ApplicationTitle();
 // Where the print preview opens: most of the work area of the screen `parent` is shown on (the
-// first screen without a parent), centred in it.
+// first screen without a parent), centred on `parent` as far as the work area allows.
 wxRect PreviewFrameRect(wxWindow* parent);
 // Japanese tips and labels on the print preview's control bar where the toolkit's translation
 // has none in the user's language.

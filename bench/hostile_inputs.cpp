@@ -8,7 +8,12 @@
 //    other hostile pictures);
 //  - a document whose one face has N corners, with its pattern (one part): opened, and saved
 //    (which reads the bytes back to check them), N = 10,000 to 100,000. Goal: time that grows
-//    with N, not N² (100,000 corners took 9.4 s to open).
+//    with N, not N² (100,000 corners took 9.4 s to open);
+//  - the files of one face of N corners that each generation of the format may hold (round N
+//    vertices in sub-versions 6 and 5, back and forth between two vertices, and both in the text
+//    generation), read from memory, N = 10,000 to 100,000; and a face of N corners round a
+//    triangle saved and read back. Goal as above: these are the sizes the tests leave to this
+//    benchmark (the tests read them at 4,000 corners).
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +28,7 @@
 
 #include "core/PMdoc.h"
 #include "core/material/PMmaterial.h"
+#include "docformat/CSaverWorkInfoV3.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "docformat/OpenTvdFile.h"
 #include "platform/TempFolder.h"
@@ -91,5 +97,46 @@ void BM_SaveFaceOfManyCorners(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_SaveFaceOfManyCorners)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Argument 0: which file of HostileManyCornerDocuments; argument 1: its corners.
+void BM_ReadManyCornerFile(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(1));
+  const std::vector<tvdtest::HostileDocument> files = tvdtest::HostileManyCornerDocuments(n);
+  const tvdtest::HostileDocument& file = files.at(static_cast<std::size_t>(state.range(0)));
+  state.SetLabel(file.name);
+  ScopedUiRecorder ui;
+  for (auto _ : state) {
+    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+    int kind = 0;
+    const int result = OpenTvdFromMemory(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size(),
+                                         doc.get(), false, kind, nullptr);
+    if (result != file.result) state.SkipWithError("read otherwise than the tests expect");
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_ReadManyCornerFile)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {10000, 30000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Saved in sub-version 6 or 5 (argument 0), then read back as the tests do.
+void BM_SaveAndReadFaceRoundATriangle(benchmark::State& state) {
+  const int subVersion = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  const std::wstring path = Utf8ToWide((Folder() / "triangle.tvd").string());
+  std::unique_ptr<PMdoc> doc = tvdtest::FaceRoundATriangleDocument(n);
+  ScopedUiRecorder ui;
+  for (auto _ : state) {
+    const int saved = subVersion == 6 ? SaveWorkInfoV4(path, doc.get()) : SaveWorkInfoV3(path, doc.get(), 5);
+    std::unique_ptr<PMdoc> back = tvtest::MakeDocument();
+    int kind = 0;
+    if (saved != 0 || OpenTvdFile(path, back.get(), true, kind) != 0) state.SkipWithError("not written or not read");
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_SaveAndReadFaceRoundATriangle)
+    ->ArgsProduct({{6, 5}, {10000, 30000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

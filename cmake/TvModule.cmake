@@ -3,6 +3,14 @@
 
 set(TV_ALL_MODULE_LIBS "" CACHE INTERNAL "")
 
+# In a sanitizer build every program fills the memory it frees (cmake/SanitizerDefaults.cpp),
+# however it is started: by ctest, by hand, or by a test that starts another program.
+function(tv_use_sanitizer_defaults target)
+  if(TV_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
+  endif()
+endfunction()
+
 function(tv_add_module name)
   cmake_parse_arguments(ARG "WXPCH" "" "EXCLUDE;DEPS" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/${name})
@@ -62,6 +70,7 @@ function(tv_add_module_tests name)
   set(ubsan "UBSAN_OPTIONS=set:print_stacktrace=1:halt_on_error=1")
   if(plain)
     add_executable(tv_${name}_tests ${plain})
+    tv_use_sanitizer_defaults(tv_${name}_tests)
     target_link_libraries(tv_${name}_tests PRIVATE ${lib} tv_test_support GTest::gtest_main GTest::gmock)
     gtest_discover_tests(tv_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -69,6 +78,7 @@ function(tv_add_module_tests name)
   endif()
   if(gl)
     add_executable(tv_${name}_gl_tests ${gl})
+    tv_use_sanitizer_defaults(tv_${name}_gl_tests)
     target_link_libraries(tv_${name}_gl_tests PRIVATE ${lib} tv_test_support GTest::gtest_main GTest::gmock)
     gtest_discover_tests(tv_${name}_gl_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -76,6 +86,7 @@ function(tv_add_module_tests name)
   endif()
   if(gui)
     add_executable(tv_${name}_gui_tests ${gui})
+    tv_use_sanitizer_defaults(tv_${name}_gui_tests)
     target_link_libraries(tv_${name}_gui_tests PRIVATE ${lib} tv_test_support GTest::gtest GTest::gmock)
     gtest_discover_tests(tv_${name}_gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

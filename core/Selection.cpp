@@ -18,7 +18,8 @@ SelectionList& SelectionList::operator=(std::initializer_list<TKelement*> elemen
 }
 
 SelectionList& SelectionList::operator=(const List& elements) {
-  assign(elements.begin(), elements.end());
+  // Its own list given back (items()) would be emptied before it is read.
+  if (&elements != &list_) assign(elements.begin(), elements.end());
   return *this;
 }
 

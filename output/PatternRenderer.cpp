@@ -566,10 +566,12 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
   dc.SetSmoothing(gdi::Smoothing::AntiAlias);
   const double widthMm = (iLineWidthID + 1) * 0.025;
   float width = float(widthMm * s);
-  if (minLineWidth > 0 && width < minLineWidth) width = float(minLineWidth);
   double alphaValue = std::isfinite(dLineAlphaValue) ? std::clamp(dLineAlphaValue, -1e6, 1e6) : 0.0;
-  if (printedPixelsPerMm > 0 && std::isfinite(printedPixelsPerMm) && alphaValue >= 0 && alphaValue <= 1)
-    alphaValue *= std::min(1.0, widthMm * printedPixelsPerMm);
+  if (minLineWidth > 0 && std::isfinite(minLineWidth) && width < minLineWidth) {
+    // Widened, the line keeps its ink: lighter by the share of the new width it had.
+    if (alphaValue >= 0 && alphaValue <= 1) alphaValue *= std::max(0.0, double(width)) / minLineWidth;
+    width = float(minLineWidth);
+  }
   const std::uint8_t alpha = std::uint8_t(static_cast<long long>(alphaValue * 255) & 0xFF);
 
   gdi::StrokeStyle pen;

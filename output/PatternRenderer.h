@@ -114,11 +114,10 @@ class PatternRenderer {
 
   // Stroked lines of page bitmaps are at least this many pixels wide (a preview on screen asks
   // for 1, so that thin lines still show at small zooms); 0 keeps the widths of the settings.
+  // A line widened to it is stroked lighter by the share of that width it has, so it lays the
+  // ink its own width does: the bitmap looks as a finer one (the printed page) seen at its
+  // size.
   double minLineWidth = 0;
-  // A preview's lines keep the tone the printed page gives them: the pixels per mm of the
-  // printed page's bitmap (0: not a preview). A line narrower than one printed pixel covers
-  // only that share of it there, and is stroked that much lighter.
-  double printedPixelsPerMm = 0;
 
   // Faces, flaps and band painted into the bitmap (or into raw 32-bit pixels).
   void RasterizeFaces(gdi::Bitmap& bitmap, double pixelsPerMm, double originX, double originY);

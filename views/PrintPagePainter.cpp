@@ -117,12 +117,9 @@ void PaintPrintPage(gdi::DrawContext& dc, PMdoc& doc, const PrintPageRequest& re
                                             : double(request.screen.logPixelsX) / std::max(1, caps.logPixelsX);
     if (!(previewScale > 0) || !std::isfinite(previewScale)) previewScale = 0;
   }
+  // A preview's line in the page bitmap is at least a pixel wide, as light as the printed
+  // page's finer line looks at the preview's size.
   renderer.minLineWidth = request.preview ? 1.0 : 0.0;
-  // Widened to a pixel, a preview's line still has the tone of the printed page's line.
-  renderer.printedPixelsPerMm =
-      request.preview
-          ? PlanPrintPage(pw, ph, g_printScale, caps, false, request.screen, iResolutionID).pixelsPerMm
-          : 0.0;
   const double kx = plan.kx, ky = plan.ky;
   const PrintPageCell cell = GetPrintPagePosition(request.page);
   const double pageX = cell.column * pw, pageY = cell.row * ph;

@@ -53,7 +53,8 @@ struct PrintPageRequest {
   gdi::DeviceCaps screen;  // the screen's resolution, used in preview
   // Preview pixels per printer dot, the preview's zoom included (0: the screen's resolution).
   // The page bitmap is made at that resolution, and lines are drawn at least one preview pixel
-  // wide, so that the preview shows every line the printed page has.
+  // wide, so that the preview shows every line the printed page has; a line of the page bitmap
+  // widened so is as light as the printed page's finer line looks at the preview's size.
   double previewScale = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -39,8 +40,11 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
+#include "app/CUnfoldAnimationDialog.h"
+#include "app/WindowStacking.h"
 #include "app/CommandTable.h"
 #include "app/OutputCommands.h"
+#include "core/CMyFilePath.h"
 #include "core/FontNames.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -56,6 +60,7 @@
 #include "views/PatternViewCore.h"
 #include "views/UpdateHints.h"
 #include "support/DocBuilder.h"
+#include "support/FilePrinter.h"
 #include "support/GuiPump.h"
 #include "support/PatternBuilder.h"
 #include "support/ReturningUser.h"
@@ -222,12 +227,36 @@ TEST(MainFrameGui, ModalProgressWindowBlocksCommandsAndClosing) {
   EXPECT_EQ(CProgressWnd::ModalCount(), 0);
 }
 
-TEST(MainFrameGui, SplashGoesAfter750Milliseconds) {
-  AppRun run;
+// The start-up shows the splash with a one-shot timer of 750 ms, and the splash goes when that
+// timer fires. The timer is taken over and fired here rather than waited for, so a start-up that
+// takes longer than 750 ms changes nothing. (The start-up runs no events before it returns, so
+// the splash it made is still there when it returns, however long it took.)
+TEST(MainFrameGui, SplashGoesWhenItsTimerOf750MillisecondsFires) {
+  CSplashWnd* splash = nullptr;
+  int interval = 0;
+  bool oneShot = false, running = false;
+  AppRun run([&] {
+    splash = CSplashWnd::Current();
+    if (!splash) return;
+    interval = splash->timer().GetInterval();
+    oneShot = splash->timer().IsOneShot();
+    running = splash->timer().IsRunning();
+    splash->timer().Stop();
+  });
   ASSERT_TRUE(run.started);
-  EXPECT_NE(CSplashWnd::Current(), nullptr);
-  PumpUntil([] { return CSplashWnd::Current() == nullptr; });
+  ASSERT_NE(splash, nullptr) << "the start-up shows the splash";
+  EXPECT_EQ(interval, 750);
+  EXPECT_TRUE(oneShot);
+  EXPECT_TRUE(running);
+  // Without its timer the splash stays while the window is placed and events run.
+  Pump(100);
+  ASSERT_EQ(CSplashWnd::Current(), splash);
+  EXPECT_TRUE(splash->IsShown());
+  splash->timer().Notify();
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
+  // Gone for good: its window is destroyed once events run.
+  wxWeakRef<wxWindow> gone(splash);
+  EXPECT_TRUE(PumpUntil([&] { return !gone; }));
 }
 
 bool SplitSettled(CMainFrame* f, double ratio);
@@ -352,64 +381,6 @@ std::wstring MultiPageDocumentPath() {
   return path;
 }
 
-// A printer whose job is the toolkit's own print job, as the Print command's is once its
-// dialog has been answered: the toolkit draws the pages from its loop, through the printout,
-// on the toolkit's print context. The pages go into the PDF file `file` (the toolkit's export)
-// rather than to a printer: without its dialog the toolkit finds no "print to file" printer.
-class FilePrinter : public wxPrinter {
- public:
-  FilePrinter(wxPrintDialogData* data, std::filesystem::path file) : wxPrinter(data), file_(std::move(file)) {}
-  bool Print(wxWindow*, wxPrintout* printout, bool) override {
-    using NewObject = void* (*)();
-    using SetSettings = void (*)(void*, void*);
-    using SetExport = void (*)(void*, const char*);
-    using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
-    using Run = int (*)(void*, int, void*, void**);
-    using Unref = void (*)(void*);
-    const auto newJob = reinterpret_cast<NewObject>(dlsym(RTLD_DEFAULT, "gtk_print_operation_new"));
-    const auto setSettings = reinterpret_cast<SetSettings>(dlsym(RTLD_DEFAULT, "gtk_print_operation_set_print_settings"));
-    const auto setExport = reinterpret_cast<SetExport>(dlsym(RTLD_DEFAULT, "gtk_print_operation_set_export_filename"));
-    const auto connect = reinterpret_cast<Connect>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
-    const auto run = reinterpret_cast<Run>(dlsym(RTLD_DEFAULT, "gtk_print_operation_run"));
-    const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-    GetPrintDialogData().GetPrintData().ConvertToNative();
-    auto* native = wxDynamicCast(GetPrintDialogData().GetPrintData().GetNativeData(), wxGtkPrintNativeData);
-    EXPECT_TRUE(native && newJob && setSettings && setExport && connect && run && unref);
-    if (!native || !newJob || !setSettings || !setExport || !connect || !run || !unref) return false;
-    wxGtkPrinter toolkit(&GetPrintDialogData());
-    struct Job {
-      wxGtkPrinter* printer;
-      wxPrintout* printout;
-    } job{&toolkit, printout};
-    void* operation = newJob();
-    native->SetPrintJob(static_cast<GtkPrintOperation*>(operation));
-    setSettings(operation, native->GetPrintConfig());
-    setExport(operation, file_.c_str());
-    auto begin = +[](void* op, void* context, void* data) {
-      auto* j = static_cast<Job*>(data);
-      j->printer->BeginPrint(j->printout, static_cast<GtkPrintOperation*>(op), static_cast<GtkPrintContext*>(context));
-    };
-    auto draw = +[](void* op, void* context, int page, void* data) {
-      auto* j = static_cast<Job*>(data);
-      j->printer->DrawPage(j->printout, static_cast<GtkPrintOperation*>(op), static_cast<GtkPrintContext*>(context),
-                           page);
-    };
-    auto end = +[](void*, void*, void* data) { static_cast<Job*>(data)->printout->OnEndPrinting(); };
-    connect(operation, "begin-print", reinterpret_cast<void*>(begin), &job, nullptr, 0);
-    connect(operation, "draw-page", reinterpret_cast<void*>(draw), &job, nullptr, 0);
-    connect(operation, "end-print", reinterpret_cast<void*>(end), &job, nullptr, 0);
-    constexpr int kExport = 3, kApplied = 1, kCancelled = 2;
-    const int result = run(operation, kExport, nullptr, nullptr);
-    native->SetPrintJob(nullptr);
-    unref(operation);
-    sm_lastError = result == kApplied ? wxPRINTER_NO_ERROR : result == kCancelled ? wxPRINTER_CANCELLED : wxPRINTER_ERROR;
-    return result == kApplied;
-  }
-
- private:
-  std::filesystem::path file_;
-};
-
 // The pages of a PDF file as its page tree counts them ("/Count n" of the root's page list, the
 // largest count in the file); 0 when there is none.
 int PdfPageCount(const std::filesystem::path& file) {
@@ -429,7 +400,7 @@ bool PrintToFile(CMainFrame* frame, const std::filesystem::path& file, const std
   PMdoc* doc = g_pmdoc;
   BuildPrintPageList(doc);
   wxPrintDialogData data(PrintJobData(*doc));
-  FilePrinter printer(&data, file);
+  tvtest::FilePrinter printer(&data, file);
   JobDestination destination;
   std::unique_ptr<wxPrintout> printout = MakePatternJobPrintout(doc, destination);
   auto* pattern = dynamic_cast<PatternPrintout*>(printout.get());
@@ -719,6 +690,107 @@ TEST(MainFrameGui, RecentFilesAreListedSavedAndRestored) {
   EXPECT_EQ(first->GetItemLabel().ToStdWstring(), L"&1 /data/b.tvd");
 }
 
+// A path with an ampersand is listed as it is; only the number is the item's key.
+TEST(MainFrameGui, RecentFileWithAnAmpersandIsListedAsItIs) {
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    g_app->AddToRecentFileList(L"/data/R&D/a&&b.tvd");
+    wxMenuItem* first = run.frame()->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetItemLabelText().ToStdWstring(), L"1 /data/R&D/a&&b.tvd");
+    EXPECT_EQ(g_app->recentFiles().front(), L"/data/R&D/a&&b.tvd");
+  }
+  ForgetRecentFiles();
+}
+
+// Chooses a command of the main window's menus, as a click on its item does.
+void ChooseMenu(CMainFrame* f, unsigned id) {
+  wxCommandEvent menu(wxEVT_MENU, CMainFrame::WindowIdOf(id));
+  f->ProcessWindowEvent(menu);
+}
+
+std::wstring SavedRecentFile(int n) {
+  wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+  return config.Read(wxString::Format("/Recent File List/File%d", n), wxString("(none)")).ToStdWstring();
+}
+
+// What the window shows after `path` was opened from the recent files, with `list` as the list.
+void ExpectOpenedFromTheList(CMainFrame* f, const std::wstring& path, const std::vector<std::wstring>& list) {
+  EXPECT_EQ(g_pmdoc->path, path);
+  EXPECT_EQ(g_app->document()->pathName(), path);
+  EXPECT_EQ(f->GetTitle().ToStdWstring(),
+            CMyFilePath::GetNameWithoutExtension(path) + L" - " + LoadResString(AFX_IDS_APP_TITLE));
+  EXPECT_EQ(sLastDataOpenedDir, CMyFilePath::GetFolder(path));
+  EXPECT_EQ(g_app->recentFiles(), list);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    wxMenuItem* item = f->GetMenuBar()->FindItem(CMainFrame::WindowIdOf(ID_FILE_MRU_FILE1 + static_cast<unsigned>(i)));
+    ASSERT_NE(item, nullptr) << i;
+    EXPECT_EQ(item->GetItemLabel().ToStdWstring(), L"&" + std::to_wstring(i + 1) + L" " + list[i]);
+  }
+}
+
+// Document A, then B, then File > 2: A opens and goes to the top of the list, B second; the
+// next start finds the list as it was left. Nothing is said on the way (a dialog fails the test
+// rather than waiting for an answer).
+TEST(MainFrameGui, TheSecondRecentFileOpensFromTheFileMenu) {
+  ForgetRecentFiles();
+  const std::wstring a = SampleDocumentPath(), b = MultiPageDocumentPath();
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    wxTestingModalHook noDialog(__FILE__, __LINE__);
+    g_app->OpenDocumentFile(a);
+    g_app->OpenDocumentFile(b);
+    ASSERT_EQ(g_app->recentFiles(), (std::vector<std::wstring>{b, a}));
+    PMdoc* before = g_pmdoc;
+    ChooseMenu(f, ID_FILE_MRU_FILE1 + 1);
+    EXPECT_NE(g_pmdoc, before);
+    ExpectOpenedFromTheList(f, a, {a, b});
+    // And back: File > 2 is B now.
+    ChooseMenu(f, ID_FILE_MRU_FILE1 + 1);
+    ExpectOpenedFromTheList(f, b, {b, a});
+    // Given one of its own entries, the list moves it to the top.
+    g_app->AddToRecentFileList(g_app->recentFiles()[1]);
+    EXPECT_EQ(g_app->recentFiles(), (std::vector<std::wstring>{a, b}));
+  }
+  EXPECT_EQ(SavedRecentFile(1), a);
+  EXPECT_EQ(SavedRecentFile(2), b);
+  EXPECT_EQ(SavedRecentFile(3), L"(none)");
+  ForgetRecentFiles();
+}
+
+// A list of one: the sample, listed by an earlier run, opened with File > 1 stays the one entry,
+// and the list is saved as it was.
+TEST(MainFrameGui, TheOnlyRecentFileOpensFromTheFileMenu) {
+  const std::wstring sample = SampleDocumentPath();
+  ForgetRecentFiles();
+  {
+    wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    config.Write("/Recent File List/File1", wxString(sample));
+    config.Flush();
+  }
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    ASSERT_EQ(g_app->recentFiles(), std::vector<std::wstring>{sample});
+    wxTestingModalHook noDialog(__FILE__, __LINE__);
+    ChooseMenu(f, ID_FILE_MRU_FILE1);
+    ASSERT_NE(g_pmdoc->model, nullptr);
+    ExpectOpenedFromTheList(f, sample, {sample});
+    // Chosen again, the same.
+    ChooseMenu(f, ID_FILE_MRU_FILE1);
+    ExpectOpenedFromTheList(f, sample, {sample});
+  }
+  EXPECT_EQ(SavedRecentFile(1), sample);
+  EXPECT_EQ(SavedRecentFile(2), L"(none)");
+  ForgetRecentFiles();
+}
+
 // A notice raised while a view is being sized waits until the size event is over and is shown
 // once however often it was raised.
 TEST(MainFrameGui, MessagesRaisedWhileSizingAreShownOnceAfterwards) {
@@ -935,6 +1007,141 @@ TEST(MainFrameGui, APreviewOpenedAgainUnderAWindowManagerLeavesTheFocusWhereItWa
     EXPECT_FALSE(again && again->IsActive());
   }
   bNoPrintBrankPage = blankPages;
+  ForgetRecentFiles();
+}
+
+// The X server's stacking of the program's top-level windows, through the libraries the toolkit
+// runs on.
+class Stacking {
+ public:
+  Stacking() {
+    auto sym = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+    defaultDisplay_ = reinterpret_cast<void* (*)()>(sym("gdk_display_get_default"));
+    xDisplay_ = reinterpret_cast<void* (*)(void*)>(sym("gdk_x11_display_get_xdisplay"));
+    gdkWindow_ = reinterpret_cast<void* (*)(void*)>(sym("gtk_widget_get_window"));
+    xid_ = reinterpret_cast<unsigned long (*)(void*)>(sym("gdk_x11_window_get_xid"));
+    queryTree_ = reinterpret_cast<int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**,
+                                          unsigned*)>(sym("XQueryTree"));
+    free_ = reinterpret_cast<int (*)(void*)>(sym("XFree"));
+  }
+  bool ready() const { return defaultDisplay_ && xDisplay_ && gdkWindow_ && xid_ && queryTree_ && free_; }
+  // Whether `upper` is stacked above `lower` on the screen (their window manager's frames
+  // compared).
+  bool Above(wxWindow& upper, wxWindow& lower) const {
+    const int u = Level(upper), l = Level(lower);
+    return u >= 0 && l >= 0 && u > l;
+  }
+
+ private:
+  // The place of the window's frame among the screen's windows, from the bottom; -1 unknown.
+  int Level(wxWindow& window) const {
+    void* display = xDisplay_(defaultDisplay_());
+    void* gdk = window.GetHandle() ? gdkWindow_(window.GetHandle()) : nullptr;
+    if (!display || !gdk) return -1;
+    unsigned long w = xid_(gdk), root = 0, parent = 0;
+    unsigned long* children = nullptr;
+    unsigned count = 0;
+    // Up to the window that is the root's child (the frame the window manager put round it).
+    for (int depth = 0; depth < 16; ++depth) {
+      if (!queryTree_(display, w, &root, &parent, &children, &count)) return -1;
+      if (children) free_(children);
+      if (parent == root || parent == 0) break;
+      w = parent;
+    }
+    if (!queryTree_(display, root, &root, &parent, &children, &count)) return -1;
+    int level = -1;
+    for (unsigned i = 0; i < count; ++i)
+      if (children[i] == w) level = int(i);
+    if (children) free_(children);
+    return level;
+  }
+  void* (*defaultDisplay_)() = nullptr;
+  void* (*xDisplay_)(void*) = nullptr;
+  void* (*gdkWindow_)(void*) = nullptr;
+  unsigned long (*xid_)(void*) = nullptr;
+  int (*queryTree_)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
+  int (*free_)(void*) = nullptr;
+};
+
+// Under a window manager, with the main window moved to a corner of the screen: the preview
+// opens over it (centred on it as far as the screen allows, not at the screen's centre), and
+// the fold animation's panel, shown while the preview is open, stays above the preview when a
+// command of the main window's View menu redraws the preview and when the preview is brought to
+// the front. The main window keeps the focus through the View command; closing the preview
+// leaves the panel above the main window.
+TEST(MainFrameGui, PreviewOpensOverItsMovedWindowAndPanelsStayAboveItUnderAWindowManager) {
+  WindowManager wm;
+  if (!wm.ready()) GTEST_SKIP() << "openbox is not installed";
+  Stacking stacking;
+  ASSERT_TRUE(stacking.ready());
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    g_app->OpenDocumentFile(SampleDocumentPath());
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    // The lower right corner, clear of the screen's middle nine tenths.
+    const wxRect moved(area.GetRight() - 400, area.GetBottom() - 380, 360, 300);
+    f->SetSize(moved);
+    PumpUntil([&] { return f->GetPosition() == moved.GetPosition(); }, 10000);
+    Pump(300);  // the window manager's last word on the place
+    auto menu = [f](unsigned id) {
+      wxCommandEvent event(wxEVT_MENU, CMainFrame::WindowIdOf(id));
+      f->ProcessWindowEvent(event);
+    };
+    menu(ID_FILE_PRINT_PREVIEW);
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (preview = ShownPreviewFrame()) != nullptr && preview->IsActive(); }, 10000));
+    Pump(300);  // whatever the window manager does with the new window
+    const wxRect place = preview->GetRect();
+    EXPECT_TRUE(place.Contains(f->GetRect())) << "over the main window";
+    EXPECT_TRUE(area.Contains(place)) << "on the screen";
+    const wxRect expected = PreviewFrameRect(f);
+    EXPECT_NEAR(place.x, expected.x, 8);
+    EXPECT_NEAR(place.y, expected.y, 30);  // the window manager's title bar
+    EXPECT_GT(place.x, area.x + (area.width - place.width) / 2 + 20) << "not at the screen's centre";
+
+    // The animation's panel, from the main window.
+    f->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return f->IsActive(); }, 10000));
+    menu(ID_ANIMATION);
+    CUnfoldAnimationDialog* panel = CUnfoldAnimationDialog::Current();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsShown(); }, 10000));
+    Pump(500);
+    EXPECT_TRUE(stacking.Above(*panel, *preview));
+
+    // A display command of the View menu ("テクスチャ"), which the preview follows.
+    f->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return f->IsActive(); }, 10000));
+    auto* printout = dynamic_cast<PatternPrintout*>(preview->GetControlBar()->GetPrintPreview()->GetPrintout());
+    ASSERT_NE(printout, nullptr);
+    const int drawn = printout->pagesDrawn();
+    menu(32837);
+    EXPECT_TRUE(PumpUntil([&] { return printout->pagesDrawn() > drawn; }, 10000)) << "the preview follows";
+    Pump(1000);
+    EXPECT_TRUE(f->IsActive()) << "the command's window keeps the focus";
+    EXPECT_FALSE(preview->IsActive());
+    EXPECT_TRUE(stacking.Above(*panel, *preview)) << "after the View command";
+    menu(32837);
+
+    // The preview brought to the front.
+    preview->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return preview->IsActive(); }, 10000));
+    Pump(500);
+    EXPECT_TRUE(stacking.Above(*preview, *f));
+    EXPECT_TRUE(stacking.Above(*panel, *preview)) << "with the preview in front";
+
+    // The preview closed: the panel stays above the main window.
+    preview->Close(true);
+    ASSERT_TRUE(PumpUntil([] { return ShownPreviewFrame() == nullptr; }, 10000));
+    Pump(300);
+    EXPECT_EQ(KeptAbove(*panel), f);
+    f->Raise();
+    Pump(500);
+    EXPECT_TRUE(stacking.Above(*panel, *f));
+  }
   ForgetRecentFiles();
 }
 

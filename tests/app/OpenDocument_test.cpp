@@ -305,6 +305,19 @@ TEST(OpenDocument, OldDocumentIsReleasedAfterTheNewOneIsInstalled) {
   EXPECT_EQ(seen.size(), 1u) << "a failed open releases nothing";
 }
 
+// The path of the document being replaced is freed with it: opening the current document again
+// from its own path reads the copy the open took.
+TEST(OpenDocument, TheCurrentDocumentReopensFromItsOwnPath) {
+  Road road;
+  const std::wstring path = road.Write("again.tvd", Binary(6));
+  road.hub->OpenFile(path);
+  PMdoc* first = g_pmdoc;
+  ASSERT_EQ(first->path, path);
+  road.hub->OpenFile(first->path);
+  ASSERT_NE(g_pmdoc, first);
+  EXPECT_EQ(g_pmdoc->path, path);
+}
+
 TEST(OpenDocument, AddingADocumentAppendsOrRefuses) {
   // Matching patterns: the model and the pattern grow; undo starts again with one entry.
   {

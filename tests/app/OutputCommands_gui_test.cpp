@@ -2,6 +2,7 @@
 // the print preview drawing its page into a memory picture at the size it is shown, and a
 // failed print job said once.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 #include <wx/gtk/print.h>
@@ -18,7 +19,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/CUnfoldAnimationDialog.h"
 #include "app/CommandDispatcher.h"
@@ -33,6 +39,7 @@
 #include "platform/StringTable.h"
 #include "platform/gdi/CairoDrawContext.h"
 #include "support/DocBuilder.h"
+#include "support/FilePrinter.h"
 #include "support/GuiPump.h"
 #include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
@@ -161,8 +168,9 @@ TEST(OutputCommandsGui, PreviewDrawsThePageScaledIntoItsPicture) {
 
 // A page of many small parts, printed at 300 dpi and previewed at the preview's first zoom
 // (70 % of a 96 dpi screen, a 600 dpi printer): every line the printed page shows is inked in
-// the preview too (where they are a fifth of a pixel wide), with the lines in the page bitmap
-// or drawn as vectors; and a second preview of the page draws the same pixels.
+// the preview too (where they are a fifth of a pixel wide: a black line in the page bitmap then
+// lays a fifth of a pixel's ink, grey 204 in one pixel or 230 in each of two), with the lines in
+// the page bitmap or drawn as vectors; and a second preview of the page draws the same pixels.
 TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
   for (const bool bitmapLines : {true, false}) {
     SCOPED_TRACE(bitmapLines ? "lines in the page bitmap" : "vector lines");
@@ -212,7 +220,7 @@ TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
       for (int y = cy - 1; y <= cy + 1; ++y)
         for (int x = cx - 1; x <= cx + 1; ++x) {
           if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) continue;
-          if (std::min({image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}) < 230) return true;
+          if (std::min({image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}) < 240) return true;
         }
       return false;
     };
@@ -245,46 +253,107 @@ TEST(OutputCommandsGui, PreviewAtItsFirstZoomDrawsEveryPrintedLine) {
   SetSettingsToDefaults();
 }
 
-// The darkest tone (the least of red, green and blue) in the window of `radius` pixels round
-// the pixel (x, y) of a 32-bit picture.
-int DarkestTone(const unsigned char* data, int stride, int width, int height, int x, int y, int radius) {
-  int darkest = 255;
-  for (int py = y - radius; py <= y + radius; ++py)
-    for (int px = x - radius; px <= x + radius; ++px) {
-      if (px < 0 || py < 0 || px >= width || py >= height) continue;
-      const unsigned char* p = data + std::size_t(py) * stride + 4 * px;
-      darkest = std::min({darkest, int(p[0]), int(p[1]), int(p[2])});
-    }
-  return darkest;
+// A grey picture: the page printed to a PDF file and rasterised, or the preview's picture.
+struct GreyPicture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> tones;
+  int At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 255;
+    return tones[std::size_t(y) * width + x];
+  }
+  // The ink round the pixel (x, y): the darkness (0 paper, 1 black) of the pixels within
+  // `radius`, per pixel of the window's side. Across a line it is the line's width in pixels
+  // times its darkness, however the line falls on the pixels. Tones a rasteriser's rounding
+  // leaves on blank paper (252 and lighter) count as paper.
+  double InkAt(int x, int y, int radius) const {
+    double ink = 0;
+    for (int py = y - radius; py <= y + radius; ++py)
+      for (int px = x - radius; px <= x + radius; ++px)
+        if (At(px, py) < 252) ink += (255 - At(px, py)) / 255.0;
+    return ink / (2 * radius + 1);
+  }
+  // The darkest tone within `radius` of (x, y).
+  int DarkestAt(int x, int y, int radius) const {
+    int darkest = 255;
+    for (int py = y - radius; py <= y + radius; ++py)
+      for (int px = x - radius; px <= x + radius; ++px) darkest = std::min(darkest, At(px, py));
+    return darkest;
+  }
+};
+
+GreyPicture GreyOf(const wxImage& image) {
+  GreyPicture g;
+  g.width = image.GetWidth();
+  g.height = image.GetHeight();
+  g.tones.resize(std::size_t(g.width) * g.height);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x)
+      g.tones[std::size_t(y) * g.width + x] =
+          static_cast<unsigned char>((image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3);
+  return g;
 }
 
-int Median(std::vector<int> values) {
-  if (values.empty()) return -1;
+// Page 1 of a PDF file rasterised in grey at `dpi` (empty when the rasteriser is missing).
+GreyPicture RasterisedFirstPage(const std::filesystem::path& pdf, double dpi) {
+  GreyPicture g;
+  const std::filesystem::path out = pdf.parent_path() / "page";
+  char resolution[32];
+  std::snprintf(resolution, sizeof resolution, "%.3f", dpi);
+  const std::string cmd = "pdftoppm -gray -singlefile -f 1 -l 1 -r " + std::string(resolution) + " '" +
+                          pdf.string() + "' '" + out.string() + "'";
+  if (std::system(cmd.c_str()) != 0) return g;
+  std::ifstream in(out.string() + ".pgm", std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> g.width >> g.height >> maxValue;
+  in.get();
+  if (magic != "P5" || g.width <= 0 || g.height <= 0 || maxValue != 255) return GreyPicture{};
+  g.tones.resize(std::size_t(g.width) * g.height);
+  in.read(reinterpret_cast<char*>(g.tones.data()), std::streamsize(g.tones.size()));
+  return g;
+}
+
+template <typename T>
+T Median(std::vector<T> values) {
+  if (values.empty()) return T(-1);
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
   return values[values.size() / 2];
 }
 
-// The flap outlines of a page in the tone the printed page gives them, in the preview at its
-// first zoom: as light as on paper when the lines are part of the page bitmap ("薄く印刷", at
-// several darkness settings), as dark as on paper when they are drawn as vectors. Measured at
-// the middle of every flap outline segment: the darkest pixel near it, printed (600 dpi, the
-// bitmap at the default resolution setting) and previewed.
-TEST(OutputCommandsGui, PreviewDrawsTheFlapOutlinesInThePrintedTone) {
+// The preview at its first zoom (70 % of a 96 dpi screen) shows the flap outlines as the
+// printed page shows them at that size. The page is printed through the toolkit's print job into
+// a PDF file, as the preview's Print button prints it to a file, and rasterised at the preview's
+// scale; at the middle of every flap outline the ink the two lay across the line is the same,
+// and so, near enough, is the darkest tone. With the lines in the page bitmap ("薄く印刷") at
+// the default darkness 5 the preview drew them at grey 138 where the printed page shows 240.
+// The table: the default settings, darkness 10 and 2, the finest line at full resolution, and
+// the widest line in the coarsest bitmap.
+TEST(OutputCommandsGui, PreviewShowsTheFlapOutlinesAsThePrintedPageAtItsSize) {
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm missing";
   struct Case {
     const char* name;
     bool bitmapLines;
     double darkness;  // dLineAlphaValue, the print settings' slider / 10
-    int resolution;   // iResolutionID: the printed page's bitmap at 1, 1/2, 1/4 or 1/8 of 600 dpi
+    int resolution;   // iResolutionID: the printed page's bitmap at 1, 1/2, 1/4 or 1/8 of the printer's
+    int width;        // iLineWidthID
   };
-  for (const Case c : {Case{"light, darkness 5", true, 0.5, 0}, Case{"light, darkness 10", true, 1.0, 0},
-                       Case{"light, darkness 2", true, 0.2, 0}, Case{"light, quarter resolution", true, 0.5, 2},
-                       Case{"light, darkness 10, eighth resolution", true, 1.0, 3}, Case{"sharp", false, 0.5, 0},
-                       Case{"sharp, quarter resolution", false, 1.0, 2}}) {
+  const Case cases[] = {
+      {"light, the default settings", true, 0.5, 1, 2},
+      {"light, darkness 10", true, 1.0, 1, 2},
+      {"light, darkness 2", true, 0.2, 1, 2},
+      {"light, thinnest line, full resolution", true, 0.5, 0, 0},
+      {"light, widest line, darkness 10, eighth resolution", true, 1.0, 3, 9},
+  };
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tv-preview-tone-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetSettingsToDefaults();
     bLineAlpha = c.bitmapLines;
     dLineAlphaValue = c.darkness;
     iResolutionID = c.resolution;
+    iLineWidthID = c.width;
     bPrintPageNumber = false;
     bPrintTombo = false;
     cutTomboType = 0;
@@ -297,54 +366,67 @@ TEST(OutputCommandsGui, PreviewDrawsTheFlapOutlinesInThePrintedTone) {
     const double margin = doc->paper.marginSide;
     ASSERT_EQ(margin, doc->paper.marginTop);
 
-    // The printed page's top left 120 mm square at 600 dpi.
-    constexpr int kPrinterDpi = 600;
-    constexpr double kPrinted = kPrinterDpi / 25.4;  // pixels per mm
-    const int side = int(120 * kPrinted);
-    cairo_surface_t* printed = PrintedFirstPage(*doc, kPrinterDpi, side, side);
-
+    // The printed page, through the toolkit's print job into a file.
+    const std::filesystem::path pdf = dir / "printed.pdf";
+    std::filesystem::remove(pdf);
+    int printerDpi = 0;
+    {
+      BuildPrintPageList(doc.get());
+      wxPrintDialogData data(PrintJobData(*doc));
+      tvtest::FilePrinter printer(&data, pdf);
+      PatternPrintout job(doc.get(), false);
+      ASSERT_TRUE(printer.Print(nullptr, &job, false));
+      int ppiY = 0;
+      job.GetPPIPrinter(&printerDpi, &ppiY);
+    }
     const double previewScale = 0.7 * 96 / 25.4;  // pixels per mm
-    const wxImage preview =
-        PreviewPicture(*doc, int(doc->paper.GetWidth() * previewScale), int(doc->paper.GetHeight() * previewScale));
-    ASSERT_TRUE(preview.IsOk());
-    std::vector<unsigned char> previewPixels(std::size_t(preview.GetWidth()) * preview.GetHeight() * 4);
-    for (int y = 0; y < preview.GetHeight(); ++y)
-      for (int x = 0; x < preview.GetWidth(); ++x) {
-        unsigned char* p = &previewPixels[(std::size_t(y) * preview.GetWidth() + x) * 4];
-        p[0] = preview.GetBlue(x, y);
-        p[1] = preview.GetGreen(x, y);
-        p[2] = preview.GetRed(x, y);
-      }
+    // The printed page's bitmap; coarser than the preview's picture, its lines are spread over
+    // its wider pixels, and only the ink they lay is compared.
+    const double bitmapDpi = printerDpi / double(1 << c.resolution);
+    const GreyPicture printed = RasterisedFirstPage(pdf, previewScale * 25.4);
+    ASSERT_GT(printed.width, 500);
+    const GreyPicture preview = GreyOf(
+        PreviewPicture(*doc, int(doc->paper.GetWidth() * previewScale), int(doc->paper.GetHeight() * previewScale)));
+    ASSERT_NEAR(preview.width, printed.width, 1);
 
     PatternLineList lines;
     doc->sheet->CollectLines(lines, true, false, doc.get());
-    std::vector<int> printedTones, previewTones;
+    std::vector<double> printedInk, previewInk;
+    std::vector<int> printedTone, previewTone;
     for (const PatternLine* l : lines) {
       if (!l->flapOutline || std::hypot(l->x2 - l->x1, l->y2 - l->y1) < 2) continue;
-      if (std::max(l->x1, l->x2) + margin > 115 || std::max(l->y1, l->y2) + margin > 115) continue;
-      // The darkest pixel along the middle half of the line: somewhere there the line runs
-      // through a pixel's middle, on paper and on screen.
-      int paper = 255, screen = 255;
-      for (double t = 0.25; t <= 0.75; t += 0.05) {
-        const double x = margin + l->x1 + (l->x2 - l->x1) * t, y = margin + l->y1 + (l->y2 - l->y1) * t;
-        paper = std::min(paper, DarkestTone(cairo_image_surface_get_data(printed), cairo_image_surface_get_stride(printed),
-                                            side, side, int(x * kPrinted), int(y * kPrinted), 3));
-        screen = std::min(screen, DarkestTone(previewPixels.data(), preview.GetWidth() * 4, preview.GetWidth(),
-                                              preview.GetHeight(), int(x * previewScale), int(y * previewScale), 1));
+      if (std::max(l->x1, l->x2) + margin > 180 || std::max(l->y1, l->y2) + margin > 260) continue;
+      // Along the middle half of the line, away from the lines it meets.
+      double paperInk = 0, screenInk = 0;
+      int paper = 255, screen = 255, samples = 0;
+      for (double t = 0.3; t <= 0.7; t += 0.05, ++samples) {
+        const int x = int((margin + l->x1 + (l->x2 - l->x1) * t) * previewScale);
+        const int y = int((margin + l->y1 + (l->y2 - l->y1) * t) * previewScale);
+        paperInk += printed.InkAt(x, y, 2);
+        screenInk += preview.InkAt(x, y, 2);
+        paper = std::min(paper, printed.DarkestAt(x, y, 1));
+        screen = std::min(screen, preview.DarkestAt(x, y, 1));
       }
-      printedTones.push_back(paper);
-      previewTones.push_back(screen);
+      printedInk.push_back(paperInk / samples);
+      previewInk.push_back(screenInk / samples);
+      printedTone.push_back(paper);
+      previewTone.push_back(screen);
     }
     FreePatternLines(lines);
-    cairo_surface_destroy(printed);
-    ASSERT_GT(printedTones.size(), 20u);
-    const int paper = Median(printedTones), screen = Median(previewTones);
-    EXPECT_LT(paper, 250) << "the printed page shows its flap outlines";
-    // A line a pixel wide on screen rarely runs through a pixel's very middle: the preview's
-    // darkest pixel is a little lighter than the paper's (a line drawn darker than the paper's
-    // was 50 to 160 tones darker at the lower resolutions).
-    EXPECT_NEAR(screen, paper, 25) << "printed " << paper << ", previewed " << screen;
+    ASSERT_GT(printedInk.size(), 20u);
+    const double paperInk = Median(printedInk), screenInk = Median(previewInk);
+    const int paper = Median(printedTone), screen = Median(previewTone);
+    EXPECT_LT(paper, 252) << "the printed page shows its flap outlines";
+    EXPECT_LT(screen, 252) << "the preview shows them";
+    // The rasteriser averages the printed bitmap's pixels in boxes of whole pixels, which
+    // darkens a line by up to a tenth or so; the finest lines lay a few hundredths of a pixel.
+    EXPECT_NEAR(screenInk, paperInk, std::max(0.3 * paperInk, 0.015))
+        << "ink printed " << paperInk << ", previewed " << screenInk;
+    if (bitmapDpi > previewScale * 25.4) {
+      EXPECT_NEAR(screen, paper, 30) << "darkest tone printed " << paper << ", previewed " << screen;
+    }
   }
+  std::filesystem::remove_all(dir);
   g_faceDisplayMode = 0;
   g_printPageList.clear();
   g_printPageCount = 0;

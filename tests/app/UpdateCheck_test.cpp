@@ -162,15 +162,15 @@ TEST_F(UpdateCheckTest, InteractiveRepliesTable) {
   }
 }
 
+// The server neither answers nor closes the connection until the test is over, so the check
+// can only come back through its own time-out (without one it would wait for ever).
 TEST_F(UpdateCheckTest, AServerThatNeverAnswersTimesOut) {
-  LoopbackServer s("");
-  const auto start = std::chrono::steady_clock::now();
+  LoopbackServer s("", 2, std::chrono::hours(1));
   EXPECT_FALSE(RunUpdateCheck(s.Url(), true, hooks, kShort));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
   EXPECT_EQ(ui->texts(), std::vector<std::wstring>{LoadResString(286)});
   // Silent: nothing said.
   ui->Clear();
-  LoopbackServer t("");
+  LoopbackServer t("", 2, std::chrono::hours(1));
   EXPECT_FALSE(RunUpdateCheck(t.Url(), false, hooks, kShort));
   EXPECT_TRUE(ui->messages().empty());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CMainFrame.h"
+#include "app/WindowStacking.h"
 
 namespace {
 
@@ -22,6 +23,29 @@ TEST(WindowRect, FitsTheWorkArea) {
   };
   for (const auto& c : cases) {
     const wxRect r = FitWindowRect(c.left, c.top, c.right, c.bottom, area);
+    EXPECT_EQ(r, c.expected) << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    EXPECT_TRUE(area.Contains(r)) << c.what;
+  }
+}
+
+// A window opened over another (the print preview over its main window): centred on it, moved
+// into the work area as little as it takes, shrunk to the area when larger.
+TEST(WindowRect, CentredOverItsOwnerWithinTheWorkArea) {
+  const wxRect area(0, 30, 1280, 994);
+  const struct {
+    const char* what;
+    wxRect owner;
+    wxSize size;
+    wxRect expected;
+  } cases[] = {
+      {"centred on the owner", wxRect(300, 300, 600, 400), wxSize(400, 200), wxRect(400, 400, 400, 200)},
+      {"owner in the lower right corner", wxRect(900, 700, 360, 300), wxSize(1152, 894), wxRect(128, 130, 1152, 894)},
+      {"owner in the upper left corner", wxRect(0, 30, 200, 100), wxSize(600, 400), wxRect(0, 30, 600, 400)},
+      {"owner partly off the screen", wxRect(1200, -300, 400, 400), wxSize(300, 300), wxRect(980, 30, 300, 300)},
+      {"larger than the area", wxRect(100, 100, 100, 100), wxSize(3000, 2000), wxRect(0, 30, 1280, 994)},
+  };
+  for (const auto& c : cases) {
+    const wxRect r = CentredOver(c.owner, c.size, area);
     EXPECT_EQ(r, c.expected) << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
     EXPECT_TRUE(area.Contains(r)) << c.what;
   }

@@ -86,6 +86,15 @@ TEST(SelectionList, CopiesAndAssignmentsKeepTheirOwnIndex) {
   b.remove(e[2]);
   EXPECT_TRUE(b.empty());
   EXPECT_EQ(a.size(), 1u);
+  // Given its own entries, a list keeps them (and their index).
+  SelectionList c{e[0], e[1], e[0]};
+  const SelectionList& same = c;
+  c = same;
+  c = c.items();
+  EXPECT_EQ(c, (std::list<TKelement*>{e[0], e[1], e[0]}));
+  EXPECT_EQ(c.count(e[0]), 2u);
+  c.remove(e[0]);
+  EXPECT_EQ(c, (std::list<TKelement*>{e[1]}));
 }
 
 class Selecting : public ::testing::Test {

@@ -1,12 +1,13 @@
 // Shapes that once kept the unfolding busy for seconds to minutes, unfolded the whole way the
-// unfold command does it: one convex face of 50,000 corners, a flat fan of 8,000 triangles round
+// unfold command does it: one convex face of 5,000 corners, a flat fan of 800 triangles round
 // one vertex (every spoke a flat fold, so the side-angle limit of each flap there looks round
-// the whole fan), 500 separate triangles with 17.5 m sides on paper (each far larger than a
-// page, so each is placed by the search over the page cells), and faces of 100,000 corners: one
-// that goes round a triangle again and again, a long thin strip and a C whose list starts on its
-// inner arc, and the first two with tens of thousands of small faces joined to them. Each must come out right; the
-// time-out of this test program's hostile cases catches a slide back into work that grows with
-// the square of the size.
+// the whole fan), 100 separate triangles with 17.5 m sides on paper (each far larger than a
+// page, so each is placed by the search over the page cells), and faces of 5,000 to 10,000
+// corners: one that goes round a triangle again and again, a long thin strip and a C whose list
+// starts on its inner arc, and the first two with thousands of small faces joined to them. Each
+// must come out right. The sizes keep every one within seconds under the sanitizers;
+// bench_unfold_engine unfolds the same shapes five to twenty times as large and shows how the
+// time grows with the size.
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,14 @@ void ExpectTrueDistancesToTheFirstCorner(const PMdoc& doc) {
 }
 
 void ExpectFanLimitsAsWalked(const PMdoc& doc) {
-  // The walk of every few hundredth corner, which reads round the whole fan.
+  // The walk of every 37th corner, which reads round the whole fan.
   std::size_t k = 0, differ = 0;
   for (const PMface* f : doc.model->objects[0]->faces)
     for (const PMhalfedge* c : f->corners) {
-      if (k++ % 397 != 0) continue;
+      if (k++ % 37 != 0) continue;
       if (c->flap.angleA != FlapSideAngleLimit(c, true) || c->flap.angleB != FlapSideAngleLimit(c, false)) ++differ;
     }
-  EXPECT_GT(k, 20000u);
+  EXPECT_GT(k, 2000u);
   EXPECT_EQ(differ, 0u);
 }
 
@@ -131,34 +132,35 @@ void UnfoldEachRight(const std::vector<Case>& cases) {
 
 TEST(UnfoldHostile, ShapesUnfoldRight) {
   UnfoldEachRight({
-      {"convex face of 50,000 corners", [](PMmodel& m) { tvtest::AddConvexPolygon(m, 50000); }, 1.0, 1,
+      {"convex face of 5,000 corners", [](PMmodel& m) { tvtest::AddConvexPolygon(m, 5000); }, 1.0, 1,
        ExpectConvexShapeKept},
-      {"flat fan of 8,000 triangles", [](PMmodel& m) { tvtest::AddFlatFan(m, 8000); }, 1.0, 1,
-       ExpectFanLimitsAsWalked},
-      {"500 triangles with 17.5 m sides", [](PMmodel& m) { tvtest::AddSeparateTriangles(m, 500, 17.5); }, 1000.0, 500,
+      {"flat fan of 800 triangles", [](PMmodel& m) { tvtest::AddFlatFan(m, 800); }, 1.0, 1, ExpectFanLimitsAsWalked},
+      {"100 triangles with 17.5 m sides", [](PMmodel& m) { tvtest::AddSeparateTriangles(m, 100, 17.5); }, 1000.0, 100,
        ExpectLargePartsInPageCellsApart},
   });
 }
 
 TEST(UnfoldHostile, FacesOfManyCornersUnfoldRight) {
   UnfoldEachRight({
-      {"face of 100,000 corners round a triangle", [](PMmodel& m) { tvtest::AddFaceRoundATriangle(m, 100000); }, 1.0,
+      {"face of 10,000 corners round a triangle", [](PMmodel& m) { tvtest::AddFaceRoundATriangle(m, 10000); }, 1.0,
        1, ExpectTrueDistancesToTheFirstCorner},
-      {"strip of 100,000 corners", [](PMmodel& m) { tvtest::AddLongThinFace(m, 100000); }, 1.0, 1,
+      {"strip of 10,000 corners", [](PMmodel& m) { tvtest::AddLongThinFace(m, 10000); }, 1.0, 1,
        ExpectTrueDistancesToTheFirstCorner},
-      {"C of 100,006 corners", [](PMmodel& m) { tvtest::AddCShapedFace(m, 100000); }, 1.0, 1,
+      {"C of 10,006 corners", [](PMmodel& m) { tvtest::AddCShapedFace(m, 10000); }, 1.0, 1,
        ExpectTrueDistancesToTheFirstCorner},
   });
 }
 
 // Every tooth is tested against the strip, and the fan's sides against the face's sides that
-// repeat tens of thousands of times.
+// repeat thousands of times.
 TEST(UnfoldHostile, FacesOfManyCornersAmongSmallOnesUnfoldRight) {
   UnfoldEachRight({
-      {"strip of 100,000 corners with 49,999 teeth", [](PMmodel& m) { tvtest::AddStripWithTeeth(m, 100000); }, 1.0, 1,
+      {"strip of 5,000 corners with 2,499 teeth", [](PMmodel& m) { tvtest::AddStripWithTeeth(m, 5000); }, 1.0, 1,
        ExpectTrueDistancesToTheFirstCorner},
-      {"face of 100,000 corners round a triangle with a fan of 16,000 triangles",
-       [](PMmodel& m) { tvtest::AddRoundFaceWithFan(m, 100000, 16000); }, 1.0, 1, ExpectTrueDistancesToTheFirstCorner},
+      // 5,002 corners, one more than whole rounds as 100,000 is: the face's last side runs from
+      // its first vertex back to itself, not back along one of its own sides.
+      {"face of 5,002 corners round a triangle with a fan of 800 triangles",
+       [](PMmodel& m) { tvtest::AddRoundFaceWithFan(m, 5002, 800); }, 1.0, 1, ExpectTrueDistancesToTheFirstCorner},
   });
 }
 

@@ -1,7 +1,7 @@
-// Documents built to be slow or large to read: faces of a hundred thousand corners, faces that
-// run between the same two vertices over and over. They are read (or refused) in time that
-// grows with the document, not with its square, and the corners their records name are the
-// ones a search in ring order names.
+// Documents built to be slow or large to read: faces of thousands of corners, faces that run
+// between the same two vertices over and over. They are read whole (or refused), and the corners
+// their records name are the ones a search in ring order names. That the time grows with the
+// document and not with its square is measured by bench_hostile_inputs, at up to 100,000 corners.
 
 #include <gtest/gtest.h>
 
@@ -167,124 +167,15 @@ TEST(CornerFinder, NamesTheCornersASearchInRingOrderNames) {
 // ---------------------------------------------------------------------------------------
 // Hostile documents.
 
-constexpr int kCorners = 100000;
+// Far past the faces that the readers search corner by corner, small enough to be read in a few
+// seconds under the sanitizers; bench_hostile_inputs reads the same documents at up to 100,000
+// corners and times them.
+constexpr int kCorners = 4000;
 
-// One object whose one face, in part 0, visits `ring` (vertex indices) in order. Every corner
-// has an edge of its own on the boundary unless `twins` pairs each corner with the next (a
-// face running back and forth between two vertices, folded onto itself).
-TvdFile OneFaceFile(int subVersion, const std::vector<int>& ring, int vertexCount, bool twins) {
-  TvdFile f = MakeTetraFile();
-  f.subVersion = subVersion;
-  f.minorVersion = subVersion == 6 ? 2 : 2;
-  f.materials.clear();
-  TvdObject object;
-  for (int v = 0; v < vertexCount; ++v) {
-    const double a = 2 * M_PI * v / vertexCount;
-    object.vertices.push_back({std::cos(a), std::sin(a), 0});
-  }
-  TvdFace face;
-  face.part = 0;
-  TvdSheet sheet;
-  TvdPart part;
-  const int n = static_cast<int>(ring.size());
-  for (int c = 0; c < n; ++c) {
-    TvdCorner corner;
-    corner.vertex = ring[static_cast<std::size_t>(c)];
-    corner.x = object.vertices[static_cast<std::size_t>(corner.vertex)][0] * 10;
-    corner.y = object.vertices[static_cast<std::size_t>(corner.vertex)][1] * 10;
-    face.corners.push_back(corner);
-  }
-  for (int c = 0; c < n; c += twins ? 2 : 1) {
-    TvdEdge e;
-    e.faceA = 0;
-    e.vertex1 = ring[static_cast<std::size_t>(c)];
-    e.vertex2 = ring[static_cast<std::size_t>((c + 1) % n)];
-    TvdPatternEdge p;
-    p.faceA = 0;
-    p.vertexA = e.vertex1;
-    if (twins) {
-      e.faceB = 0;
-      e.joined = true;
-      p.hasB = true;
-      p.faceB = 0;
-      p.vertexB = e.vertex2;
-    }
-    object.edges.push_back(e);
-    part.edges.push_back(p);
-  }
-  object.faces.push_back(face);
-  f.objects = {object};
-  sheet.parts.push_back(part);
-  f.sheet = sheet;
-  return f;
-}
-
-std::vector<int> Circle(int n) {
-  std::vector<int> ring(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) ring[static_cast<std::size_t>(i)] = i;
-  return ring;
-}
-
-std::vector<int> BackAndForth(int n) {
-  std::vector<int> ring(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) ring[static_cast<std::size_t>(i)] = i % 2;
-  return ring;
-}
-
-TextFile OneFaceTextFile(const std::vector<int>& ring, int vertexCount) {
-  TextFile f = MakeTextSquareFile();
-  TextObject& object = f.objects[0];
-  object.vertices.clear();
-  object.faces.clear();
-  for (int v = 0; v < vertexCount; ++v) {
-    const double a = 2 * M_PI * v / vertexCount;
-    object.vertices.push_back({std::cos(a), std::sin(a), 0});
-  }
-  TextFace face;
-  face.part = 0;
-  for (int v : ring) {
-    TextCorner corner;
-    corner.vertex = v;
-    face.corners.push_back(corner);
-  }
-  object.faces.push_back(face);
-  object.edges.clear();
-  const int n = static_cast<int>(ring.size());
-  for (int c = 0; c < n; ++c) {
-    TextEdge e;
-    e.faceA = 0;
-    e.vertex1 = ring[static_cast<std::size_t>(c)];
-    e.vertex2 = ring[static_cast<std::size_t>((c + 1) % n)];
-    object.edges.push_back(e);
-  }
-  f.parts.resize(1);
-  return f;
-}
-
-struct HostileDocument {
-  const char* name;
-  std::string bytes;
-  int result;       // what opening it gives
-  int edges;        // of the model, when read
-  int patternEdges; // of the sheet, when read
-};
-
-TEST(TvdHostile, ReadOrRefusedInTimeThatGrowsWithTheDocument) {
+TEST(TvdHostile, ReadOrRefusedWhole) {
   ScopedUiRecorder ui;
   SavedGlobals globals;
-  const HostileDocument cases[] = {
-      {"one face of 100000 corners", EncodeTvd(OneFaceFile(6, Circle(kCorners), kCorners, false)), 0, kCorners, kCorners},
-      {"the same, sub-version 5", EncodeTvd(OneFaceFile(5, Circle(kCorners), kCorners, false)), 0, kCorners, kCorners},
-      {"a face running between two vertices 100000 times",
-       EncodeTvd(OneFaceFile(6, BackAndForth(kCorners), 2, true)), 0, kCorners / 2, kCorners / 2},
-      {"one face of 100000 corners, text generation", EncodeTextTvd(OneFaceTextFile(Circle(kCorners), kCorners)), 0,
-       -1, -1},
-      // The text generation takes the first corner on a vertex: the second run of the same two
-      // vertices names a corner that already has its edge.
-      {"a face running between two vertices, text generation",
-       EncodeTextTvd(OneFaceTextFile(BackAndForth(kCorners), 2)), 1, 0, 0},
-  };
-  for (const HostileDocument& c : cases) {
+  for (const HostileDocument& c : HostileManyCornerDocuments(kCorners)) {
     SCOPED_TRACE(c.name);
     TempFolder temp("tvd_hostile");
     std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();

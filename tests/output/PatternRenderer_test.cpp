@@ -10,6 +10,7 @@
 #include "core/material/PMmaterial.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/CairoDrawContext.h"
 #include "platform/gdi/RecordingDrawContext.h"
 
 using outtest::OutputDoc;
@@ -164,6 +165,66 @@ TEST(PatternRendererDashes, StrokesCarryWidthDashesAndClosing) {
   EXPECT_NEAR(dashed.dashPattern[2], 0.5 * s, 1e-9);
   EXPECT_FALSE(strokes[2]->path.Figures()[0].closed);
   EXPECT_EQ(dc.State().smoothing, gdi::Smoothing::AntiAlias);
+}
+
+// A preview draws its bitmap lines at least a pixel wide; a line widened so is stroked lighter by
+// the share of the pixel its own width has, so that it lays the same ink as the finer printed line
+// seen at the preview's size. Lines already wider keep their width and darkness.
+TEST(PatternRendererDashes, ALineWidenedToAPixelKeepsItsInk) {
+  struct Row {
+    int widthId;
+    double darkness;
+    double s;  // pixels per mm
+    double width;
+    int alpha;
+  };
+  const Row rows[] = {
+      {0, 0.5, 11.338582677165356, 1.0, 36},    // 0.28 px at 288 dpi
+      {2, 1.0, 0.7 * 96 / 25.4, 1.0, 50},       // 0.2 px at a 70 % preview
+      {2, 0.5, 0.7 * 96 / 25.4, 1.0, 25},
+      {9, 0.5, 11.338582677165356, 2.8346, 127},  // wider than a pixel: as it is
+      {2, 0.0, 0.7 * 96 / 25.4, 1.0, 0},
+  };
+  OutputDoc f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "width " << r.widthId << ", darkness " << r.darkness << ", " << r.s);
+    iLineWidthID = r.widthId;
+    dLineAlphaValue = r.darkness;
+    PatternRenderer renderer;
+    renderer.minLineWidth = 1;
+    PatternLineList lines = MakeLines({{0, 0, 10, 0}});
+    renderer.BuildPolylines(lines, true);
+    gdi::RecordingDrawContext dc;
+    renderer.DrawPolylines(dc, r.s, 0, 0);
+    const auto strokes = dc.CallsOf(gdi::CallKind::StrokePath);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_NEAR(strokes[0]->stroke.width, r.width, 1e-4);
+    EXPECT_EQ(gdi::ArgbA(strokes[0]->stroke.color), r.alpha);
+  }
+
+  // In pixels: across a line of a fifth of a pixel, widened or not, the same ink.
+  iLineWidthID = 2;
+  dLineAlphaValue = 1.0;
+  auto inkAcross = [&](double minWidth) {
+    std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(40, 40);
+    EXPECT_TRUE(bitmap);
+    if (!bitmap) return 0.0;
+    PatternRenderer renderer;
+    renderer.minLineWidth = minWidth;
+    PatternLineList lines = MakeLines({{1, 5.1, 14, 5.1}});
+    renderer.BuildPolylines(lines, true);
+    {
+      gdi::CairoDrawContext dc(*bitmap);
+      dc.Clear(0xFFFFFFFF);
+      renderer.DrawPolylines(dc, 0.7 * 96 / 25.4, 0, 0);
+    }
+    double ink = 0;
+    for (int y = 0; y < 40; ++y) ink += (255 - gdi::GetGValue(bitmap->GetPixel(20, y))) / 255.0;
+    return ink;
+  };
+  const double fine = inkAcross(0), widened = inkAcross(1);
+  EXPECT_NEAR(fine, 0.075 * 0.7 * 96 / 25.4, 0.06);
+  EXPECT_NEAR(widened, fine, 0.25 * fine) << "fine " << fine << ", widened " << widened;
 }
 
 // Pixels of rendered pages ----------------------------------------------------------------

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 
 #include "platform/Spawn.h"
 #include "platform/TempFolder.h"
@@ -35,24 +41,33 @@ TEST(Spawn, ArgumentsReachTheProgramUntouched) {
   EXPECT_EQ(r.output, "$HOME; rm -rf x `id` a b\n");
 }
 
+// True while the process `pid` exists (a zombie not yet reaped by its parent counts).
+bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH); }
+
+// The program that outlasts its time-out is killed: it is gone when the wait returns, long
+// before it would have ended by itself.
 TEST(Spawn, TimeOutKillsTheProgram) {
-  auto start = std::chrono::steady_clock::now();
+  TempFolder dir("tv_spawn_");
+  const std::string pidFile = (dir.path() / "pid").string();
   SpawnOptions o;
   o.timeout = 200ms;
-  SpawnResult r = SpawnAndWait({"/bin/sleep", "30"}, o);
-  auto took = std::chrono::steady_clock::now() - start;
+  SpawnResult r = SpawnAndWait({"/bin/sh", "-c", "echo $$ > \"$0\"; exec /bin/sleep 600", pidFile}, o);
   EXPECT_EQ(r.status, SpawnResult::Status::TimedOut);
   EXPECT_FALSE(r.Succeeded());
-  EXPECT_LT(took, 10s);
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  ASSERT_TRUE(in >> pid);
+  EXPECT_FALSE(Alive(pid));
 }
 
+// The background sleep keeps the output pipe open after the shell has exited: the wait ends with
+// the shell, while the sleep still runs (had it waited for the pipe, the sleep would be over).
 TEST(Spawn, ProgramLeavingAChildBehindDoesNotHangTheWait) {
-  // The background sleep keeps the output pipe open after the shell has exited.
-  auto start = std::chrono::steady_clock::now();
-  SpawnResult r = Capture({"/bin/sh", "-c", "echo done; /bin/sleep 20 & exit 0"});
+  SpawnResult r = Capture({"/bin/sh", "-c", "/bin/sleep 300 & echo $!; exit 0"}, 3600s);
   EXPECT_TRUE(r.Succeeded());
-  EXPECT_EQ(r.output, "done\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  const pid_t left = static_cast<pid_t>(std::atol(r.output.c_str()));
+  EXPECT_TRUE(Alive(left)) << r.output;
+  if (left > 0) kill(left, SIGKILL);
 }
 
 TEST(Spawn, SignalsMissingProgramsAndWorkingFolder) {
