@@ -30,9 +30,13 @@
 #include "core/PMdoc.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
+#include "core/pattern/TKsheet.h"
+#include "core/unfold/CUnfolder.h"
+#include "docformat/CSaverWorkInfoV4.h"
 #include "importers/ArchiveUnpack.h"
 #include "importers/LoaderMQO.h"
 #include "importers/ReadModelFile.h"
+#include "importers/TextImportSupport.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "support/DocBuilder.h"
@@ -40,6 +44,9 @@
 #include "tests/importers/ArchiveTestSupport.h"
 #include "tests/importers/HostileFixtures.h"
 #include "tests/importers/HostileLoopFixtures.h"
+#include "tests/importers/HostileTextFixtures.h"
+// The fixture builders (imptest::Bytes, LightWave chunks) are compiled here, as the tests compile them.
+#include "tests/importers/ImportFixtures.cpp"
 
 namespace {
 
@@ -372,5 +379,94 @@ void BM_HostileObjMissingLibraries(benchmark::State& state) {
 BENCHMARK(BM_HostileObjMissingLibraries)->Args({1000000, 0})->Args({300000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // ---- end of the loops of the unpacking and the loaders ----
+// ---- Metasequoia polygons, LightWave blocks and what follows the import ----------------------
+// Hostile files made here once per run, read through the whole import road (the whole `tvdtool
+// import`), those that cost after the import also unfolded and written as `tvdtool import FILE
+// --unfold OUT.tvd` does:
+//  - MQO: 2,000 polygons of 1,023 corners going round one triangle (goal: refused within 1 s,
+//    naming the work); 970 combs of 1,024 corners (goal: 2 s + 0.1 s per MB + 15 us per face
+//    kept); a square of 400,000 corners on its sides, which the clean-up removes whole (goal:
+//    refused, saying why, within 2 s + 0.1 s per MB and 300 MB + 20 MB per MB);
+//  - LWO: 1,250,000 texture blocks naming one picture in one surface, and 5,000,000
+//    discontinuous UV entries on one polygon of 1,023 corners (goal: 2 s + 0.1 s per MB);
+//  - DXF, unfolded and written: 20,000 identical 3DFACEs of 100 units on one layer, each part
+//    taking half a page; one layer name of 50 MB on one face, and of 1 MB on 1,000 faces (goal:
+//    2 s + 0.1 s per MB + 15 us per face).
+
+const std::filesystem::path& PictureBeside() {
+  static const std::filesystem::path p = [] {
+    const auto path = Folder() / "wood.tga";
+    Save(path, tvtest::TinyTga());
+    return path;
+  }();
+  return p;
+}
+
+void BM_HostileMqoPolygonsRoundOneTriangle(benchmark::State& state) {
+  ReadWhole(state, HostileFile("round.mqo", [](const auto& p) { Save(p, tvtest::MqoPolygonsRoundOneTriangle(2000, 1023)); }));
+}
+BENCHMARK(BM_HostileMqoPolygonsRoundOneTriangle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileMqoCombs(benchmark::State& state) {
+  ReadWhole(state, HostileFile("combs.mqo", [](const auto& p) { Save(p, tvtest::MqoCombs(970, 1024)); }));
+}
+BENCHMARK(BM_HostileMqoCombs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileMqoSquareOnItsSides(benchmark::State& state) {
+  ReadWhole(state, HostileFile("square.mqo", [](const auto& p) { Save(p, tvtest::MqoSquareWithCornersOnItsSides(400000)); }));
+}
+BENCHMARK(BM_HostileMqoSquareOnItsSides)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileLwoImageBlocks(benchmark::State& state) {
+  PictureBeside();
+  ReadWhole(state, HostileFile("blocks.lwo", [](const auto& p) { Save(p, tvtest::LwoSurfaceOfImageBlocks(1250000, "wood.tga")); }));
+}
+BENCHMARK(BM_HostileLwoImageBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileLwoDiscontinuousEntries(benchmark::State& state) {
+  ReadWhole(state, HostileFile("entries.lwo", [](const auto& p) { Save(p, tvtest::LwoPolygonWithDiscontinuousEntries(1023, 5000000)); }));
+}
+BENCHMARK(BM_HostileLwoDiscontinuousEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Read, unfolded and written, the read document installed meanwhile (flap widths and the layout
+// read the installed document); "parts" counts the pattern's parts, "bytes" the file written.
+void ReadUnfoldAndWrite(benchmark::State& state, const std::filesystem::path& path) {
+  ScopedUiRecorder ui;
+  const std::wstring target = Utf8ToWide((Folder() / "unfolded.tvd").string());
+  double parts = 0;
+  bool written = false;
+  for (auto _ : state) {
+    ModelReadResult r = ReadModelFile(Utf8ToWide(path.string()));
+    written = false;
+    if (r.doc) {
+      PMdoc* previous = g_pmdoc;
+      g_pmdoc = r.doc.get();
+      written = UnfoldDocument(*r.doc) && r.doc->sheet && SaveWorkInfoV4(target, r.doc.get()) == 0;
+      parts = r.doc->sheet ? static_cast<double>(r.doc->sheet->parts.size()) : 0;
+      g_pmdoc = previous;
+    }
+    state.PauseTiming();
+    r.doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["written"] = written;
+  state.counters["parts"] = parts;
+  state.counters["bytes"] = written ? static_cast<double>(std::filesystem::file_size(Folder() / "unfolded.tvd")) : 0;
+}
+
+void BM_HostileDxfIdenticalFacesUnfolded(benchmark::State& state) {
+  ReadUnfoldAndWrite(state, HostileFile("same.dxf", [](const auto& p) { Save(p, tvtest::DxfSameFaceOnOneLayer(20000)); }));
+}
+BENCHMARK(BM_HostileDxfIdenticalFacesUnfolded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HostileDxfLongLayerNameUnfolded(benchmark::State& state) {
+  const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+  const int faces = static_cast<int>(state.range(1));
+  ReadUnfoldAndWrite(state, HostileFile("name" + std::to_string(megabytes) + "_" + std::to_string(faces) + ".dxf",
+                                        [&](const auto& p) { Save(p, tvtest::DxfLongLayerName(megabytes << 20, faces)); }));
+}
+// megabytes of the name, faces
+BENCHMARK(BM_HostileDxfLongLayerNameUnfolded)->Args({50, 1})->Args({1, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// ---- end of the Metasequoia, LightWave and after-the-import block ----------------------------
 
 }  // namespace

@@ -12,6 +12,14 @@ namespace {
 // Detail polygons of LWOB files may, in damaged files, claim details of their own.
 constexpr int kMaxDetailDepth = 8;
 
+// Steps of work (see ImportWorkAllowance) charged to the import for each element read: a chunk
+// or sub-chunk walked, a number list entry kept in a table, a corner made or given its texture
+// coordinates, a texture file looked for on disk or loaded.
+constexpr std::uint64_t kChunkWork = 50;
+constexpr std::uint64_t kEntryWork = 60;
+constexpr std::uint64_t kCornerWork = 20;
+constexpr std::uint64_t kFileLookupWork = 10'000;
+
 std::string LowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -93,6 +101,7 @@ int LoaderLWO::Load(const std::uint8_t* data, std::size_t size) {
 template <class F>
 void LoaderLWO::SubChunks(F&& f) {
   while (in_.left() >= 6) {
+    ChargeImportWork(kChunkWork);
     char id[4];
     Read(id, 4);
     const std::uint16_t length = ReadU16();
@@ -115,6 +124,7 @@ void LoaderLWO::Parse(bool lwo2) {
   // Sizes are unsigned 32-bit and the count of bytes left 64-bit: a size near 2^32 cannot wrap
   // the count round, and each chunk moves the walk forward by at least its 8 header bytes.
   while (formLeft_ > 0) {
+    ChargeImportWork(kChunkWork);
     if (!NextChunk()) break;
     const std::uint64_t outer = LimitToChunk();
     try {
@@ -133,6 +143,7 @@ void LoaderLWO::Parse(bool lwo2) {
   }
   if (lwo2) {
     if (current_) FinishLayer();
+    LoadTextures();
   } else {
     // Surface numbers are only known to be valid once every surface name has been read.
     const int count = static_cast<int>(model_->materials.size());
@@ -168,8 +179,12 @@ PMobject* LoaderLWO::CurrentObject() {
 void LoaderLWO::ReadTags() {
   while (!in_.AtLimit()) {
     std::string tag = ReadS0();
+    ChargeImportWork(kEntryWork + 4 * tag.size());
     PMmaterial* m = AppendMaterial(model_);
     m->name = AnsiName(tag);
+    const int materialIndex = static_cast<int>(model_->materials.size()) - 1;
+    nameGroup_.resize(model_->materials.size(), -1);
+    nameGroup_[static_cast<std::size_t>(materialIndex)] = firstOfName_.try_emplace(m->name, materialIndex).first->second;
     const int index = static_cast<int>(tags_.size());
     // The first tag of a name is the one a search of the list finds.
     tagIndex_.emplace(tag, index);
@@ -193,6 +208,7 @@ void LoaderLWO::ReadLayer() {
 void LoaderLWO::ReadPoints() {
   PMobject* object = CurrentObject();
   const std::uint64_t count = ChunkSize() / 12;
+  ChargeImportWork(count * kEntryWork);
   for (std::uint64_t i = 0; i < count; ++i) {
     const float x = ReadF32();
     const float y = ReadF32();
@@ -212,6 +228,7 @@ void LoaderLWO::ReadUVMap() {
   if (std::memcmp(type, "TXUV", 4) != 0) return;
   const std::uint64_t vertexCount = current_->vertices.size();
   while (!in_.AtLimit()) {
+    ChargeImportWork(kEntryWork);
     const std::uint32_t vertex = ReadVX();
     UV uv{0.0, 1.0};
     if (dimension >= 1) uv.u = ReadF32();
@@ -231,6 +248,7 @@ void LoaderLWO::ReadPolygons() {
   std::vector<PMvertex*> corners;
   while (!in_.AtLimit()) {
     const int count = ReadU16() & 0x3FF;
+    ChargeImportWork(kEntryWork + kCornerWork * static_cast<std::uint64_t>(count));
     corners.clear();
     bool valid = true;
     for (int i = 0; i < count; ++i) {
@@ -254,6 +272,7 @@ void LoaderLWO::ReadPolygonTags() {
   if (std::memcmp(type, "SURF", 4) != 0) return;
   const std::uint64_t materialCount = model_->materials.size();
   while (!in_.AtLimit()) {
+    ChargeImportWork(kCornerWork);
     const std::uint32_t polygon = ReadVX();
     const std::uint16_t tag = ReadU16();
     if (polygon < latestPolygons_.size() && latestPolygons_[polygon] && tag < materialCount)
@@ -271,6 +290,7 @@ void LoaderLWO::ReadDiscontinuousUVMap() {
   list.clear();
   if (std::memcmp(type, "TXUV", 4) != 0) return;
   while (!in_.AtLimit()) {
+    ChargeImportWork(kEntryWork);
     DiscontinuousUV e;
     e.vertex = ReadVX();
     e.polygon = ReadVX();
@@ -289,16 +309,18 @@ void LoaderLWO::ReadClip() {
   SubChunks([&](const char* id) {
     if (std::memcmp(id, "STIL", 4) != 0) return;
     const std::string name = ReadS0();
+    ChargeImportWork(kFileLookupWork + 4 * name.size());
     // Every clip is kept, whatever the number of surfaces: blocks refer to clips by their own
     // index, which has nothing to do with how many surfaces the file has.
-    const std::wstring resolved = ResolveTexturePath(path_, AnsiName(name));
-    if (!resolved.empty()) clipPaths_[index] = resolved;
+    std::wstring resolved = ResolveTexturePath(path_, AnsiName(name));
+    if (!resolved.empty()) clipPaths_[index] = std::make_shared<const std::wstring>(std::move(resolved));
   });
 }
 
 void LoaderLWO::ReadSurface() {
   const std::string name = ReadS0();
   ReadS0();
+  ChargeImportWork(kEntryWork + 2 * name.size());
   const auto found = tagIndex_.find(name);
   const int material = found == tagIndex_.end() ? -1 : found->second;
   if (material < 0 || material >= static_cast<int>(model_->materials.size())) return;
@@ -321,54 +343,97 @@ void LoaderLWO::ReadSurface() {
 }
 
 void LoaderLWO::ReadTextureBlock(int material) {
-  PMmaterial* m = model_->materials[material];
   SubChunks([&](const char* id) {
     if (std::memcmp(id, "VMAP", 4) == 0) {
-      surfaceUVMap_[m->name] = ReadS0();
+      surfaceUVMap_[nameGroup_[static_cast<std::size_t>(material)]] = ReadS0();
     } else if (std::memcmp(id, "IMAG", 4) == 0) {
       const std::uint32_t clip = ReadVX();
       auto it = clipPaths_.find(clip);
-      if (it != clipPaths_.end()) m->LoadTextureFile(it->second);
+      if (it != clipPaths_.end()) textureOf_[material] = it->second;
     }
   });
 }
 
+void LoaderLWO::LoadTextures() {
+  for (const auto& [material, file] : textureOf_) {
+    ChargeImportWork(kFileLookupWork);
+    model_->materials[static_cast<std::size_t>(material)]->LoadTextureFile(*file);
+  }
+  textureOf_.clear();
+}
+
 void LoaderLWO::FinishLayer() {
   PMobject* object = current_;
+  ChargeImportWork(object->vertices.size() + object->faces.size() * kCornerWork);
   for (std::size_t i = 0; i < object->vertices.size(); ++i) object->vertices[i]->index = static_cast<int>(i);
   const int materialCount = static_cast<int>(model_->materials.size());
   // Discontinuous entries by polygon, so each face looks at its own entries only. Only polygons
   // that have entries take room: a file of many maps costs its entries, not maps times faces.
-  std::map<std::string, std::unordered_map<std::uint32_t, std::vector<const DiscontinuousUV*>>> byPolygon;
+  using EntriesByPolygon = std::unordered_map<std::uint32_t, std::vector<const DiscontinuousUV*>>;
+  std::map<std::string, EntriesByPolygon> byPolygon;
   for (const auto& [name, list] : discontinuousUV_) {
+    ChargeImportWork(kEntryWork * (list.size() + 1) + name.size());
     auto& polygons = byPolygon[name];
     for (const DiscontinuousUV& e : list)
       if (e.polygon < object->faces.size()) polygons[e.polygon].push_back(&e);
   }
+  // The maps of each material name, looked up once for the layer (a UV map's name may be long).
+  struct Maps {
+    const std::unordered_map<std::uint32_t, UV>* uv = nullptr;
+    const EntriesByPolygon* discontinuous = nullptr;
+  };
+  std::unordered_map<int, Maps> mapsOfGroup;
+  std::unordered_map<std::uint32_t, const DiscontinuousUV*> lastOfVertex;
   for (std::size_t fi = 0; fi < object->faces.size(); ++fi) {
     PMface* f = object->faces[fi];
     f->index = static_cast<int>(fi);
     if (f->material < 0 || f->material >= materialCount) continue;
-    auto mapName = surfaceUVMap_.find(model_->materials[f->material]->name);
-    if (mapName == surfaceUVMap_.end()) continue;
-    auto uvMap = vertexUV_.find(mapName->second);
-    if (uvMap == vertexUV_.end()) continue;
+    const auto [at, added] = mapsOfGroup.try_emplace(nameGroup_[static_cast<std::size_t>(f->material)]);
+    if (added) {
+      auto mapName = surfaceUVMap_.find(at->first);
+      if (mapName != surfaceUVMap_.end()) {
+        ChargeImportWork(kEntryWork + 4 * mapName->second.size());
+        auto uvMap = vertexUV_.find(mapName->second);
+        if (uvMap != vertexUV_.end()) {
+          at->second.uv = &uvMap->second;
+          auto d = byPolygon.find(mapName->second);
+          if (d != byPolygon.end()) at->second.discontinuous = &d->second;
+        }
+      }
+    }
+    const Maps& maps = at->second;
+    if (!maps.uv) continue;
+    ChargeImportWork(kCornerWork * f->corners.size());
     for (PMhalfedge* c : f->corners) {
-      auto e = uvMap->second.find(static_cast<std::uint32_t>(c->vertex->index));
-      if (e == uvMap->second.end()) continue;
+      auto e = maps.uv->find(static_cast<std::uint32_t>(c->vertex->index));
+      if (e == maps.uv->end()) continue;
       c->u = e->second.u;
       c->v = 1.0 - e->second.v;
     }
-    auto d = byPolygon.find(mapName->second);
-    if (d == byPolygon.end()) continue;
-    auto entries = d->second.find(static_cast<std::uint32_t>(fi));
-    if (entries == d->second.end()) continue;
-    for (const DiscontinuousUV* e : entries->second)
-      for (PMhalfedge* c : f->corners)
-        if (static_cast<std::uint32_t>(c->vertex->index) == e->vertex) {
-          c->u = e->u;
-          c->v = e->v;
-        }
+    if (!maps.discontinuous) continue;
+    auto entries = maps.discontinuous->find(static_cast<std::uint32_t>(fi));
+    if (entries == maps.discontinuous->end()) continue;
+    // Every corner on an entry's vertex takes the entry's coordinates, so a corner ends with the
+    // last entry of its vertex: a face of many corners and entries looks that entry up by vertex.
+    const std::vector<const DiscontinuousUV*>& list = entries->second;
+    ChargeImportWork(kCornerWork * (list.size() + f->corners.size()));
+    if (list.size() * f->corners.size() <= 64) {
+      for (const DiscontinuousUV* e : list)
+        for (PMhalfedge* c : f->corners)
+          if (static_cast<std::uint32_t>(c->vertex->index) == e->vertex) {
+            c->u = e->u;
+            c->v = e->v;
+          }
+      continue;
+    }
+    lastOfVertex.clear();
+    for (const DiscontinuousUV* e : list) lastOfVertex[e->vertex] = e;
+    for (PMhalfedge* c : f->corners) {
+      auto e = lastOfVertex.find(static_cast<std::uint32_t>(c->vertex->index));
+      if (e == lastOfVertex.end()) continue;
+      c->u = e->second->u;
+      c->v = e->second->v;
+    }
   }
   vertexUV_.clear();
   discontinuousUV_.clear();
@@ -380,6 +445,7 @@ void LoaderLWO::ReadPolygonsLWOB() {
 
 void LoaderLWO::ReadPolygonLWOB(int depth) {
   const std::uint16_t count = ReadU16();
+  ChargeImportWork(kEntryWork + kCornerWork * count);
   std::vector<std::uint16_t> indices(count);
   for (std::uint16_t& i : indices) i = ReadU16();
   int surface = static_cast<std::int16_t>(ReadU16());
@@ -411,6 +477,7 @@ void LoaderLWO::ReadPolygonLWOB(int depth) {
 
 void LoaderLWO::ReadSurfaceLWOB() {
   const std::string name = ReadS0();
+  ChargeImportWork(kEntryWork + 4 * name.size());
   const auto found = tagIndexIgnoringCase_.find(LowerAscii(name));
   const int material = found == tagIndexIgnoringCase_.end() ? -1 : found->second;
   if (material < 0 || material >= static_cast<int>(model_->materials.size())) return;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,7 @@ class LoaderLWO : public ImpObject {
   void ReadPolygonLWOB(int depth);
   void ReadSurfaceLWOB();
   void FinishLayer();
+  void LoadTextures();
   PMobject* CurrentObject();
 
   std::wstring path_;
@@ -75,8 +77,17 @@ class LoaderLWO : public ImpObject {
   std::unordered_map<std::string, int> tagIndex_;
   std::unordered_map<std::string, int> tagIndexIgnoringCase_;
   std::map<std::string, std::unordered_map<std::uint32_t, UV>> vertexUV_;
-  std::map<std::wstring, std::string> surfaceUVMap_;
-  std::map<std::uint32_t, std::wstring> clipPaths_;
+  // Materials of one name share their surface's UV map name: per material, the first material
+  // of its name, by which the UV map names are kept (so a long name is compared once, when its
+  // material is made, not at every block and face).
+  std::vector<int> nameGroup_;
+  std::unordered_map<std::wstring, int> firstOfName_;
+  std::map<int, std::string> surfaceUVMap_;
+  // The texture file of each clip, as its latest CLIP chunk found it.
+  std::map<std::uint32_t, std::shared_ptr<const std::wstring>> clipPaths_;
+  // The texture each material loads when the walk ends: the file of the clip its last block's
+  // image named, as that clip was then (a material loads one picture however many blocks it has).
+  std::map<int, std::shared_ptr<const std::wstring>> textureOf_;
   PMobject* current_ = nullptr;
   // The faces of the latest polygon list, by their index in it (null for a dropped polygon):
   // polygon tags refer to them.

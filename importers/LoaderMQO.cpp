@@ -96,12 +96,34 @@ void MqoTessError(GLenum, void* polygonData) { static_cast<TessPolygon*>(polygon
 // the polygon: its time grows with the corners times the turns back. On concave outlines that
 // turn back all along (combs, zigzags, random stars) that is the square of the corners: about
 // 5 ms at 1,000 corners, seconds at 20,000. A polygon of up to 1,024 corners is split by it as
-// it always was, so a file of many such polygons costs it some 5 microseconds per corner at most;
-// so is a longer one that turns back at most 32 times, where its time stays linear (a convex
-// polygon turns back twice, also with its corners rounded to single precision: 40,000 corners
-// in some 50 ms). Other long polygons are cut by our own sweep, in O(n log n).
+// it always was (its time charged to the import by its turns back, below); so is a longer one
+// that turns back at most 32 times, where its time stays linear (a convex polygon turns back
+// twice, also with its corners rounded to single precision: 40,000 corners in some 50 ms), up to
+// 65,536 corners. Other long polygons are cut by our own sweep, in O(n log n).
 constexpr std::size_t kMostTessellatorCorners = 1024;
 constexpr std::size_t kMostTessellatorTurnBacks = 32;
+// The tessellator holds some 500 bytes for each corner while it splits (200 MB for 400,000): a
+// polygon longer than this goes to our own sweep whatever its shape, so a split never holds more
+// than some 30 MB. (A convex polygon that long does not survive the clean-up anyway: its corners
+// lie closer together than the clean-up's least distance.)
+constexpr std::size_t kMostTessellatorCornersEver = 65'536;
+
+// Steps of work (see ImportWorkAllowance) charged to the import before each piece of work on the
+// input: a line read, a corner of a face line checked and made, a binary block passed over (a
+// seek), a texture file looked for on disk and loaded. A polygon to split costs steps for each
+// corner to look at its outline (its plane, crossings and turns back) and, when our own sweep
+// cuts it, to sweep it. The tessellator takes some 400 ns for each corner, and up to 15 ns more
+// for each corner times each turn back along its sweep (see SweepTurnBacks): 1.4 ms for a comb of
+// 1,024 corners, 7.5 ms for the same comb the other way round, 4.5 ms for 1,024 corners going
+// round one triangle.
+constexpr std::uint64_t kLineWork = 20;
+constexpr std::uint64_t kCornerWork = 10;
+constexpr std::uint64_t kSeekWork = 1'000;
+constexpr std::uint64_t kTextureFileWork = 10'000;
+constexpr std::uint64_t kOutlineCornerWork = 1'000;
+constexpr std::uint64_t kSweepCornerWork = 2'000;
+constexpr std::uint64_t kTessellatorCornerWork = 400;
+constexpr std::uint64_t kTessellatorTurnBackWork = 15;
 
 // Most lines are looked at only by their first and last few tokens (keywords, names, counts,
 // braces and brackets): those are all the tokenizer keeps, so a line of any length passed over
@@ -142,6 +164,7 @@ std::wstring LoaderMQO::Name(std::string_view token) const {
 }
 
 int LoaderMQO::Line() {
+  ChargeImportWork(kLineWork);
   const int n = tokens_->ReadLine();
   if (n < 0) throw static_cast<int>(tokens_->LineTooLong() ? kMalformed : kEndOfFile);
   return n;
@@ -169,6 +192,7 @@ int LoaderMQO::Load() {
   if (progress_) progress_->Building();
   for (PMmaterial* m : model_->materials) {
     if (m->texturePath.empty()) continue;
+    ChargeImportWork(kTextureFileWork + m->texturePath.size());
     const std::wstring found = ResolveTexturePath(path_, m->texturePath);
     if (!found.empty()) m->LoadTextureFile(found);
   }
@@ -188,6 +212,7 @@ void LoaderMQO::ReadHeader() {
 void LoaderMQO::ReadChunks() {
   AsciiFileString& t = *tokens_;
   for (;;) {
+    ChargeImportWork(kLineWork);
     const int n = t.ReadLine();
     if (n < 0) {
       if (t.LineTooLong()) throw static_cast<int>(kMalformed);
@@ -310,6 +335,7 @@ void LoaderMQO::ReadBVertexChunk() {
       const long long pos = ftello(stream_);
       if (pos < 0 || bytes > fileSize_ - pos) throw static_cast<int>(kEndOfFile);
       unsigned char b[12];
+      ChargeImportWork(static_cast<std::uint64_t>(count) * kLineWork);
       for (long long i = 0; i < count; ++i) {
         UpdateProgress();
         if (std::fread(b, 1, 12, stream_) != 12) throw static_cast<int>(kEndOfFile);
@@ -345,6 +371,7 @@ void LoaderMQO::ReadFaceLine(int n) {
   if (!t.TokenIs(1, "V") || k > static_cast<long long>(n) - 4) throw static_cast<int>(kMalformed);
   if (k < 0) return;  // a negative corner count names no face
   const int ki = static_cast<int>(k);
+  ChargeImportWork(static_cast<std::uint64_t>(ki) * kCornerWork);
   if (!t.TokenIs(2, "(") || !t.TokenIs(ki + 3, ")")) return;
   // Vertex numbers count within the object; a face naming a vertex the object lacks is dropped.
   const long long vertexCount = static_cast<long long>(object_->vertices.size());
@@ -415,22 +442,32 @@ bool LoaderMQO::SplitByTessellator(PMface* face, std::vector<std::array<double, 
 }
 
 void LoaderMQO::Tessellate(PMface* face) {
+  const std::size_t n = face->corners.size();
+  // Looking at the outline costs some n log n steps.
+  ChargeImportWork(static_cast<std::uint64_t>(n) * kOutlineCornerWork);
   std::vector<std::array<double, 3>> outline;
-  outline.reserve(face->corners.size());
+  outline.reserve(n);
   for (const PMhalfedge* c : face->corners) outline.push_back({c->vertex->x, c->vertex->y, c->vertex->z});
   // The outline as the tessellator looks at it; empty when the corners lie on one line but not
   // all at one point (corners all at one point are viewed across z).
   const std::vector<std::array<double, 2>> flat = OutlineInTessellatorPlane(outline);
   // A crossing outline is kept as it is without asking the tessellator, which would compute
-  // every crossing before it gave up on it.
-  if (!OutlineCrossesItself2D(flat)) {
+  // every crossing before it gave up on it. So is a long one whose corners lie on one line: it
+  // encloses nothing, and the tessellator would give nothing for it.
+  if (!OutlineCrossesItself2D(flat) && !(n > kMostTessellatorCorners && flat.empty())) {
     // A long outline is cut by our own sweep, in the same plane and turning the same way as the
     // tessellator's triangles; one that touches itself (a corner met twice, as a keyhole's bridge
     // has, or lying on another edge) is first cut where it touches itself. One our sweeps cannot
     // split (it encloses nothing) is kept whole, as the tessellator would leave it after a time
     // in the square of its corners.
     std::vector<std::array<std::size_t, 3>> triangles;
-    const bool ours = face->corners.size() > kMostTessellatorCorners && SweepTurnBacks(flat) > kMostTessellatorTurnBacks;
+    const std::size_t turnBacks = SweepTurnBacks(flat);
+    const bool ours = n > kMostTessellatorCornersEver || (n > kMostTessellatorCorners && turnBacks > kMostTessellatorTurnBacks);
+    // Charged before the sweep runs, by what it will cost.
+    if (ours)
+      ChargeImportWork(static_cast<std::uint64_t>(n) * kSweepCornerWork);
+    else
+      ChargeImportWork(static_cast<std::uint64_t>(n) * (kTessellatorCornerWork + kTessellatorTurnBackWork * turnBacks));
     if (ours && (TriangulateSimpleOutline(flat, triangles) || TriangulateTouchingOutline(flat, triangles))) {
       // The triangles go through the tessellator's own vertex callback, three corners a face.
       TessPolygon poly;
@@ -490,6 +527,7 @@ void LoaderMQO::SkipChunk(int n) {
 
 void LoaderMQO::SkipBytes(long long count) {
   // Only forward, and only within the file: a negative or oversized count fails the run.
+  ChargeImportWork(kSeekWork);
   const long long pos = ftello(stream_);
   if (count < 0 || pos < 0 || count > fileSize_ - pos) throw static_cast<int>(kMalformed);
   if (fseeko(stream_, static_cast<off_t>(pos + count), SEEK_SET) != 0) throw static_cast<int>(kMalformed);

@@ -8,7 +8,8 @@
 // between loaders.
 //
 // The file is read as a stream, line by line; what is made (and a split polygon's triangles) is
-// charged to the import budget before it is made.
+// charged to the import budget before it is made, and so is the work of reading the lines and of
+// splitting each polygon (the tessellator's by the corners and turns back it will sweep).
 
 #include <cstddef>
 #include <cstdint>

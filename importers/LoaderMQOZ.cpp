@@ -1,8 +1,12 @@
 #include "importers/LoaderMQOZ.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/CMyFilePath.h"
+#include "core/ImportBudget.h"
 #include "importers/ArchiveUnpack.h"
 #include "importers/LoaderMQO.h"
 #include "importers/ModelLoader.h"
@@ -22,16 +26,27 @@ std::string LowerAscii(std::string s) {
 }  // namespace
 
 std::string ChooseUnpackedModel(std::vector<std::string> names, const std::string& preferred, const std::string& extension) {
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return LowerAscii(a) != LowerAscii(b) ? LowerAscii(a) < LowerAscii(b) : a < b; });
+  // Each name is lowered once; the sort compares (lowered, name) pairs. Its work is charged to the
+  // import: some comparisons of the names' bytes for every name.
+  std::uint64_t bytes = 0;
+  for (const std::string& n : names) bytes += n.size() + 32;
+  std::uint64_t depth = 1;
+  for (std::size_t k = names.size(); k > 1; k /= 2) ++depth;
+  ChargeImportWork(4 * bytes * depth);
+  std::vector<std::pair<std::string, std::string>> byLower;
+  byLower.reserve(names.size());
+  for (std::string& n : names) {
+    std::string lower = LowerAscii(n);
+    byLower.emplace_back(std::move(lower), std::move(n));
+  }
+  std::sort(byLower.begin(), byLower.end());
   const std::string want = LowerAscii(preferred);
-  for (const std::string& n : names) {
-    if (!want.empty() && LowerAscii(n) == want) return n;
+  for (const auto& [lower, n] : byLower) {
+    if (!want.empty() && lower == want) return n;
   }
   const std::string ext = LowerAscii(extension);
-  for (const std::string& n : names) {
-    const std::string l = LowerAscii(n);
-    if (l.size() > ext.size() && l.compare(l.size() - ext.size(), ext.size(), ext) == 0) return n;
+  for (const auto& [lower, n] : byLower) {
+    if (lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) return n;
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include "core/mesh/EdgeWelding.h"
 #include "core/material/TextureLoadScope.h"
 #include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
 #include "importers/Loader3DS.h"
 #include "importers/Loader6KS.h"
 #include "importers/LoaderDAE.h"
@@ -63,8 +64,17 @@ const ImportFormat* FindImportFormat(const std::wstring& path) {
   return nullptr;
 }
 
+void CutLongObjectNames(PMmodel& model) {
+  for (PMobject* o : model.objects) {
+    if (o->name.size() <= kMostObjectNameChars) continue;
+    o->name.resize(kMostObjectNameChars);
+    o->name.shrink_to_fit();
+  }
+}
+
 bool CleanUpImportedModel(PMdoc& doc, int kind) {
   if (!BringImportedNumbersIntoRange(doc)) return false;
+  CutLongObjectNames(*doc.model);
   CleanUpModel(doc, false);
   if (kind == kImportKind6KS) ApplyRokinfoList(doc.model);
   MakeNamesUnique(doc);
@@ -77,6 +87,11 @@ bool CleanUpImportedModel(PMdoc& doc, int kind) {
   if (kind == kImportKindKML) wait.emplace();
   JoinIsolatedEdges(doc.model, false);
   return true;
+}
+
+std::wstring AllFacesDroppedMessage(std::uint64_t faces) {
+  return LoadResString(113) + L"\n" + L"読み込んだ " + std::to_wstring(faces) +
+         L" 個の面がすべて、面積がないか角が近すぎて重なっているため、データ整理で取り除かれました";
 }
 
 std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
@@ -171,6 +186,7 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
     result.message = LoadResString(113);
     return result;
   }
+  const std::uint64_t facesRead = static_cast<std::uint64_t>(doc->model->CountFaces(false));
   try {
     // Cleaning up and welding a large model takes seconds after the loader's progress ended.
     WaitCursor wait;
@@ -192,8 +208,8 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
   }
   if (doc->model->CountFaces(false) == 0) {
     // Nothing survived the clean-up: say the model could not be read rather than letting the
-    // replacement fail later for shapes that "differ too much".
-    result.message = LoadResString(113);
+    // replacement fail later for shapes that "differ too much", and why when faces were read.
+    result.message = facesRead > 0 ? AllFacesDroppedMessage(facesRead) : LoadResString(113);
     return result;
   }
   result.doc = std::move(doc);

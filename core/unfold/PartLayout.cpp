@@ -163,21 +163,43 @@ class CoverTree {
 // splits so). A few cells are tried one by one, each blocked one skipping the rest of its
 // blocker's columns or rows; when that does not end the search, the rest of the shells are
 // swept column by column and row by row with the blocks' rows and columns as cover counts. Both
-// give the cell the plain test of every cell in turn gives.
+// give the cell the plain test of every cell in turn gives. Every search starts past the cells
+// blocked for every rectangle still to come, which the packing skips once (see SkipCovered), and
+// the sweep reads only the rectangles that reach the shells it sweeps: a packing of many parts
+// that each need a page of their own stays linear in the parts.
 class PartLayout::CellSearch {
  public:
   CellSearch(const std::vector<const LayoutRect*>& placed, double W, double H, double c)
       : placed_(placed), W_(W), H_(H), c_(c) {}
 
-  // Enters placed rectangle `id` (for the sweep's look-up by left edge); one at no number
-  // blocks no cell.
+  // Enters placed rectangle `id` (for the sweep's look-up by right and by bottom edge, as far as
+  // its gap reaches); one at no number blocks no cell.
   void Placed(int id) {
-    const double x = placed_[static_cast<std::size_t>(id)]->x;
-    if (!std::isnan(x)) byX_.emplace(x, id);
+    const LayoutRect& m = *placed_[static_cast<std::size_t>(id)];
+    if (std::isnan(m.x)) return;
+    const double right = m.x + (m.width + c_), bottom = m.y + (m.height + c_);
+    if (!std::isnan(right)) byRight_.emplace(right, id);
+    if (!std::isnan(bottom)) byBottom_.emplace(bottom, id);
+  }
+
+  // Moves the start of the searches past the cells that `covered` (column, row) finds blocked
+  // for every rectangle still to come, up to shell `lastShell`. Placed rectangles never move, so
+  // such a cell stays blocked for every later search, which would only try it again.
+  template <class Covered>
+  void SkipCovered(int lastShell, Covered&& covered) {
+    while (start_.shell <= lastShell) {
+      if (!covered(start_.rowPart ? start_.k : start_.shell, start_.rowPart ? start_.shell : start_.k)) return;
+      if (++start_.k == (start_.rowPart ? start_.shell + 1 : start_.shell)) {
+        start_.shell += start_.rowPart ? 1 : 0;
+        start_.rowPart = !start_.rowPart;
+        start_.k = 0;
+      }
+    }
   }
 
   // `conflicts` is the conflict test of the packing (px, py, w, h, blocker out). Searches the
-  // shells 1 .. lastShell; true with the corner in (x, y) when a free cell was found.
+  // shells up to lastShell from the first cell not yet skipped; true with the corner in (x, y)
+  // when a free cell was found.
   template <class Conflicts>
   bool Find(double w, double h, int lastShell, Conflicts&& conflicts, double& x, double& y) {
     w_ = w;
@@ -195,14 +217,18 @@ class PartLayout::CellSearch {
       y = static_cast<double>(row) * H_;
       return true;
     };
-    for (int shell = 1; shell <= L_; ++shell) {
-      int k = 0, blocker = -1;
-      // Column part: cells (shell, 0 .. shell - 1).
-      for (; k < shell && tried < kCellsOneByOne; k = Past(k, blocker, true))
-        if (!blocked(shell, k, blocker)) return at(shell, k);
-      if (k < shell) return SweepFrom(shell, x, y);
+    for (int shell = start_.shell; shell <= L_; ++shell) {
+      const bool startHere = shell == start_.shell;
+      int k = startHere ? start_.k : 0, blocker = -1;
+      if (!startHere || !start_.rowPart) {
+        // Column part: cells (shell, 0 .. shell - 1).
+        for (; k < shell && tried < kCellsOneByOne; k = Past(k, blocker, true))
+          if (!blocked(shell, k, blocker)) return at(shell, k);
+        if (k < shell) return SweepFrom(shell, x, y);
+        k = 0;
+      }
       // Row part: cells (0 .. shell, shell).
-      for (k = 0; k <= shell && tried < kCellsOneByOne; k = Past(k, blocker, false))
+      for (; k <= shell && tried < kCellsOneByOne; k = Past(k, blocker, false))
         if (!blocked(k, shell, blocker)) return at(k, shell);
       if (k <= shell) return SweepFrom(shell, x, y);
     }
@@ -283,11 +309,10 @@ class PartLayout::CellSearch {
   bool Sweep(int first, int& col, int& row) {
     std::vector<Event> byCol, byRow;
     const double reachX = X1(L_), reachY = Y1(L_);
-    for (auto it = byX_.begin(); it != byX_.end() && it->first <= reachX; ++it) {
-      const LayoutRect& m = *placed_[it->second];
-      if (!(m.y <= reachY)) continue;
+    auto add = [&](const LayoutRect& m) {
+      if (!(m.x <= reachX) || !(m.y <= reachY)) return;
       const int c0 = ColLo(m, L_), c1 = ColHi(m, L_), r0 = RowLo(m, L_), r1 = RowHi(m, L_);
-      if (c0 > c1 || r0 > r1) continue;
+      if (c0 > c1 || r0 > r1) return;
       // Column parts: columns first .. L_, rows below the shell (at most L_ - 1).
       if (c1 >= first && r0 <= L_ - 1) {
         byCol.push_back({std::max(c0, first), +1, r0, std::min(r1, L_ - 1)});
@@ -298,6 +323,14 @@ class PartLayout::CellSearch {
         byRow.push_back({std::max(r0, first), +1, c0, c1});
         byRow.push_back({r1 + 1, -1, c0, c1});
       }
+    };
+    // Only a rectangle that reaches column `first` (its last column is first or later) or row
+    // `first` adds an event; those reaching neither lie wholly in the shells before.
+    const double firstX = X0(first), firstY = Y0(first);
+    for (auto it = byRight_.lower_bound(firstX); it != byRight_.end(); ++it) add(*placed_[static_cast<std::size_t>(it->second)]);
+    for (auto it = byBottom_.lower_bound(firstY); it != byBottom_.end(); ++it) {
+      const LayoutRect& m = *placed_[static_cast<std::size_t>(it->second)];
+      if (!(firstX <= m.x + (m.width + c_))) add(m);  // not met by the right edges above
     }
     // The first shell whose column part has a free cell: column j is free below row F (the
     // first row nothing covers) when F < j.
@@ -345,7 +378,13 @@ class PartLayout::CellSearch {
   const double W_, H_, c_;
   double w_ = 0.0, h_ = 0.0;
   int L_ = 0;
-  std::multimap<double, int> byX_;
+  std::multimap<double, int> byRight_, byBottom_;  // by x + width + gap, by y + height + gap
+  // The first cell a search tries: column part (shell, k), or row part (k, shell).
+  struct {
+    int shell = 1;
+    bool rowPart = false;
+    int k = 0;
+  } start_;
 };
 
 PartLayout::PartLayout(TKsheet* sheet, PMdoc* doc) : sheet_(sheet), doc_(doc) {}
@@ -473,6 +512,17 @@ LayoutRect PartLayout::Pack(std::vector<LayoutRect*>& rects, Variant variant) {
     for (std::size_t k = 0; k < cands.size(); ++k)
       grid.Add(candCells, bigCands, static_cast<int>(k), cands[k].x, cands[k].y, cands[k].x, cands[k].y);
   };
+  // True when a placed rectangle covers the point for every rectangle from `next` on.
+  auto coveredFrom = [&](double px, double py, std::size_t next) {
+    bool covered = false;
+    nextStamp();
+    grid.Visit(rectCells, bigRects, px, py, px + reachX(next), py + reachY(next), [&](int id) {
+      if (covered || stamp[id] == stampValue) return;
+      stamp[id] = stampValue;
+      if (covers(placed[id], px, py, next)) covered = true;
+    });
+    return covered;
+  };
   // Appends a candidate unless a placed rectangle already covers it for every later rectangle.
   auto addCandidate = [&](double px, double py, std::size_t nextIndex) {
     if (nextIndex >= n) return;
@@ -481,14 +531,7 @@ LayoutRect PartLayout::Pack(std::vector<LayoutRect*>& rects, Variant variant) {
     if (borderAlwaysTested && (std::trunc(px / W_) != std::trunc((px + wminFrom[nextIndex] + c) / W_) ||
                                std::trunc(py / H_) != std::trunc((py + hminFrom[nextIndex] + c) / H_)))
       return;
-    bool covered = false;
-    nextStamp();
-    grid.Visit(rectCells, bigRects, px, py, px + reachX(nextIndex), py + reachY(nextIndex), [&](int id) {
-      if (covered || stamp[id] == stampValue) return;
-      stamp[id] = stampValue;
-      if (covers(placed[id], px, py, nextIndex)) covered = true;
-    });
-    if (covered) return;
+    if (coveredFrom(px, py, nextIndex)) return;
     cands.push_back({px, py, true, -1});
     grid.Add(candCells, bigCands, static_cast<int>(cands.size() - 1), px, py, px, py);
   };
@@ -540,8 +583,14 @@ LayoutRect PartLayout::Pack(std::vector<LayoutRect*>& rects, Variant variant) {
       // Page cells in growing shells; a cell past the arrangement's right edge is always free,
       // so the search ends within right / W + 1 shells.
       const double lastShell = std::min(std::floor(right / W_) + 1.0, 1000.0);
-      if (lastShell >= 1.0)
+      if (lastShell >= 1.0) {
+        // Cells a placed rectangle covers for every rectangle from this one on are never tried
+        // again (see `covers`).
+        cells.SkipCovered(static_cast<int>(lastShell), [&](int col, int row) {
+          return coveredFrom(static_cast<double>(col) * W_, static_cast<double>(row) * H_, i);
+        });
         found = cells.Find(w, h, static_cast<int>(lastShell), conflicts, bestX, bestY);
+      }
     }
     if (!found) {
       // Nothing fitted (only with unusual sizes): put it right of everything placed.

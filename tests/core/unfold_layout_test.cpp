@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <list>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include "core/PMdoc.h"
 #include "core/mesh/PMface.h"
@@ -165,6 +168,32 @@ struct RectMix {
   }
 };
 
+// The rectangles (tallest first) packed by the layout and by the plain scan with the gap and
+// page option given: empty when both give the same extent and the same places, else the first
+// difference.
+std::string DifferenceFromThePlainScan(LayoutFixture& f, std::vector<LayoutRect> mine, double spacing, bool keep) {
+  std::vector<LayoutRect> plain = mine;
+  std::vector<LayoutRect*> order;
+  for (LayoutRect& r : mine) order.push_back(&r);
+  PartLayout layout(&f.sheet, f.doc.get());
+  const LayoutRect block = layout.PackRects(order);
+  PlainPacker ref{layout.printableWidth(), layout.printableHeight(), layout.printableHeight() / layout.printableWidth(), spacing, keep};
+  const auto extent = ref.Pack(plain);
+  std::ostringstream why;
+  if (block.width != extent.first || block.height != extent.second) {
+    why << "extent " << block.width << " x " << block.height << ", the plain scan's " << extent.first << " x " << extent.second;
+    return why.str();
+  }
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    if (mine[i].x != plain[i].x || mine[i].y != plain[i].y) {
+      why << "rectangle " << i << " at (" << mine[i].x << ", " << mine[i].y << "), the plain scan's (" << plain[i].x << ", "
+          << plain[i].y << ")";
+      return why.str();
+    }
+  }
+  return "";
+}
+
 TEST(PartLayoutPacking, SameArrangementAsThePlainScan) {
   // A4 portrait: 180 x 267 mm printable.
   struct Case {
@@ -192,24 +221,73 @@ TEST(PartLayoutPacking, SameArrangementAsThePlainScan) {
       LayoutFixture f;
       g_layoutKeepInPages = k.keep;
       g_layoutPartSpacingMM = k.spacing;
-      std::vector<LayoutRect> mine = k.mix.Make(seed);
-      std::vector<LayoutRect> plain = mine;
-      std::vector<LayoutRect*> order;
-      for (LayoutRect& r : mine) order.push_back(&r);
-      PartLayout layout(&f.sheet, f.doc.get());
-      const LayoutRect block = layout.PackRects(order);
-      PlainPacker ref{layout.printableWidth(), layout.printableHeight(),
-                      layout.printableHeight() / layout.printableWidth(), k.spacing, k.keep};
-      const auto extent = ref.Pack(plain);
-      SCOPED_TRACE(testing::Message() << "keep " << k.keep << " n " << mine.size() << " up to " << k.mix.maxW << " x "
+      const std::vector<LayoutRect> rects = k.mix.Make(seed);
+      SCOPED_TRACE(testing::Message() << "keep " << k.keep << " n " << rects.size() << " up to " << k.mix.maxW << " x "
                                       << k.mix.maxH << " seed " << seed);
-      EXPECT_EQ(block.width, extent.first);
-      EXPECT_EQ(block.height, extent.second);
-      for (std::size_t i = 0; i < mine.size(); ++i) {
-        ASSERT_EQ(mine[i].x, plain[i].x) << i;
-        ASSERT_EQ(mine[i].y, plain[i].y) << i;
-      }
+      EXPECT_EQ(DifferenceFromThePlainScan(f, rects, k.spacing, k.keep), "");
     }
+  }
+}
+
+TEST(PartLayoutPacking, PartsOfOneSizeMatchThePlainScan) {
+  // Parts that all search the page cells, a page or half a page each, alone and with parts of
+  // other sizes before or after them: a cell blocked for every part still to come is not tried
+  // again, and the arrangement stays the plain scan's.
+  struct Case {
+    const char* why;
+    double spacing;
+    std::vector<std::pair<int, std::array<double, 2>>> runs;  // count, width and height, tallest first
+  } cases[] = {
+      {"one to a page", 10.0, {{150, {150, 240}}}},
+      {"two to a page", 10.0, {{200, {100, 100}}}},
+      {"two pages wide", 10.0, {{60, {300, 200}}}},
+      {"one to a page, then one small part", 10.0, {{120, {150, 240}}, {1, {5, 5}}}},
+      {"one to a page, then half pages, then small parts", 5.0, {{60, {150, 240}}, {60, {80, 120}}, {30, {20, 30}}}},
+      {"larger than a page, then one to a page", 10.0, {{4, {400, 600}}, {100, {150, 240}}}},
+  };
+  for (const Case& k : cases) {
+    LayoutFixture f;
+    g_layoutKeepInPages = true;
+    g_layoutPartSpacingMM = k.spacing;
+    std::vector<LayoutRect> rects;
+    for (const auto& [count, size] : k.runs)
+      for (int i = 0; i < count; ++i) {
+        LayoutRect r;
+        r.width = size[0];
+        r.height = size[1];
+        rects.push_back(r);
+      }
+    EXPECT_EQ(DifferenceFromThePlainScan(f, rects, k.spacing, true), "") << k.why;
+  }
+}
+
+TEST(PartLayoutPacking, ThousandsOfPartsOfAPageEachFillThePageCellsInShellOrder) {
+  // 6,000 parts of one size that fit a page each but never two: the first at the origin, every
+  // other at the top-left corner of the next free cell, shell by shell ((1, 0), (0, 1), (1, 1),
+  // (2, 0), (2, 1), (0, 2), (1, 2), (2, 2), ...). Each search starts where the last one ended, so
+  // this is quick however many pages there are; trying every cell from the first would take time
+  // in the square of the parts.
+  LayoutFixture f;
+  g_layoutKeepInPages = true;
+  g_layoutPartSpacingMM = 10.0;
+  std::vector<LayoutRect> rects(6000);
+  for (LayoutRect& r : rects) {
+    r.width = 150;
+    r.height = 240;
+  }
+  std::vector<LayoutRect*> order;
+  for (LayoutRect& r : rects) order.push_back(&r);
+  PartLayout layout(&f.sheet, f.doc.get());
+  layout.PackRects(order);
+  const double W = layout.printableWidth(), H = layout.printableHeight();
+  std::vector<std::pair<int, int>> cells{{0, 0}};
+  for (int shell = 1; cells.size() < rects.size(); ++shell) {
+    for (int k = 0; k < shell; ++k) cells.push_back({shell, k});
+    for (int k = 0; k <= shell; ++k) cells.push_back({k, shell});
+  }
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    ASSERT_EQ(rects[i].x, cells[i].first * W + 5.0) << i;
+    ASSERT_EQ(rects[i].y, cells[i].second * H + 5.0) << i;
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "HostileFixtures.h"
@@ -20,8 +21,10 @@
 #include "core/ImportBudget.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
 #include "importers/ReadModelFile.h"
 #include "importers/TextImportSupport.h"
 
@@ -64,6 +67,15 @@ Check Refused(ImportCount count, std::uint64_t size) {
   };
 }
 
+// Refused by the budget, naming `count` (whatever its size came to).
+Check RefusedNaming(ImportCount count) {
+  return [count](const Outcome& o) -> std::string {
+    if (o.imported) return "imported";
+    if (o.budget.exhausted() != std::optional<ImportCount>(count)) return "refused with another message: " + WideToUtf8(o.message);
+    return o.message == ImportRefusalMessage(count, o.budget.size(count)) ? "" : "refused with another message: " + WideToUtf8(o.message);
+  };
+}
+
 Check ImportedWith(std::size_t faces, std::size_t materials = 0) {
   return [faces, materials](const Outcome& o) -> std::string {
     if (!o.imported) return "refused: " + WideToUtf8(o.message);
@@ -71,6 +83,14 @@ Check ImportedWith(std::size_t faces, std::size_t materials = 0) {
     if (Materials(o) != materials) return std::to_string(Materials(o)) + " materials";
     return "";
   };
+}
+
+// Imported as one object of that name.
+std::string ObjectNamed(const Outcome& o, const std::wstring& name) {
+  if (!o.imported) return "refused: " + WideToUtf8(o.message);
+  const auto& objects = o.doc->model->objects;
+  if (objects.size() != 1) return std::to_string(objects.size()) + " objects";
+  return objects[0]->name == name ? "" : "named with " + std::to_string(objects[0]->name.size()) + " characters";
 }
 
 ImportBudgetSizes WithTextBytes(std::uint64_t bytes) {
@@ -112,6 +132,17 @@ const HostileCase kCases[] = {
     {"DxfLayerNameOf4MBKeptBy20000Faces",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 20000))); },
      ImportedWith(20000)},
+    // A part is named after its object, and the document stores every part's name: a name is cut
+    // where it enters, so its length does not count again for every part.
+    {"DxfLayerNameOf4MBIsCutTo255Characters",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 3))); },
+     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
+    {"DxfLayerNameOf255CharactersIsKept",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(255, 1))); },
+     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
+    {"DxfLayerNameOf256CharactersIsCut",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(256, 1))); },
+     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
     {"DxfLayerNameOf4MBPastTheTextHeld",
      [](const fs::path& f) {
        return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 2)), WithTextBytes(std::uint64_t{4} << 20));
@@ -153,6 +184,19 @@ const HostileCase kCases[] = {
     {"MqoPolygonOf200000CornersRoundThreeVertices",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "round.mqo", MqoPolygonRoundThreeVertices(200000))); },
      ImportedWith(1)},
+    // The tessellator's time for a polygon is charged before it runs: polygons that cost it time in
+    // the square of their corners and make one face each are refused once the import's work runs
+    // out, within about a second.
+    {"Mqo200PolygonsOf1023CornersRoundOneTriangle",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "round.mqo", MqoPolygonsRoundOneTriangle(200, 1023))); },
+     RefusedNaming(ImportCount::Work)},
+    // Our own sweep cuts the square, and the clean-up removes every triangle: the message says why.
+    {"MqoSquareOf60000CornersOnItsSides",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "square.mqo", MqoSquareWithCornersOnItsSides(60000))); },
+     [](const Outcome& o) -> std::string {
+       if (o.imported) return "imported";
+       return o.message == AllFacesDroppedMessage(59998) ? "" : "refused with another message: " + WideToUtf8(o.message);
+     }},
     {"StlBinaryCountPastTheFacesMakesNothing",
      [](const fs::path& f) {
        const std::vector<std::array<float, 9>> triangles(3, {0, 0, 0, 1, 0, 0, 0, 1, 0});
@@ -169,6 +213,28 @@ const HostileCase kCases[] = {
     {"Lwo20000DiscontinuousMapsOnA20000FaceLayer",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "maps.lwo", LwoGridWithManyMaps(100, 20000))); },
      ImportedWith(20000, 1)},
+    // Each texture block's image would load its picture again; the material loads the last one once.
+    {"Lwo200000ImageBlocksInOneSurface",
+     [](const fs::path& f) {
+       tvtest::WriteFile(f / "wood.tga", TinyTga());
+       return Read(tvtest::WriteFile(f / "blocks.lwo", LwoSurfaceOfImageBlocks(200000, "wood.tga")));
+     },
+     [](const Outcome& o) -> std::string {
+       const std::string read = ImportedWith(1, 1)(o);
+       if (!read.empty()) return read;
+       return o.doc->model->materials[0]->HasSourceImage() ? "" : "no texture";
+     }},
+    // Each entry would be compared with every corner of its polygon.
+    {"LwoPolygonOf1023CornersWith400000DiscontinuousEntries",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "entries.lwo", LwoPolygonWithDiscontinuousEntries(1023, 400000))); },
+     [](const Outcome& o) -> std::string {
+       if (!o.imported) return "refused: " + WideToUtf8(o.message);
+       // The corner on point 0 takes the last entry of point 0: entry 391 x 1,023.
+       for (const PMface* face : o.doc->model->objects[0]->faces)
+         for (const PMhalfedge* c : face->corners)
+           if (c->vertex == o.doc->model->objects[0]->vertices[0]) return c->u == 399993 * 1e-7f ? "" : "another entry's coordinates";
+       return "no corner on point 0";
+     }},
     {"Lwo100000SurfacesFoundByName",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "surfaces.lwo", LwoManySurfaces(100000))); },
      ImportedWith(1, 100000)},

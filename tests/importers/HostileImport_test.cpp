@@ -257,7 +257,7 @@ const HostileCase kCases[] = {
                              {"model.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(10000000, tvtest::Repeated("0 ", 5 << 20)), tvtest::DaeInstances(1))}});
        return Read(f / "m.kmz", ui);
      },
-     Refused(LoadResString(113))},  // one triangle on one point, which the clean-up drops
+     Refused(AllFacesDroppedMessage(1))},  // one triangle on one point, which the clean-up drops
     {"KmzInflatingPastTheBudget",
      [](const fs::path& f, ScopedUiRecorder& ui) {
        tvtest::WriteArchive(f / "m.kmz", "zip", {{"doc.kml", tvtest::KmlLinking("model.dae")}, {"model.dae", tvtest::DaeSquare() + std::string(2 << 20, ' ')}});

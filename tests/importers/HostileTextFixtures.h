@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "HostileFixtures.h"
 #include "ImportFixtures.h"
+#include "OutlineTestSupport.h"
 
 namespace tvtest {
 
@@ -213,6 +215,105 @@ inline std::string TdsManyMaterialGroups(int materials, int groups) {
   for (int i = 0; i < materials; ++i) library += Chunk3ds(0xAFFF, Chunk3ds(0xA000, Name3ds("m" + std::to_string(i))));
   const std::string mesh = Chunk3ds(0x4100, Chunk3ds(0x4110, pts.s) + Chunk3ds(0x4120, faces.s));
   return Chunk3ds(0x4D4D, Chunk3ds(0x3D3D, library + Chunk3ds(0x4000, Name3ds("o") + mesh)));
+}
+
+// --- Metasequoia polygons that cost the split, LightWave blocks and entries -------------------
+
+// Metasequoia text of one object whose vertices are given in order, and one face for each list
+// of vertex numbers.
+inline std::string MqoObject(const std::vector<std::array<double, 3>>& vertices, const std::vector<std::vector<int>>& faces) {
+  std::string s = "Metasequoia Document\nFormat Text Ver 1.0\nObject \"o\" {\n vertex " + std::to_string(vertices.size()) + " {\n";
+  char line[96];
+  for (const auto& v : vertices) {
+    std::snprintf(line, sizeof line, "  %.9g %.9g %.9g\n", v[0], v[1], v[2]);
+    s += line;
+  }
+  s += " }\n face " + std::to_string(faces.size()) + " {\n";
+  for (const auto& f : faces) {
+    s += "  " + std::to_string(f.size()) + " V(";
+    for (std::size_t i = 0; i < f.size(); ++i) s += (i ? " " : "") + std::to_string(f[i]);
+    s += ")\n";
+  }
+  return s + " }\n}\nEof\n";
+}
+
+// `polygons` polygons of `corners` corners each, going round the three vertices of one triangle:
+// the tessellator's time grows with the square of the corners, and it gives one triangle.
+inline std::string MqoPolygonsRoundOneTriangle(int polygons, int corners) {
+  std::vector<std::vector<int>> faces(static_cast<std::size_t>(polygons));
+  for (auto& f : faces)
+    for (int k = 0; k < corners; ++k) f.push_back(k % 3);
+  return MqoObject({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, faces);
+}
+
+// `combs` combs of `corners` corners (Comb of OutlineTestSupport.h), each on vertices of its own,
+// one unit above the last.
+inline std::string MqoCombs(int combs, int corners) {
+  const Outline comb = Comb(corners);
+  std::vector<std::array<double, 3>> vertices;
+  std::vector<std::vector<int>> faces;
+  for (int c = 0; c < combs; ++c) {
+    faces.emplace_back();
+    for (const auto& p : comb) {
+      faces.back().push_back(static_cast<int>(vertices.size()));
+      vertices.push_back({p[0], p[1], static_cast<double>(c)});
+    }
+  }
+  return MqoObject(vertices, faces);
+}
+
+// A square of `corners` corners one unit apart along its sides (corners / 4 units wide): split
+// into triangles that each have a side of one unit, which from some 40,000 corners on is closer
+// than the clean-up's least distance (a ten-thousandth of the square's side), so the clean-up
+// removes every face.
+inline std::string MqoSquareWithCornersOnItsSides(int corners) {
+  const int side = corners / 4;
+  std::vector<std::array<double, 3>> vertices;
+  for (int i = 0; i < side; ++i) vertices.push_back({static_cast<double>(i), 0, 0});
+  for (int i = 0; i < side; ++i) vertices.push_back({static_cast<double>(side), static_cast<double>(i), 0});
+  for (int i = 0; i < side; ++i) vertices.push_back({static_cast<double>(side - i), static_cast<double>(side), 0});
+  for (int i = 0; i < side; ++i) vertices.push_back({0, static_cast<double>(side - i), 0});
+  std::vector<int> face(vertices.size());
+  for (std::size_t i = 0; i < face.size(); ++i) face[i] = static_cast<int>(i);
+  return MqoObject(vertices, {face});
+}
+
+// One textured triangle whose surface has `blocks` texture blocks, each naming the image of clip
+// 1, the file `picture` beside the model.
+inline std::string LwoSurfaceOfImageBlocks(int blocks, const std::string& picture) {
+  std::string surface = LwoS0("S") + LwoS0("");
+  const std::string block = LwoSub("BLOK", LwoSub("IMAG", LwoVX(1)));
+  surface.reserve(surface.size() + block.size() * static_cast<std::size_t>(blocks));
+  for (int i = 0; i < blocks; ++i) surface += block;
+  const std::string chunks = LwoChunk("TAGS", LwoS0("S")) + LwoChunk("CLIP", Bytes().u32be(1).raw(LwoSub("STIL", LwoS0(picture)))) +
+                             LwoChunk("LAYR", Bytes().u16be(0).u16be(0).f32be(0).f32be(0).f32be(0).raw(LwoS0("l"))) +
+                             LwoPoints({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}) + LwoFacePolygons({{0, 1, 2}}) +
+                             LwoChunk("PTAG", Bytes().raw("SURF").raw(LwoVX(0)).u16be(0)) + LwoChunk("SURF", surface);
+  return LwoForm("LWO2", chunks);
+}
+
+// One polygon of `corners` corners on as many points round a circle, textured by a UV map, and
+// `entries` discontinuous UV entries for it, on each of its corners' points in turn.
+inline std::string LwoPolygonWithDiscontinuousEntries(int corners, int entries) {
+  std::vector<std::array<float, 3>> points;
+  std::vector<std::uint32_t> polygon;
+  for (int i = 0; i < corners; ++i) {
+    points.push_back({100 * std::cos(6.2831853f * i / corners), 100 * std::sin(6.2831853f * i / corners), 0});
+    polygon.push_back(static_cast<std::uint32_t>(i));
+  }
+  Bytes map;
+  map.raw("TXUV").u16be(2).raw(LwoS0("uv"));
+  for (int i = 0; i < corners; ++i) map.raw(LwoVX(static_cast<std::uint32_t>(i))).f32be(0.5f).f32be(0.5f);
+  std::string discontinuous = std::string(Bytes().raw("TXUV").u16be(2).raw(LwoS0("uv")));
+  discontinuous.reserve(discontinuous.size() + 12 * static_cast<std::size_t>(entries));
+  for (int e = 0; e < entries; ++e)
+    discontinuous += LwoVX(static_cast<std::uint32_t>(e % corners)) + LwoVX(0) + std::string(Bytes().f32be(e * 1e-7f).f32be(0.25f));
+  const std::string block = LwoSub("BLOK", LwoSub("VMAP", LwoS0("uv")));
+  const std::string chunks = LwoChunk("TAGS", LwoS0("S")) +
+                             LwoChunk("LAYR", Bytes().u16be(0).u16be(0).f32be(0).f32be(0).f32be(0).raw(LwoS0("l"))) +
+                             LwoPoints(points) + LwoFacePolygons({polygon}) + LwoChunk("PTAG", Bytes().raw("SURF").raw(LwoVX(0)).u16be(0)) +
+                             LwoChunk("VMAP", map) + LwoChunk("VMAD", discontinuous) + LwoChunk("SURF", LwoS0("S") + LwoS0("") + block);
+  return LwoForm("LWO2", chunks);
 }
 
 }  // namespace tvtest

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <tuple>
+
 #include "ImportTestSupport.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -137,6 +141,113 @@ TEST_F(Lwo, DiscontinuousUvsApplyToTheirPolygonOnly) {
   EXPECT_DOUBLE_EQ(o->faces[0]->corners[2]->u, 0.5);
   EXPECT_NEAR(o->faces[1]->corners[2]->u, 0.9, 1e-6);
   EXPECT_NEAR(o->faces[1]->corners[2]->v, 0.9, 1e-6);
+}
+
+// A w x h 24-bit TGA picture of one colour.
+void WriteTga(const std::filesystem::path& path, int w, int h) {
+  Bytes b;
+  b.u8(0).u8(0).u8(2).zeros(5).u16le(0).u16le(0).u16le(static_cast<std::uint16_t>(w)).u16le(static_cast<std::uint16_t>(h)).u8(24).u8(0x20);
+  for (int i = 0; i < w * h; ++i) b.u8(10).u8(20).u8(30);
+  WriteFile(path, b);
+}
+
+// A surface whose texture blocks name the clips given, one image each, in order.
+std::string SurfaceOfImages(const std::string& name, const std::vector<std::uint32_t>& clips) {
+  Bytes surface;
+  surface.raw(LwoS0(name)).raw(LwoS0(""));
+  for (std::uint32_t clip : clips) surface.raw(LwoSub("BLOK", LwoSub("IMAG", LwoVX(clip))));
+  return LwoChunk("SURF", surface);
+}
+
+TEST_F(Lwo, TheLastImageOfASurfaceGivesItsTexture) {
+  // Pictures of widths 1, 2 and 3 tell which clip a material loaded.
+  for (int w = 1; w <= 3; ++w) WriteTga(folder_.path() / ("w" + std::to_string(w) + ".tga"), w, 1);
+  const std::string triangle = Layer("l") + LwoPoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + LwoFacePolygons({{0, 1, 2}});
+  const struct {
+    const char* why;
+    std::string chunks;
+    std::vector<int> widths;  // per material, 0 for no texture
+  } cases[] = {
+      {"the last block names clip 2, after an unknown clip and clip 1 again",
+       Clip(1, "w1.tga") + Clip(2, "w2.tga") + SurfaceOfImages("A", {1, 2, 9, 1, 2}), {2}},
+      {"a last block naming a clip without a file leaves the one before",
+       Clip(1, "w1.tga") + Clip(3, "missing.tga") + SurfaceOfImages("A", {1, 3}), {1}},
+      {"a clip given another file after the block keeps what the block named",
+       Clip(1, "w1.tga") + SurfaceOfImages("A", {1}) + Clip(1, "w3.tga"), {1}},
+      {"a later surface chunk of the same name names another clip",
+       Clip(1, "w1.tga") + Clip(3, "w3.tga") + SurfaceOfImages("A", {1}) + SurfaceOfImages("B", {1, 1}) + SurfaceOfImages("A", {3}),
+       {3, 1}},
+      {"10,000 blocks naming two clips by turns", Clip(1, "w1.tga") + Clip(2, "w2.tga") + SurfaceOfImages("A", std::vector<std::uint32_t>(9999, 2)) +
+                                                     SurfaceOfImages("A", {1}),
+       {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string tags = c.widths.size() == 1 ? Tags({"A"}) : Tags({"A", "B"});
+    auto r = RunLoader(ImportLWO, Write("m.lwo", LwoForm("LWO2", tags + triangle + c.chunks)));
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.model().materials.size(), c.widths.size());
+    for (std::size_t m = 0; m < c.widths.size(); ++m) {
+      const PMmaterial* material = r.model().materials[m];
+      ASSERT_EQ(material->HasSourceImage(), c.widths[m] > 0) << m;
+      if (c.widths[m] > 0) {
+        EXPECT_EQ(material->sourceImage->width, c.widths[m]) << m;
+      }
+    }
+  }
+}
+
+TEST_F(Lwo, DiscontinuousUvsOfALongPolygonTakeTheLastEntryOfTheirVertex) {
+  // A polygon of 300 corners on 100 points, each point three times, with entries for 50 of the
+  // points, some given twice: every corner on such a point takes its last entry, the others keep
+  // the UV map's value. (A short face looks its entries up by the same rule.)
+  std::vector<std::array<float, 3>> points;
+  for (int i = 0; i < 100; ++i) points.push_back({std::cos(i * 0.0628f), std::sin(i * 0.0628f), 0});
+  std::vector<std::uint32_t> polygon;
+  for (int k = 0; k < 300; ++k) polygon.push_back(static_cast<std::uint32_t>(k % 100));
+  std::vector<std::tuple<std::uint32_t, float, float>> map;
+  for (std::uint32_t v = 0; v < 100; ++v) map.push_back({v, 0.5f, 0.5f});
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, float, float>> entries;
+  for (std::uint32_t v = 0; v < 100; v += 2) entries.push_back({v, 0, v / 1000.0f, 0.25f});
+  for (std::uint32_t v = 0; v < 100; v += 10) entries.push_back({v, 0, v / 100.0f, 0.75f});  // later, for some
+  entries.push_back({99, 1, 0.125f, 0.125f});  // another polygon's entry
+  auto bytes = LwoForm("LWO2", Tags({"Tex"}) + Layer("l") + LwoPoints(points) + LwoFacePolygons({polygon, {0, 1, 2}}) +
+                                   Ptag({{0, 0}, {1, 0}}) + Vmap("uv", map) + Vmad("uv", entries) + TextureSurface("Tex", 1, "uv"));
+  auto r = RunLoader(ImportLWO, Write("m.lwo", bytes));
+  ASSERT_EQ(r.status, 0);
+  const PMobject* o = r.model().objects[0];
+  ASSERT_EQ(o->faces.size(), 2u);
+  const PMface* f = o->faces[0];
+  ASSERT_EQ(f->corners.size(), 300u);
+  for (std::size_t k = 0; k < 300; ++k) {
+    const int v = static_cast<int>(polygon[299 - k]);  // corners run backwards
+    double u = 0.5, w = 0.5;
+    if (v % 10 == 0) {
+      u = v / 100.0f;
+      w = 1.0 - 0.75f;
+    } else if (v % 2 == 0) {
+      u = v / 1000.0f;
+      w = 1.0 - 0.25f;
+    }
+    EXPECT_DOUBLE_EQ(f->corners[k]->u, u) << k;
+    EXPECT_DOUBLE_EQ(f->corners[k]->v, w) << k;
+  }
+  EXPECT_DOUBLE_EQ(o->faces[1]->corners[0]->u, 0.5);  // vertex 2 of the triangle: the map's value
+}
+
+TEST_F(Lwo, MaterialsOfOneNameShareTheirSurfacesUvMap) {
+  // Two tags of one name: the surface fills the first; faces of the second material take the
+  // surface's UV map all the same, as the map is known by the material's name.
+  auto bytes = LwoForm("LWO2", Tags({"S", "S", "T"}) + Layer("l") + LwoPoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                   LwoFacePolygons({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}) + Ptag({{0, 0}, {1, 1}, {2, 2}}) +
+                                   Vmap("uv", {{0, 0.25f, 0.5f}}) + TextureSurface("S", 1, "uv"));
+  auto r = RunLoader(ImportLWO, Write("m.lwo", bytes));
+  ASSERT_EQ(r.status, 0);
+  const PMobject* o = r.model().objects[0];
+  ASSERT_EQ(o->faces.size(), 3u);
+  EXPECT_DOUBLE_EQ(o->faces[0]->corners[2]->u, 0.25);
+  EXPECT_DOUBLE_EQ(o->faces[1]->corners[2]->u, 0.25);
+  EXPECT_DOUBLE_EQ(o->faces[2]->corners[2]->u, 0.0);
 }
 
 TEST_F(Lwo, PolygonTagsReferToTheLatestPolygonList) {

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
 #include "ArchiveTestSupport.h"
 #include "importers/LoaderMQO.h"
 #include "importers/LoaderMQOZ.h"
+#include "importers/ReadModelFile.h"
 #include "importers/OutlineTestSupport.h"
 #include "importers/TextImportSupport.h"
 #include "support/UiRecorder.h"
@@ -373,6 +375,149 @@ TEST_F(LoaderMQOTest, LongConcavePolygonsBecomeTrianglesThatTileThem) {
     EXPECT_TRUE(cornersKeepTheirOwn) << c.why;
     EXPECT_EQ(tvtest::TilingFaults(face, triangles), "") << c.why;
   }
+}
+
+TEST_F(LoaderMQOTest, LongPolygonsOnOneLineOrPastTheTessellatorsMostCorners) {
+  // 2,000 corners on one line enclose nothing: the face is kept whole, as the tessellator would
+  // leave it (it gives no triangle for it), without asking it.
+  tvtest::Outline line;
+  for (int i = 0; i < 2000; ++i) line.push_back({static_cast<double>(i % 2 ? 1999 - i : i), 0});
+  ASSERT_EQ(Load(OutlineFile(line, FirstNumbers(2000))), 0);
+  const PMobject* o = model().objects.at(0);
+  ASSERT_EQ(o->faces.size(), 1u);
+  EXPECT_EQ(o->faces[0]->corners.size(), 2000u);
+  EXPECT_TRUE(TessellatorTriangles(o, Backwards(FirstNumbers(2000))).empty());
+
+  // A saw of 70,000 corners turns back only twice along the sweep, but passes the most corners
+  // the tessellator is given: our own sweep cuts it into triangles that tile it.
+  tvtest::Outline saw;
+  for (int i = 0; i < 69998; ++i) saw.push_back({static_cast<double>(i), i % 2 ? 10.0 : 5.0});
+  saw.push_back({69998, 0});
+  saw.push_back({-1, 0});
+  ASSERT_EQ(Load(OutlineFile(saw, FirstNumbers(saw.size()))), 0);
+  o = model().objects.at(0);
+  ASSERT_EQ(o->faces.size(), saw.size() - 2);
+  tvtest::Outline face(saw.rbegin(), saw.rend());  // the face runs backwards
+  std::vector<std::array<std::size_t, 3>> triangles;
+  for (const auto& t : FaceNumbers(o)) {
+    ASSERT_EQ(t.size(), 3u);
+    triangles.push_back({saw.size() - 1 - static_cast<std::size_t>(t[0]), saw.size() - 1 - static_cast<std::size_t>(t[1]),
+                         saw.size() - 1 - static_cast<std::size_t>(t[2])});
+  }
+  EXPECT_EQ(tvtest::TilingFaults(face, triangles), "");
+}
+
+// n polygons of `corners` corners each, every one on a vertex list of its own: `shape` gives the
+// k-th corner of polygon p.
+template <class Shape>
+std::string ManyPolygons(int n, int corners, Shape&& shape) {
+  std::ostringstream s;
+  s.precision(9);
+  s << kHeader << "Object \"o\" {\n vertex " << n * corners << " {\n";
+  for (int p = 0; p < n; ++p)
+    for (int k = 0; k < corners; ++k) {
+      const std::array<double, 2> at = shape(p, k);
+      s << "  " << at[0] << ' ' << at[1] << ' ' << p << '\n';
+    }
+  s << " }\n face " << n << " {\n";
+  for (int p = 0; p < n; ++p) {
+    s << "  " << corners << " V(";
+    for (int k = 0; k < corners; ++k) s << (k ? " " : "") << p * corners + k;
+    s << ")\n";
+  }
+  s << " }\n}\n";
+  return s.str();
+}
+
+TEST_F(LoaderMQOTest, TheTessellatorsWorkIsChargedBeforeItRuns) {
+  // With an import whose work may take 100 million steps besides what its size and faces allow:
+  // polygons that cost the tessellator time in the square of their corners without making faces
+  // are refused, naming the work; as many that it splits quickly, or that make a triangle for
+  // almost every corner, are read.
+  const double triangle[3][2] = {{0, 0}, {100, 0}, {0, 100}};
+  const tvtest::Outline comb = tvtest::Comb(1022);
+  const struct {
+    const char* why;
+    std::string text;
+    bool refused;
+    std::size_t faces;
+  } cases[] = {
+      {"20 polygons of 1,023 corners going round one triangle",
+       ManyPolygons(20, 1023, [&](int, int k) { return std::array<double, 2>{triangle[k % 3][0], triangle[k % 3][1]}; }), true, 0},
+      {"2 such polygons", ManyPolygons(2, 1023, [&](int, int k) { return std::array<double, 2>{triangle[k % 3][0], triangle[k % 3][1]}; }),
+       false, 2},
+      {"20 circles of 1,023 corners",
+       ManyPolygons(20, 1023, [](int, int k) { return std::array<double, 2>{100 * std::cos(k * 0.00614), 100 * std::sin(k * 0.00614)}; }),
+       false, 20 * 1021},
+      {"20 combs of 1,022 corners",
+       ManyPolygons(20, 1022, [&](int, int k) { return comb[static_cast<std::size_t>(k)]; }), false, 20 * 1020},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ImportBudgetSizes sizes = kImportBudgetSizes;
+    sizes.work = 100'000'000;
+    ImportBudget budget(sizes);
+    ImportBudgetScope scope(budget);
+    const ModelReadResult r = ReadModelFile(tvtest::W(tvtest::WriteFile(folder.path() / "m.mqo", c.text)));
+    if (c.refused) {
+      EXPECT_EQ(r.doc, nullptr);
+      EXPECT_EQ(budget.exhausted(), std::optional<ImportCount>(ImportCount::Work));
+      EXPECT_EQ(r.message, ImportRefusalMessage(ImportCount::Work, budget.size(ImportCount::Work)));
+    } else {
+      ASSERT_NE(r.doc, nullptr) << WideToUtf8(r.message);
+      EXPECT_EQ(static_cast<std::size_t>(r.doc->model->CountFaces(false)), c.faces);
+    }
+  }
+}
+
+TEST_F(LoaderMQOTest, AnOrdinaryModelUsesLittleOfItsWork) {
+  // 6,000 polygons of 3 to 8 corners, convex and concave, with materials and texture
+  // coordinates: the work charged stays under a tenth of what the import may do.
+  std::ostringstream s;
+  s << kHeader << "Material 2 {\n \"a\" col(1 0 0 1)\n \"b\" col(0 1 0 1)\n}\n";
+  const int n = 6000;
+  std::vector<std::vector<std::array<double, 2>>> shapes;
+  for (int k = 3; k <= 8; ++k) {
+    std::vector<std::array<double, 2>> convex;
+    for (int i = 0; i < k; ++i) convex.push_back({std::cos(6.283185 * i / k), std::sin(6.283185 * i / k)});
+    shapes.push_back(convex);
+  }
+  shapes.push_back({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});                        // an L
+  shapes.push_back({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}});        // a U
+  shapes.push_back({{0, 2}, {1, 1}, {2, 2}, {1.5, 1}, {2, 0}, {1, 0.5}, {0, 0}, {0.5, 1}});  // a star
+  std::size_t vertices = 0;
+  for (int p = 0; p < n; ++p) vertices += shapes[static_cast<std::size_t>(p) % shapes.size()].size();
+  s << "Object \"o\" {\n vertex " << vertices << " {\n";
+  for (int p = 0; p < n; ++p)
+    for (const auto& at : shapes[static_cast<std::size_t>(p) % shapes.size()])
+      s << "  " << at[0] + 3 * (p % 100) << ' ' << at[1] + 3 * (p / 100) << " 0\n";
+  s << " }\n face " << n << " {\n";
+  std::size_t first = 0;
+  for (int p = 0; p < n; ++p) {
+    const std::size_t k = shapes[static_cast<std::size_t>(p) % shapes.size()].size();
+    s << "  " << k << " V(";
+    for (std::size_t i = 0; i < k; ++i) s << (i ? " " : "") << first + i;
+    s << ") M(" << p % 2 << ") UV(";
+    for (std::size_t i = 0; i < k; ++i) s << (i ? " " : "") << 0.1 * static_cast<double>(i) << " 0.5";
+    s << ")\n";
+    first += k;
+  }
+  s << " }\n}\n";
+  ImportBudget budget;
+  ImportBudgetScope scope(budget);
+  const ModelReadResult r = ReadModelFile(tvtest::W(tvtest::WriteFile(folder.path() / "ordinary.mqo", s.str())));
+  ASSERT_NE(r.doc, nullptr) << WideToUtf8(r.message);
+  EXPECT_LT(budget.used(ImportCount::Work), budget.size(ImportCount::Work) / 10);
+}
+
+TEST_F(LoaderMQOTest, AModelWhoseEveryFaceTheCleanUpDropsSaysWhy) {
+  // A polygon of six corners on one line and a triangle whose corners meet: read, then removed.
+  const std::string text = std::string(kHeader) +
+                           "Object \"o\" {\n vertex 6 {\n  0 0 0\n  1 0 0\n  2 0 0\n  3 0 0\n  4 0 0\n  5 0 0\n }\n"
+                           " face 2 {\n  6 V(0 1 2 3 4 5)\n  3 V(0 0 1)\n }\n}\n";
+  const ModelReadResult r = ReadModelFile(tvtest::W(tvtest::WriteFile(folder.path() / "flat.mqo", text)));
+  EXPECT_EQ(r.doc, nullptr);
+  EXPECT_EQ(r.message, AllFacesDroppedMessage(2));
 }
 
 TEST_F(LoaderMQOTest, CornerCountsNearTheIntegerLimits) {
