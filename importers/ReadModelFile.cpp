@@ -122,9 +122,8 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   // A loader (or the texture decoding) that met the refusal where it could not throw has
   // returned on its own; the import is refused all the same.
   if (const std::optional<ImportCount> ran = budget->exhausted()) {
-    const std::uint64_t input = budget->LimitedByInput(*ran) ? budget->inputBytes() : 0;
-    message = ImportRefusalMessage(*ran, budget->size(*ran), input);
-    ConsoleLine("%s: %s\n", ImportBudgetConsoleText(*ran, budget->size(*ran), input).c_str(), WideToUtf8(path).c_str());
+    message = LoadResString(113) + L"\n" + budget->RefusalLine(*ran);
+    ConsoleLine("%s: %s\n", budget->ConsoleText(*ran).c_str(), WideToUtf8(path).c_str());
     if (exhausted) *exhausted = ran;
     return -1;
   }

@@ -1,8 +1,9 @@
-// The import budget's bound by the size of the model files read, on the import road: ordinary
-// files denser than any real model (OBJ of "f 1 2 3" lines, COLLADA instancing its parts, an
-// archive at a real compression ratio) are built past the floors as they always were, and a file
-// that repeats what it holds into more than its size allows is refused, naming the count and the
-// file's size, before the copies are made. Each class is read on both sides of its bound.
+// What a model is made of is bounded by the import budget's sizes, not by the size of its files:
+// ordinary files denser than any real model (OBJ of "f 1 2 3" lines, COLLADA instancing its parts
+// two hundred times, an archive at a real compression ratio) are built whole however small they
+// are, and a file that repeats what it holds is refused only past the sizes of a real model, or
+// when its faces have more corners than faces may have, naming the count, before the copies are
+// made. Each class is read on both sides of its bound.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,11 @@
 
 #include "HostileFixtures.h"
 #include "ImportTestSupport.h"
+#include "OrdinaryModels.h"
 #include "core/ImportBudget.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMobject.h"
+#include "platform/StringTable.h"
 
 using namespace imptest;
 
@@ -124,12 +127,6 @@ class ImportFileSizeBound : public ImportTest {
     if (r.built) r.counts = CountsOf(*doc->model);
     return r;
   }
-  // The refusal of `count` at its bound for the file's size.
-  static std::wstring RefusalFor(ImportCount count, std::uint64_t bytes) {
-    ImportBudget road;
-    road.NoteInputFile(0, 0, bytes);
-    return ImportRefusalMessage(count, road.size(count), bytes);
-  }
 };
 
 TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
@@ -152,6 +149,17 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
        {150000, 450000, 30 * 51 * 51}},
       {"MQOZ of 108,900 quads deflated: 435,600 corners", "grid.mqoz",
        [](const std::filesystem::path& p) { tvtest::WriteArchive(p, "zip", {{"grid.mqo", MqoGrid(330)}}); }, {108900, 435600, 331 * 331}},
+      // A building as exporters write it: 200 instances of a part of 1,000 triangles with normals
+      // and texture coordinates in 86 KB (600,000 corners), and written compactly in 48 KB.
+      {"COLLADA building of 200 instances of a 1,000-triangle part", "building.dae",
+       [](const std::filesystem::path& p) { WriteFile(p, tvtest::DaeInstancedPart({})); }, {200000, 600000, 200 * 26 * 21}},
+      {"the same building without normals and texture coordinates", "compact.dae",
+       [](const std::filesystem::path& p) {
+         tvtest::DaePart compact;
+         compact.normals = compact.uvs = false;
+         WriteFile(p, tvtest::DaeInstancedPart(compact));
+       },
+       {200000, 600000, 200 * 26 * 21}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -165,34 +173,37 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
   }
 }
 
-TEST_F(ImportFileSizeBound, FilesRepeatingWhatTheyHoldPastTheirSizeAreRefusedNamingTheCount) {
+TEST_F(ImportFileSizeBound, WhatAFileRepeatsIsBoundByTheSizesOfARealModel) {
+  const std::string reread200 = DaePositionsReread(10000, 200);
   const struct {
     const char* why;
     const char* file;
     std::string bytes;
-    ImportCount count;  // refused naming it
-    bool refused;
+    std::wstring refusal;  // empty: built
   } cases[] = {
-      {"2,000 faces of one corner instanced 60 times: 120,000 faces", "faces60.dae", DaeOneCornerFacesInstanced(2000, 60),
-       ImportCount::Faces, false},
-      {"the same instanced 70 times: 140,000 faces", "faces70.dae", DaeOneCornerFacesInstanced(2000, 70), ImportCount::Faces, true},
-      {"a ring of 4,000 corners instanced 100 times", "ring100.dae",
-       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(100)), ImportCount::Corners, false},
-      {"the same instanced 120 times", "ring120.dae",
-       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(120)), ImportCount::Corners, true},
-      {"10,000 positions read by 40 elements", "reread40.dae", DaePositionsReread(10000, 40), ImportCount::Vertices, false},
-      {"the same read by 70 elements", "reread70.dae", DaePositionsReread(10000, 70), ImportCount::Vertices, true},
+      {"2,000 faces of one corner instanced 70 times: 140,000 faces", "faces70.dae", DaeOneCornerFacesInstanced(2000, 70), L""},
+      {"the same instanced 501 times: past a million faces", "faces501.dae", DaeOneCornerFacesInstanced(2000, 501),
+       ImportRefusalMessage(ImportCount::Faces, kImportBudgetSizes.faces)},
+      {"a ring of 4,000 corners instanced 87 times: 348,000 corners", "ring87.dae",
+       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(87)), L""},
+      {"the same instanced 120 times: 480,000 corners in 120 faces", "ring120.dae",
+       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(120)),
+       LoadResString(113) + L"\n" + ImportCornersRefusalLine(kImportCornersPerFace.floor + 120 * kImportCornersPerFace.perFace, 120)},
+      {"10,000 positions read by 40 elements", "reread40.dae", DaePositionsReread(10000, 40), L""},
+      // 2 M vertices that no face uses: the work of making and taking them away runs out.
+      {"the same read by 200 elements", "reread200.dae", reread200,
+       ImportRefusalMessage(ImportCount::Work, kImportBudgetSizes.work + kImportWorkAllowance.perInputByte * reread200.size())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     const auto path = Write(c.file, c.bytes);
     const Read r = RoadLoader(path);
-    if (!c.refused) {
+    if (c.refusal.empty()) {
       EXPECT_TRUE(r.built) << WideToUtf8(r.message);
       continue;
     }
     EXPECT_FALSE(r.built);
-    EXPECT_EQ(r.message, RefusalFor(c.count, c.bytes.size()));
+    EXPECT_EQ(r.message, c.refusal);
   }
 }
 
