@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "HostileFixtures.h"
@@ -47,52 +45,14 @@ std::string ObjOfOneTriangleRepeated(int faces) {
 }
 
 // A COLLADA part as a building model has it: a curved panel of `n` x `n` squares in triangles
-// with a normal for every vertex (index lists of stride 2), numbers of six digits, placed by
-// `instances` nodes with matrices.
+// with a normal for every vertex (index lists of stride 2), placed by `instances` nodes with
+// matrices.
 std::string DaeInstancedPart(int n, int instances) {
-  std::ostringstream pos, nor, p;
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) {
-      const double a = 0.0371 * i, h = 0.0254 * j;
-      pos << (i + j ? " " : "") << 1.23457 * std::cos(a) << ' ' << 1.23457 * std::sin(a) << ' ' << h;
-      nor << (i + j ? " " : "") << std::cos(a) << ' ' << std::sin(a) << ' ' << 0.0;
-    }
-  const int row = n + 1;
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const int a = j * row + i, b = a + 1, c = a + row + 1, d = a + row;
-      for (int v : {a, b, c, a, c, d}) p << v << ' ' << v << ' ';
-    }
-  const int vertices = row * row;
-  std::string scene;
-  for (int k = 0; k < instances; ++k)
-    scene += "<node><matrix>1 0 0 " + std::to_string(k % 10) + " 0 1 0 " + std::to_string(k / 10) +
-             " 0 0 1 0 0 0 0 1</matrix><instance_geometry url=\"#g\"/></node>";
-  return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
-         "<library_geometries><geometry id=\"g\"><mesh>"
-         "<source id=\"p\"><float_array id=\"pa\" count=\"" + std::to_string(3 * vertices) + "\">" + pos.str() + "</float_array></source>"
-         "<source id=\"n\"><float_array id=\"na\" count=\"" + std::to_string(3 * vertices) + "\">" + nor.str() + "</float_array></source>"
-         "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
-         "<triangles count=\"" + std::to_string(2 * n * n) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
-         "<input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/><p>" + p.str() + "</p></triangles>"
-         "</mesh></geometry></library_geometries>\n"
-         "<library_visual_scenes><visual_scene id=\"s\">" + scene + "</visual_scene></library_visual_scenes>\n</COLLADA>\n";
-}
-
-// A Metasequoia grid of `n` x `n` quads.
-std::string MqoGrid(int n) {
-  std::ostringstream s;
-  s << "Metasequoia Document\nFormat Text Ver 1.0\nObject \"grid\" {\n vertex " << (n + 1) * (n + 1) << " {\n";
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) s << "  " << i << ' ' << 0.01 * ((i * 7 + j * 3) % 11) << ' ' << j << "\n";
-  s << " }\n face " << n * n << " {\n";
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const int a = j * (n + 1) + i;
-      s << "  4 V(" << a << ' ' << a + 1 << ' ' << a + n + 2 << ' ' << a + n + 1 << ")\n";
-    }
-  s << " }\n}\nEof\n";
-  return s.str();
+  tvtest::DaePart part;
+  part.cols = part.rows = n;
+  part.instances = instances;
+  part.uvs = false;
+  return tvtest::DaeInstancedPart(part);
 }
 
 // One geometry of `faces` faces of one corner each (a polylist whose counts are all 1),
@@ -148,18 +108,7 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
        },
        {150000, 450000, 30 * 51 * 51}},
       {"MQOZ of 108,900 quads deflated: 435,600 corners", "grid.mqoz",
-       [](const std::filesystem::path& p) { tvtest::WriteArchive(p, "zip", {{"grid.mqo", MqoGrid(330)}}); }, {108900, 435600, 331 * 331}},
-      // A building as exporters write it: 200 instances of a part of 1,000 triangles with normals
-      // and texture coordinates in 86 KB (600,000 corners), and written compactly in 48 KB.
-      {"COLLADA building of 200 instances of a 1,000-triangle part", "building.dae",
-       [](const std::filesystem::path& p) { WriteFile(p, tvtest::DaeInstancedPart({})); }, {200000, 600000, 200 * 26 * 21}},
-      {"the same building without normals and texture coordinates", "compact.dae",
-       [](const std::filesystem::path& p) {
-         tvtest::DaePart compact;
-         compact.normals = compact.uvs = false;
-         WriteFile(p, tvtest::DaeInstancedPart(compact));
-       },
-       {200000, 600000, 200 * 26 * 21}},
+       [](const std::filesystem::path& p) { tvtest::WriteArchive(p, "zip", {{"grid.mqo", tvtest::OrdinaryMqo(330)}}); }, {108900, 435600, 331 * 331}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -170,6 +119,21 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
     EXPECT_EQ(r.counts.faces, c.expected.faces);
     EXPECT_EQ(r.counts.corners, c.expected.corners);
     EXPECT_EQ(r.counts.vertices, c.expected.vertices);
+  }
+}
+
+// A building as exporters write it: 200 instances of a part of 1,000 triangles with normals and
+// texture coordinates in 86 KB (600,000 corners), and the same written compactly in 48 KB.
+TEST_F(ImportFileSizeBound, BuildingsInstancingTheirPartsAreBuiltWhole) {
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "with normals and texture coordinates");
+    tvtest::DaePart part;
+    part.normals = part.uvs = !compact;
+    const Read r = RoadLoader(Write("building.dae", tvtest::DaeInstancedPart(part)));
+    ASSERT_TRUE(r.built) << WideToUtf8(r.message);
+    EXPECT_EQ(r.counts.faces, 200000u);
+    EXPECT_EQ(r.counts.corners, 600000u);
+    EXPECT_EQ(r.counts.vertices, 200u * 26 * 21);
   }
 }
 

@@ -18,6 +18,16 @@ namespace {
 
 class OrdinaryModels : public ImportTest {};
 
+// Four instances of a part of 100 triangles, with normals and texture coordinates or without.
+std::string SmallBuilding(bool compact) {
+  tvtest::DaePart part;
+  part.cols = 10;
+  part.rows = 5;
+  part.instances = 4;
+  part.normals = part.uvs = !compact;
+  return tvtest::DaeInstancedPart(part);
+}
+
 TEST_F(OrdinaryModels, EveryKindIsReadWhole) {
   const struct {
     const char* why;
@@ -27,24 +37,9 @@ TEST_F(OrdinaryModels, EveryKindIsReadWhole) {
     std::size_t objects, materials, textures;
   } cases[] = {
       {"COLLADA: 4 instances of a part of 100 triangles with normals and texture coordinates", "building.dae",
-       [](const std::filesystem::path& p) {
-         tvtest::DaePart part;
-         part.cols = 10;
-         part.rows = 5;
-         part.instances = 4;
-         WriteFile(p, tvtest::DaeInstancedPart(part));
-       },
-       400, 4, 1, 0},
-      {"COLLADA written compactly", "compact.dae",
-       [](const std::filesystem::path& p) {
-         tvtest::DaePart part;
-         part.cols = 10;
-         part.rows = 5;
-         part.instances = 4;
-         part.normals = part.uvs = false;
-         WriteFile(p, tvtest::DaeInstancedPart(part));
-       },
-       400, 4, 1, 0},
+       [](const std::filesystem::path& p) { WriteFile(p, SmallBuilding(false)); }, 400, 4, 1, 0},
+      {"COLLADA written compactly", "compact.dae", [](const std::filesystem::path& p) { WriteFile(p, SmallBuilding(true)); }, 400, 4, 1,
+       0},
       {"binary STL of 800 triangles", "grid.stl", [](const std::filesystem::path& p) { WriteFile(p, tvtest::OrdinaryStl(20)); }, 800, 1, 0,
        0},
       {"OBJ of three textured parts", "textured.obj",
