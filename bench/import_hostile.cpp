@@ -314,7 +314,7 @@ BENCHMARK(BM_HostileMqoLongSkippedLine)->Unit(benchmark::kMillisecond)->UseRealT
 //  - library nodes instancing each other ten ways, 7 levels deep, without any geometry (10^7
 //    node visits that make nothing);
 //  - a library node of 1,000 instance_geometry elements of 1 KB urls naming no geometry,
-//    instanced 5,000 times;
+//    instanced 50,000 times;
 //  - a face of 4,000 corners instanced 90 and 749 times (360,000 and 3 M corners from 120 KB).
 // "read" says whether the model was read, "faces" how many faces it kept.
 
@@ -370,7 +370,7 @@ void BM_DaeEmptyFanOut(benchmark::State& state) {
 BENCHMARK(BM_DaeEmptyFanOut)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_DaeLongUnknownReferencesInstanced(benchmark::State& state) {
-  ReadWhole(state, DaeClassFile("long-references.dae", [] { return tvtest::DaeLongUnknownReferencesInstanced(1000, 1000, 5000); }));
+  ReadWhole(state, DaeClassFile("long-references.dae", [] { return tvtest::DaeLongUnknownReferencesInstanced(1000, 1000, 50000); }));
 }
 BENCHMARK(BM_DaeLongUnknownReferencesInstanced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
