@@ -42,6 +42,7 @@
 #include "support/DocBuilder.h"
 #include "support/UiRecorder.h"
 #include "tests/importers/ArchiveTestSupport.h"
+#include "tests/importers/HostileDaeFixtures.h"
 #include "tests/importers/HostileFixtures.h"
 #include "tests/importers/HostileLoopFixtures.h"
 #include "tests/importers/HostileTextFixtures.h"
@@ -470,3 +471,88 @@ BENCHMARK(BM_HostileDxfLongLayerNameUnfolded)->Args({50, 1})->Args({1, 1000})->U
 // ---- end of the Metasequoia, LightWave and after-the-import block ----------------------------
 
 }  // namespace
+
+// ---- COLLADA and KML: classes inside every count that cost far more than their size ----------
+// Each file is made once per run (kept in TV_BENCH_IMPORT_DIR when it is set, to time the whole
+// command on it too) and read through the whole reading road (loader and clean-up). Goal: read
+// within 2 s + 0.1 s per MB + 15 us per face kept, or refused within 1 s naming what ran out:
+//  - 20,000 and 60,000 triangles elements naming a missing source (took 5.6 s and over 120 s);
+//  - 100,000 triangles elements of as many materials (took 83 s);
+//  - 1,000,000 empty materials (imported 1,000,001 materials against a budget of 200,000);
+//  - 1,000,000 primitive elements that make no face;
+//  - 20,000 triangles elements reading positions through a vertices element and a source that
+//    hold 20,000 other children before the ones read;
+//  - library nodes instancing each other two ways through a cycle, 40 levels (2^40 paths);
+//  - library nodes instancing each other ten ways, 7 levels deep, without any geometry (10^7
+//    node visits that make nothing);
+//  - a library node of 1,000 instance_geometry elements of 1 KB urls naming no geometry,
+//    instanced 50,000 times;
+//  - a face of 4,000 corners instanced 90 and 749 times (360,000 and 3 M corners from 120 KB).
+// "read" says whether the model was read, "faces" how many faces it kept.
+
+std::filesystem::path DaeClassFile(const std::string& name, const std::function<std::string()>& make) {
+  const char* keep = std::getenv("TV_BENCH_IMPORT_DIR");
+  const std::filesystem::path folder = keep ? std::filesystem::path(keep) : Folder();
+  std::filesystem::create_directories(folder);
+  const auto path = folder / name;
+  if (!std::filesystem::exists(path)) Save(path, make());
+  return path;
+}
+
+void BM_DaeTrianglesNamingAMissingSource(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ReadWhole(state, DaeClassFile("missing-source-" + std::to_string(n) + ".dae", [n] { return tvtest::DaeTrianglesNamingAMissingSource(n); }));
+}
+BENCHMARK(BM_DaeTrianglesNamingAMissingSource)->Arg(20000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DaeTrianglesOfManyMaterials(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ReadWhole(state, DaeClassFile("material-names-" + std::to_string(n) + ".dae", [n] { return tvtest::DaeTrianglesOfManyMaterials(n); }));
+}
+BENCHMARK(BM_DaeTrianglesOfManyMaterials)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DaeManyMaterials(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ReadWhole(state, DaeClassFile("materials-" + std::to_string(n) + ".dae", [n] { return tvtest::DaeManyMaterials(n); }));
+}
+BENCHMARK(BM_DaeManyMaterials)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DaeEmptyPrimitives(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ReadWhole(state, DaeClassFile("empty-primitives-" + std::to_string(n) + ".dae", [n] { return tvtest::DaeEmptyPrimitives(n); }));
+}
+BENCHMARK(BM_DaeEmptyPrimitives)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DaeCrowdedVerticesAndSource(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ReadWhole(state, DaeClassFile("crowded-" + std::to_string(n) + ".dae", [n] { return tvtest::DaeCrowdedVerticesAndSource(n, n); }));
+}
+BENCHMARK(BM_DaeCrowdedVerticesAndSource)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DaeCyclicFanOut(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  ReadWhole(state, DaeClassFile("cyclic-" + std::to_string(levels) + ".dae", [levels] { return tvtest::DaeCyclicFanOut(levels); }));
+}
+BENCHMARK(BM_DaeCyclicFanOut)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DaeEmptyFanOut(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  ReadWhole(state, DaeClassFile("empty-fan-" + std::to_string(levels) + ".dae", [levels] { return tvtest::DaeEmptyFanOut(levels, 10); }));
+}
+BENCHMARK(BM_DaeEmptyFanOut)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DaeLongUnknownReferencesInstanced(benchmark::State& state) {
+  ReadWhole(state, DaeClassFile("long-references.dae", [] { return tvtest::DaeLongUnknownReferencesInstanced(1000, 1000, 50000); }));
+}
+BENCHMARK(BM_DaeLongUnknownReferencesInstanced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A face of 4,000 corners instanced 749 times: 3 M corners in 749 faces from 120 KB.
+void BM_DaeRingInstanced(benchmark::State& state) {
+  const int instances = static_cast<int>(state.range(0));
+  ReadWhole(state, DaeClassFile("ring-" + std::to_string(instances) + ".dae", [instances] {
+              return tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(instances));
+            }));
+}
+BENCHMARK(BM_DaeRingInstanced)->Arg(90)->Arg(749)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// ---- end of the COLLADA and KML block ---------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "platform/codepage.h"
 #include "tests/importers/HostileTextFixtures.h"
 #include "tests/importers/ImportFixtures.cpp"
+#include "tests/importers/OrdinaryModels.h"
 
 namespace {
 
@@ -239,5 +240,64 @@ void BM_TdsMaterialGroups60k(benchmark::State& state) {
   RunRoad(state, FileFor("groups.3ds", tvtest::TdsManyMaterialGroups(60000, 60000)));
 }
 BENCHMARK(BM_TdsMaterialGroups60k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ordinary models at the sizes of real ones, through the reading half of the import road
+// (loader, clean-up, weld): every limit on hostile input must leave them as they are. Goal: within
+// 2 s + 0.1 s per MB read + 15 us per face kept + 20 ns per texture pixel kept.
+//  0  COLLADA building: 200 instances of a 1,000-triangle part with normals and texture
+//     coordinates (about 100 KB; 200,000 faces);
+//  1  the same written compactly: no normals, no texture coordinates;
+//  2  a binary STL of 500,000 triangles;
+//  3  an OBJ of 300,000 triangles in three parts, each textured by its own 4096 x 4096 PNG;
+//  4  a Metasequoia grid of 200,000 quads;
+//  5  a KMZ: a KML linking a COLLADA part of 5,000 triangles placed 8 times, textured by a
+//     2048 x 2048 PNG, unpacked from the archive.
+// The files are written once per run; TV_BENCH_IMPORT_DIR=<folder> keeps them there, to compare
+// what another build imports from the same bytes. "faces" is what the model kept.
+std::filesystem::path OrdinaryModel(int which) {
+  const char* keep = std::getenv("TV_BENCH_IMPORT_DIR");
+  const std::filesystem::path dir =
+      keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path() / ("tv_bench_ordinary_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  static const char* const kNames[] = {"building.dae", "building-compact.dae", "grid500k.stl", "textured300k.obj", "grid200k.mqo",
+                                       "textured.kmz"};
+  const std::filesystem::path path = dir / kNames[which];
+  if (std::filesystem::exists(path)) return path;
+  switch (which) {
+    case 0: WriteFile(path, tvtest::DaeInstancedPart({})); break;
+    case 1: {
+      tvtest::DaePart compact;
+      compact.normals = false;
+      compact.uvs = false;
+      WriteFile(path, tvtest::DaeInstancedPart(compact));
+      break;
+    }
+    case 2: WriteFile(path, tvtest::OrdinaryStl(500)); break;
+    case 3: tvtest::WriteOrdinaryObj(dir, "textured300k", 3, 224, 4096); break;
+    case 4: WriteFile(path, tvtest::OrdinaryMqo(447)); break;
+    case 5: tvtest::WriteOrdinaryKmz(path, 50, 50, 8, 2048); break;
+  }
+  return path;
+}
+
+void BM_OrdinaryModelRead(benchmark::State& state) {
+  const std::filesystem::path path = OrdinaryModel(static_cast<int>(state.range(0)));
+  const std::wstring wpath = Utf8ToWide(path.string());
+  std::size_t faces = 0;
+  for (auto _ : state) {
+    ModelReadResult read = ReadModelFile(wpath);
+    if (!read.doc) {
+      state.SkipWithError(("refused: " + WideToUtf8(read.message)).c_str());
+      break;
+    }
+    faces = static_cast<std::size_t>(read.doc->model->CountFaces(false));
+    state.PauseTiming();
+    read.doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["faces"] = static_cast<double>(faces);
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_OrdinaryModelRead)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

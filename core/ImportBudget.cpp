@@ -15,6 +15,12 @@ std::string Grouped(std::uint64_t n) {
   return out;
 }
 
+std::wstring GroupedWide(std::uint64_t n) {
+  std::wstring w;
+  for (char d : Grouped(n)) w += static_cast<wchar_t>(d);
+  return w;
+}
+
 }  // namespace
 
 std::uint64_t ImportBudgetSizes::Of(ImportCount c) const {
@@ -33,17 +39,8 @@ std::uint64_t ImportBudgetSizes::Of(ImportCount c) const {
 }
 
 const ImportInputScale* ImportInputScaleOf(ImportCount c) {
-  static constexpr ImportInputScale kFaces{120'000, 0.5};
-  static constexpr ImportInputScale kCorners{350'000, 1.0};
-  static constexpr ImportInputScale kVertices{350'000, 1.0};
   static constexpr ImportInputScale kInflated{std::uint64_t{16} << 20, 128.0};
-  switch (c) {
-    case ImportCount::Faces: return &kFaces;
-    case ImportCount::Corners: return &kCorners;
-    case ImportCount::Vertices: return &kVertices;
-    case ImportCount::InflatedBytes: return &kInflated;
-    default: return nullptr;
-  }
+  return c == ImportCount::InflatedBytes ? &kInflated : nullptr;
 }
 
 void ImportBudget::NoteInputFile(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes) {
@@ -66,12 +63,17 @@ std::uint64_t ImportBudget::size(ImportCount c) const {
     const ImportWorkAllowance& w = kImportWorkAllowance;
     std::uint64_t allowance = sizes_.work;
     allowance = SaturatingAdd(allowance, SaturatingMul(w.perInputByte, inputBytes_));
-    allowance = SaturatingAdd(allowance, SaturatingMul(w.perFace, facesMade_));
+    allowance = SaturatingAdd(allowance, SaturatingMul(w.perFace, used(ImportCount::Faces)));
     allowance = SaturatingAdd(allowance, SaturatingMul(w.perTexturePixel, used(ImportCount::TexturePixels)));
     allowance = SaturatingAdd(allowance, SaturatingMul(w.perInflatedByte, used(ImportCount::InflatedBytes)));
     return allowance;
   }
   const std::uint64_t absolute = sizes_.Of(c);
+  if (c == ImportCount::Corners) {
+    if (!followInput_) return absolute;
+    const std::uint64_t bound = SaturatingAdd(kImportCornersPerFace.floor, SaturatingMul(kImportCornersPerFace.perFace, used(ImportCount::Faces)));
+    return bound < absolute ? bound : absolute;
+  }
   const ImportInputScale* scale = ImportInputScaleOf(c);
   if (!followInput_ || !scale || inputBytes_ == 0) return absolute;
   const double more = scale->perByte * static_cast<double>(inputBytes_);
@@ -88,7 +90,6 @@ bool ImportBudget::TryCharge(ImportCount c, std::uint64_t n) {
     return false;
   }
   used += n;
-  if (c == ImportCount::Faces) facesMade_ += n;
   return true;
 }
 
@@ -172,15 +173,30 @@ std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uin
     case ImportCount::Materials: what = L"材質の数"; break;
     case ImportCount::Work: what = L"読み込みにかかる処理の量"; unit = L" ステップ"; break;
   }
-  auto wide = [](std::uint64_t n) {
-    std::wstring w;
-    for (char d : Grouped(n)) w += static_cast<wchar_t>(d);
-    return w;
-  };
+  const auto wide = GroupedWide;
   if (inputBytes != 0)
     return std::wstring(L"モデルが大きすぎます: ") + what + L"がファイルの大きさ (" + wide(inputBytes) + L" バイト) に見合う上限 (" +
            wide(size) + unit + L") を超えています";
   return std::wstring(L"モデルが大きすぎます: ") + what + L"が読み込める上限 (" + wide(size) + unit + L") を超えています";
+}
+
+std::wstring ImportBudget::RefusalLine(ImportCount c) const {
+  if (LimitedByFaces(c)) return ImportCornersRefusalLine(size(c), used(ImportCount::Faces));
+  return ImportBudgetRefusalLine(c, size(c), LimitedByInput(c) ? inputBytes_ : 0);
+}
+
+std::string ImportBudget::ConsoleText(ImportCount c) const {
+  if (LimitedByFaces(c)) return ImportCornersConsoleText(size(c), used(ImportCount::Faces));
+  return ImportBudgetConsoleText(c, size(c), LimitedByInput(c) ? inputBytes_ : 0);
+}
+
+std::wstring ImportCornersRefusalLine(std::uint64_t size, std::uint64_t faces) {
+  return L"モデルが大きすぎます: 面の角の数が面の数 (" + GroupedWide(faces) + L") に見合う上限 (" + GroupedWide(size) + L") を超えています";
+}
+
+std::string ImportCornersConsoleText(std::uint64_t size, std::uint64_t faces) {
+  return "import refused, the model's faces have too many corners: its face corners pass the import budget of " + std::to_string(size) +
+         " for " + std::to_string(faces) + " faces";
 }
 
 std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {

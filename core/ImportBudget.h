@@ -79,44 +79,41 @@ inline constexpr ImportBudgetSizes kImportBudgetSizes = {
     200'000,                     // materials
 };
 
-// What an import may make also follows the size of the model files it reads. Geometry listed in a
-// file costs bytes in every format: a corner at least two (an index of one digit and its blank in
-// OBJ, COLLADA or Metasequoia text, a 16-bit index in 3DS or LightWave), a face about six, a
-// vertex about six (a COLLADA array of one-digit numbers); what a file makes beyond that it makes
-// by repeating what it holds (COLLADA instances, library nodes instancing each other) or by
-// inflating it (archives). Those are what let a file of kilobytes ask for millions of records,
-// and a million corners take some 600 MB of records and seconds of clean-up whatever the file
-// was. So faces, corners and vertices may reach their size above only as far as
-//     floor + per byte x (bytes of every model file the import reads),
-// and the bytes inflated from an archive only as far as the floor plus so many per byte of the
-// archive. The model files are the file imported, a model it links (the COLLADA file of a KML
-// file), the files unpacked from it that are read (the model of a KMZ or MQOZ: the inflated text
-// counts) and its material libraries, each counted once however often it is opened.
+// What a model is made of (faces, corners, vertices) is bounded by the sizes above alone, whatever
+// the size of its files: a small file that repeats what it holds (a COLLADA building instancing
+// one part two hundred times) makes as much as a large one listing it all, and no count tied to
+// the file's size can tell such a model from an attack. What an import costs then follows what
+// it keeps (see the work below), with one exception: the corners, whose records and clean-up
+// cost some 600 bytes and a few microseconds each, while what an import may cost grows by the
+// face. So the corners may pass a floor only as far as the faces held allow (a loader charges a
+// face before its corners):
+//     corners <= floor + perFace x faces (and never past their size above).
+// The floor, 350,000, is what the import and its clean-up build within 300 MB and about a
+// second, so one polygon of that many corners reads; eight corners a face is twice the quads
+// real models are made of (longer polygons are rare, and Metasequoia's are split into triangles),
+// while a file instancing one face of 4,000 corners 749 times (3 M corners in 749 faces, 15 s and
+// 1.9 GB to read) is refused before anything of it is built.
+struct ImportCornersPerFace {
+  std::uint64_t floor;
+  std::uint64_t perFace;
+};
+inline constexpr ImportCornersPerFace kImportCornersPerFace = {350'000, 8};
+
+// The bytes inflated from an archive follow the size of the model files read: they may reach
+// their size above only as far as
+//     floor + per byte x (bytes of every model file the import reads).
+// The model files are the file imported, a model it links (the COLLADA file of a KML file), the
+// files unpacked from it that are read (the model of a KMZ or MQOZ: the inflated text counts)
+// and its material libraries, each counted once however often it is opened.
 struct ImportInputScale {
   std::uint64_t floor;  // what any file may make, however small
   double perByte;       // and so many more for each byte of its model files
 };
-// The scales, for the counts that follow the files' size (null for the others):
-//  - faces: 120,000 and half a face per byte. The floor is a model of 350,000 corners in
-//    triangles; the densest ordinary listing is a triangle in six bytes ("0 1 2 " in COLLADA, a
-//    3DS face of four 16-bit numbers in eight, "f 1 2 3" in eight), three times below the slope.
-//  - corners: 350,000 and one corner per byte. The floor is what the import and its clean-up
-//    build within 300 MB and a second (some 630 bytes of records and working tables a corner
-//    besides the program's 20 MB), so a file of up to about 100 KB repeating what it holds up to
-//    its bound stays within that. The slope is twice the densest listing (two bytes a corner)
-//    and some ten to twenty times what real COLLADA files list (their index lists carry normals
-//    and texture coordinates and their arrays the positions), so building models instancing
-//    their windows, doors and trees a dozen times over keep their results; a file instancing one
-//    face of 4,000 corners 749 times in 117 KB does not. (No slope that ordinary dense files pass
-//    keeps memory within 20 bytes for each byte of a file: records cost 600 bytes a corner.)
-//  - vertices: 350,000 and one per byte, as the corners: a triangle soup (STL, DXF) has a vertex
-//    for each corner before the weld, and instancing copies vertices with their corners.
-//  - inflated bytes: 16 MiB and 128 per byte of the archive. Model text deflates five to fifteen
-//    times, pictures (PNG, JPEG) not at all, and even a picture stored uncompressed in large flat
-//    areas rarely beyond a hundred; an archive of kilobytes unpacking to hundreds of megabytes of
-//    one repeated byte is refused as it starts, where it would take seconds to unpack and read.
-// Objects, text held and texture pixels do not follow the size: a file cannot repeat objects
-// past their size above, and text held is at most what the files and archives give.
+// The scale of the inflated bytes (null for every other count): 16 MiB and 128 per byte of the
+// archive. Model text deflates five to fifteen times, pictures (PNG, JPEG) not at all, and even a
+// picture stored uncompressed in large flat areas rarely beyond a hundred; an archive of kilobytes
+// unpacking to hundreds of megabytes of one repeated byte is refused as it starts, where it would
+// take seconds to unpack and read.
 const ImportInputScale* ImportInputScaleOf(ImportCount c);
 
 // The work an import may do. The counts above bound what an import makes; the work bounds what
@@ -131,14 +128,17 @@ const ImportInputScale* ImportInputScaleOf(ImportCount c);
 // tessellated corner: 500-1,000). Loops whose steps are few per byte of input may charge in
 // bulk (once per element or once per list) rather than once per step.
 //
-// The allowance grows with what was read and made:
+// The allowance grows with what was read and is kept:
 //     ImportBudgetSizes::work (the floor, 1 s)
 //   + perInputByte    x bytes of the model files noted
-//   + perFace         x faces made
+//   + perFace         x faces held (charged and not given back)
 //   + perTexturePixel x texture pixels approved
 //   + perInflatedByte x bytes inflated from archives
 // which is half of what an import may cost in time (2 s, 0.1 s per MB read, 15 us per face
 // kept, 20 ns per texture pixel kept), the other half left for the linear work nobody charges.
+// Faces given back give their room back: a face is worth its allowance only if the model keeps
+// it. (Counted as made, the 500,000 scratch faces of a 2 MB COLLADA geometry no node instances
+// would let the same file's instancing graph count for 3.4 s and then keep nothing.)
 struct ImportWorkAllowance {
   std::uint64_t perInputByte;
   std::uint64_t perFace;
@@ -156,7 +156,8 @@ struct ImportBudgetExceeded {
 class ImportBudget {
  public:
   // With `followInput`, the counts that follow the size of the model files (ImportInputScaleOf)
-  // do so once a file is noted; without, or before any file is noted, the sizes above hold alone.
+  // do so once a file is noted, and the corners follow the faces (kImportCornersPerFace);
+  // without, the sizes above hold alone.
   explicit ImportBudget(const ImportBudgetSizes& sizes = kImportBudgetSizes, bool followInput = true)
       : sizes_(sizes), followInput_(followInput) {}
 
@@ -179,7 +180,13 @@ class ImportBudget {
   // It only grows as more files are noted.
   std::uint64_t size(ImportCount c) const;
   // The size is the files' bound, below the size above.
-  bool LimitedByInput(ImportCount c) const { return size(c) < sizes_.Of(c); }
+  bool LimitedByInput(ImportCount c) const { return ImportInputScaleOf(c) && size(c) < sizes_.Of(c); }
+  // The size is the bound the faces held set to the corners, below the size above.
+  bool LimitedByFaces(ImportCount c) const { return c == ImportCount::Corners && size(c) < sizes_.Of(c); }
+  // The line the user reads, and the console line, when the count `c` ran out: in the words of
+  // what bounded it (its size, the files' size or the faces held).
+  std::wstring RefusalLine(ImportCount c) const;
+  std::string ConsoleText(ImportCount c) const;
   std::uint64_t left(ImportCount c) const { return size(c) > used(c) ? size(c) - used(c) : 0; }
   // The first count that ran out, if one did.
   std::optional<ImportCount> exhausted() const { return exhausted_; }
@@ -190,7 +197,6 @@ class ImportBudget {
   std::uint64_t used_[kImportCountKinds] = {};
   std::optional<ImportCount> exhausted_;
   std::uint64_t inputBytes_ = 0;
-  std::uint64_t facesMade_ = 0;  // faces ever charged, those given back too: the work was done
   std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles_;  // device and inode of each
 };
 
@@ -253,3 +259,6 @@ const char* ImportCountName(ImportCount c);
 std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t inputBytes = 0);
 // The console line of a refusal (without its line end).
 std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size, std::uint64_t inputBytes = 0);
+// The same for the corners, whose size was the bound of `faces` faces held.
+std::wstring ImportCornersRefusalLine(std::uint64_t size, std::uint64_t faces);
+std::string ImportCornersConsoleText(std::uint64_t size, std::uint64_t faces);

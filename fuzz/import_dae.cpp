@@ -1,6 +1,8 @@
 // libFuzzer target: a COLLADA document through its loader, then the clean-up of the import.
-// Whatever the bytes, the loader ends (nesting, instancing and counts are bounded) and leaves a
-// model the clean-up accepts.
+// Whatever the bytes, the loader ends (nesting and instancing are bounded, and outside an import
+// it runs under a budget of the import road's sizes of its own, its work included) and leaves a
+// model the clean-up accepts. Run it with the limits of an import: -timeout=10 (2 s and the
+// sanitizers' slowing) and -rss_limit_mb=1024 (300 MB and the sanitizers' own).
 //
 // Tests replay the seeds by including this file with TV_FUZZ_NO_ENTRY defined and calling
 // DaeFuzzOne.

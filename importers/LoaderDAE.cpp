@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstring>
 #include <cwctype>
+#include <random>
 #include <string_view>
 #include <unordered_set>
 
@@ -30,13 +31,34 @@ using tinyxml2::XMLElement;
 struct LoaderDAE::Node {
   std::vector<std::unique_ptr<Node>> children;
   std::string name;
-  std::vector<std::string> geometries;
+  // The templates its instance_geometry elements name, in order (those naming none left out),
+  // found as the node is read: a node instanced many times is not looked up again.
+  std::vector<PMobject*> templates;
   std::string instance;
+  mutable const Node* instanced = nullptr;  // the library node `instance` names, once looked up
+  mutable bool instanceLookedUp = false;
   float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool hasMatrix = false;
 };
 
 namespace {
+
+// Steps of work (about a nanosecond each) charged before the loops run them.
+constexpr std::uint64_t kStepsPerChild = 20;         // passing over an element among its siblings
+constexpr std::uint64_t kStepsPerRecord = 300;       // an element read into a record, a map entry or a material
+constexpr std::uint64_t kStepsPerPrimitive = 500;    // a primitive element: its material and inputs found
+constexpr std::uint64_t kStepsPerLinkedFile = 20000; // a texture link made absolute and looked at on disk
+constexpr std::uint64_t kStepsPerCount = 100;        // a node of the scene counted
+constexpr std::uint64_t kStepsPerVisit = 100;        // a node of the scene visited to build it
+constexpr std::uint64_t kStepsPerCorner = 30;        // a corner copied into an instance
+// A vertex made, in a template or an instance: its record and what the clean-up spends on it
+// (1-2 us in all). Vertices no face uses come cheap from a file (each primitive element appends
+// all the positions of its source again), while the allowance grows with the faces a model
+// keeps: 3 M unused vertices from 234 KB cost 5.5 s and 800 MB to make and take away.
+constexpr std::uint64_t kStepsPerVertex = 1000;
+
+// A lookup of a key of `bytes` bytes in an ordered index: its comparisons pass over the key.
+std::uint64_t LookupSteps(std::size_t bytes) { return kStepsPerRecord + 2 * static_cast<std::uint64_t>(bytes); }
 
 bool TextIsSpace(char c) { return TextCursor::IsSpace(c); }
 
@@ -81,24 +103,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The child `name` of `e` whose "id" equals `reference` without its first character ("#").
-const XMLElement* ChildById(const XMLElement* e, const char* name, std::string_view reference) {
-  if (!e || reference.empty()) return nullptr;
-  const std::string_view id = reference.substr(1);
-  for (const XMLElement* c = e->FirstChildElement(name); c; c = c->NextSiblingElement(name)) {
-    if (XmlAttribute(c, "id") == id) return c;
-  }
-  return nullptr;
-}
-
-const XMLElement* ChildByAttribute(const XMLElement* e, const char* name, const char* attribute, std::string_view value) {
-  if (!e) return nullptr;
-  for (const XMLElement* c = e->FirstChildElement(name); c; c = c->NextSiblingElement(name)) {
-    if (c->Attribute(attribute) && XmlAttribute(c, attribute) == value) return c;
-  }
-  return nullptr;
-}
-
 const XMLElement* Path(const XMLElement* e, std::initializer_list<const char*> names) {
   for (const char* n : names) {
     if (!e) return nullptr;
@@ -123,12 +127,21 @@ TriangleKey Canonical(long long a, long long b, long long c) {
   if (c < a && c < b) return {c, a, b};
   return {a, b, c};
 }
+// The numbers come from the file: a seed drawn for each run is mixed into every one of them, so
+// that no file can choose triangles that fall into one bucket.
+std::uint64_t Mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
 struct TriangleHash {
+  std::uint64_t seed = 0;
   std::size_t operator()(const TriangleKey& k) const {
-    std::size_t h = static_cast<std::size_t>(k.a) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<std::size_t>(k.b) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    h ^= static_cast<std::size_t>(k.c) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-    return h;
+    std::uint64_t h = Mix(seed ^ static_cast<std::uint64_t>(k.a));
+    h = Mix(h ^ static_cast<std::uint64_t>(k.b));
+    return static_cast<std::size_t>(Mix(h ^ static_cast<std::uint64_t>(k.c)));
   }
 };
 
@@ -205,25 +218,82 @@ struct LoaderDAE::Inputs {
   bool ok = false;
 };
 
-struct LoaderDAE::TriangleSet : std::unordered_set<TriangleKey, TriangleHash> {};
+struct LoaderDAE::TriangleSet : std::unordered_set<TriangleKey, TriangleHash> {
+  explicit TriangleSet(std::uint64_t seed) : std::unordered_set<TriangleKey, TriangleHash>(0, TriangleHash{seed}) {}
+};
+
+struct LoaderDAE::MeshIndex {
+  std::map<std::string_view, const XMLElement*, std::less<>> sources, vertices;
+  std::vector<const XMLElement*> triangles, polylists;
+  // The element of `index` whose id is `reference` without its first character (the "#").
+  static const XMLElement* Find(const std::map<std::string_view, const XMLElement*, std::less<>>& index, std::string_view reference) {
+    if (reference.empty()) return nullptr;
+    ChargeImportWork(LookupSteps(reference.size()));
+    auto it = index.find(reference.substr(1));
+    return it == index.end() ? nullptr : it->second;
+  }
+};
+
+struct LoaderDAE::PrimitiveChildren {
+  const XMLElement* vertex = nullptr;    // the first input of semantic VERTEX
+  const XMLElement* texcoord = nullptr;  // the first input of semantic TEXCOORD
+  long long inputs = 0;
+  const XMLElement* p = nullptr;         // the first "p"
+  const XMLElement* vcount = nullptr;    // the first "vcount"
+  explicit PrimitiveChildren(const XMLElement* e) {
+    for (const XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+      ChargeImportWork(kStepsPerChild);
+      const char* name = c->Name();
+      if (std::strcmp(name, "input") == 0) {
+        ++inputs;
+        const char* semantic = c->Attribute("semantic");
+        if (!semantic) continue;
+        if (!vertex && std::strcmp(semantic, "VERTEX") == 0) vertex = c;
+        if (!texcoord && std::strcmp(semantic, "TEXCOORD") == 0) texcoord = c;
+      } else if (!p && std::strcmp(name, "p") == 0) {
+        p = c;
+      } else if (!vcount && std::strcmp(name, "vcount") == 0) {
+        vcount = c;
+      }
+    }
+  }
+};
 
 LoaderDAE::LoaderDAE(std::wstring path, PMmodel* model, std::wstring confineTo)
-    : path_(std::move(path)), model_(model), confineTo_(std::move(confineTo)) {}
+    : path_(std::move(path)), model_(model), confineTo_(std::move(confineTo)), triangleSeed_(std::random_device{}()) {
+  triangleSeed_ = (triangleSeed_ << 32) ^ std::random_device{}();
+}
 
 LoaderDAE::~LoaderDAE() {
   for (PMobject* t : geometries_) delete t;
 }
 
+template <class Body>
+int LoaderDAE::UnderABudget(Body run) {
+  if (CurrentImportBudget()) return run();
+  ownBudget_ = std::make_unique<ImportBudget>();
+  ImportBudgetScope scope(*ownBudget_);
+  try {
+    return run();
+  } catch (const ImportBudgetExceeded&) {
+    return 1;
+  }
+}
+
 int LoaderDAE::Load() {
-  tinyxml2::XMLDocument doc;
-  if (!LoadXmlFile(path_, doc)) return 1;
-  return Run(doc);
+  return UnderABudget([this] {
+    tinyxml2::XMLDocument doc;
+    if (!LoadXmlFile(path_, doc)) return 1;
+    return Run(doc);
+  });
 }
 
 int LoaderDAE::LoadBytes(const char* data, std::size_t size) {
-  tinyxml2::XMLDocument doc;
-  if (!ParseXml(data, size, doc)) return 1;
-  return Run(doc);
+  return UnderABudget([&] {
+    tinyxml2::XMLDocument doc;
+    if (!ParseXml(data, size, doc)) return 1;
+    return Run(doc);
+  });
 }
 
 int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
@@ -238,6 +308,7 @@ int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
     for (const XMLElement* n = nodes->FirstChildElement("node"); n; n = n->NextSiblingElement("node")) {
       library_.push_back(std::make_unique<Node>());
       ReadNode(n, *library_.back());
+      ChargeImportWork(LookupSteps(library_.back()->name.size()));
       libraryByName_.emplace(library_.back()->name, library_.back().get());  // the first of a name
     }
   }
@@ -250,34 +321,36 @@ int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
   }
   // The templates were charged as they were read. They are scratch: what the scene builds of
   // them is weighed, whole, before anything of it is built, and charged in their place.
-  ImportBudget* budget = CurrentImportBudget();
+  ImportBudget& budget = *CurrentImportBudget();
   for (const PMobject* t : geometries_) {
     std::uint64_t corners = 0;
     for (const PMface* f : t->faces) corners += f->corners.size();
+    ChargeImportWork(kStepsPerRecord + t->faces.size());
     templateCorners_[t] = corners;
-    if (budget) {
-      budget->Release(ImportCount::Objects, 1);
-      budget->Release(ImportCount::Faces, t->faces.size());
-      budget->Release(ImportCount::Corners, corners);
-      budget->Release(ImportCount::Vertices, t->vertices.size());
-    }
+    budget.Release(ImportCount::Objects, 1);
+    budget.Release(ImportCount::Faces, t->faces.size());
+    budget.Release(ImportCount::Corners, corners);
+    budget.Release(ImportCount::Vertices, t->vertices.size());
   }
-  const ImportBudget sizes;
-  const ImportBudget& room = budget ? *budget : sizes;
-  room_ = {room.left(ImportCount::Objects), room.left(ImportCount::Faces), room.left(ImportCount::Corners),
-           room.left(ImportCount::Vertices), kMaxNodeVisits};
+  // The counting stops once the expansion is past a count. The corners are bounded by the faces
+  // they come with, so they are weighed once the whole scene's faces are known; the visits are
+  // bounded by the work they are charged below.
+  room_ = {budget.left(ImportCount::Objects), budget.left(ImportCount::Faces), UINT64_MAX, budget.left(ImportCount::Vertices),
+           UINT64_MAX};
   Expansion total;
   for (const auto& n : top) {
     total.Add(CountNodeObjects(*n, 0).expansion);
-    if (countOverrun_ || !total.Fits(room_)) break;
+    if (!total.Fits(room_)) break;
   }
-  if (countOverrun_ || total.visits > room_.visits) return 1;
-  // A scene past the budget is refused naming the count; the copies are charged before they are made.
+  // A scene past the budget is refused naming the count; the copies, and the visits and copying
+  // that make them, are charged before they are made.
   ChargeImport(ImportCount::Objects, total.objects);
   ChargeImport(ImportCount::Faces, total.faces);
   ChargeImport(ImportCount::Corners, total.corners);
   ChargeImport(ImportCount::Vertices, total.vertices);
-  if (!total.Fits(room_)) return 1;  // no budget in progress: refused all the same
+  auto product = [](std::uint64_t a, std::uint64_t b) { return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b; };
+  auto sum = [](std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
+  ChargeImportWork(sum(product(total.visits, kStepsPerVisit), sum(product(total.corners, kStepsPerCorner), product(total.vertices, kStepsPerVertex))));
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   for (const auto& n : top) BuildNodeObjects(*n, identity, 0);
   return model_->objects.empty() ? 1 : 0;
@@ -307,8 +380,10 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
   std::map<std::string, Image> images;
   if (const XMLElement* lib = root->FirstChildElement("library_images")) {
     for (const XMLElement* i = lib->FirstChildElement("image"); i; i = i->NextSiblingElement("image")) {
+      ChargeImportWork(kStepsPerRecord);
       const XMLElement* from = i->FirstChildElement("init_from");
       if (!from) continue;
+      ChargeImportWork(LookupSteps(XmlAttribute(i, "id").size()) + 4 * (XmlText(from).size() + path_.size()));
       images[std::string(XmlAttribute(i, "id"))] = {CMyFilePath::MakeAbsolute(path_, Text(XmlText(from))), IsUrl(XmlText(from))};
     }
   }
@@ -316,21 +391,37 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
   if (!materials) return;
   std::map<std::string, PMmaterial*> byEffect;
   std::map<PMmaterial*, std::string> nameBytes;
+  // Every material of the library is made: all of them are charged before any is.
+  std::uint64_t count = 0;
   for (const XMLElement* m = materials->FirstChildElement("material"); m; m = m->NextSiblingElement("material")) {
+    ChargeImportWork(kStepsPerChild);
+    ++count;
+  }
+  ChargeImport(ImportCount::Materials, count);
+  model_->materials.reserve(model_->materials.size() + static_cast<std::size_t>(count));
+  for (const XMLElement* m = materials->FirstChildElement("material"); m; m = m->NextSiblingElement("material")) {
+    const std::string_view name = XmlAttribute(m, "name");
+    ChargeImportWork(LookupSteps(name.size()));
     auto* material = new PMmaterial();
-    material->name = Text(XmlAttribute(m, "name"));
     model_->materials.push_back(material);
-    nameBytes[material] = std::string(XmlAttribute(m, "name"));
-    if (const XMLElement* effect = m->FirstChildElement("instance_effect")) byEffect[std::string(XmlAttribute(effect, "url"))] = material;
+    material->name = Text(name);
+    nameBytes[material] = std::string(name);
+    if (const XMLElement* effect = m->FirstChildElement("instance_effect")) {
+      const std::string_view url = XmlAttribute(effect, "url");
+      ChargeImportWork(LookupSteps(url.size()));
+      byEffect[std::string(url)] = material;
+    }
   }
   const XMLElement* effects = root->FirstChildElement("library_effects");
   if (!effects) return;
   for (const XMLElement* e = effects->FirstChildElement("effect"); e; e = e->NextSiblingElement("effect")) {
+    ChargeImportWork(kStepsPerRecord);
     // Materials name their effect by its id; looking it up by name alone loses the colours of
     // files whose effect names differ from their ids.
     auto key = [&](const char* attribute) {
       std::string k(1, '#');
       k.append(XmlAttribute(e, attribute));
+      ChargeImportWork(LookupSteps(k.size()));
       return k;
     };
     auto it = e->Attribute("id") ? byEffect.find(key("id")) : byEffect.end();
@@ -357,8 +448,11 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
       for (int i = 0; i < 3; ++i) m->baseColor[i] = m->diffuse[i];
     }
     if (Path(shading, {"diffuse", "texture"})) {
-      auto image = images.find(nameBytes[m] + "-image");
+      const std::string& name = nameBytes[m];
+      ChargeImportWork(2 * LookupSteps(name.size() + 6));
+      auto image = images.find(name + "-image");
       if (image != images.end() && !image->second.path.empty()) {
+        ChargeImportWork(kStepsPerLinkedFile + 4 * image->second.path.size());
         // A missing file leaves the material without image; a link that is refused is counted.
         const std::wstring native = CMyFilePath::ToNativePath(image->second.path);
         if (image->second.url || (!confineTo_.empty() && !PathIsInside(native, confineTo_))) {
@@ -385,22 +479,38 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
 }
 
 int LoaderDAE::MaterialIndexByName(const std::wstring& name) {
-  for (std::size_t i = 0; i < model_->materials.size(); ++i) {
-    if (model_->materials[i]->name == name) return static_cast<int>(i);
+  if (!materialsIndexed_) {
+    // The materials of the library, made before any primitive names one.
+    for (std::size_t i = 0; i < model_->materials.size(); ++i) {
+      ChargeImportWork(LookupSteps(4 * model_->materials[i]->name.size()));
+      materialByName_.emplace(model_->materials[i]->name, static_cast<int>(i));  // the first of a name
+    }
+    materialsIndexed_ = true;
   }
-  auto* m = new PMmaterial();
+  ChargeImportWork(LookupSteps(4 * name.size()));
+  if (auto it = materialByName_.find(name); it != materialByName_.end()) return it->second;
+  PMmaterial* m = AppendMaterial(model_);
   m->name = name;
-  model_->materials.push_back(m);
-  return static_cast<int>(model_->materials.size() - 1);
+  const int index = static_cast<int>(model_->materials.size() - 1);
+  materialByName_.emplace(name, index);
+  return index;
 }
 
 const std::vector<float>* LoaderDAE::FloatArray(const XMLElement* source) {
-  const XMLElement* array = source ? source->FirstChildElement("float_array") : nullptr;
+  if (!source) return nullptr;
+  // Each source is looked into once, and each array parsed once, however many primitives read
+  // them; what an array keeps is charged to the text held before it grows.
+  auto [known, first] = arrayOfSource_.try_emplace(source, nullptr);
+  if (!first) return known->second;
+  const XMLElement* array = nullptr;
+  for (const XMLElement* c = source->FirstChildElement(); c && !array; c = c->NextSiblingElement()) {
+    ChargeImportWork(kStepsPerChild);
+    if (std::strcmp(c->Name(), "float_array") == 0) array = c;
+  }
   if (!array || !HasIntegerAttribute(array, "count")) return nullptr;
   auto [it, made] = floatArrays_.try_emplace(array);
+  known->second = &it->second;
   if (!made) return &it->second;
-  // Each array is parsed once, however many primitives read it; what it keeps is charged to the
-  // text held before it grows.
   std::vector<float>& out = it->second;
   std::string_view text = XmlText(array);
   for (double v; NextNumber(text, v);) {
@@ -414,14 +524,27 @@ const std::vector<float>* LoaderDAE::FloatArray(const XMLElement* source) {
   return &out;
 }
 
-void LoaderDAE::ReadPositions(PMobject* t, const XMLElement* mesh, std::string_view reference) {
-  const XMLElement* vertices = ChildById(mesh, "vertices", reference);
-  const XMLElement* input = ChildByAttribute(vertices, "input", "semantic", "POSITION");
-  const std::vector<float>* v = FloatArray(input ? ChildById(mesh, "source", XmlAttribute(input, "source")) : nullptr);
+const std::vector<float>* LoaderDAE::Positions(const MeshIndex& mesh, std::string_view reference) {
+  const XMLElement* vertices = MeshIndex::Find(mesh.vertices, reference);
+  if (!vertices) return nullptr;
+  auto [known, first] = positionsOfVertices_.try_emplace(vertices, nullptr);
+  if (!first) return known->second;
+  const XMLElement* input = nullptr;
+  for (const XMLElement* c = vertices->FirstChildElement("input"); c && !input; c = c->NextSiblingElement("input")) {
+    ChargeImportWork(kStepsPerChild);
+    if (c->Attribute("semantic") && XmlAttribute(c, "semantic") == "POSITION") input = c;
+  }
+  if (!input) return nullptr;
+  return known->second = FloatArray(MeshIndex::Find(mesh.sources, XmlAttribute(input, "source")));
+}
+
+void LoaderDAE::ReadPositions(PMobject* t, const MeshIndex& mesh, std::string_view reference) {
+  const std::vector<float>* v = Positions(mesh, reference);
   if (!v) return;
   // Every element appends its positions anew: charged before they are made.
   const std::size_t n = v->size() / 3;
   ChargeImport(ImportCount::Vertices, n);
+  ChargeImportWork(n * kStepsPerVertex);
   for (std::size_t i = 0; i < n; ++i) {
     auto* p = new PMvertex((*v)[3 * i], (*v)[3 * i + 1], (*v)[3 * i + 2]);
     p->index = static_cast<int>(t->vertices.size());
@@ -429,19 +552,18 @@ void LoaderDAE::ReadPositions(PMobject* t, const XMLElement* mesh, std::string_v
   }
 }
 
-LoaderDAE::Inputs LoaderDAE::ReadInputs(const XMLElement* e, PMobject* t, const XMLElement* mesh) {
+LoaderDAE::Inputs LoaderDAE::ReadInputs(const PrimitiveChildren& children, PMobject* t, const MeshIndex& mesh) {
   Inputs in;
-  const XMLElement* vertex = ChildByAttribute(e, "input", "semantic", "VERTEX");
-  if (!vertex) return in;
-  ReadPositions(t, mesh, XmlAttribute(vertex, "source"));
-  in.vertexOffset = CAtoll(XmlAttribute(vertex, "offset"));
-  if (const XMLElement* tex = ChildByAttribute(e, "input", "semantic", "TEXCOORD")) {
+  if (!children.vertex) return in;
+  ReadPositions(t, mesh, XmlAttribute(children.vertex, "source"));
+  in.vertexOffset = CAtoll(XmlAttribute(children.vertex, "offset"));
+  if (const XMLElement* tex = children.texcoord) {
     // Every texture coordinate is taken as two numbers; the source's accessor is not read.
-    in.uvs = FloatArray(ChildById(mesh, "source", XmlAttribute(tex, "source")));
+    in.uvs = FloatArray(MeshIndex::Find(mesh.sources, XmlAttribute(tex, "source")));
     in.uvCount = in.uvs ? in.uvs->size() / 2 : 0;
     in.texOffset = CAtoll(XmlAttribute(tex, "offset"));
   }
-  for (const XMLElement* i = e->FirstChildElement("input"); i; i = i->NextSiblingElement("input")) ++in.stride;
+  in.stride = children.inputs;
   in.ok = true;
   return in;
 }
@@ -472,28 +594,46 @@ PMface* AddFace(PMobject* t, int material) {
 
 void LoaderDAE::ReadGeometry(const XMLElement* geometry) {
   ChargeImport(ImportCount::Objects, 1);
-  auto* t = new PMobject(nullptr);
   const std::string id(XmlAttribute(geometry, "id"));
+  ChargeImportWork(LookupSteps(id.size()));
+  auto* t = new PMobject(nullptr);
   t->name = Text(id);
   geometries_.push_back(t);
   geometryById_.emplace(id, t);
   const XMLElement* mesh = geometry->FirstChildElement("mesh");
   if (!mesh) return;
+  // The mesh's children, passed over once.
+  MeshIndex index;
+  for (const XMLElement* c = mesh->FirstChildElement(); c; c = c->NextSiblingElement()) {
+    ChargeImportWork(kStepsPerChild);
+    const char* name = c->Name();
+    if (std::strcmp(name, "source") == 0 || std::strcmp(name, "vertices") == 0) {
+      const std::string_view cid = XmlAttribute(c, "id");
+      ChargeImportWork(LookupSteps(cid.size()));
+      (name[0] == 's' ? index.sources : index.vertices).emplace(cid, c);  // the first of an id
+    } else if (std::strcmp(name, "triangles") == 0) {
+      index.triangles.push_back(c);
+    } else if (std::strcmp(name, "polylist") == 0) {
+      index.polylists.push_back(c);
+    }
+  }
   // The triangles already in the template, by their oriented vertex numbers, so that a triangle
   // repeated with the opposite orientation (a back side) is found without a search.
-  TriangleSet front;
-  for (const XMLElement* e = mesh->FirstChildElement("triangles"); e; e = e->NextSiblingElement("triangles")) ReadTriangles(e, t, mesh, front);
-  for (const XMLElement* e = mesh->FirstChildElement("polylist"); e; e = e->NextSiblingElement("polylist")) ReadPolylist(e, t, mesh);
+  TriangleSet front(triangleSeed_);
+  for (const XMLElement* e : index.triangles) ReadTriangles(e, t, index, front);
+  for (const XMLElement* e : index.polylists) ReadPolylist(e, t, index);
 }
 
-void LoaderDAE::ReadTriangles(const XMLElement* e, PMobject* t, const XMLElement* mesh, TriangleSet& front) {
+void LoaderDAE::ReadTriangles(const XMLElement* e, PMobject* t, const MeshIndex& mesh, TriangleSet& front) {
+  ChargeImportWork(kStepsPerPrimitive);
   if (EqualsNoCase(XmlAttribute(e, "material"), "BackColor")) return;
   const int material = MaterialIndexByName(Text(XmlAttribute(e, "material")));
   int64_t count = 0;
   if (e->QueryInt64Attribute("count", &count) != tinyxml2::XML_SUCCESS || count < 0) return;
-  const Inputs in = ReadInputs(e, t, mesh);
+  const PrimitiveChildren children(e);
+  const Inputs in = ReadInputs(children, t, mesh);
   if (!in.ok) return;
-  const XMLElement* p = e->FirstChildElement("p");
+  const XMLElement* p = children.p;
   if (!p) return;
   // The numbers the count asks for, saturated instead of wrapping; only what the text holds is read.
   const std::uint64_t stride = static_cast<std::uint64_t>(std::max<long long>(in.stride, 1));
@@ -519,13 +659,15 @@ void LoaderDAE::ReadTriangles(const XMLElement* e, PMobject* t, const XMLElement
   }
 }
 
-void LoaderDAE::ReadPolylist(const XMLElement* e, PMobject* t, const XMLElement* mesh) {
+void LoaderDAE::ReadPolylist(const XMLElement* e, PMobject* t, const MeshIndex& mesh) {
+  ChargeImportWork(kStepsPerPrimitive);
   const int material = MaterialIndexByName(Text(XmlAttribute(e, "material")));
   int64_t count = 0;
   if (e->QueryInt64Attribute("count", &count) != tinyxml2::XML_SUCCESS) return;
-  const Inputs in = ReadInputs(e, t, mesh);
+  const PrimitiveChildren children(e);
+  const Inputs in = ReadInputs(children, t, mesh);
   if (!in.ok) return;
-  const XMLElement* vcountElement = e->FirstChildElement("vcount");
+  const XMLElement* vcountElement = children.vcount;
   if (!vcountElement) return;
   const std::uint64_t most = count < 0 ? 0 : static_cast<std::uint64_t>(count);
   // Every number of the list makes a face: all of them are charged before any is made.
@@ -546,7 +688,7 @@ void LoaderDAE::ReadPolylist(const XMLElement* e, PMobject* t, const XMLElement*
     t->faces.push_back(f);
     faces.push_back(f);
   }
-  const XMLElement* p = e->FirstChildElement("p");
+  const XMLElement* p = children.p;
   if (!p) return;
   IntegerList values(XmlText(p), UINT64_MAX);
   const long long stride = std::max<long long>(in.stride, 1);
@@ -564,10 +706,15 @@ void LoaderDAE::ReadPolylist(const XMLElement* e, PMobject* t, const XMLElement*
 void LoaderDAE::ReadNode(const XMLElement* e, Node& record) {
   // The records are what the scene's XML becomes: held like it.
   heldNodes_.Hold(sizeof(Node));
+  ChargeImportWork(kStepsPerRecord);
   record.name = std::string(XmlAttribute(e, "id"));
   for (const XMLElement* g = e->FirstChildElement("instance_geometry"); g; g = g->NextSiblingElement("instance_geometry")) {
     const std::string_view url = XmlAttribute(g, "url");
-    record.geometries.emplace_back(url.empty() ? std::string_view() : url.substr(1));
+    ChargeImportWork(LookupSteps(url.size()));
+    auto it = geometryById_.find(url.empty() ? std::string_view() : url.substr(1));
+    if (it == geometryById_.end()) continue;
+    heldNodes_.Hold(sizeof(PMobject*));
+    record.templates.push_back(it->second);
   }
   if (const XMLElement* m = e->FirstChildElement("matrix")) {
     const std::vector<double> v = Doubles(XmlText(m), 16);
@@ -597,11 +744,16 @@ bool LoaderDAE::Expansion::Fits(const Expansion& room) const {
          visits <= room.visits;
 }
 
-// The library node a node without children instances, or null.
-const LoaderDAE::Node* LoaderDAE::InstancedLibraryNode(const Node& record) const {
+// The library node a node without children instances, or null; looked up at the first visit.
+const LoaderDAE::Node* LoaderDAE::InstancedLibraryNode(const Node& record) {
   if (!record.children.empty() || record.instance.size() < 2 || record.instance[0] != '#') return nullptr;
-  auto lib = libraryByName_.find(record.instance.substr(1));
-  return lib == libraryByName_.end() ? nullptr : lib->second;
+  if (!record.instanceLookedUp) {
+    ChargeImportWork(LookupSteps(record.instance.size()));
+    auto lib = libraryByName_.find(std::string_view(record.instance).substr(1));
+    record.instanced = lib == libraryByName_.end() ? nullptr : lib->second;
+    record.instanceLookedUp = true;
+  }
+  return record.instanced;
 }
 
 LoaderDAE::Counted LoaderDAE::CountNodeObjects(const Node& record, int depth) {
@@ -610,19 +762,13 @@ LoaderDAE::Counted LoaderDAE::CountNodeObjects(const Node& record, int depth) {
     c.cut = true;
     return c;
   }
+  ChargeImportWork(kStepsPerChild);
   if (auto it = counted_.find(&record); it != counted_.end() && depth + it->second.height <= kMaxInstanceDepth) return it->second;
-  if (++countSteps_ > kMaxCountSteps) {
-    countOverrun_ = true;
-    c.cut = true;
-    return c;
-  }
+  // A node counted anew: a graph whose cuts keep its parts from being counted once and reused
+  // is refused by the work as it runs out.
+  ChargeImportWork(kStepsPerCount + kStepsPerChild * record.templates.size());
   c.expansion.visits = 1;
-  for (const std::string& g : record.geometries) {
-    auto it = geometryById_.find(g);
-    if (it == geometryById_.end()) continue;
-    const PMobject* t = it->second;
-    c.expansion.Add({1, t->faces.size(), templateCorners_[t], t->vertices.size(), 0});
-  }
+  for (const PMobject* t : record.templates) c.expansion.Add({1, t->faces.size(), templateCorners_[t], t->vertices.size(), 0});
   auto below = [&](const Node& n) {
     const Counted k = CountNodeObjects(n, depth + 1);
     c.expansion.Add(k.expansion);
@@ -632,7 +778,7 @@ LoaderDAE::Counted LoaderDAE::CountNodeObjects(const Node& record, int depth) {
   if (!record.children.empty()) {
     for (const auto& child : record.children) {
       below(*child);
-      if (countOverrun_ || !c.expansion.Fits(room_)) break;  // the answer is known
+      if (!c.expansion.Fits(room_)) break;  // the answer is known
     }
   } else if (const Node* lib = InstancedLibraryNode(record)) {
     if (std::find(path_stack_.begin(), path_stack_.end(), lib) != path_stack_.end()) {
@@ -644,7 +790,7 @@ LoaderDAE::Counted LoaderDAE::CountNodeObjects(const Node& record, int depth) {
     }
   }
   // A count that a cut shaped holds for this place only; an unfinished one is never reused.
-  if (!c.cut && !countOverrun_ && c.expansion.Fits(room_)) counted_[&record] = c;
+  if (!c.cut && c.expansion.Fits(room_)) counted_[&record] = c;
   return c;
 }
 
@@ -658,10 +804,8 @@ void LoaderDAE::BuildNodeObjects(const Node& record, const float parent[16], int
       m[4 * r + c] = s;
     }
   }
-  for (const std::string& g : record.geometries) {
-    auto it = geometryById_.find(g);
-    if (it == geometryById_.end()) continue;
-    auto* copy = new PMobject(model_, it->second);
+  for (PMobject* t : record.templates) {
+    auto* copy = new PMobject(model_, t);
     model_->objects.push_back(copy);
     for (PMvertex* v : copy->vertices) {
       double out[3];

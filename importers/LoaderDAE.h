@@ -6,13 +6,18 @@
 //
 // Everything the loader makes is charged to the import budget before it is made: the geometry
 // templates as they are read (each primitive appends its positions anew, as the format's
-// numbering wants), and, in their place once they are read, the scene's objects. Node instancing
-// is bounded: a node never instances itself through its own chain and the chain is at most
-// kMaxInstanceDepth deep. Before any object is made, the whole expansion is counted (each node's
-// objects, faces, corners and vertices, multiplied as instances instance others); a scene that
-// would expand past the budget is refused naming the count, without building anything. Each float
-// array is parsed once however many primitives read it, and index lists only as far as they are
-// used.
+// numbering wants), the materials, and, in the templates' place once they are read, the scene's
+// objects. Node instancing is bounded: a node never instances itself through its own chain and
+// the chain is at most kMaxInstanceDepth deep. Before any object is made, the whole expansion is
+// counted (each node's objects, faces, corners and vertices, multiplied as instances instance
+// others); a scene that would expand past the budget is refused naming the count, without
+// building anything. The work itself is charged too: every loop over the document's elements,
+// the counting of the scene and the visits that build it charge their steps to the import's work
+// allowance before they run. Lookups by id or name go through indexes made once (a mesh's sources
+// and vertices, the materials by name, the geometries and library nodes by id, each node's
+// references resolved as it is read); each float array is parsed once however many primitives
+// read it, and index lists only as far as they are used. Run outside an import, the loader opens
+// a budget of the import road's sizes of its own, so it is bounded whoever calls it.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,11 +42,6 @@ class XMLElement;
 class LoaderDAE {
  public:
   static constexpr int kMaxInstanceDepth = 64;
-  // Nodes the expansion passes through, each instance counted (nodes without geometry too): the
-  // walk makes nothing, so it is bounded as work rather than charged.
-  static constexpr std::uint64_t kMaxNodeVisits = 1'000'000;
-  // Nodes the counting may walk (instances it has counted before are not walked again).
-  static constexpr std::uint64_t kMaxCountSteps = 4'000'000;
 
   // `confineTo`, when not empty, is the only folder image files may be loaded from (a model
   // unpacked from an archive).
@@ -50,7 +50,8 @@ class LoaderDAE {
   LoaderDAE(const LoaderDAE&) = delete;
   LoaderDAE& operator=(const LoaderDAE&) = delete;
 
-  // 0 success, 1 failure.
+  // 0 success, 1 failure. Under an import in progress a count or the work that runs out is
+  // thrown (ImportBudgetExceeded) for the import road to name; outside one it is status 1.
   int Load();
   int LoadBytes(const char* data, std::size_t size);
   // Texture links the run did not follow though they name something: a URL, a file outside
@@ -74,45 +75,61 @@ class LoaderDAE {
     int height = 0;
     bool cut = false;
   };
+  // A mesh's sources and vertices elements by id (the first of each id), and its primitive
+  // elements in document order: every primitive finds what it reads without a walk of the mesh.
+  struct MeshIndex;
+  // Where a primitive element's inputs, index list and counts stand among its children.
+  struct PrimitiveChildren;
 
+  // Opens a budget of the road's sizes when none is in progress and runs `run` under it.
+  template <class Body>
+  int UnderABudget(Body run);
   int Run(tinyxml2::XMLDocument& doc);
   void CheckAuthoringTool(const tinyxml2::XMLElement* root);
   void ReadLibraries(const tinyxml2::XMLElement* root);
   struct TriangleSet;
   void ReadGeometry(const tinyxml2::XMLElement* geometry);
-  void ReadTriangles(const tinyxml2::XMLElement* e, PMobject* t, const tinyxml2::XMLElement* mesh, TriangleSet& front);
-  void ReadPolylist(const tinyxml2::XMLElement* e, PMobject* t, const tinyxml2::XMLElement* mesh);
-  // The numbers of the "float_array" of `source` (null when there is none), parsed at the first read.
+  void ReadTriangles(const tinyxml2::XMLElement* e, PMobject* t, const MeshIndex& mesh, TriangleSet& front);
+  void ReadPolylist(const tinyxml2::XMLElement* e, PMobject* t, const MeshIndex& mesh);
+  // The numbers of the first "float_array" of `source` (null when there is none or it has no
+  // integer count), parsed at the first read.
   const std::vector<float>* FloatArray(const tinyxml2::XMLElement* source);
+  // The positions the vertices element `reference` names, found once per vertices element.
+  const std::vector<float>* Positions(const MeshIndex& mesh, std::string_view reference);
   // Appends the positions the VERTEX input names to the template.
-  void ReadPositions(PMobject* t, const tinyxml2::XMLElement* mesh, std::string_view reference);
-  Inputs ReadInputs(const tinyxml2::XMLElement* e, PMobject* t, const tinyxml2::XMLElement* mesh);
+  void ReadPositions(PMobject* t, const MeshIndex& mesh, std::string_view reference);
+  Inputs ReadInputs(const PrimitiveChildren& children, PMobject* t, const MeshIndex& mesh);
   void ReadNode(const tinyxml2::XMLElement* e, Node& record);
   void BuildNodeObjects(const Node& record, const float parent[16], int depth);
-  // What BuildNodeObjects (record, depth) would add; sets countOverrun_ when the counting itself
-  // ran out of steps.
+  // What BuildNodeObjects (record, depth) would add; each node it counts is charged as work.
   Counted CountNodeObjects(const Node& record, int depth);
-  const Node* InstancedLibraryNode(const Node& record) const;
+  const Node* InstancedLibraryNode(const Node& record);
   int MaterialIndexByName(const std::wstring& name);
 
+  // Declared first so that it outlives the bytes held for it by the members below.
+  std::unique_ptr<ImportBudget> ownBudget_;
   std::wstring path_;
   PMmodel* model_;
   std::wstring confineTo_;
   std::vector<std::unique_ptr<Node>> library_;
   std::vector<PMobject*> geometries_;  // templates, owned
-  std::map<std::string, PMobject*> geometryById_;
-  std::map<std::string, const Node*> libraryByName_;
+  std::map<std::string, PMobject*, std::less<>> geometryById_;
+  std::map<std::string, const Node*, std::less<>> libraryByName_;
+  // The model's materials by name (the first of a name), made at the first lookup.
+  std::map<std::wstring, int> materialByName_;
+  bool materialsIndexed_ = false;
   std::vector<const Node*> path_stack_;
   // Counts of subtrees that no cut shaped: the same wherever they are instanced, as long as their
   // height stays within the depth limit.
   std::unordered_map<const Node*, Counted> counted_;
   std::unordered_map<const PMobject*, std::uint64_t> templateCorners_;
+  std::unordered_map<const tinyxml2::XMLElement*, const std::vector<float>*> arrayOfSource_;
   std::unordered_map<const tinyxml2::XMLElement*, std::vector<float>> floatArrays_;
+  std::unordered_map<const tinyxml2::XMLElement*, const std::vector<float>*> positionsOfVertices_;
   HeldImportBytes heldArrays_;
   HeldImportBytes heldNodes_;
   Expansion room_;  // what the expansion may reach
-  std::uint64_t countSteps_ = 0;
-  bool countOverrun_ = false;
+  std::uint64_t triangleSeed_;  // mixed into the back-side test's hash, so that no file can steer it
   int refusedImages_ = 0;
 };
 

@@ -408,9 +408,12 @@ void LoaderMQO::ReadFaceLine(int n) {
     object_->faces.push_back(face.release());
     return;
   }
-  Tessellate(face.get());
+  // The polygon's charge is given back before its triangles, or its copy when it is kept whole,
+  // are charged: the corners may not pass what the faces held allow, and a polygon counted twice
+  // would halve the longest one a model may have.
   ReleaseImport(ImportCount::Faces, 1);
   ReleaseImport(ImportCount::Corners, static_cast<std::uint64_t>(ki));
+  Tessellate(face.get());
 }
 
 bool LoaderMQO::SplitByTessellator(PMface* face, std::vector<std::array<double, 3>>& outline) {

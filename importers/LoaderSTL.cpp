@@ -83,11 +83,11 @@ int LoadSTLBinary(const std::uint8_t* data, std::size_t size, PMmodel* model) {
     const std::size_t expected = std::min<std::size_t>(count, present);
     // The triangles the file holds must all fit the import budget before the first is made;
     // each is then charged as it is made.
-    for (const auto& [c, n] : {std::pair{ImportCount::Faces, expected}, std::pair{ImportCount::Corners, 3 * expected},
-                               std::pair{ImportCount::Vertices, 3 * expected}}) {
-      ChargeImport(c, n);
-      ReleaseImport(c, n);
-    }
+    // (The corners' bound follows the faces held: the faces are held while the corners are weighed.)
+    const std::pair<ImportCount, std::uint64_t> whole[] = {
+        {ImportCount::Faces, expected}, {ImportCount::Corners, 3 * expected}, {ImportCount::Vertices, 3 * expected}};
+    for (const auto& [c, n] : whole) ChargeImport(c, n);
+    for (const auto& [c, n] : whole) ReleaseImport(c, n);
     object->vertices.reserve(3 * expected);
     object->faces.reserve(expected);
     for (std::uint32_t i = 0; i < count; ++i) {

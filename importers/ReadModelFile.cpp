@@ -103,9 +103,8 @@ namespace {
 // The refusal of an import of `path` whose budget ran out of `ran`: written on the console line,
 // and the message for the user.
 std::wstring RefuseImport(const ImportBudget& budget, ImportCount ran, const std::wstring& path) {
-  const std::uint64_t input = budget.LimitedByInput(ran) ? budget.inputBytes() : 0;
-  ConsoleLine("%s: %s\n", ImportBudgetConsoleText(ran, budget.size(ran), input).c_str(), WideToUtf8(path).c_str());
-  return ImportRefusalMessage(ran, budget.size(ran), input);
+  ConsoleLine("%s: %s\n", budget.ConsoleText(ran).c_str(), WideToUtf8(path).c_str());
+  return LoadResString(113) + L"\n" + budget.RefusalLine(ran);
 }
 
 }  // namespace

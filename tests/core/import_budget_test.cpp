@@ -114,7 +114,8 @@ TEST(ImportBudget, HeldBytesAreGivenBackWhenTheHolderGoes) {
 }
 
 TEST(ImportBudget, TheRoadsSizesAreThoseOfARealModel) {
-  const ImportBudget b;
+  // (The sizes alone: on the road the corners follow the faces held as well.)
+  const ImportBudget b(kImportBudgetSizes, false);
   EXPECT_EQ(b.size(ImportCount::Faces), 1'000'000u);
   EXPECT_EQ(b.size(ImportCount::Corners), 4'000'000u);
   EXPECT_EQ(b.size(ImportCount::Vertices), 3'000'000u);
@@ -142,78 +143,91 @@ TEST(ImportBudget, RefusalTextsNameTheCountAndItsSize) {
   }
 }
 
-// Faces, corners, vertices and inflated bytes follow the size of the model files read: the floor
-// plus so many per byte, never past the size of the count; each bound is reached exactly and one
-// past it is refused.
-TEST(ImportBudget, TheCountsThatFollowTheFilesReachTheirBoundExactly) {
+// The bytes inflated from an archive follow the size of the model files read: the floor plus so
+// many per byte, never past the count's size; the bound is reached exactly and one past it is
+// refused.
+TEST(ImportBudget, TheInflatedBytesFollowTheFilesAndReachTheirBoundExactly) {
   const struct {
-    ImportCount count;
     std::uint64_t bytes;  // of the model files noted
     std::uint64_t bound;
   } cases[] = {
-      {ImportCount::Faces, 1'000, 120'000 + 500},
-      {ImportCount::Faces, 10'000'001, 1'000'000},  // 120,000 + 5,000,000 is past the size
-      {ImportCount::Corners, 117'000, 350'000 + 117'000},
-      {ImportCount::Corners, 3'700'000, 4'000'000},
-      {ImportCount::Vertices, 1, 350'001},
-      {ImportCount::Vertices, 2'700'000, 3'000'000},
-      {ImportCount::InflatedBytes, 917'504, (std::uint64_t{16} << 20) + 128 * 917'504},
-      {ImportCount::InflatedBytes, 4'000'000, (std::uint64_t{16} << 20) + 512'000'000},
-      {ImportCount::InflatedBytes, 4'100'000, std::uint64_t{512} << 20},
+      {1, (std::uint64_t{16} << 20) + 128},
+      {917'504, (std::uint64_t{16} << 20) + 128 * 917'504},
+      {4'000'000, (std::uint64_t{16} << 20) + 512'000'000},
+      {4'100'000, std::uint64_t{512} << 20},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(ImportCountName(c.count)) + " for " + std::to_string(c.bytes) + " bytes");
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes");
     ImportBudget b;
     b.NoteInputFile(1, 2, c.bytes);
-    EXPECT_EQ(b.size(c.count), c.bound);
-    EXPECT_EQ(b.LimitedByInput(c.count), c.bound < kImportBudgetSizes.Of(c.count));
-    b.Charge(c.count, c.bound);
-    EXPECT_FALSE(b.TryCharge(c.count, 1));
-    EXPECT_EQ(*b.exhausted(), c.count);
+    EXPECT_EQ(b.size(ImportCount::InflatedBytes), c.bound);
+    EXPECT_EQ(b.LimitedByInput(ImportCount::InflatedBytes), c.bound < kImportBudgetSizes.inflatedBytes);
+    b.Charge(ImportCount::InflatedBytes, c.bound);
+    EXPECT_FALSE(b.TryCharge(ImportCount::InflatedBytes, 1));
+    EXPECT_EQ(*b.exhausted(), ImportCount::InflatedBytes);
+  }
+}
+
+// What a model is made of is bounded by the sizes of a real model alone: a small file that repeats
+// what it holds (instancing a part) may make as much as a large one that lists it all, since no
+// count tied to the file's size tells the one from an attack.
+TEST(ImportBudget, FacesCornersAndVerticesHaveTheirSizesWhateverTheFiles) {
+  for (ImportCount c : {ImportCount::Faces, ImportCount::Corners, ImportCount::Vertices}) {
+    SCOPED_TRACE(ImportCountName(c));
+    EXPECT_EQ(ImportInputScaleOf(c), nullptr);
+    ImportBudget b;
+    b.NoteInputFile(1, 2, 150'831);  // a COLLADA building of 200 instances of one part
+    // (With as many faces held as a model may have, the faces do not bound the corners either.)
+    if (c != ImportCount::Faces) b.Charge(ImportCount::Faces, kImportBudgetSizes.faces);
+    EXPECT_EQ(b.size(c), kImportBudgetSizes.Of(c));
+    EXPECT_FALSE(b.LimitedByInput(c));
+    b.Charge(c, kImportBudgetSizes.Of(c));
+    EXPECT_FALSE(b.TryCharge(c, 1));
   }
 }
 
 TEST(ImportBudget, EachFileCountsOnceAndTheBoundsOnlyGrow) {
   ImportBudget b;
+  const std::uint64_t floor = std::uint64_t{16} << 20;
   // Before any file is noted (a loader run outside the road) the sizes hold alone.
-  EXPECT_EQ(b.size(ImportCount::Corners), 4'000'000u);
+  EXPECT_EQ(b.size(ImportCount::InflatedBytes), std::uint64_t{512} << 20);
   b.NoteInputFile(1, 10, 100'000);
-  b.Charge(ImportCount::Corners, 450'000);
+  b.Charge(ImportCount::InflatedBytes, floor + 12'800'000);
   b.NoteInputFile(1, 10, 100'000);  // the same file opened again
   EXPECT_EQ(b.inputBytes(), 100'000u);
-  EXPECT_FALSE(b.TryCharge(ImportCount::Corners, 1));
+  EXPECT_FALSE(b.TryCharge(ImportCount::InflatedBytes, 1));
   b.NoteInputFile(2, 10, 50'000);  // another file: a linked or unpacked model, a library
   EXPECT_EQ(b.inputBytes(), 150'000u);
-  EXPECT_EQ(b.size(ImportCount::Corners), 500'000u);
-  EXPECT_TRUE(b.TryCharge(ImportCount::Corners, 50'000));
-  EXPECT_EQ(b.left(ImportCount::Corners), 0u);
+  EXPECT_EQ(b.size(ImportCount::InflatedBytes), floor + 19'200'000);
+  EXPECT_TRUE(b.TryCharge(ImportCount::InflatedBytes, 6'400'000));
+  EXPECT_EQ(b.left(ImportCount::InflatedBytes), 0u);
 }
 
 TEST(ImportBudget, CountsOutsideTheFilesBoundAndABudgetNotFollowingThemKeepTheirSizes) {
   ImportBudget follows;
   follows.NoteInputFile(1, 1, 10);
-  for (ImportCount c : {ImportCount::Objects, ImportCount::TextBytes, ImportCount::TexturePixels}) {
+  for (ImportCount c : {ImportCount::Objects, ImportCount::TextBytes, ImportCount::TexturePixels, ImportCount::Materials}) {
     EXPECT_EQ(ImportInputScaleOf(c), nullptr);
     EXPECT_EQ(follows.size(c), kImportBudgetSizes.Of(c));
   }
   ImportBudget fixed(kImportBudgetSizes, false);
   fixed.NoteInputFile(1, 1, 10);
-  EXPECT_EQ(fixed.size(ImportCount::Corners), 4'000'000u);
-  EXPECT_EQ(follows.size(ImportCount::Corners), 350'010u);
+  EXPECT_EQ(fixed.size(ImportCount::InflatedBytes), std::uint64_t{512} << 20);
+  EXPECT_EQ(follows.size(ImportCount::InflatedBytes), (std::uint64_t{16} << 20) + 1280);
   // A smaller size of the count's own holds under the bound.
   ImportBudget small(kSmall);
   small.NoteInputFile(1, 1, 10);
-  EXPECT_EQ(small.size(ImportCount::Corners), 40u);
-  EXPECT_FALSE(small.LimitedByInput(ImportCount::Corners));
+  EXPECT_EQ(small.size(ImportCount::InflatedBytes), 1000u);
+  EXPECT_FALSE(small.LimitedByInput(ImportCount::InflatedBytes));
 }
 
 TEST(ImportBudget, ARefusalForTheFilesSizeSaysSo) {
-  const std::wstring line = ImportBudgetRefusalLine(ImportCount::Corners, 524'734, 124'734);
-  EXPECT_NE(line.find(L"面の角の数"), std::wstring::npos);
+  const std::wstring line = ImportBudgetRefusalLine(ImportCount::InflatedBytes, 524'734, 124'734);
+  EXPECT_NE(line.find(L"圧縮ファイルから展開するデータの量"), std::wstring::npos);
   EXPECT_NE(line.find(L"ファイルの大きさ (124,734 バイト)"), std::wstring::npos);
   EXPECT_NE(line.find(L"524,734"), std::wstring::npos);
-  EXPECT_NE(line, ImportBudgetRefusalLine(ImportCount::Corners, 524'734));
-  const std::string console = ImportBudgetConsoleText(ImportCount::Corners, 524'734, 124'734);
+  EXPECT_NE(line, ImportBudgetRefusalLine(ImportCount::InflatedBytes, 524'734));
+  const std::string console = ImportBudgetConsoleText(ImportCount::InflatedBytes, 524'734, 124'734);
   EXPECT_NE(console.find("too large for its file"), std::string::npos);
   EXPECT_NE(console.find("524734 for 124734 bytes"), std::string::npos);
 }
@@ -222,17 +236,18 @@ TEST(ImportBudget, ARefusalForTheFilesSizeSaysSo) {
 
 namespace {
 
-// The work allowance: a floor, and more for every byte read, face made, picture pixel approved
-// and byte inflated; the faces made count even when given back, since their work was done.
-TEST(ImportBudget, TheWorkAllowanceGrowsWithWhatWasReadAndMade) {
+// The work allowance: a floor, and more for every byte read, face held, picture pixel approved
+// and byte inflated; faces given back give their room back (a scratch face the model does not
+// keep is worth nothing).
+TEST(ImportBudget, TheWorkAllowanceGrowsWithWhatWasReadAndKept) {
   ImportBudgetSizes sizes = kImportBudgetSizes;
   sizes.work = 1'000;
   ImportBudget b(sizes);
   const ImportWorkAllowance& w = kImportWorkAllowance;
   EXPECT_EQ(b.size(ImportCount::Work), 1'000u);
   b.NoteInputFile(1, 1, 100);
-  b.Charge(ImportCount::Faces, 3);
-  b.Release(ImportCount::Faces, 3);
+  b.Charge(ImportCount::Faces, 5);
+  b.Release(ImportCount::Faces, 2);
   b.Charge(ImportCount::TexturePixels, 7);
   b.Charge(ImportCount::InflatedBytes, 11);
   const std::uint64_t allowance = 1'000 + 100 * w.perInputByte + 3 * w.perFace + 7 * w.perTexturePixel + 11 * w.perInflatedByte;
@@ -253,12 +268,55 @@ TEST(ImportBudget, TheWorkAllowanceGrowsWithWhatWasReadAndMade) {
   // A face made later gives more room.
   b.Charge(ImportCount::Faces, 1);
   EXPECT_TRUE(TryChargeImportWork(w.perFace));
+  // Faces given back take theirs away: the work done stays charged.
+  b.Release(ImportCount::Faces, 4);
+  EXPECT_EQ(b.size(ImportCount::Work), allowance + w.perFace - 4 * w.perFace);
+  EXPECT_FALSE(TryChargeImportWork(1));
 }
 
 TEST(ImportBudget, WorkOutsideAnImportIsNotCharged) {
   EXPECT_EQ(CurrentImportBudget(), nullptr);
   EXPECT_TRUE(TryChargeImportWork(UINT64_MAX));
   EXPECT_NO_THROW(ChargeImportWork(UINT64_MAX));
+}
+
+}  // namespace
+
+namespace {
+
+// The corners may pass their floor only as far as the faces held allow: eight a face. The bound
+// is reached exactly, the refusal says it is the faces' bound, and a budget that does not follow
+// what it reads keeps the size alone.
+TEST(ImportBudget, CornersFollowTheFacesHeld) {
+  const ImportCornersPerFace& k = kImportCornersPerFace;
+  ImportBudget b;
+  EXPECT_EQ(b.size(ImportCount::Corners), k.floor);
+  EXPECT_TRUE(b.LimitedByFaces(ImportCount::Corners));
+  b.Charge(ImportCount::Faces, 749);
+  const std::uint64_t bound = k.floor + k.perFace * 749;
+  EXPECT_EQ(b.size(ImportCount::Corners), bound);
+  b.Charge(ImportCount::Corners, bound);
+  EXPECT_FALSE(b.TryCharge(ImportCount::Corners, 1));
+  EXPECT_EQ(*b.exhausted(), ImportCount::Corners);
+  EXPECT_EQ(b.RefusalLine(ImportCount::Corners), ImportCornersRefusalLine(bound, 749));
+  EXPECT_EQ(b.ConsoleText(ImportCount::Corners), ImportCornersConsoleText(bound, 749));
+  const std::wstring line = ImportCornersRefusalLine(355'992, 749);
+  EXPECT_NE(line.find(L"面の角の数"), std::wstring::npos);
+  EXPECT_NE(line.find(L"面の数 (749)"), std::wstring::npos);
+  EXPECT_NE(line.find(L"355,992"), std::wstring::npos);
+  EXPECT_NE(ImportCornersConsoleText(355'992, 749).find("355992 for 749 faces"), std::string::npos);
+
+  // Faces enough: the size of the count holds.
+  ImportBudget many;
+  many.Charge(ImportCount::Faces, 1'000'000);
+  EXPECT_EQ(many.size(ImportCount::Corners), kImportBudgetSizes.corners);
+  EXPECT_FALSE(many.LimitedByFaces(ImportCount::Corners));
+  EXPECT_EQ(many.RefusalLine(ImportCount::Corners), ImportBudgetRefusalLine(ImportCount::Corners, kImportBudgetSizes.corners));
+
+  ImportBudget fixed(kImportBudgetSizes, false);
+  EXPECT_EQ(fixed.size(ImportCount::Corners), kImportBudgetSizes.corners);
+  // The other counts' refusals keep their words.
+  EXPECT_EQ(b.RefusalLine(ImportCount::Faces), ImportBudgetRefusalLine(ImportCount::Faces, kImportBudgetSizes.faces));
 }
 
 }  // namespace

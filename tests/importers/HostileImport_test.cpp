@@ -160,10 +160,7 @@ int Corners(const Outcome& o) {
   return n;
 }
 
-// The size of the 749-instance COLLADA file, and of the archive a case wrote last (read by its
-// check).
-const std::uint64_t kDae749Bytes =
-    tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(749)).size();
+// The size of the archive a case wrote last (read by its check).
 std::uint64_t kLastArchiveBytes = 0;
 
 const HostileCase kCases[] = {
@@ -218,22 +215,23 @@ const HostileCase kCases[] = {
        return ReadWithin(f / "big.dae", ui, ImportCount::Corners, 749 * 4000 - 1);
      },
      OverBudget(ImportCount::Corners, 749 * 4000 - 1)},
-    // The same 3 M corners from 120 KB pass the bound of the file's size by far: refused as the
-    // scene is counted, before any copy is made.
-    {"Dae749InstancesOfAFaceOf4000CornersPastItsFileSize",
+    // The same 3 M corners come in 749 faces, far more corners than faces may have: refused as
+    // the scene is counted, before any copy is made.
+    {"Dae749InstancesOfAFaceOf4000CornersPastWhatItsFacesMayHave",
      [](const fs::path& f, ScopedUiRecorder& ui) {
        return ReadFile(f, ui, "big.dae", tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(749)));
      },
-     [](const Outcome& o) { return OverBudgetForItsFiles(ImportCount::Corners, kDae749Bytes)(o); }},
-    // Instanced 90 times (360,000 corners) it is within the bound and built.
-    {"Dae90InstancesOfAFaceOf4000CornersWithinItsFileSize",
+     Refused(LoadResString(113) + L"\n" +
+             ImportCornersRefusalLine(kImportCornersPerFace.floor + 749 * kImportCornersPerFace.perFace, 749))},
+    // Instanced 87 times (348,000 corners) it is within the corners any model may have, and built.
+    {"Dae87InstancesOfAFaceOf4000CornersWithinTheFloor",
      [](const fs::path& f, ScopedUiRecorder&) {
-       Save(f / "ninety.dae", tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(90)));
-       return RoadLoader(f / "ninety.dae");
+       Save(f / "many.dae", tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(87)));
+       return RoadLoader(f / "many.dae");
      },
      [](const Outcome& o) -> std::string {
        if (!o.imported) return "refused: " + WideToUtf8(o.message);
-       return Corners(o) == 90 * 4000 ? "" : std::to_string(Corners(o)) + " corners";
+       return Corners(o) == 87 * 4000 ? "" : std::to_string(Corners(o)) + " corners";
      }},
     {"DaePositionOf1e300",
      [](const fs::path& f, ScopedUiRecorder& ui) {

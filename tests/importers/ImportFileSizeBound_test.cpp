@@ -1,21 +1,22 @@
-// The import budget's bound by the size of the model files read, on the import road: ordinary
-// files denser than any real model (OBJ of "f 1 2 3" lines, COLLADA instancing its parts, an
-// archive at a real compression ratio) are built past the floors as they always were, and a file
-// that repeats what it holds into more than its size allows is refused, naming the count and the
-// file's size, before the copies are made. Each class is read on both sides of its bound.
+// What a model is made of is bounded by the import budget's sizes, not by the size of its files:
+// ordinary files denser than any real model (OBJ of "f 1 2 3" lines, COLLADA instancing its parts
+// two hundred times, an archive at a real compression ratio) are built whole however small they
+// are, and a file that repeats what it holds is refused only past the sizes of a real model, or
+// when its faces have more corners than faces may have, naming the count, before the copies are
+// made. Each class is read on both sides of its bound.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "HostileFixtures.h"
 #include "ImportTestSupport.h"
+#include "OrdinaryModels.h"
 #include "core/ImportBudget.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMobject.h"
+#include "platform/StringTable.h"
 
 using namespace imptest;
 
@@ -44,52 +45,14 @@ std::string ObjOfOneTriangleRepeated(int faces) {
 }
 
 // A COLLADA part as a building model has it: a curved panel of `n` x `n` squares in triangles
-// with a normal for every vertex (index lists of stride 2), numbers of six digits, placed by
-// `instances` nodes with matrices.
+// with a normal for every vertex (index lists of stride 2), placed by `instances` nodes with
+// matrices.
 std::string DaeInstancedPart(int n, int instances) {
-  std::ostringstream pos, nor, p;
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) {
-      const double a = 0.0371 * i, h = 0.0254 * j;
-      pos << (i + j ? " " : "") << 1.23457 * std::cos(a) << ' ' << 1.23457 * std::sin(a) << ' ' << h;
-      nor << (i + j ? " " : "") << std::cos(a) << ' ' << std::sin(a) << ' ' << 0.0;
-    }
-  const int row = n + 1;
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const int a = j * row + i, b = a + 1, c = a + row + 1, d = a + row;
-      for (int v : {a, b, c, a, c, d}) p << v << ' ' << v << ' ';
-    }
-  const int vertices = row * row;
-  std::string scene;
-  for (int k = 0; k < instances; ++k)
-    scene += "<node><matrix>1 0 0 " + std::to_string(k % 10) + " 0 1 0 " + std::to_string(k / 10) +
-             " 0 0 1 0 0 0 0 1</matrix><instance_geometry url=\"#g\"/></node>";
-  return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
-         "<library_geometries><geometry id=\"g\"><mesh>"
-         "<source id=\"p\"><float_array id=\"pa\" count=\"" + std::to_string(3 * vertices) + "\">" + pos.str() + "</float_array></source>"
-         "<source id=\"n\"><float_array id=\"na\" count=\"" + std::to_string(3 * vertices) + "\">" + nor.str() + "</float_array></source>"
-         "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
-         "<triangles count=\"" + std::to_string(2 * n * n) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
-         "<input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/><p>" + p.str() + "</p></triangles>"
-         "</mesh></geometry></library_geometries>\n"
-         "<library_visual_scenes><visual_scene id=\"s\">" + scene + "</visual_scene></library_visual_scenes>\n</COLLADA>\n";
-}
-
-// A Metasequoia grid of `n` x `n` quads.
-std::string MqoGrid(int n) {
-  std::ostringstream s;
-  s << "Metasequoia Document\nFormat Text Ver 1.0\nObject \"grid\" {\n vertex " << (n + 1) * (n + 1) << " {\n";
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) s << "  " << i << ' ' << 0.01 * ((i * 7 + j * 3) % 11) << ' ' << j << "\n";
-  s << " }\n face " << n * n << " {\n";
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const int a = j * (n + 1) + i;
-      s << "  4 V(" << a << ' ' << a + 1 << ' ' << a + n + 2 << ' ' << a + n + 1 << ")\n";
-    }
-  s << " }\n}\nEof\n";
-  return s.str();
+  tvtest::DaePart part;
+  part.cols = part.rows = n;
+  part.instances = instances;
+  part.uvs = false;
+  return tvtest::DaeInstancedPart(part);
 }
 
 // One geometry of `faces` faces of one corner each (a polylist whose counts are all 1),
@@ -124,12 +87,6 @@ class ImportFileSizeBound : public ImportTest {
     if (r.built) r.counts = CountsOf(*doc->model);
     return r;
   }
-  // The refusal of `count` at its bound for the file's size.
-  static std::wstring RefusalFor(ImportCount count, std::uint64_t bytes) {
-    ImportBudget road;
-    road.NoteInputFile(0, 0, bytes);
-    return ImportRefusalMessage(count, road.size(count), bytes);
-  }
 };
 
 TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
@@ -151,7 +108,7 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
        },
        {150000, 450000, 30 * 51 * 51}},
       {"MQOZ of 108,900 quads deflated: 435,600 corners", "grid.mqoz",
-       [](const std::filesystem::path& p) { tvtest::WriteArchive(p, "zip", {{"grid.mqo", MqoGrid(330)}}); }, {108900, 435600, 331 * 331}},
+       [](const std::filesystem::path& p) { tvtest::WriteArchive(p, "zip", {{"grid.mqo", tvtest::OrdinaryMqo(330)}}); }, {108900, 435600, 331 * 331}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -165,34 +122,52 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
   }
 }
 
-TEST_F(ImportFileSizeBound, FilesRepeatingWhatTheyHoldPastTheirSizeAreRefusedNamingTheCount) {
+// A building as exporters write it: 200 instances of a part of 1,000 triangles with normals and
+// texture coordinates in 86 KB (600,000 corners), and the same written compactly in 48 KB.
+TEST_F(ImportFileSizeBound, BuildingsInstancingTheirPartsAreBuiltWhole) {
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "with normals and texture coordinates");
+    tvtest::DaePart part;
+    part.normals = part.uvs = !compact;
+    const Read r = RoadLoader(Write("building.dae", tvtest::DaeInstancedPart(part)));
+    ASSERT_TRUE(r.built) << WideToUtf8(r.message);
+    EXPECT_EQ(r.counts.faces, 200000u);
+    EXPECT_EQ(r.counts.corners, 600000u);
+    EXPECT_EQ(r.counts.vertices, 200u * 26 * 21);
+  }
+}
+
+TEST_F(ImportFileSizeBound, WhatAFileRepeatsIsBoundByTheSizesOfARealModel) {
+  const std::string reread200 = DaePositionsReread(10000, 200);
   const struct {
     const char* why;
     const char* file;
     std::string bytes;
-    ImportCount count;  // refused naming it
-    bool refused;
+    std::wstring refusal;  // empty: built
   } cases[] = {
-      {"2,000 faces of one corner instanced 60 times: 120,000 faces", "faces60.dae", DaeOneCornerFacesInstanced(2000, 60),
-       ImportCount::Faces, false},
-      {"the same instanced 70 times: 140,000 faces", "faces70.dae", DaeOneCornerFacesInstanced(2000, 70), ImportCount::Faces, true},
-      {"a ring of 4,000 corners instanced 100 times", "ring100.dae",
-       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(100)), ImportCount::Corners, false},
-      {"the same instanced 120 times", "ring120.dae",
-       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(120)), ImportCount::Corners, true},
-      {"10,000 positions read by 40 elements", "reread40.dae", DaePositionsReread(10000, 40), ImportCount::Vertices, false},
-      {"the same read by 70 elements", "reread70.dae", DaePositionsReread(10000, 70), ImportCount::Vertices, true},
+      {"2,000 faces of one corner instanced 70 times: 140,000 faces", "faces70.dae", DaeOneCornerFacesInstanced(2000, 70), L""},
+      {"the same instanced 501 times: past a million faces", "faces501.dae", DaeOneCornerFacesInstanced(2000, 501),
+       ImportRefusalMessage(ImportCount::Faces, kImportBudgetSizes.faces)},
+      {"a ring of 4,000 corners instanced 87 times: 348,000 corners", "ring87.dae",
+       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(87)), L""},
+      {"the same instanced 120 times: 480,000 corners in 120 faces", "ring120.dae",
+       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(120)),
+       LoadResString(113) + L"\n" + ImportCornersRefusalLine(kImportCornersPerFace.floor + 120 * kImportCornersPerFace.perFace, 120)},
+      {"10,000 positions read by 40 elements", "reread40.dae", DaePositionsReread(10000, 40), L""},
+      // 2 M vertices that no face uses: the work of making and taking them away runs out.
+      {"the same read by 200 elements", "reread200.dae", reread200,
+       ImportRefusalMessage(ImportCount::Work, kImportBudgetSizes.work + kImportWorkAllowance.perInputByte * reread200.size())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     const auto path = Write(c.file, c.bytes);
     const Read r = RoadLoader(path);
-    if (!c.refused) {
+    if (c.refusal.empty()) {
       EXPECT_TRUE(r.built) << WideToUtf8(r.message);
       continue;
     }
     EXPECT_FALSE(r.built);
-    EXPECT_EQ(r.message, RefusalFor(c.count, c.bytes.size()));
+    EXPECT_EQ(r.message, c.refusal);
   }
 }
 

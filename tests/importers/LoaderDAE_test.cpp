@@ -149,6 +149,32 @@ TEST_F(LoaderDAETest, NodeMatricesChildrenAndInstances) {
   EXPECT_EQ(Corners(model().objects[4]->faces[0]), "(0,0,1)(1,0,0)(0,1,0)");     // children win over instance_node
 }
 
+// Sources, vertices, geometries and library nodes are found by id, the first of an id; an
+// instance_geometry naming no geometry adds nothing wherever its node is instanced.
+TEST_F(LoaderDAETest, TheFirstElementOfAnIdIsTheOneFound) {
+  const std::string mesh =
+      "<geometry id=\"g\"><mesh>"
+      "<source id=\"p\"><float_array id=\"a\" count=\"9\">1 0 0 0 1 0 0 0 1</float_array></source>"
+      "<source id=\"p\"><float_array id=\"b\" count=\"9\">5 0 0 0 5 0 0 0 5</float_array></source>"
+      "<source id=\"q\"><float_array id=\"c\" count=\"9\">7 0 0 0 7 0 0 0 7</float_array></source>"
+      "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+      "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#q\"/></vertices>"
+      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>"
+      "</mesh></geometry>";
+  Dae d;
+  d.geometries = mesh + Geometry("g", "9 9 9 8 8 8 7 7 7", Triangles("g", "m", 1, "0 0 1 1 2 2")) +
+                 Geometry("h", "0 0 0 2 0 0 0 2 0", Triangles("h", "m", 1, "0 0 1 1 2 2"));
+  d.nodes = NodeXml("L", Instance("g") + Instance("nothing")) + NodeXml("L", Instance("h"));
+  d.scene = NodeXml("a", "<instance_node url=\"#L\"/>") + NodeXml("b", "<instance_node url=\"#L\"/>");
+  ASSERT_EQ(Load(d.Text()), 0);
+  ASSERT_EQ(model().objects.size(), 2u);
+  for (const PMobject* o : model().objects) {
+    EXPECT_EQ(o->name, L"g");
+    ASSERT_EQ(o->faces.size(), 1u);
+    EXPECT_EQ(Corners(o->faces[0]), "(0,0,1)(1,0,0)(0,1,0)");
+  }
+}
+
 TEST_F(LoaderDAETest, SelfInstancingNodesEnd) {
   Dae d;
   d.geometries = Geometry("g", "1 0 0 0 1 0 0 0 1", Triangles("g", "m", 1, "0 0 1 1 2 2"));

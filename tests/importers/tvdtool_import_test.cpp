@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "HostileFixtures.h"
 #include "ImportTestSupport.h"
 #include "core/Settings.h"
 #include "core/pattern/Flaps.h"
@@ -13,6 +14,7 @@
 #include "core/mesh/PMobject.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CLoaderWorkInfoV4.h"
+#include "importers/LoaderKML.h"
 #include "platform/StringTable.h"
 #include "support/MeshChecker.h"
 #include "support/PatternChecker.h"
@@ -110,6 +112,32 @@ TEST_F(TvdtoolImport, UnfoldFailuresKeepTheTarget) {
   std::ostringstream usage;
   EXPECT_EQ(RunImportWith({"m.obj", "--unfold"}, usage), 2);
   EXPECT_EQ(RunImportWith({"m.obj", "--fold", "x.tvd"}, usage), 2);
+}
+
+// A refusal the loader says in a message of its own (the model a KML file links is a device, a
+// folder or not there; a KMZ that is no archive): the JSON carries the same words, which are
+// still shown where messages go.
+TEST_F(TvdtoolImport, RefusalsTheLoaderSaysItselfCarryItsWords) {
+  std::filesystem::create_directories(folder_.path() / "models");
+  const struct {
+    const char* why;
+    std::filesystem::path file;
+    std::wstring message;
+  } cases[] = {
+      {"a device", Write("device.kml", tvtest::KmlLinking("/dev/zero")), KmlModelMissingMessage(L"/dev/zero")},
+      {"a folder", Write("folder.kml", tvtest::KmlLinking("models")), KmlModelMissingMessage(L"models")},
+      {"nothing there", Write("none.kml", tvtest::KmlLinking("none.dae")), KmlModelMissingMessage(L"none.dae")},
+      {"no archive", Write("junk.kmz", "not a zip"), L"Error: Failed to unzip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ui_->Clear();
+    std::ostringstream out;
+    EXPECT_EQ(tvdtool::RunImport(W(c.file), out), 1);
+    EXPECT_NE(out.str().find("\"imported\": false"), std::string::npos);
+    EXPECT_NE(out.str().find("\"message\": " + tvdtool::ImportJsonString(c.message) + "\n"), std::string::npos) << out.str();
+    EXPECT_EQ(ui_->texts(), std::vector<std::wstring>{c.message});
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/mesh/PMmodel.h"
@@ -11,6 +13,7 @@
 #include "core/unfold/CUnfolder.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "importers/ReadModelFile.h"
+#include "platform/UiServices.h"
 #include "platform/codepage.h"
 
 namespace tvdtool {
@@ -34,6 +37,48 @@ std::string ImportJsonString(const std::wstring& text) {
   }
   return out + "\"";
 }
+
+// The messages shown while a file is read, passed on where they would have gone (standard error
+// without windows) and kept: a loader that says why it refused the file in a message of its own
+// leaves the result's message empty, and the JSON then carries those words.
+class KeptMessages : public UiServices {
+ public:
+  KeptMessages() : forward_(Ui()), previous_(InstallUiServices(this)) {}
+  ~KeptMessages() override { InstallUiServices(previous_); }
+  KeptMessages(const KeptMessages&) = delete;
+  KeptMessages& operator=(const KeptMessages&) = delete;
+
+  // Every text shown, one to a line.
+  std::wstring Joined() const {
+    std::wstring all;
+    for (const std::wstring& t : texts_) all += (all.empty() ? L"" : L"\n") + t;
+    return all;
+  }
+
+  int MessageBox(const std::wstring& text, unsigned type) override {
+    texts_.push_back(text);
+    return forward_.MessageBox(text, type);
+  }
+  int MessageBoxWithCheckBox(const std::wstring& text, bool okCancel, bool& checked) override {
+    texts_.push_back(text);
+    return forward_.MessageBoxWithCheckBox(text, okCancel, checked);
+  }
+  std::unique_ptr<IProgressWindow> CreateProgress(const std::wstring& title, bool cancelDisabled) override {
+    return forward_.CreateProgress(title, cancelDisabled);
+  }
+  std::wstring ChooseFile(const FileChooserRequest& request) override { return forward_.ChooseFile(request); }
+  void Refresh(UiRefresh what) override { forward_.Refresh(what); }
+  int ChooseOption(unsigned dialogId, const std::wstring& caption, const std::vector<std::wstring>& options, int initial) override {
+    return forward_.ChooseOption(dialogId, caption, options, initial);
+  }
+  void BeginWaitCursor() override { forward_.BeginWaitCursor(); }
+  void EndWaitCursor() override { forward_.EndWaitCursor(); }
+
+ private:
+  UiServices& forward_;
+  UiServices* previous_;
+  std::vector<std::wstring> texts_;
+};
 
 // The read document, installed while it is unfolded and written (flap widths, the flap display
 // and the layout read the installed document), and the previous one put back after.
@@ -72,7 +117,15 @@ int RunImportCommand(int argc, char** argv, std::ostream& out) {
 }
 
 int RunImport(const std::wstring& path, std::ostream& out, const std::wstring& unfoldTo) {
-  ModelReadResult r = ReadModelFile(path);
+  ModelReadResult r;
+  std::wstring shown;
+  {
+    KeptMessages kept;
+    r = ReadModelFile(path);
+    shown = kept.Joined();
+  }
+  // A refusal the loader said itself is printed in its words.
+  if (!r.doc && r.message.empty()) r.message = shown;
   std::string j = "{\n";
   j += "  \"file\": " + ImportJsonString(path) + ",\n";
   j += "  \"kind\": " + std::to_string(r.kind) + ",\n";
