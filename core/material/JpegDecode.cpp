@@ -107,9 +107,44 @@ void CmykToRgb(const unsigned char* cmyk, unsigned char* out) {
   out[2] = static_cast<unsigned char>(k * cmyk[2] / 255u);
 }
 
+// The scans of a picture of several scans are bounded by what they go through: each scan passes
+// over every block of the components it holds, and all of them together may pass over the
+// blocks of the whole picture this many times. A progressive picture as encoders write it goes
+// through each block about five times (ten scans or so, eighteen for four colours); a picture
+// that repeats its scans by the thousand is refused when it passes the bound, before that scan.
+constexpr std::uint64_t kMaxScanPasses = 64;
+
+struct JpegScans {
+  jpeg_progress_mgr manager;
+  std::uint64_t allowed = 0;  // block visits all the scans may make
+  std::uint64_t made = 0;     // block visits of the scans seen so far
+  int lastScan = 0;
+  bool tooMany = false;
+};
+
+// Called before every piece of input the decoder takes in; counts each scan as it starts.
+void OnProgress(j_common_ptr common) {
+  if (common->is_decompressor == FALSE) return;
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  auto* scans = reinterpret_cast<JpegScans*>(info->progress);
+  if (info->input_scan_number == scans->lastScan) return;
+  scans->lastScan = info->input_scan_number;
+  std::uint64_t blocks = 1;  // a scan costs something however little it holds
+  for (int c = 0; c < info->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c) {
+    const jpeg_component_info* component = info->cur_comp_info[c];
+    if (component) blocks += static_cast<std::uint64_t>(component->width_in_blocks) * component->height_in_blocks;
+  }
+  scans->made += blocks;
+  if (scans->made > scans->allowed) {
+    scans->tooMany = true;
+    ERREXIT(info, JERR_NOT_COMPILED);  // leaves through the error handler
+  }
+}
+
 struct JpegRead {
   jpeg_decompress_struct info{};
   JpegError error{};
+  JpegScans scans{};
   std::uint64_t fileBytes = 0;
   ReducingRowSink sink;
   std::vector<unsigned char> row;
@@ -160,7 +195,13 @@ bool DecodeRows(JpegRead& read) {
   const int outW = static_cast<int>(info.output_width), outH = static_cast<int>(info.output_height);
   if (outW < result.keptWidth || outH < result.keptHeight) return false;
 
-  // A picture of several scans is read whole here, into its coefficients.
+  // A picture of several scans is read whole here, into its coefficients, its scans counted.
+  std::uint64_t pictureBlocks = 0;
+  for (int c = 0; c < info.num_components; ++c)
+    pictureBlocks += static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+  read.scans.allowed = kMaxScanPasses * (pictureBlocks + static_cast<std::uint64_t>(info.num_components));
+  read.scans.manager.progress_monitor = OnProgress;
+  info.progress = &read.scans.manager;
   jpeg_start_decompress(&info);
   const int components = info.output_components;
   if ((fourColours && components != 4) || (!fourColours && components != 3)) return false;
@@ -237,6 +278,7 @@ ImageDecodeResult DecodeJpegPicture(RegularFile& file, const ImageDecodeOptions&
   read.info.src = &source->manager;
   const bool decoded = DecodeRows(read);
   jpeg_destroy_decompress(&read.info);
+  if (read.scans.tooMany) result.status = ImageDecodeStatus::TooLarge;
   if (decoded) {
     result.status = ImageDecodeStatus::Decoded;
     result.image = std::move(read.sink.image());
