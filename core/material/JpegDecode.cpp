@@ -111,7 +111,8 @@ void CmykToRgb(const unsigned char* cmyk, unsigned char* out) {
 // over every block of the components it holds, and all of them together may pass over the
 // blocks of the whole picture this many times. A progressive picture as encoders write it goes
 // through each block about five times (ten scans or so, eighteen for four colours); a picture
-// that repeats its scans by the thousand is refused when it passes the bound, before that scan.
+// that repeats its scans by the thousand is refused from its scans' headers, before any of them
+// is decoded.
 constexpr std::uint64_t kMaxScanPasses = 64;
 
 struct JpegScans {
@@ -141,10 +142,63 @@ void OnProgress(j_common_ptr common) {
   }
 }
 
+// The block visits the scans of a picture of several scans make, read from their headers before
+// anything is decoded: the file is gone through once, its segments skipped by their lengths and
+// its entropy-coded data searched for the next marker, up to the end of the picture. Each scan
+// costs the blocks of the components it holds, and one.
+std::uint64_t ScanBlockVisits(RegularFile& file, const jpeg_decompress_struct& info) {
+  std::uint64_t blocksOf[256] = {};
+  for (int c = 0; c < info.num_components; ++c)
+    blocksOf[info.comp_info[c].component_id & 0xFF] =
+        static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+  std::vector<unsigned char> buffer(kSourceBufferBytes);
+  std::uint64_t bufferAt = 0, bufferSize = 0;
+  const std::uint64_t size = file.size();
+  // The byte at `at`, or -1 past the end.
+  auto byteAt = [&](std::uint64_t at) -> int {
+    if (at >= size) return -1;
+    if (at < bufferAt || at >= bufferAt + bufferSize) {
+      bufferAt = at;
+      bufferSize = std::min<std::uint64_t>(buffer.size(), size - at);
+      if (!file.ReadExactlyAt(bufferAt, buffer.data(), static_cast<std::size_t>(bufferSize))) return -1;
+    }
+    return buffer[static_cast<std::size_t>(at - bufferAt)];
+  };
+  std::uint64_t visits = 0;
+  std::uint64_t at = 2;  // after the start marker
+  for (;;) {
+    const int b = byteAt(at);
+    if (b < 0) return visits;
+    if (b != 0xFF) {  // entropy-coded data
+      ++at;
+      continue;
+    }
+    const int marker = byteAt(at + 1);
+    if (marker < 0 || marker == JPEG_EOI) return visits;
+    if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {  // stuffing, fill, restarts
+      at += marker == 0xFF ? 1 : 2;
+      continue;
+    }
+    const int high = byteAt(at + 2), low = byteAt(at + 3);
+    if (high < 0 || low < 0) return visits;
+    const std::uint64_t length = static_cast<std::uint64_t>(high << 8 | low);
+    if (marker == 0xDA) {
+      const int count = byteAt(at + 4);
+      visits += 1;
+      for (int i = 0; i < count && i < MAX_COMPS_IN_SCAN; ++i) {
+        const int id = byteAt(at + 5 + 2 * static_cast<std::uint64_t>(i));
+        if (id >= 0) visits += blocksOf[id];
+      }
+    }
+    at += 2 + std::max<std::uint64_t>(length, 2);
+  }
+}
+
 struct JpegRead {
   jpeg_decompress_struct info{};
   JpegError error{};
   JpegScans scans{};
+  RegularFile* file = nullptr;
   std::uint64_t fileBytes = 0;
   ReducingRowSink sink;
   std::vector<unsigned char> row;
@@ -172,6 +226,17 @@ bool DecodeRows(JpegRead& read) {
   const bool fourColours = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = fourColours ? JCS_CMYK : JCS_RGB;
 
+  // The scans of a picture of several scans are weighed before anything is decoded (and counted
+  // again as the decoder takes them).
+  std::uint64_t pictureBlocks = 0;
+  for (int c = 0; c < info.num_components; ++c)
+    pictureBlocks += static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+  read.scans.allowed = kMaxScanPasses * (pictureBlocks + static_cast<std::uint64_t>(info.num_components));
+  if (jpeg_has_multiple_scans(&info) && ScanBlockVisits(*read.file, info) > read.scans.allowed) {
+    read.scans.tooMany = true;
+    return false;
+  }
+
   const int w = static_cast<int>(info.image_width), h = static_cast<int>(info.image_height);
   const std::uint64_t samples =
       static_cast<std::uint64_t>(info.image_width) * info.image_height * static_cast<std::uint64_t>(info.num_components);
@@ -196,10 +261,6 @@ bool DecodeRows(JpegRead& read) {
   if (outW < result.keptWidth || outH < result.keptHeight) return false;
 
   // A picture of several scans is read whole here, into its coefficients, its scans counted.
-  std::uint64_t pictureBlocks = 0;
-  for (int c = 0; c < info.num_components; ++c)
-    pictureBlocks += static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
-  read.scans.allowed = kMaxScanPasses * (pictureBlocks + static_cast<std::uint64_t>(info.num_components));
   read.scans.manager.progress_monitor = OnProgress;
   info.progress = &read.scans.manager;
   jpeg_start_decompress(&info);
@@ -259,6 +320,7 @@ ImageDecodeResult DecodeJpegPicture(RegularFile& file, const ImageDecodeOptions&
   read.result = &result;
   read.options = &options;
   read.fileBytes = file.size();
+  read.file = &file;
   read.info.err = jpeg_std_error(&read.error.manager);
   read.error.manager.error_exit = OnError;
   read.error.manager.output_message = OnMessage;

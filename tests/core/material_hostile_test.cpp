@@ -162,7 +162,8 @@ TEST(PngDecode, TextChunksArePassedOverUninflated) {
 }
 
 // ---------------------------------------------------------------------------------------
-// JPEG: the scans of a progressive picture are bounded by the blocks they go through.
+// JPEG: the scans of a progressive picture are bounded by the blocks they go through, weighed
+// from their headers.
 
 TEST(JpegDecode, RepeatedScansAreBoundedByTheBlocksTheyPassOver) {
   TempFolder folder("tv-jpeg-scans-");
@@ -189,6 +190,7 @@ TEST(JpegDecode, RepeatedScansAreBoundedByTheBlocksTheyPassOver) {
       EXPECT_EQ(r.image.pixels, plain.image.pixels) << c.what;
     } else {
       EXPECT_TRUE(r.image.pixels.empty()) << c.what;
+      EXPECT_EQ(r.rowsDecoded, 0) << c.what;  // refused from the scans' headers
     }
   }
 }
