@@ -44,10 +44,46 @@ void OnIconSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer data
   plan->refused = !PlanDecodedSize(width, height, whole, whole, *plan->options, *plan->result);
 }
 
+// The largest side of an icon's image.
+constexpr std::uint32_t kMaxIconSide = 256;
+
+std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+         static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// True when every image the icon's directory lists lies inside the file and is an icon's size:
+// the loader holds everything up to the image it takes, and the image whole, as they announce.
+bool IconDirectoryHolds(RegularFile& file) {
+  unsigned char header[6];
+  if (!file.ReadExactlyAt(0, header, sizeof header)) return false;
+  const std::uint64_t count = header[4] | header[5] << 8;
+  const std::uint64_t size = file.size();
+  const std::uint64_t images = 6 + 16 * count;
+  if (count == 0 || images > size) return false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    unsigned char entry[16];
+    if (!file.ReadExactlyAt(6 + 16 * i, entry, sizeof entry)) return false;
+    const std::uint64_t bytes = Le32(entry + 8), at = Le32(entry + 12);
+    if (at < images || bytes < 16 || at > size || bytes > size - at) return false;
+    // A bitmap image's header (its height counts the mask too); an embedded PNG's.
+    unsigned char image[24];
+    if (!file.ReadExactlyAt(at, image, std::min<std::uint64_t>(sizeof image, bytes))) return false;
+    const bool png = bytes >= 24 && std::memcmp(image, "\x89PNG", 4) == 0;
+    const std::uint64_t w = png ? (std::uint64_t{image[16]} << 24 | image[17] << 16 | image[18] << 8 | image[19]) : Le32(image + 4);
+    const std::uint64_t h = png ? (std::uint64_t{image[20]} << 24 | image[21] << 16 | image[22] << 8 | image[23])
+                                : Le32(image + 8) / 2;
+    if (w > kMaxIconSide || h > kMaxIconSide) return false;
+  }
+  return true;
+}
+
 // Icons (never larger than 256 x 256 pixels as they are meant) through gdk-pixbuf, decoded
-// whole and then written into the size kept.
+// whole and then written into the size kept. An icon whose directory announces more than the
+// file holds, or images larger than icons are, is not decodable.
 ImageDecodeResult DecodeIconPicture(RegularFile& file, const ImageDecodeOptions& options) {
   ImageDecodeResult result;
+  if (!IconDirectoryHolds(file)) return result;
   LoaderPtr loader(gdk_pixbuf_loader_new_with_type("ico", nullptr));
   if (!loader) return result;
   IconPlan plan;

@@ -141,6 +141,65 @@ TEST(PictureKinds, AnyNameButTgaDecodesByContent) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Icons: told by their bytes too, and decoded by gdk-pixbuf only when their directory holds.
+
+std::string IconOf(int side) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, side, side);
+  guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      guchar* q = p + y * stride + 3 * x;
+      q[0] = static_cast<guchar>(x * 16), q[1] = static_cast<guchar>(y * 16), q[2] = 99;
+    }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  std::string out;
+  if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "ico", nullptr, nullptr)) out.assign(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return out;
+}
+
+TEST(IconDecode, DecodedWhenTheDirectoryHoldsWhatItAnnounces) {
+  TempFolder folder("tv-icons-");
+  const std::string icon = IconOf(16);
+  ASSERT_GT(icon.size(), 22u);
+  std::string pastTheEnd = icon;
+  pastTheEnd[21] = '\x7F';  // the image's offset far past the file
+  std::string larger = icon;
+  larger[6 + 16 + 4] = '\x01', larger[6 + 16 + 5] = '\x10';  // its header says 4097 pixels wide
+  const struct {
+    const char* what;
+    std::string bytes;
+    ImageDecodeStatus status;
+  } cases[] = {
+      {"an icon named .png", icon, ImageDecodeStatus::Decoded},
+      {"an image past the end of the file", pastTheEnd, ImageDecodeStatus::NotDecodable},
+      {"an image wider than an icon", larger, ImageDecodeStatus::NotDecodable},
+      // Eight images at offsets gigabytes out: gdk-pixbuf would ask for 1.8 GB to reach them.
+      {"a directory announcing gigabytes", std::string(
+      "\x00\x00\x01\x00\x08\x00\x01\x00\x00\x00\x3e\xc9\xef\x11\x3c\xfc\x7f\x00\x00\x00\x00\x00\x04\x00"
+      "\x00\x00\x01\x00\x08\x00\x00\x00\x01\x00\x14\x14\x14\x14\xda\x00\x0c\x03\x01\x00\x02\x10\x03\x10"
+      "\x00\x00\x01\xce\x8c\x6b\x2b\x8e\x36\xc9\xef\x11\x3c\xfc\x7f\x00\x00\x00\x00\x00\x04\x00\x00\x00"
+      "\x01\x00\x08\x00\x00\x00\x01\x00\x14\x14\x14\x14\xda\x00\x0c\x03\x01\x00\x02\x10\x03\x10\x00\x00"
+      "\x01\xce\x8c\x6b\x2b\x8e\x36\xb1\xa0\x27\xab\x1b\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14"
+      "\x14\x14\x14\x14\xff\xc2\x02\x11\x08\x00\x40\x00\x40\x03\x01\x22\xb1\xa0\x27\xab\x1b\x14\x14\x14"
+      "\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\x14\xff\xc2\x02\x11\x08\x00\x40\x00\x40\x03\x01"
+      "\x22\x00\x02\x03\x01\x11\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4"
+      "\x11\x01\x59\x0b\x21\x64\x2c\x01\x85\xff\x01\x00\x00\x90\x00\x00\x08\xb2\x16\x42", 212), ImageDecodeStatus::NotDecodable},
+  };
+  for (const auto& c : cases) {
+    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "icon.png", c.bytes));
+    EXPECT_EQ(r.status, c.status) << c.what;
+    if (c.status == ImageDecodeStatus::Decoded) {
+      EXPECT_EQ(r.image.pixels, PixbufDecode(c.bytes).pixels) << c.what;
+      EXPECT_EQ(r.image.width, 16) << c.what;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // PNG: chunks other than the header, the palette and the rows are passed over.
 
 TEST(PngDecode, TextChunksArePassedOverUninflated) {
