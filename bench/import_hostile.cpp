@@ -556,3 +556,88 @@ void BM_DaeRingInstanced(benchmark::State& state) {
 BENCHMARK(BM_DaeRingInstanced)->Arg(90)->Arg(749)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // ---- end of the COLLADA and KML block ---------------------------------------------------------
+// ---------------------------------------------------------------------------------------
+// Texture pictures named by a model, through the whole reading road (a square OBJ model whose
+// materials name them). Goal: each read within 2 s + 20 ns per texture pixel kept and 300 MB + 3
+// bytes per pixel kept, or refused within 1 s:
+//  - a PNG of one pixel with 200 zTXt chunks of 8 KB, each inflating to 8 MB;
+//  - a progressive JPEG of 16384 x 8192 with one of its scans repeated 2,000 times;
+//  - a YCbCr TIFF of 16384 x 8192 in one deflated strip;
+//  - a GIF of a 16 x 16 screen whose frame is 65535 x 65535;
+//  - a PNG and a TIFF of 1 x 134,217,728 pixels;
+//  - five run-length BMPs of 16384 x 8192 in 64 bytes each, named by five materials.
+// "read" says whether the model was imported, "pictures" how many of its materials kept a picture.
+
+#include "core/material/PMmaterial.h"
+#include "tests/core/material_test_pictures.h"
+
+namespace {
+
+std::filesystem::path ModelNamingPictures(const std::string& stem, const std::vector<std::string>& pictures) {
+  return HostileFile(stem + ".obj", [&](const std::filesystem::path& p) {
+    std::string mtl, faces;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      mtl += "newmtl m" + std::to_string(i) + "\nmap_Kd " + pictures[i] + "\n";
+      faces += "usemtl m" + std::to_string(i) + "\nf 1/1 2/2 3/3\n";
+    }
+    Save(Folder() / (stem + ".mtl"), mtl);
+    Save(p, "mtllib " + stem + ".mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n" + faces);
+  });
+}
+
+struct HostilePictureFile {
+  const char* name;
+  std::function<std::string()> bytes;
+  int copies;  // files of these bytes, each named by a material of its own
+};
+
+const std::vector<HostilePictureFile>& HostilePictureFiles() {
+  static const std::vector<HostilePictureFile> files = {
+      {"texts.png", [] { return tvtest::PngWithCompressedTexts(200, 8 << 20); }, 1},
+      {"scans.jpg",
+       [] {
+         const std::string jpeg = tvtest::EncodeJpegRows(16384, 8192, true, 2, [](int, unsigned char* row) {
+           for (int x = 0; x < 16384; ++x) row[3 * x] = 200, row[3 * x + 1] = 100, row[3 * x + 2] = 50;
+         });
+         return tvtest::JpegRepeatingAScan(jpeg, 2000);
+       },
+       1},
+      {"ycbcr.tif", [] { return tvtest::OneColourYCbCrTiff(16384, 8192, 120, 90, 160); }, 1},
+      {"frame.gif", [] { return tvtest::OneIndexGif(16, 16, 65535, 65535); }, 1},
+      {"rows.png", [] { return tvtest::RepeatedRowPng(1, 134217728, 8, 2, std::string("\0\x10\x20\x30", 4), 134217728); }, 1},
+      {"rows.tif", [] { return tvtest::OneColourDeflateTiff(1, 134217728, 10, 20, 30); }, 1},
+      {"rle.bmp", [] { return tvtest::BmpFile(16384, 8192, 8, 1, {{0, 0, 0}, {9, 9, 9}}, std::string("\0\x01", 2)); }, 5},
+  };
+  return files;
+}
+
+void BM_HostileTexturePicture(benchmark::State& state) {
+  const HostilePictureFile& file = HostilePictureFiles()[static_cast<std::size_t>(state.range(0))];
+  std::vector<std::string> names;
+  for (int i = 0; i < file.copies; ++i) {
+    names.push_back(std::to_string(i) + "-" + file.name);
+    HostileFile(names.back(), [&](const std::filesystem::path& p) { Save(p, file.bytes()); });
+  }
+  const std::filesystem::path model = ModelNamingPictures(std::string("picture-") + file.name, names);
+  PrivateTemp();
+  ScopedUiRecorder ui;
+  bool read = false;
+  double pictures = 0;
+  for (auto _ : state) {
+    ModelReadResult r = ReadModelFile(Utf8ToWide(model.string()));
+    read = r.doc != nullptr;
+    pictures = 0;
+    if (r.doc)
+      for (PMmaterial* m : r.doc->model->materials) pictures += m->sourceImage && m->sourceImage->width > 0 ? 1 : 0;
+    state.PauseTiming();
+    r.doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(file.name);
+  state.counters["read"] = read;
+  state.counters["pictures"] = pictures;
+}
+BENCHMARK(BM_HostileTexturePicture)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+// ---------------------------------------------------------------------------------------

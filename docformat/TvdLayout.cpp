@@ -77,19 +77,44 @@ void ByteWriter::Utf16String(const std::wstring& text, int key) {
 }
 
 int ByteWriter::ImageBlock(int width, int height, const unsigned char* pixels, std::size_t length) {
-  uLongf bound = compressBound(static_cast<uLong>(length));
-  std::vector<Bytef> stream(bound);
-  int result = compress(stream.data(), &bound, pixels, static_cast<uLong>(length));
-  if (result != Z_OK || bound > static_cast<uLongf>(INT32_MAX)) {
+  // The stream is deflated straight into the document's bytes after the block's header, a piece
+  // of output at a time, so that a picture of hundreds of megabytes costs its compressed size
+  // and not a buffer as large as itself. The bytes are those zlib's compress makes: all the
+  // input at once and Z_FINISH, whatever room the output is given each time.
+  const std::size_t header = bytes_.size();
+  Int(width);
+  Int(height);
+  Int(0);
+  const std::size_t start = bytes_.size();
+  z_stream z{};
+  int result = length <= UINT32_MAX ? deflateInit(&z, Z_DEFAULT_COMPRESSION) : Z_BUF_ERROR;
+  if (result == Z_OK) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    z.next_in = const_cast<Bytef*>(pixels);
+    z.avail_in = static_cast<uInt>(length);
+    std::size_t used = start;
+    do {
+      bytes_.resize(used + kPiece);
+      z.next_out = reinterpret_cast<Bytef*>(bytes_.data() + used);
+      z.avail_out = static_cast<uInt>(kPiece);
+      result = deflate(&z, Z_FINISH);
+      used += kPiece - z.avail_out;
+    } while (result == Z_OK);
+    bytes_.resize(used);
+    deflateEnd(&z);
+    if (result == Z_STREAM_END) result = Z_OK;
+  }
+  const std::size_t streamLength = bytes_.size() - start;
+  if (result != Z_OK || streamLength > static_cast<std::size_t>(INT32_MAX)) {
+    bytes_.resize(header);
     Int(0);
     Int(0);
     Int(0);
     return result != Z_OK ? result : Z_BUF_ERROR;
   }
-  Int(width);
-  Int(height);
-  Int(static_cast<std::int32_t>(bound));
-  Raw(stream.data(), bound);
+  std::string size;
+  AppendLittleEndian(size, static_cast<std::int32_t>(streamLength));
+  bytes_.replace(start - size.size(), size.size(), size);
   return Z_OK;
 }
 

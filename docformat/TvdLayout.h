@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/material/ImageReduction.h"
+
 class TKelement;
 class TKsheet;
 
@@ -51,9 +53,10 @@ inline constexpr std::size_t kMinStringBytes = 4;
 inline constexpr std::size_t kMinIntBytes = 4;
 inline constexpr std::size_t kMinDoubleBytes = 8;
 
-// Image blocks: no side above this, and no image above kMaxImageBytes of pixels.
-inline constexpr std::int64_t kMaxImageSide = 50000;
-inline constexpr std::uint64_t kMaxImageBytes = 256ull << 20;
+// Image blocks: no side above this, and no image above kMaxImageBytes of pixels. They are the
+// bounds of every picture a material keeps, so whatever a document holds can be read back.
+inline constexpr std::int64_t kMaxImageSide = kMaxKeptImageSide;
+inline constexpr std::uint64_t kMaxImageBytes = kMaxKeptImageBytes;
 // zlib cannot expand data by more than about 1032 to 1; a block that claims more pixels than
 // its stream could give is refused before anything is allocated.
 inline constexpr std::uint64_t kMaxInflateRatio = 1032;

@@ -4,6 +4,7 @@
 
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
+#include "core/material/TextureLoadScope.h"
 #include "importers/ArchiveUnpack.h"
 #include "importers/LoaderDAE.h"
 #include "importers/LoaderMQOZ.h"
@@ -93,7 +94,10 @@ int LoaderKMZ::Load() {
   }
   const std::wstring folder = Utf8ToWide(work.path().string()) + L"/";
   LoaderKML loader(Utf8ToWide((work.path() / kml).string()), model_, folder);
-  return loader.Load();
+  const int status = loader.Load();
+  // The pictures are decoded before their folder goes.
+  if (status == kImportOk) DecodePlannedTextureLoads();
+  return status;
 }
 
 int ImportKML(std::wstring path, PMdoc* doc) {

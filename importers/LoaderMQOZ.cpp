@@ -7,6 +7,7 @@
 
 #include "core/CMyFilePath.h"
 #include "core/ImportBudget.h"
+#include "core/material/TextureLoadScope.h"
 #include "importers/ArchiveUnpack.h"
 #include "importers/LoaderMQO.h"
 #include "importers/ModelLoader.h"
@@ -64,8 +65,10 @@ int LoaderMQOZ::Load() {
     ShowMessage(L"Error: Can not find MQO file in the MQOZ.", MB_OK);
     return kImportReported;
   }
-  // The textures are loaded while the model is read, before the folder goes.
-  return ImportMQO(Utf8ToWide((work.path() / chosen).string()), doc_);
+  // The textures are loaded while the model is read, and decoded before the folder goes.
+  const int status = ImportMQO(Utf8ToWide((work.path() / chosen).string()), doc_);
+  if (status == kImportOk) DecodePlannedTextureLoads();
+  return status;
 }
 
 int ImportMQOZ(std::wstring path, PMdoc* doc) {

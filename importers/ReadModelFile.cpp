@@ -120,11 +120,15 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   if (::stat(WideToUtf8(CMyFilePath::ToNativePath(path)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
     budget->NoteInputFile(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                           static_cast<std::uint64_t>(st.st_size));
-  // Each picture file the model names is decoded once, its pixels shared; its kept pixels are
-  // charged to the budget before it is decoded. A refused picture is not decoded, and the
-  // refusal of the whole import below names the count (the picture says nothing of its own).
-  TextureLoadScope textures;
-  textures.approve = [](std::int64_t keptPixels) { return ApproveImportTexturePixels(static_cast<std::uint64_t>(keptPixels)); };
+  // Each picture file the model names is decoded once, its pixels shared. The loader only reads
+  // the pictures' headers, each charged to the budget with its kept pixels and the work of its
+  // decoding; they are decoded after the loader, once every one of them has been charged, so
+  // that pictures together past the budget refuse the import before any is decoded. A refused
+  // picture says nothing of its own: the refusal of the whole import below names the count.
+  TextureLoadScope textures(TextureLoadScope::Mode::Planned);
+  textures.approve = [](const PicturePlan& plan) {
+    return ApproveImportTexturePixels(static_cast<std::uint64_t>(plan.KeptPixels())) && TryChargeImportWork(plan.sourceBytes);
+  };
   textures.refusalMessage.clear();
   int status = kImportFailed;
   try {
@@ -144,6 +148,13 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
     status = kImportFailed;
   } catch (const std::length_error&) {
     status = kImportFailed;
+  }
+  if (status == kImportOk) {
+    try {
+      DecodePlannedTextureLoads();
+    } catch (const std::bad_alloc&) {
+      status = kImportFailed;
+    }
   }
   // A loader (or the texture decoding) that met the refusal where it could not throw has
   // returned on its own; the import is refused all the same.

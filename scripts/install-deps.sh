@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev wx-common wx3.2-i18n
   libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
-  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libpng-dev libjpeg-dev libtiff-dev librsvg2-common libfontconfig-dev
+  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev librsvg2-common libfontconfig-dev
   libhpdf-dev libtinyxml2-dev libarchive-dev zlib1g-dev libcurl4-openssl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox poppler-utils p7zip-full unzip locales xdg-utils

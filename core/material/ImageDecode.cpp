@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,10 +44,46 @@ void OnIconSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer data
   plan->refused = !PlanDecodedSize(width, height, whole, whole, *plan->options, *plan->result);
 }
 
+// The largest side of an icon's image.
+constexpr std::uint32_t kMaxIconSide = 256;
+
+std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+         static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// True when every image the icon's directory lists lies inside the file and is an icon's size:
+// the loader holds everything up to the image it takes, and the image whole, as they announce.
+bool IconDirectoryHolds(RegularFile& file) {
+  unsigned char header[6];
+  if (!file.ReadExactlyAt(0, header, sizeof header)) return false;
+  const std::uint64_t count = header[4] | header[5] << 8;
+  const std::uint64_t size = file.size();
+  const std::uint64_t images = 6 + 16 * count;
+  if (count == 0 || images > size) return false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    unsigned char entry[16];
+    if (!file.ReadExactlyAt(6 + 16 * i, entry, sizeof entry)) return false;
+    const std::uint64_t bytes = Le32(entry + 8), at = Le32(entry + 12);
+    if (at < images || bytes < 16 || at > size || bytes > size - at) return false;
+    // A bitmap image's header (its height counts the mask too); an embedded PNG's.
+    unsigned char image[24];
+    if (!file.ReadExactlyAt(at, image, std::min<std::uint64_t>(sizeof image, bytes))) return false;
+    const bool png = bytes >= 24 && std::memcmp(image, "\x89PNG", 4) == 0;
+    const std::uint64_t w = png ? (std::uint64_t{image[16]} << 24 | image[17] << 16 | image[18] << 8 | image[19]) : Le32(image + 4);
+    const std::uint64_t h = png ? (std::uint64_t{image[20]} << 24 | image[21] << 16 | image[22] << 8 | image[23])
+                                : Le32(image + 8) / 2;
+    if (w > kMaxIconSide || h > kMaxIconSide) return false;
+  }
+  return true;
+}
+
 // Icons (never larger than 256 x 256 pixels as they are meant) through gdk-pixbuf, decoded
-// whole and then written into the size kept.
+// whole and then written into the size kept. An icon whose directory announces more than the
+// file holds, or images larger than icons are, is not decodable.
 ImageDecodeResult DecodeIconPicture(RegularFile& file, const ImageDecodeOptions& options) {
   ImageDecodeResult result;
+  if (!IconDirectoryHolds(file)) return result;
   LoaderPtr loader(gdk_pixbuf_loader_new_with_type("ico", nullptr));
   if (!loader) return result;
   IconPlan plan;
@@ -107,22 +145,30 @@ ImageDecodeResult DecodeIconPicture(RegularFile& file, const ImageDecodeOptions&
 
 }  // namespace
 
-PictureKind PictureKindOfPath(const std::wstring& path) {
-  struct Entry {
-    const wchar_t* extension;
-    PictureKind kind;
+bool IsTgaPath(const std::wstring& path) { return UpperExtension(path) == L".TGA"; }
+
+PictureKind PictureKindOfBytes(const unsigned char* b, std::size_t n) {
+  auto starts = [&](const char* signature, std::size_t length) {
+    return n >= length && std::memcmp(b, signature, length) == 0;
   };
-  static constexpr Entry kKinds[] = {
-      {L".PNG", PictureKind::Png},  {L".JPG", PictureKind::Jpeg}, {L".JPEG", PictureKind::Jpeg},
-      {L".JPE", PictureKind::Jpeg}, {L".TIF", PictureKind::Tiff}, {L".TIFF", PictureKind::Tiff},
-      {L".BMP", PictureKind::Bmp},  {L".GIF", PictureKind::Gif},  {L".TGA", PictureKind::Tga},
-      {L".ICO", PictureKind::Ico},  {L".CUR", PictureKind::Ico},
-  };
-  const std::wstring extension = UpperExtension(path);
-  for (const Entry& entry : kKinds) {
-    if (extension == entry.extension) return entry.kind;
-  }
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return PictureKind::Png;
+  if (starts("\xFF\xD8\xFF", 3)) return PictureKind::Jpeg;
+  // Classic and big TIFF, in either byte order.
+  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) return PictureKind::Tiff;
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return PictureKind::Gif;
+  if (starts("BM", 2)) return PictureKind::Bmp;
+  // Icons and cursors: a reserved zero, the type 1 or 2, and at least one image.
+  if (n >= 6 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0 && (b[4] != 0 || b[5] != 0))
+    return PictureKind::Ico;
   return PictureKind::None;
+}
+
+PictureKind PictureKindOfFile(const std::wstring& path, RegularFile& file) {
+  if (IsTgaPath(path)) return PictureKind::Tga;
+  unsigned char start[kPictureSignatureBytes] = {};
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), sizeof start));
+  if (n == 0 || !file.ReadExactlyAt(0, start, n)) return PictureKind::None;
+  return PictureKindOfBytes(start, n);
 }
 
 bool PlanDecodedSize(int width, int height, std::uint64_t sourceBytes, std::uint64_t workBytes,
@@ -138,13 +184,16 @@ bool PlanDecodedSize(int width, int height, std::uint64_t sourceBytes, std::uint
   ImageSizeLimits limits = options.limits;
   if (!sideRule) limits.maxSide = INT_MAX;
   result.reduced = KeptImageSize(width, height, limits, result.keptWidth, result.keptHeight);
-  // Pictures within the pixel bound are kept whatever their decoding costs; only larger ones,
-  // which no ordinary texture is, are refused for it.
-  if (Pixels(width, height) > limits.maxPixels && (sourceBytes > limits.maxSourceBytes || workBytes > limits.maxWorkBytes)) {
+  result.plan = {width, height, result.keptWidth, result.keptHeight, sourceBytes, workBytes};
+  // What a decoding goes through is bounded for every picture: the largest kept whole (16384 x
+  // 8192 of eight bytes a pixel, at most 50,000 rows) stays well within it. The memory held
+  // besides the picture only counts for pictures of more pixels than are kept, which no
+  // ordinary texture is (a progressive JPEG of the largest size kept holds its coefficients).
+  if (sourceBytes > limits.maxSourceBytes || (Pixels(width, height) > limits.maxPixels && workBytes > limits.maxWorkBytes)) {
     result.status = ImageDecodeStatus::TooLarge;
     return false;
   }
-  if (options.approve && !options.approve(Pixels(result.keptWidth, result.keptHeight))) {
+  if (options.approve && !options.approve(result.plan)) {
     result.status = ImageDecodeStatus::Refused;
     return false;
   }
@@ -153,9 +202,9 @@ bool PlanDecodedSize(int width, int height, std::uint64_t sourceBytes, std::uint
 
 std::uint64_t PictureFilesDecoded() { return g_picturesDecoded; }
 
-ImageDecodeResult DecodePictureFile(RegularFile& file, PictureKind kind, const ImageDecodeOptions& options) {
-  if (kind == PictureKind::None) return {};
-  ++g_picturesDecoded;
+namespace {
+
+ImageDecodeResult DecodeByKind(RegularFile& file, PictureKind kind, const ImageDecodeOptions& options) {
   switch (kind) {
     case PictureKind::Png: return DecodePngPicture(file, options);
     case PictureKind::Jpeg: return DecodeJpegPicture(file, options);
@@ -169,10 +218,27 @@ ImageDecodeResult DecodePictureFile(RegularFile& file, PictureKind kind, const I
   return {};
 }
 
+}  // namespace
+
+ImageDecodeResult DecodePictureFile(RegularFile& file, PictureKind kind, const ImageDecodeOptions& options) {
+  if (kind == PictureKind::None) return {};
+  ++g_picturesDecoded;
+  return DecodeByKind(file, kind, options);
+}
+
+ImageDecodeResult PlanPictureFile(RegularFile& file, PictureKind kind, const ImageSizeLimits& limits) {
+  ImageDecodeOptions options;
+  options.limits = limits;
+  options.approve = [](const PicturePlan&) { return false; };
+  ImageDecodeResult result = DecodeByKind(file, kind, options);
+  file.Seek(0, SEEK_SET);
+  return result;
+}
+
 ImageDecodeResult DecodeImageFile(const std::wstring& path, const ImageSizeLimits& limits) {
   RegularFile file;
   if (!file.Open(path)) return {};
   ImageDecodeOptions options;
   options.limits = limits;
-  return DecodePictureFile(file, PictureKindOfPath(path), options);
+  return DecodePictureFile(file, PictureKindOfFile(path, file), options);
 }

@@ -17,10 +17,10 @@ constexpr int kMaxDecodedImageSide = 50000;
 // It is the largest ordinary texture (an 8K sheet of 16384 x 8192; 8192 x 8192 and a 600 dpi
 // A3 sheet of 69.6 million pixels are well within it), which is kept whole, pixel for pixel.
 constexpr std::int64_t kMaxDecodedImagePixels = 16384 * 8192;
-// A picture of more pixels than kMaxDecodedImagePixels is refused before any of it is decoded
-// when its decoder would have to go through more bytes than this (its rows as stored, inflated,
-// the rows it drops included): that work takes seconds whatever size the picture is kept at.
-// Pictures within the pixel bound are always decoded.
+// A picture is refused before any of it is decoded when its decoder would have to go through
+// more bytes than this (its rows as stored, inflated, the rows it drops included, or the frame
+// of a GIF that its screen clips): that work takes seconds whatever size the picture is kept at.
+// The largest picture kept whole, 16384 x 8192 at eight bytes a pixel, is well within it.
 constexpr std::uint64_t kMaxDecodedSourceBytes = 1280ull << 20;
 // Each row a decoder goes through counts as at least this many bytes of that work: reading a
 // row has its own cost, however few bytes it holds.
@@ -28,6 +28,13 @@ constexpr std::uint64_t kRowCostBytes = 256;
 // Likewise the working memory a decoder would hold besides the picture it keeps (a progressive
 // JPEG holds every coefficient of the picture while it is decoded).
 constexpr std::uint64_t kMaxDecodeWorkBytes = 300ull << 20;
+
+// What any picture a material keeps may measure, wherever it came from (a decoded file, a
+// document's image block): no more than kMaxDecodedImagePixels, and no side above what a TGA
+// file can state (the side rule does not apply to TGA pictures; every other decoder keeps
+// kMaxDecodedImageSide at most). Documents hold and read back image blocks up to these.
+constexpr int kMaxKeptImageSide = 65535;
+constexpr std::uint64_t kMaxKeptImageBytes = static_cast<std::uint64_t>(kMaxDecodedImagePixels) * 3u;
 
 // The bounds a picture is kept within, as the decoders apply them (tests give smaller ones).
 struct ImageSizeLimits {

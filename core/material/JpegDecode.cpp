@@ -107,9 +107,98 @@ void CmykToRgb(const unsigned char* cmyk, unsigned char* out) {
   out[2] = static_cast<unsigned char>(k * cmyk[2] / 255u);
 }
 
+// The scans of a picture of several scans are bounded by what they go through: each scan passes
+// over every block of the components it holds, and all of them together may pass over the
+// blocks of the whole picture this many times. A progressive picture as encoders write it goes
+// through each block about five times (ten scans or so, eighteen for four colours); a picture
+// that repeats its scans by the thousand is refused from its scans' headers, before any of them
+// is decoded.
+constexpr std::uint64_t kMaxScanPasses = 64;
+
+struct JpegScans {
+  jpeg_progress_mgr manager;
+  std::uint64_t allowed = 0;  // block visits all the scans may make
+  std::uint64_t made = 0;     // block visits of the scans seen so far
+  int lastScan = 0;
+  bool tooMany = false;
+};
+
+// Called before every piece of input the decoder takes in; counts each scan as it starts.
+void OnProgress(j_common_ptr common) {
+  if (common->is_decompressor == FALSE) return;
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  auto* scans = reinterpret_cast<JpegScans*>(info->progress);
+  if (info->input_scan_number == scans->lastScan) return;
+  scans->lastScan = info->input_scan_number;
+  std::uint64_t blocks = 1;  // a scan costs something however little it holds
+  for (int c = 0; c < info->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c) {
+    const jpeg_component_info* component = info->cur_comp_info[c];
+    if (component) blocks += static_cast<std::uint64_t>(component->width_in_blocks) * component->height_in_blocks;
+  }
+  scans->made += blocks;
+  if (scans->made > scans->allowed) {
+    scans->tooMany = true;
+    ERREXIT(info, JERR_NOT_COMPILED);  // leaves through the error handler
+  }
+}
+
+// The block visits the scans of a picture of several scans make, read from their headers before
+// anything is decoded: the file is gone through once, its segments skipped by their lengths and
+// its entropy-coded data searched for the next marker, up to the end of the picture. Each scan
+// costs the blocks of the components it holds, and one.
+std::uint64_t ScanBlockVisits(RegularFile& file, const jpeg_decompress_struct& info) {
+  std::uint64_t blocksOf[256] = {};
+  for (int c = 0; c < info.num_components; ++c)
+    blocksOf[info.comp_info[c].component_id & 0xFF] =
+        static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+  std::vector<unsigned char> buffer(kSourceBufferBytes);
+  std::uint64_t bufferAt = 0, bufferSize = 0;
+  const std::uint64_t size = file.size();
+  // The byte at `at`, or -1 past the end.
+  auto byteAt = [&](std::uint64_t at) -> int {
+    if (at >= size) return -1;
+    if (at < bufferAt || at >= bufferAt + bufferSize) {
+      bufferAt = at;
+      bufferSize = std::min<std::uint64_t>(buffer.size(), size - at);
+      if (!file.ReadExactlyAt(bufferAt, buffer.data(), static_cast<std::size_t>(bufferSize))) return -1;
+    }
+    return buffer[static_cast<std::size_t>(at - bufferAt)];
+  };
+  std::uint64_t visits = 0;
+  std::uint64_t at = 2;  // after the start marker
+  for (;;) {
+    const int b = byteAt(at);
+    if (b < 0) return visits;
+    if (b != 0xFF) {  // entropy-coded data
+      ++at;
+      continue;
+    }
+    const int marker = byteAt(at + 1);
+    if (marker < 0 || marker == JPEG_EOI) return visits;
+    if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {  // stuffing, fill, restarts
+      at += marker == 0xFF ? 1 : 2;
+      continue;
+    }
+    const int high = byteAt(at + 2), low = byteAt(at + 3);
+    if (high < 0 || low < 0) return visits;
+    const std::uint64_t length = static_cast<std::uint64_t>(high << 8 | low);
+    if (marker == 0xDA) {
+      const int count = byteAt(at + 4);
+      visits += 1;
+      for (int i = 0; i < count && i < MAX_COMPS_IN_SCAN; ++i) {
+        const int id = byteAt(at + 5 + 2 * static_cast<std::uint64_t>(i));
+        if (id >= 0) visits += blocksOf[id];
+      }
+    }
+    at += 2 + std::max<std::uint64_t>(length, 2);
+  }
+}
+
 struct JpegRead {
   jpeg_decompress_struct info{};
   JpegError error{};
+  JpegScans scans{};
+  RegularFile* file = nullptr;
   std::uint64_t fileBytes = 0;
   ReducingRowSink sink;
   std::vector<unsigned char> row;
@@ -137,6 +226,17 @@ bool DecodeRows(JpegRead& read) {
   const bool fourColours = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = fourColours ? JCS_CMYK : JCS_RGB;
 
+  // The scans of a picture of several scans are weighed before anything is decoded (and counted
+  // again as the decoder takes them).
+  std::uint64_t pictureBlocks = 0;
+  for (int c = 0; c < info.num_components; ++c)
+    pictureBlocks += static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+  read.scans.allowed = kMaxScanPasses * (pictureBlocks + static_cast<std::uint64_t>(info.num_components));
+  if (jpeg_has_multiple_scans(&info) && ScanBlockVisits(*read.file, info) > read.scans.allowed) {
+    read.scans.tooMany = true;
+    return false;
+  }
+
   const int w = static_cast<int>(info.image_width), h = static_cast<int>(info.image_height);
   const std::uint64_t samples =
       static_cast<std::uint64_t>(info.image_width) * info.image_height * static_cast<std::uint64_t>(info.num_components);
@@ -160,7 +260,9 @@ bool DecodeRows(JpegRead& read) {
   const int outW = static_cast<int>(info.output_width), outH = static_cast<int>(info.output_height);
   if (outW < result.keptWidth || outH < result.keptHeight) return false;
 
-  // A picture of several scans is read whole here, into its coefficients.
+  // A picture of several scans is read whole here, into its coefficients, its scans counted.
+  read.scans.manager.progress_monitor = OnProgress;
+  info.progress = &read.scans.manager;
   jpeg_start_decompress(&info);
   const int components = info.output_components;
   if ((fourColours && components != 4) || (!fourColours && components != 3)) return false;
@@ -218,6 +320,7 @@ ImageDecodeResult DecodeJpegPicture(RegularFile& file, const ImageDecodeOptions&
   read.result = &result;
   read.options = &options;
   read.fileBytes = file.size();
+  read.file = &file;
   read.info.err = jpeg_std_error(&read.error.manager);
   read.error.manager.error_exit = OnError;
   read.error.manager.output_message = OnMessage;
@@ -237,6 +340,7 @@ ImageDecodeResult DecodeJpegPicture(RegularFile& file, const ImageDecodeOptions&
   read.info.src = &source->manager;
   const bool decoded = DecodeRows(read);
   jpeg_destroy_decompress(&read.info);
+  if (read.scans.tooMany) result.status = ImageDecodeStatus::TooLarge;
   if (decoded) {
     result.status = ImageDecodeStatus::Decoded;
     result.image = std::move(read.sink.image());

@@ -67,6 +67,7 @@ bool RGBImage::Allocate(int w, int h) {
 PMmaterial::PMmaterial() = default;
 
 PMmaterial::~PMmaterial() {
+  TextureLoadScope::ForgetPlannedLoad(this);
   DeleteTexture();
   for (RGBImage*& level : mipmaps) {
     delete level;
@@ -103,6 +104,7 @@ void PMmaterial::CopyColors(const PMmaterial& other) {
 }
 
 void PMmaterial::ClearImage() {
+  TextureLoadScope::ForgetPlannedLoad(this);
   glImage = nullptr;
   sourceImage = nullptr;
   for (RGBImage*& level : mipmaps) {
@@ -166,37 +168,16 @@ void PMmaterial::CopyFrom(const PMmaterial& other) {
 void PMmaterial::LoadTextureFile(const std::wstring& path) {
   if (!RegularFile::IsRegularFile(path)) return;
   ClearImage();
-  const PictureKind kind = PictureKindOfPath(path);
-  if (kind == PictureKind::Tga) {
-    LoadTga(path);
-    return;
-  }
-  const TexturePicture picture = LoadTexturePicture(path, kind);
-  switch (picture.outcome) {
-    case TexturePictureOutcome::NoImage:
-    case TexturePictureOutcome::NoBitmap:
-      return;
-    case TexturePictureOutcome::NoPixelMemory:
-      texturePath = path;
-      return;
-    case TexturePictureOutcome::Undecodable:
-    case TexturePictureOutcome::Image:
-      texturePath = path;
-      sourceImage = picture.source;
-      glImage = picture.glImage;
-      pixelCopy = picture.pixelCopy;
-      return;
-  }
+  const bool tga = IsTgaPath(path);
+  if (PlanTextureLoad(*this, path, tga)) return;
+  GiveTexturePicture(*this, LoadTexturePicture(path, tga), path);
 }
 
 void PMmaterial::LoadTga(const std::wstring& path) {
-  const TexturePicture picture = LoadTexturePicture(path, PictureKind::Tga);
+  const TexturePicture picture = LoadTexturePicture(path, true);
   if (picture.outcome != TexturePictureOutcome::Image) return;
   // As SetImage: no texture path, no texture.
-  ClearImage();
-  sourceImage = picture.source;
-  glImage = picture.glImage;
-  pixelCopy = picture.pixelCopy;
+  GiveTexturePicture(*this, picture, path);
 }
 
 namespace {

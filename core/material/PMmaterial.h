@@ -59,9 +59,10 @@ class PMmaterial {
   // The same with a source image that other holders may share.
   void SetImage(const SharedRGBImage& image);
   // Loads an image file: ".tga" through the TGA reader, everything else through the decoder
-  // that the extension names. A missing or non-regular file changes nothing. A picture larger
-  // than the size kept (ImageReduction.h) is reduced while it is decoded, with a message.
-  // Within a TextureLoadScope a file loaded before is not decoded again: its pixels are shared.
+  // that its first bytes call for. A missing or non-regular file changes nothing. A picture
+  // larger than the size kept (ImageReduction.h) is reduced while it is decoded, with a message.
+  // Within a TextureLoadScope a file loaded before is not decoded again: its pixels are shared;
+  // within a planned one the picture comes when the scope decodes what it planned.
   void LoadTextureFile(const std::wstring& path);
   // Reads a TGA file and, on success, makes it the source image (reduced like any picture
   // beyond the pixels kept).

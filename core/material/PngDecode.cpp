@@ -19,6 +19,15 @@
 
 namespace {
 
+// The chunks libpng knows that the pictures kept have no use for, each name followed by a NUL.
+constexpr png_byte kIgnoredChunks[] =
+    "bKGD\0cHRM\0cICP\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0tRNS\0zTXt\0"
+    "acTL\0fcTL\0fdAT";
+// What libpng may keep of the chunks it reads, should any still be kept: so many chunks, and
+// no chunk but the rows longer than its own default bound (8 MB; a longer one is refused).
+constexpr png_uint_32 kMaxKeptChunks = 16;
+constexpr png_alloc_size_t kMaxChunkBytes = 8'000'000;
+
 struct PngRead {
   RegularFile* file = nullptr;
   png_structp png = nullptr;
@@ -104,6 +113,14 @@ bool DecodeRows(PngRead& read) {
 
   // Any size the format allows is read; the size kept and the cost decide what is decoded.
   png_set_user_limits(png, 0x7FFFFFFFu, 0x7FFFFFFFu);
+  // Nothing but the header, the palette and the rows is used: every other chunk (texts,
+  // compressed or not, colour profiles, transparency, which the pictures kept drop, and any
+  // chunk libpng does not know) is passed over unread rather than inflated and kept. The limits
+  // hold for what libpng would still keep of a chunk.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, static_cast<int>(sizeof kIgnoredChunks / 5));
+  png_set_chunk_cache_max(png, kMaxKeptChunks);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
 #ifdef PNG_IGNORE_ADLER32
   // Every chunk's check value is tested already: the inflated rows are not summed a second time.
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);

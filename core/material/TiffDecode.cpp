@@ -2,10 +2,10 @@
 //
 // The bands are the file's own strips or rows of tiles, turned into colours by libtiff's
 // red-green-blue-alpha reader (every colour kind it knows, its colours exactly). libtiff holds a
-// whole strip while it reads one, so a picture stored in strips too large for that (a
-// compressed picture in one strip) is read one row at a time instead, for the colour kinds whose
-// rows can be read so: grey, red-green-blue and palette pictures. Bands and rows that the size
-// kept takes nothing from are not decoded.
+// whole strip while it reads one, and the reader a raster of the band, so a picture stored in
+// strips too large for that (a compressed picture in one strip) is read a row at a time (a group
+// of rows for subsampled colour) instead, each turned into colours by the reader's own routine.
+// Bands and rows that the size kept takes nothing from are not decoded.
 
 #include <tiffio.h>
 
@@ -58,6 +58,9 @@ constexpr tmsize_t kMaxLibraryBlock = tmsize_t{512} << 20;
 // Bands are gathered up to this many bytes of colours, so that rows of one strip each are
 // not read one call at a time.
 constexpr std::uint64_t kBandBytes = 8u << 20;
+// A picture whose bands would hold more than this (a strip as stored and its colours) is read by
+// rows where it can be.
+constexpr std::uint64_t kMaxBandWork = 64u << 20;
 
 enum Flip { kFlipNone = 0, kFlipColumns = 1, kFlipRows = 2 };
 
@@ -117,118 +120,80 @@ Layout ReadLayout(TIFF* tiff) {
 // ---------------------------------------------------------------------------------------
 // Row by row, for pictures in strips too large to be held.
 
-bool RowsReadable(const Layout& l) {
-  if (l.tiled || l.planar != PLANARCONFIG_CONTIG || l.sampleFormat != SAMPLEFORMAT_UINT) return false;
-  if (l.compression == COMPRESSION_JPEG || l.compression == COMPRESSION_OJPEG) return false;
-  switch (l.photometric) {
-    case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_MINISWHITE:
-      return l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16;
-    case PHOTOMETRIC_PALETTE:
-      return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8) && l.samples == 1;
-    case PHOTOMETRIC_RGB:
-      return (l.bits == 8 || l.bits == 16) && l.samples >= 3;
-    default:
-      return false;
-  }
-}
-
-// The colours of one stored row, as libtiff's red-green-blue-alpha reader gives them.
-struct RowColours {
-  Layout layout;
-  const unsigned char* row = nullptr;
-  std::vector<unsigned char> palette;  // 256 x red, green, blue
-  bool premultiply = false;            // colours with unassociated alpha come out multiplied by it
-
-  unsigned Sample(std::size_t index) const {
-    switch (layout.bits) {
-      case 8: return row[index];
-      case 16: {
-        std::uint16_t v;
-        std::memcpy(&v, row + 2 * index, 2);
-        return v;
-      }
-      default: {
-        const std::size_t bit = index * layout.bits;
-        return (row[bit / 8] >> (8 - layout.bits - static_cast<int>(bit % 8))) & ((1u << layout.bits) - 1u);
-      }
-    }
-  }
-  static unsigned char Sixteen(unsigned v) { return static_cast<unsigned char>((v + 128u) / 257u); }
-
-  void operator()(std::size_t i, unsigned char* out) const {
-    const std::size_t first = i * layout.samples;
-    switch (layout.photometric) {
-      case PHOTOMETRIC_PALETTE: {
-        const unsigned char* c = palette.data() + 3 * std::min<unsigned>(Sample(first), 255u);
-        out[0] = c[0], out[1] = c[1], out[2] = c[2];
-        return;
-      }
-      case PHOTOMETRIC_MINISBLACK:
-      case PHOTOMETRIC_MINISWHITE: {
-        unsigned v = Sample(first);
-        const unsigned range = layout.bits == 16 ? 255u : (1u << layout.bits) - 1u;
-        if (layout.bits == 16) v >>= 8;
-        if (layout.photometric == PHOTOMETRIC_MINISWHITE) v = range - v;
-        out[0] = out[1] = out[2] = static_cast<unsigned char>(v * 255u / range);
-        return;
-      }
-      default: {
-        unsigned c[3] = {Sample(first), Sample(first + 1), Sample(first + 2)};
-        unsigned a = 255;
-        if (layout.bits == 16) {
-          for (unsigned& v : c) v = Sixteen(v);
-          if (premultiply) a = Sixteen(Sample(first + 3));
-        } else if (premultiply) {
-          a = Sample(first + 3);
-        }
-        for (int k = 0; k < 3; ++k) out[k] = static_cast<unsigned char>(premultiply ? (c[k] * a + 127u) / 255u : c[k]);
-        return;
-      }
-    }
-  }
+struct RgbaImageEnd {
+  void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
 };
 
-bool ReadPaletteColours(TIFF* tiff, const Layout& l, std::vector<unsigned char>& palette) {
-  std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-  if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue) return false;
-  const std::size_t count = std::size_t{1} << l.bits;
-  // A map of 8-bit values written in 16-bit entries is taken as it is, as libtiff does.
-  bool sixteen = false;
-  for (std::size_t i = 0; i < count; ++i) sixteen = sixteen || red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
-  palette.assign(256 * 3, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    palette[3 * i] = static_cast<unsigned char>(sixteen ? red[i] >> 8 : red[i]);
-    palette[3 * i + 1] = static_cast<unsigned char>(sixteen ? green[i] >> 8 : green[i]);
-    palette[3 * i + 2] = static_cast<unsigned char>(sixteen ? blue[i] >> 8 : blue[i]);
-  }
-  return true;
+// Strips whose samples lie together can be read a row at a time, libtiff inflating them as it
+// goes and holding only a few rows of the file; the rows are turned into colours by the same
+// routine of libtiff's red-green-blue-alpha reader that turns a whole strip.
+// Rows of subsampled colour come in groups that share their colour samples (libjpeg turns those
+// of a JPEG-compressed picture into whole rows of colour).
+std::uint32_t RowsAGroup(TIFF* tiff, const Layout& l) {
+  if (l.photometric != PHOTOMETRIC_YCBCR || l.compression == COMPRESSION_JPEG) return 1;
+  std::uint16_t horizontal = 1, vertical = 1;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
+  return std::clamp<std::uint32_t>(vertical, 1, 4);
+}
+
+bool RowsReadable(TIFF* tiff, const Layout& l) {
+  if (l.tiled || l.planar != PLANARCONFIG_CONTIG || l.compression == COMPRESSION_OJPEG) return false;
+  // libtiff reads a group of subsampled rows as that many equal pieces of its stored bytes: the
+  // group's bytes must divide evenly.
+  const std::uint32_t group = RowsAGroup(tiff, l);
+  return group == 1 || static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) * group == TIFFVStripSize64(tiff, group);
 }
 
 bool DecodeByRows(TIFF* tiff, const Layout& l, ReducingRowSink& sink, ImageDecodeResult& result) {
-  RowColours colours;
-  colours.layout = l;
-  colours.premultiply = l.photometric == PHOTOMETRIC_RGB && l.samples >= 4 && l.hasAlpha && l.alpha == EXTRASAMPLE_UNASSALPHA;
-  if (l.photometric == PHOTOMETRIC_PALETTE && !ReadPaletteColours(tiff, l, colours.palette)) return false;
-  std::vector<unsigned char> row;
+  char message[1024] = {};
+  TIFFRGBAImage image{};
+  if (!TIFFRGBAImageBegin(&image, tiff, 1, message)) return false;
+  std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&image);
+  if (!image.isContig || !image.put.contig) return false;
+  const std::uint32_t group = RowsAGroup(tiff, l);
+  const std::uint32_t w = l.width, h = l.height;
+  // The last group of subsampled rows is stored whole, its rows past the picture included: the
+  // picture is taken as that much taller while it is read, so that they can be.
+  const std::uint32_t readable = (h + group - 1) / group * group;
+  if (readable != h) {
+    std::uint32_t rowsPerStrip = h;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip >= h) TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, readable);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, readable);
+  }
+  const tmsize_t scanline = TIFFScanlineSize(tiff);
+  std::vector<unsigned char> rows;
+  std::vector<std::uint32_t> raster;
   try {
-    row.resize(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+    rows.resize(static_cast<std::size_t>(scanline) * group);
+    raster.resize(static_cast<std::size_t>(w) * group);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  colours.row = row.data();
-  const int flip = FlipOf(l.orientation);
-  const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
+  const int flip = FlipOf(image.orientation);
   // Rows are read in order (a compressed strip can only be read so) up to the last one kept.
-  const int lastWanted = (flip & kFlipRows) ? h - 1 - sink.FirstWantedRow() : sink.LastWantedRow();
-  for (int r = 0; r <= lastWanted; ++r) {
-    if (TIFFReadScanline(tiff, row.data(), static_cast<std::uint32_t>(r), 0) < 0) return false;
-    ++result.rowsDecoded;
-    const int y = (flip & kFlipRows) ? h - 1 - r : r;
-    if (flip & kFlipColumns) {
-      sink.RowWith(y, w - 1, -1, w, colours);
-    } else {
-      sink.RowWith(y, 0, 1, w, colours);
+  const std::int64_t lastWanted = (flip & kFlipRows) ? static_cast<std::int64_t>(h) - 1 - sink.FirstWantedRow()
+                                                      : sink.LastWantedRow();
+  for (std::uint32_t r = 0; static_cast<std::int64_t>(r) <= lastWanted; r += group) {
+    for (std::uint32_t i = 0; i < group; ++i) {
+      if (TIFFReadScanline(tiff, rows.data() + static_cast<std::size_t>(i) * scanline, r + i, 0) < 0) return false;
+    }
+    const std::uint32_t count = std::min(group, h - r);
+    image.put.contig(&image, raster.data(), 0, 0, w, count, 0, 0, rows.data());
+    result.rowsDecoded += count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t* line = raster.data() + static_cast<std::size_t>(i) * w;
+      const int y = (flip & kFlipRows) ? static_cast<int>(h - 1 - (r + i)) : static_cast<int>(r + i);
+      auto colour = [line](std::size_t x, unsigned char* out) {
+        out[0] = static_cast<unsigned char>(TIFFGetR(line[x]));
+        out[1] = static_cast<unsigned char>(TIFFGetG(line[x]));
+        out[2] = static_cast<unsigned char>(TIFFGetB(line[x]));
+      };
+      if (flip & kFlipColumns) {
+        sink.RowWith(y, static_cast<int>(w) - 1, -1, static_cast<int>(w), colour);
+      } else {
+        sink.RowWith(y, 0, 1, static_cast<int>(w), colour);
+      }
     }
   }
   return true;
@@ -236,10 +201,6 @@ bool DecodeByRows(TIFF* tiff, const Layout& l, ReducingRowSink& sink, ImageDecod
 
 // ---------------------------------------------------------------------------------------
 // Band by band through libtiff's red-green-blue-alpha reader.
-
-struct RgbaImageEnd {
-  void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
-};
 
 bool DecodeByBands(TIFF* tiff, const Layout& l, std::uint32_t band, ReducingRowSink& sink, ImageDecodeResult& result) {
   char message[1024] = {};
@@ -305,8 +266,9 @@ ImageDecodeResult DecodeTiffPicture(RegularFile& file, const ImageDecodeOptions&
   if (band * bandColourBytes < kBandBytes) band *= std::max<std::uint64_t>(1, kBandBytes / (band * bandColourBytes));
   band = std::min<std::uint64_t>(band, l.height);
   const std::uint64_t bandWork = blockBytes + band * bandColourBytes;
-  const bool byRows = bandWork > options.limits.maxWorkBytes && RowsReadable(l);
-  const std::uint64_t work = byRows ? TIFFScanlineSize64(tiff.get()) : bandWork;
+  const bool byRows = bandWork > std::min(options.limits.maxWorkBytes, kMaxBandWork) && RowsReadable(tiff.get(), l);
+  // By rows: a group of rows (those that share subsampled colour) as stored and as colours.
+  const std::uint64_t work = byRows ? RowsAGroup(tiff.get(), l) * (TIFFScanlineSize64(tiff.get()) + bandColourBytes) : bandWork;
   if (!PlanDecodedSize(static_cast<int>(l.width), static_cast<int>(l.height), storedBytes, work, options, result)) return result;
   result.status = ImageDecodeStatus::NotDecodable;
 

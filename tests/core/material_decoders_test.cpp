@@ -8,6 +8,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -299,11 +300,23 @@ TEST(PictureDecoders, GifFirstFrameOnItsScreen) {
       {"local colours.gif", tvtest::GifFile(31, 19, GifColours(4), local), "gif"},
       {"frame inside its screen.gif", tvtest::GifFile(40, 30, GifColours(8), Frame(5, 7, 20, 11, 8, false, 2)), "gif"},
       {"frame past its screen.gif", tvtest::GifFile(20, 15, GifColours(8), Frame(12, 9, 20, 11, 8, true, 4)), "gif"},
-      {"ends early.gif", tvtest::GifFile(40, 30, GifColours(16), early), "gif"},
       // 256 colours over 160 x 120: the codes grow to 12 bits and the table fills.
       {"full table.gif", tvtest::GifFile(160, 120, GifColours(256), Frame(0, 0, 160, 120, 256, false, 9)), "gif"},
   };
   ExpectSameAsPixbuf(fixtures);
+
+  // Codes that end before the frame is full: the rows completed are gdk-pixbuf's, the row the
+  // end falls in and those after it are black.
+  TempFolder folder("tv-gif-early-");
+  const std::string bytes = tvtest::GifFile(40, 30, GifColours(16), early);
+  const RGBImage expected = PixbufDecode(bytes, "gif");
+  ASSERT_EQ(expected.width, 40);
+  const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "early.gif", bytes));
+  ASSERT_EQ(r.status, ImageDecodeStatus::Decoded);
+  ASSERT_EQ(r.image.width, 40);
+  const std::size_t complete = 700 / 40 * 40 * 3;
+  EXPECT_TRUE(std::equal(r.image.pixels.begin(), r.image.pixels.begin() + complete, expected.pixels.begin()));
+  EXPECT_EQ(std::count(r.image.pixels.begin() + complete, r.image.pixels.end(), 0), r.image.pixels.end() - r.image.pixels.begin() - complete);
 }
 
 TEST(PictureDecoders, GifCutShortIsNotDecodable) {

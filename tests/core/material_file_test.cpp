@@ -179,13 +179,17 @@ TEST(ImageSave, RowsWithPaddingAreSavedWithoutIt) {
 TEST(MaterialFile, UndecodableFilesLeaveAnEmptySourceImage) {
   TempFolder folder;
   MessageRecorder ui;
-  // Garbage under a known extension, a JPEG named .png (the loader follows the extension), and
-  // an extension no decoder serves.
+  // Garbage under a known extension, and bytes of no picture under an extension no decoder
+  // serves. (A picture under another kind's name decodes: its bytes say what it is.)
   ASSERT_TRUE(SaveImageByExtension(Pattern(2, 2), W(folder / "real.jpeg")));
   std::filesystem::copy_file(folder / "real.jpeg", folder / "fake.png");
   WriteAll(folder / "garbage.png", "this is not a picture");
   WriteAll(folder / "picture.xyz", "whatever");
-  for (const char* name : {"garbage.png", "fake.png", "picture.xyz"}) {
+  PMmaterial named;
+  named.LoadTextureFile(W(folder / "fake.png"));
+  ASSERT_NE(named.sourceImage, nullptr);
+  EXPECT_EQ(named.sourceImage->width, 2);
+  for (const char* name : {"garbage.png", "picture.xyz"}) {
     PMmaterial m;
     const std::wstring path = W(folder / name);
     m.LoadTextureFile(path);

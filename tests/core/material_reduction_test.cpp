@@ -317,8 +317,10 @@ TEST(BmpDecode, ReducedWhileReadOrRefusedForItsCost) {
   EXPECT_EQ(refused.status, ImageDecodeStatus::TooLarge);
   EXPECT_EQ(refused.rowsDecoded, 0);
   EXPECT_TRUE(refused.image.pixels.empty());
-  // Within the pixels kept the cost does not count.
+  // Within the pixels kept the cost counts too: all 17 rows are read then.
   limits.maxPixels = 41 * 17;
+  EXPECT_EQ(DecodeImageFile(bmp, limits).status, ImageDecodeStatus::TooLarge);
+  limits.maxSourceBytes = 17 * (124 + kRowCostBytes);
   EXPECT_EQ(DecodeImageFile(bmp, limits).status, ImageDecodeStatus::Decoded);
 }
 
@@ -333,13 +335,13 @@ TEST(PictureApproval, AskedWithThePixelsKeptBeforeDecoding) {
       std::vector<std::int64_t> asked;
       ImageDecodeOptions options;
       options.limits = tvtest::SmallLimits(1000, 100);
-      options.approve = [&](std::int64_t pixels) {
-        asked.push_back(pixels);
+      options.approve = [&](const PicturePlan& plan) {
+        asked.push_back(plan.KeptPixels());
         return approve;
       };
       RegularFile file;
       ASSERT_TRUE(file.Open(path));
-      const ImageDecodeResult r = DecodePictureFile(file, PictureKindOfPath(path), options);
+      const ImageDecodeResult r = DecodePictureFile(file, PictureKindOfFile(path, file), options);
       ASSERT_EQ(asked.size(), 1u) << name;
       EXPECT_EQ(asked[0], 15 * 6) << name;
       EXPECT_EQ(r.status, approve ? ImageDecodeStatus::Decoded : ImageDecodeStatus::Refused) << name;

@@ -151,8 +151,8 @@ TEST_F(TextureLoadScopeTest, ApprovalRefusesOncePerFileBeforeDecoding) {
   ScopedUiRecorder ui;
   std::vector<std::int64_t> asked;
   TextureLoadScope scope;
-  scope.approve = [&](std::int64_t pixels) {
-    asked.push_back(pixels);
+  scope.approve = [&](const PicturePlan& plan) {
+    asked.push_back(plan.KeptPixels());
     return false;
   };
   PMmaterial a, b, t;
@@ -175,7 +175,8 @@ TEST_F(TextureLoadScopeTest, ApprovalRefusesOncePerFileBeforeDecoding) {
   std::int64_t left = 40 * 30 + 10;
   TextureLoadScope inner;
   inner.refusalMessage = L"over budget";
-  inner.approve = [&](std::int64_t pixels) {
+  inner.approve = [&](const PicturePlan& plan) {
+    const std::int64_t pixels = plan.KeptPixels();
     if (pixels > left) return false;
     left -= pixels;
     return true;
@@ -205,12 +206,97 @@ TEST_F(TextureLoadScopeTest, ChangedFileIsDecodedAgain) {
   EXPECT_EQ(b.sourceImage->width, 16);
   EXPECT_NE(b.sourceImage, c.sourceImage);
   EXPECT_EQ(b.sourceImage->pixels, c.sourceImage->pixels);
-  // A second link of the file under another kind's extension is read as that kind.
+  // A second link of the file under another extension is the same picture: its bytes, not its
+  // name, say what it is.
   std::filesystem::create_hard_link(file, folder_.path() / "t.jpg");
   PMmaterial d;
   d.LoadTextureFile(W(folder_.path() / "t.jpg"));
-  EXPECT_EQ(scope.filesDecoded(), 4);
-  EXPECT_EQ(d.sourceImage->width, 0);  // PNG bytes are no JPEG
+  EXPECT_EQ(scope.filesDecoded(), 3);
+  EXPECT_EQ(d.sourceImage, c.sourceImage);
+  EXPECT_EQ(d.texturePath, W(folder_.path() / "t.jpg"));
+}
+
+// A planned load reads its picture's header only, and the approval is asked for every picture
+// before any of them is decoded; DecodePlanned then decodes each file once, in the order the
+// files were first named, and gives the materials what LoadTextureFile gives them.
+TEST_F(TextureLoadScopeTest, PlannedLoadsAreWeighedBeforeAnyIsDecoded) {
+  const std::wstring png = WritePicture(folder_.path() / "a.png", Pattern(40, 30));
+  const std::wstring jpg = WritePicture(folder_.path() / "b.jpg", Pattern(24, 16));
+  const std::wstring tga = WritePicture(folder_.path() / "c.tga", Pattern(8, 6));
+  const std::wstring refused = WritePicture(folder_.path() / "d.bmp", Pattern(50, 50));
+  ScopedUiRecorder ui;
+  std::vector<std::int64_t> asked;
+  const std::uint64_t before = PictureFilesDecoded();
+  TextureLoadScope scope(TextureLoadScope::Mode::Planned);
+  scope.refusalMessage = L"refused";
+  scope.approve = [&](const PicturePlan& plan) {
+    asked.push_back(plan.KeptPixels());
+    return plan.KeptPixels() < 50 * 50;
+  };
+  auto gone = std::make_unique<PMmaterial>();
+  PMmaterial a, b, c, d, again, given, twice;
+  a.LoadTextureFile(png);
+  b.LoadTextureFile(jpg);
+  gone->LoadTextureFile(jpg);
+  c.LoadTextureFile(tga);
+  d.LoadTextureFile(refused);
+  again.LoadTextureFile(png);
+  given.LoadTextureFile(png);
+  twice.LoadTextureFile(png);
+  twice.LoadTextureFile(jpg);
+  EXPECT_EQ(asked, (std::vector<std::int64_t>{40 * 30, 24 * 16, 8 * 6, 50 * 50}));
+  EXPECT_EQ(PictureFilesDecoded(), before);  // headers only, so far
+  EXPECT_EQ(scope.filesDecoded(), 0);
+  EXPECT_EQ(a.sourceImage, nullptr);
+  EXPECT_TRUE(ui->texts().empty());
+  // A material that goes, or gets other pixels, before the decoding is left out of it.
+  gone.reset();
+  given.SetImage(new RGBImage(Pattern(2, 2, 7)));
+  EXPECT_EQ(scope.loadsPlanned(), 6u);
+
+  scope.DecodePlanned();
+  EXPECT_EQ(PictureFilesDecoded() - before, 3u);
+  EXPECT_EQ(scope.filesDecoded(), 3);
+  EXPECT_EQ(scope.loadsPlanned(), 0u);
+  ASSERT_NE(a.sourceImage, nullptr);
+  EXPECT_EQ(a.sourceImage->pixels, Pattern(40, 30).pixels);
+  EXPECT_EQ(a.texturePath, png);
+  EXPECT_EQ(again.sourceImage, a.sourceImage);
+  EXPECT_EQ(again.glImage, a.glImage);
+  ASSERT_NE(b.sourceImage, nullptr);
+  EXPECT_EQ(b.sourceImage->width, 24);
+  EXPECT_EQ(twice.sourceImage, b.sourceImage);
+  EXPECT_EQ(twice.texturePath, jpg);
+  ASSERT_NE(c.sourceImage, nullptr);  // TGA: the picture, no path
+  EXPECT_EQ(c.sourceImage->pixels, Pattern(8, 6).pixels);
+  EXPECT_TRUE(c.texturePath.empty());
+  ASSERT_NE(d.sourceImage, nullptr);  // refused: as a picture that cannot be decoded
+  EXPECT_EQ(d.sourceImage->width, 0);
+  EXPECT_EQ(d.texturePath, refused);
+  EXPECT_EQ(given.sourceImage->width, 2);
+  EXPECT_TRUE(given.texturePath.empty());
+  EXPECT_EQ(ui->texts(), std::vector<std::wstring>{L"refused"});
+}
+
+// Planned pictures are read from the files their headers came from, even when the files are
+// gone by the time they are decoded (a folder unpacked from an archive and removed); a file that
+// changed in between is weighed again.
+TEST_F(TextureLoadScopeTest, PlannedPicturesAreReadFromTheFilesWeighed) {
+  const std::filesystem::path file = folder_.path() / "p.png";
+  const std::wstring path = WritePicture(file, Pattern(12, 10));
+  TextureLoadScope scope(TextureLoadScope::Mode::Planned);
+  std::int64_t approved = 0;
+  scope.approve = [&](const PicturePlan& plan) {
+    approved += plan.KeptPixels();
+    return true;
+  };
+  PMmaterial a;
+  a.LoadTextureFile(path);
+  std::filesystem::remove(file);
+  scope.DecodePlanned();
+  ASSERT_NE(a.sourceImage, nullptr);
+  EXPECT_EQ(a.sourceImage->pixels, Pattern(12, 10).pixels);
+  EXPECT_EQ(approved, 12 * 10);
 }
 
 TEST_F(TextureLoadScopeTest, ScopesNest) {

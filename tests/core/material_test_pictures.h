@@ -343,6 +343,157 @@ inline std::string OneColourDeflateTiff(std::uint32_t width, std::uint32_t heigh
   return t + strip;
 }
 
+// A little-endian TIFF of one deflate-compressed strip of 8-bit YCbCr samples subsampled 2 x 2
+// (each block of four pixels stored as its four Y samples, then Cb and Cr), all of one colour.
+// `rowsPerStrip` 0 puts the picture in one strip.
+inline std::string OneColourYCbCrTiff(std::uint32_t width, std::uint32_t height, unsigned char y, unsigned char cb,
+                                      unsigned char cr) {
+  const std::uint32_t blocksAcross = (width + 1) / 2, blockRows = (height + 1) / 2;
+  std::string blockRow;
+  for (std::uint32_t x = 0; x < blocksAcross; ++x)
+    blockRow += {static_cast<char>(y), static_cast<char>(y), static_cast<char>(y), static_cast<char>(y), static_cast<char>(cb),
+                 static_cast<char>(cr)};
+  const std::string strip = RepeatedRowsZlib(blockRow, blockRows);
+  const std::uint32_t entries = 11;
+  const std::uint32_t ifd = 8, bitsAt = ifd + 2 + entries * 12 + 4, stripAt = bitsAt + 6;
+  std::string t = "II*";
+  t += '\0';
+  AppendLittleEndian32(t, ifd);
+  AppendLittleEndian16(t, entries);
+  auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
+    AppendLittleEndian16(t, tag);
+    AppendLittleEndian16(t, type);
+    AppendLittleEndian32(t, count);
+    AppendLittleEndian32(t, value);
+  };
+  entry(256, 4, 1, width);                                       // image width
+  entry(257, 4, 1, height);                                      // image length
+  entry(258, 3, 3, bitsAt);                                      // 8, 8, 8 bits
+  entry(259, 3, 1, 8);                                           // deflate
+  entry(262, 3, 1, 6);                                           // YCbCr
+  entry(273, 4, 1, stripAt);                                     // the strip
+  entry(277, 3, 1, 3);                                           // 3 samples
+  entry(278, 4, 1, height);                                      // one strip
+  entry(279, 4, 1, static_cast<std::uint32_t>(strip.size()));    // its bytes
+  entry(284, 3, 1, 1);                                           // samples together
+  entry(530, 3, 2, 2 | (2u << 16));                              // subsampled 2 x 2
+  AppendLittleEndian32(t, 0);
+  for (int i = 0; i < 3; ++i) AppendLittleEndian16(t, 8);
+  return t + strip;
+}
+
+// The GIF code stream of `count` pixels of index 0, as GifCodes would write it, made in time
+// that grows with the codes rather than the pixels: each code stands for one pixel more than the
+// one before until the table is full, then the longest one repeats.
+inline std::string OneIndexGifCodes(std::uint64_t count, int minimum) {
+  const unsigned clear = 1u << minimum, end = clear + 1;
+  unsigned next = end + 1;
+  int width = minimum + 1;
+  std::string out;
+  std::uint32_t bits = 0;
+  int used = 0;
+  auto put = [&](unsigned code) {
+    bits |= code << used;
+    used += width;
+    while (used >= 8) {
+      out += static_cast<char>(bits & 0xFF);
+      bits >>= 8;
+      used -= 8;
+    }
+  };
+  put(clear);
+  // The code of a run of n pixels: the literal 0 for one, end + n - 1 for more.
+  auto codeOf = [&](std::uint64_t n) { return n == 1 ? 0u : static_cast<unsigned>(end + n - 1); };
+  std::uint64_t longest = 1;  // the longest run that has a code
+  std::uint64_t left = count;
+  while (left > 0) {
+    const std::uint64_t n = std::min(left, longest);
+    left -= n;
+    put(codeOf(n));
+    if (left > 0 && next < 4096) {
+      ++next;  // the run one longer than this code now has a code
+      longest = n + 1;
+      if (next - 1 == (1u << width) && width < 12) ++width;
+    }
+  }
+  if (count > 1 && next < 4096 && next == (1u << width) && width < 12) ++width;
+  put(end);
+  if (used > 0) out += static_cast<char>(bits & 0xFF);
+  return out;
+}
+
+// A GIF89a file of a screen of screenWidth x screenHeight, black and white, whose one frame of
+// frameWidth x frameHeight at (0, 0) is all black.
+inline std::string OneIndexGif(int screenWidth, int screenHeight, int frameWidth, int frameHeight, bool interlaced = false) {
+  std::string b = "GIF89a";
+  AppendLittleEndian16(b, static_cast<std::uint32_t>(screenWidth));
+  AppendLittleEndian16(b, static_cast<std::uint32_t>(screenHeight));
+  b += {'\x80', '\0', '\0', '\0', '\0', '\0', '\xFF', '\xFF', '\xFF'};  // two colours
+  b += '\x2C';
+  AppendLittleEndian32(b, 0);
+  AppendLittleEndian16(b, static_cast<std::uint32_t>(frameWidth));
+  AppendLittleEndian16(b, static_cast<std::uint32_t>(frameHeight));
+  b += static_cast<char>(interlaced ? 0x40 : 0);
+  b += '\x02';
+  const std::string codes =
+      OneIndexGifCodes(static_cast<std::uint64_t>(frameWidth) * static_cast<std::uint64_t>(frameHeight), 2);
+  for (std::size_t i = 0; i < codes.size(); i += 255) {
+    const std::size_t n = std::min<std::size_t>(255, codes.size() - i);
+    b += static_cast<char>(n);
+    b.append(codes, i, n);
+  }
+  b += '\0';
+  b += ';';
+  return b;
+}
+
+// A PNG of a one-pixel picture followed by `chunks` zTXt chunks, each a keyword and a zlib
+// stream of `inflated` zero bytes: a few kilobytes each that would inflate to megabytes.
+inline std::string PngWithCompressedTexts(int chunks, std::int64_t inflated) {
+  const std::string png = OneColourPng(1, 1, 10, 20, 30);
+  const std::size_t idat = png.find("IDAT") - 4;
+  std::string text = std::string("Comment") + '\0' + '\0';
+  text += RepeatedRowsZlib(std::string(1024, '\0'), inflated / 1024);
+  std::string chunk;
+  AppendPngChunk(chunk, "zTXt", text);
+  std::string out = png.substr(0, idat);
+  for (int i = 0; i < chunks; ++i) out += chunk;
+  return out + png.substr(idat);
+}
+
+// `jpeg` (progressive) with its first scan of AC coefficients repeated so that it holds
+// `repeats` more scans: each repeat goes through every block of its component again.
+inline std::string JpegRepeatingAScan(const std::string& jpeg, int repeats) {
+  std::size_t at = 2;
+  while (at + 4 < jpeg.size()) {
+    if (static_cast<unsigned char>(jpeg[at]) != 0xFF) return jpeg;
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    const std::size_t length = (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    if (marker != 0xDA) {
+      at += 2 + length;
+      continue;
+    }
+    // A scan: its header, then its data up to the next marker that is not a stuffed byte or a
+    // restart.
+    std::size_t dataEnd = at + 2 + length;
+    while (dataEnd + 1 < jpeg.size()) {
+      const auto b = static_cast<unsigned char>(jpeg[dataEnd + 1]);
+      if (static_cast<unsigned char>(jpeg[dataEnd]) == 0xFF && b != 0 && (b < 0xD0 || b > 0xD7)) break;
+      ++dataEnd;
+    }
+    const auto spectralStart = static_cast<unsigned char>(jpeg[at + 2 + length - 3]);
+    if (spectralStart == 0) {  // a scan of DC coefficients: the next one
+      at = dataEnd;
+      continue;
+    }
+    const std::string scan = jpeg.substr(at, dataEnd - at);
+    std::string out = jpeg.substr(0, dataEnd);
+    for (int i = 0; i < repeats; ++i) out += scan;
+    return out + jpeg.substr(dataEnd);
+  }
+  return jpeg;
+}
+
 // A JPEG written by libjpeg row by row: fill(y, row) gives row y (red, green, blue; grey, or
 // the four colours of `space`). Sampling 2 stores colour at half the resolution both ways, 1 at
 // full resolution.

@@ -348,6 +348,30 @@ TEST(TvdLayoutImages, BlockRoundTrip) {
   EXPECT_EQ(out, pixels);
 }
 
+// The block's stream is what zlib's compress makes of the pixels, however many pieces of output
+// it is written in: a picture of a few bytes, one that compresses well, and one that does not.
+TEST(TvdLayoutImages, BlockStreamIsZlibsCompress) {
+  std::vector<std::vector<unsigned char>> pictures = {std::vector<unsigned char>(3, 9), std::vector<unsigned char>(3u << 22, 0)};
+  std::vector<unsigned char> noise(3u << 20);
+  std::uint32_t state = 7;
+  for (unsigned char& b : noise) b = static_cast<unsigned char>((state = state * 1664525u + 1013904223u) >> 24);
+  pictures.push_back(noise);
+  for (const auto& pixels : pictures) {
+    const int w = static_cast<int>(pixels.size() / 3);
+    ByteWriter writer;
+    writer.Int(77);
+    ASSERT_EQ(writer.ImageBlock(w, 1, pixels.data(), pixels.size()), Z_OK);
+    const std::string stream = Compressed(pixels);
+    ByteWriter expected;
+    expected.Int(77);
+    expected.Int(w);
+    expected.Int(1);
+    expected.Int(static_cast<std::int32_t>(stream.size()));
+    expected.Raw(stream.data(), stream.size());
+    EXPECT_TRUE(writer.bytes() == expected.bytes()) << pixels.size() << " bytes";
+  }
+}
+
 TEST(TvdLayoutImages, RefusedBlocksGiveNoImage) {
   std::vector<unsigned char> twelve(12, 0x5A);  // 2 x 2 pixels
   std::vector<unsigned char> nine(9, 0x5A);
@@ -374,7 +398,7 @@ TEST(TvdLayoutImages, RefusedBlocksGiveNoImage) {
       {"damaged stream", 2, 2, damaged, false},
       {"truncated stream", 2, 2, truncated, false},
       {"empty stream", 2, 2, std::string(), false},
-      {"side above the cap", 50001, 1, ok, false},
+      {"side above the cap", static_cast<int>(kMaxImageSide) + 1, 1, ok, false},
       {"more pixels than the stream can hold", 2000, 2000, ok, false},
       {"product overflowing 32 bits", 0x10000, 0x10000, std::string(4096, 'x'), false},
   };

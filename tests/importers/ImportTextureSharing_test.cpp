@@ -114,8 +114,8 @@ TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecod
   EXPECT_TRUE(ui_->texts().empty());
 
   // A one-pixel picture, then as many files announcing 8192 x 8192 pixels (data stopping after
-  // a row) as fill the budget: each is charged from its header before its rows are read, and
-  // the last one goes past the budget.
+  // a row) as fill the budget: each is charged from its header, every header before any picture
+  // is decoded, and the last one goes past the budget: none is decoded.
   const std::size_t announced = kImportBudgetSizes.texturePixels / (std::uint64_t{kSide} * kSide);
   ASSERT_GE(announced, 4u);
   std::vector<std::string> named = {"dot.png"};
@@ -131,20 +131,38 @@ TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecod
   std::optional<ImportCount> exhausted;
   const std::uint64_t before = PictureFilesDecoded();
   EXPECT_EQ(RunImportLoader(ImportOBJ, W(five), &doc, false, message, &exhausted), -1);
-  EXPECT_EQ(PictureFilesDecoded() - before, announced + 1);  // every file's header read once
+  EXPECT_EQ(PictureFilesDecoded(), before);
   ASSERT_EQ(exhausted, ImportCount::TexturePixels);
   EXPECT_EQ(message, ImportRefusalMessage(ImportCount::TexturePixels, kImportBudgetSizes.texturePixels));
   const auto& materials = doc.model->materials;
   ASSERT_EQ(materials.size(), announced + 1);
-  ASSERT_NE(materials[0]->sourceImage, nullptr);
-  EXPECT_EQ(materials[0]->sourceImage->pixels, std::vector<unsigned char>({1, 2, 3}));
-  // The rest are left as pictures that cannot be decoded; the refused one says nothing of its
-  // own (the import's refusal says why).
-  for (std::size_t i = 1; i <= announced; ++i) {
-    ASSERT_NE(materials[i]->sourceImage, nullptr) << i;
-    EXPECT_TRUE(materials[i]->sourceImage->pixels.empty()) << i;
-  }
+  for (std::size_t i = 0; i <= announced; ++i) EXPECT_EQ(materials[i]->sourceImage, nullptr) << i;
+  // The refused picture says nothing of its own (the import's refusal says why).
   EXPECT_TRUE(ui_->texts().empty());
 }
 
+// Pictures of a few bytes each that announce the largest size kept whole: a model naming more of
+// them than the budget's pixels is refused from their headers, before one is decoded.
+TEST_F(ImportTextureSharing, SmallFilesAnnouncingLargePicturesAreWeighedTogether) {
+  const std::string runLength = tvtest::BmpFile(16384, 8192, 8, 1, {{0, 0, 0}, {9, 9, 9}}, std::string("\0\x01", 2));
+  ASSERT_LT(runLength.size(), 100u);
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    names.push_back("rle" + std::to_string(i) + ".bmp");
+    Write(names.back(), runLength);
+  }
+  std::string mtl;
+  const std::filesystem::path obj = Write("five.obj", ModelNaming(names, mtl));
+  Write("model.mtl", mtl);
+  {
+    ImportBudget budget;
+    ImportBudgetScope open(budget);
+    const std::uint64_t before = PictureFilesDecoded();
+    ModelReadResult read = ReadModelFile(W(obj));
+    EXPECT_EQ(read.doc, nullptr);
+    EXPECT_EQ(read.exhausted, ImportCount::TexturePixels);
+    EXPECT_EQ(PictureFilesDecoded(), before);
+    EXPECT_EQ(budget.used(ImportCount::TexturePixels), 4u * 16384 * 8192);  // the fifth did not fit
+  }
+}
 }  // namespace
