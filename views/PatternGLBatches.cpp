@@ -215,17 +215,31 @@ void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
 
 void PatternGLBatches::BuildWash(const TKsheet& sheet) {
   wash_.Clear();
+  std::vector<const PMhalfedge*> corners;
   for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
     const TKpart* part = sheet.parts[pi];
     if (!part || part->selected) continue;
     for (const PMface* face : part->faces) {
       if (!face) continue;
-      // Each face is a polygon of its own.
-      const int first = static_cast<int>(wash_.vertices.size());
+      corners.clear();
       for (const PMhalfedge* c : face->corners)
-        if (c) wash_.Push({F(part->x + c->pos2d.x), F(part->y + c->pos2d.y), 10.0f, F(c->u), F(c->v)});
-      const int count = static_cast<int>(wash_.vertices.size()) - first;
-      if (count > 0) wash_.ranges.push_back({static_cast<int>(pi), 0, GL_POLYGON, first, count});
+        if (c) corners.push_back(c);
+      auto push = [&](const PMhalfedge* c) {
+        wash_.Push({F(part->x + c->pos2d.x), F(part->y + c->pos2d.y), 10.0f, F(c->u), F(c->v)});
+      };
+      if (piecesApart_) {
+        const int first = static_cast<int>(wash_.vertices.size());
+        for (const PMhalfedge* c : corners) push(c);
+        const int count = static_cast<int>(wash_.vertices.size()) - first;
+        if (count > 0) wash_.ranges.push_back({static_cast<int>(pi), 0, GL_POLYGON, first, count});
+        continue;
+      }
+      // Each face as the fan of triangles the renderer cuts its polygon into, so the whole wash
+      // goes out in one draw.
+      wash_.Mark(static_cast<int>(pi), 0, GL_TRIANGLES);
+      for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+        for (const PMhalfedge* c : {corners[0], corners[i], corners[i + 1]}) push(c);
+      wash_.Close();
     }
   }
   washMade_ = true;
@@ -247,12 +261,21 @@ void PatternGLBatches::BuildBand(const TKsheet& sheet, double width) {
         OverlapBandPiece band;
         if (!ComputeOverlapBand(*part, a, width, sheet.flipped, band)) continue;
         const PMhalfedge* e = band.endCorner;
-        band_.Mark(p, face->material, GL_QUADS);
-        band_.Push({F(band.outerStart.x), F(band.outerStart.y), 5.0f, F(a->u), F(a->v)});
-        band_.Push({F(band.start.x), F(band.start.y), 5.0f, F(a->u), F(a->v)});
-        band_.Push({F(band.end.x), F(band.end.y), 5.0f, F(e->u), F(e->v)});
-        band_.Push({F(band.outerEnd.x), F(band.outerEnd.y), 5.0f, F(e->u), F(e->v)});
-        band_.Close();
+        const PatternVertex q[4] = {{F(band.outerStart.x), F(band.outerStart.y), 5.0f, F(a->u), F(a->v)},
+                                    {F(band.start.x), F(band.start.y), 5.0f, F(a->u), F(a->v)},
+                                    {F(band.end.x), F(band.end.y), 5.0f, F(e->u), F(e->v)},
+                                    {F(band.outerEnd.x), F(band.outerEnd.y), 5.0f, F(e->u), F(e->v)}};
+        if (piecesApart_) {
+          band_.Mark(p, face->material, GL_QUADS);
+          for (const PatternVertex& v : q) band_.Push(v);
+          band_.Close();
+        } else {
+          // The quad as the two triangles the renderer cuts it into, so the whole band of a
+          // material, corner fans and all, goes out in one draw.
+          band_.Mark(p, face->material, GL_TRIANGLES);
+          for (int i : {0, 1, 2, 0, 2, 3}) band_.Push(q[i]);
+          band_.Close();
+        }
         if (band.fanCount > 0) {
           band_.Mark(p, face->material, GL_TRIANGLES);
           const double ca = std::cos(band.fanStep), sa = std::sin(band.fanStep);
