@@ -48,27 +48,45 @@ void Turn(const Matrix4* pose, double x, double y, double z, double out[3]) {
 
 // The groups of a frame (the sheet's parts, or the displayed objects) and their faces in
 // drawing order, each with whether its group is drawn opaque.
+// Asks for the memory of a record before it is read.
+void Prefetch(const void* p, std::size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(c + at);
+}
+
+// The groups of a frame (the sheet's parts, or the displayed objects) and their faces in
+// drawing order, each with whether its group is drawn opaque; `onFace` also gets a face a few
+// places ahead in the same group (or null), to fetch early.
 template <class GroupFn, class FaceFn>
 void ForEachGroup(const PMdoc& doc, ModelGLBatches::Layout layout, bool anySelected, GroupFn onGroup, FaceFn onFace) {
+  auto faces = [&](const std::vector<PMface*>& list, const void* group, bool opaque, bool posedOnly) {
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + 4 < n) __builtin_prefetch(list[i + 4]);
+      const PMface* f = list[i];
+      if (posedOnly && !Posed(f)) continue;
+      onFace(f, group, opaque, i + 2 < n ? list[i + 2] : nullptr);
+    }
+  };
   if (layout == ModelGLBatches::Layout::Pattern) {
     for (const TKpart* p : doc.sheet->parts) {
       const bool opaque = !anySelected || ModelViewCore::PartSelected(p);
       onGroup(opaque);
-      for (const PMface* f : p->faces) onFace(f, static_cast<const void*>(p), opaque);
+      faces(p->faces, p, opaque, false);
     }
     return;
   }
   for (const PMobject* o : doc.model->objects) {
     if (!o->IsDisplayed()) continue;
     onGroup(true);
-    for (const PMface* f : o->faces)
-      if (layout != ModelGLBatches::Layout::Animation || Posed(f)) onFace(f, static_cast<const void*>(o), true);
+    faces(o->faces, o, true, layout == ModelGLBatches::Layout::Animation);
   }
 }
 
 template <class Fn>
 void ForEachFace(const PMdoc& doc, ModelGLBatches::Layout layout, bool anySelected, Fn fn) {
-  ForEachGroup(doc, layout, anySelected, [](bool) {}, fn);
+  ForEachGroup(doc, layout, anySelected, [](bool) {},
+               [&](const PMface* f, const void* g, bool opaque, const PMface*) { fn(f, g, opaque); });
 }
 
 bool AnySelected(const PMdoc& doc, ModelGLBatches::Layout layout) {
@@ -97,8 +115,10 @@ void ModelGLBatches::Clear() {
   std::vector<WidthRun>().swap(lineRuns_);
 }
 
-std::uint64_t ModelGLBatches::FaceKey(const PMdoc& doc, Layout layout) const {
-  Fingerprinter f;
+void ModelGLBatches::Keys(const PMdoc& doc, Layout layout, bool edges, std::uint64_t& faceKey,
+                          std::uint64_t& edgeKey) const {
+  // One walk over the corners for both: each corner's memory is read once.
+  Fingerprinter f, e;
   f.Add(&doc);
   f.Add(static_cast<std::uint64_t>(layout));
   const bool separated = layout == Layout::Pattern;
@@ -116,7 +136,24 @@ std::uint64_t ModelGLBatches::FaceKey(const PMdoc& doc, Layout layout) const {
       f.Add(static_cast<std::uint64_t>(o->IsDisplayed()));
     }
   }
-  ForEachFace(doc, layout, anySelected, [&](const PMface* face, const void* group, bool opaque) {
+  if (edges) {
+    const bool pattern = doc.sheet != nullptr;
+    e.Add(static_cast<std::uint64_t>(pattern) | static_cast<std::uint64_t>(doc.animRunning) << 1 |
+          static_cast<std::uint64_t>(doc.bCullEdge) << 2 | static_cast<std::uint64_t>(bUseEdgeColor) << 3 |
+          static_cast<std::uint64_t>(g_emphasizeFoldLines) << 4 | static_cast<std::uint64_t>(g_faceDisplayMode == 2) << 5 |
+          static_cast<std::uint64_t>(iPartsSeparateIndex != 0) << 6 | static_cast<std::uint64_t>(g_patternTool == 8) << 7);
+    e.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(doc.iAngleEps)) |
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(g_modelTool)) << 32);
+    for (int i : {kColorMountainEdge, kColorValleyEdge, kColorBoundaryEdge, kColorCutEdge})
+      e.Add(static_cast<std::uint64_t>(g_colorTable[i]));
+  }
+  // The corners give what they hold and where their vertex, edge and pattern edge are; the
+  // values of those are read below in the order they lie in memory, not corner by corner.
+  ForEachGroup(doc, layout, anySelected, [](bool) {}, [&](const PMface* face, const void* group, bool opaque, const PMface* ahead) {
+    // The corners of a face a little ahead are fetched while this one is read: the walk waits
+    // on memory, not on arithmetic.
+    if (ahead)
+      for (const PMhalfedge* c : ahead->corners) Prefetch(c, sizeof(PMhalfedge));
     f.Add(face);
     f.Add(group);
     f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(face->material)) |
@@ -125,17 +162,48 @@ std::uint64_t ModelGLBatches::FaceKey(const PMdoc& doc, Layout layout) const {
     AddPoint(f, face->normal.x, face->normal.y, face->normal.z);
     if (animation)
       for (double m : face->pose.m) f.Add(m);
+    const bool lines = edges && opaque;
     for (const PMhalfedge* c : face->corners) {
       f.Add(c);
       if (separated)
         AddPoint(f, c->exploded.x, c->exploded.y, c->exploded.z);
       else
-        AddPoint(f, c->vertex->x, c->vertex->y, c->vertex->z);
+        f.Add(c->vertex);
       f.Add(c->u);
       f.Add(c->v);
       f.Add(c->shade);
+      if (!lines) continue;
+      // A line runs from a corner to the next of the same face, whose place this walk reads
+      // when it comes to it.
+      e.Add(c->edge);
+      e.Add(c->next);
+      e.Add(c->twin);
+      e.Add(c->partner);
+      e.Add(c->tkedge);
+      if (separated) e.Add(c->vertex);
     }
   });
+  Fingerprinter& v = separated ? e : f;
+  for (const PMobject* o : doc.model->objects) {
+    for (const PMvertex* p : o->vertices) {
+      v.Add(p);
+      AddPoint(v, p->x, p->y, p->z);
+    }
+    if (!edges) continue;
+    for (const PMedge* edge : o->edges) {
+      e.Add(edge);
+      e.Add(edge->angle);
+      e.Add(edge->halfA);
+      e.Add(static_cast<std::uint64_t>(edge->mountain) | static_cast<std::uint64_t>(edge->subdivMark) << 1 |
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(edge->designation)) << 32);
+    }
+  }
+  if (edges && doc.sheet)
+    for (const TKpart* p : doc.sheet->parts)
+      for (const TKedge* t : p->edges) {
+        e.Add(t);
+        e.Add(static_cast<std::uint64_t>(t->foldHidden));
+      }
   if (separated) {
     // The checked faces of every object, wherever they belong.
     for (const PMobject* o : doc.model->objects)
@@ -146,45 +214,9 @@ std::uint64_t ModelGLBatches::FaceKey(const PMdoc& doc, Layout layout) const {
         for (const PMhalfedge* c : face->corners) AddPoint(f, c->exploded.x, c->exploded.y, c->exploded.z);
       }
   }
-  return f.Result();
-}
-
-std::uint64_t ModelGLBatches::EdgeKey(const PMdoc& doc, Layout layout, std::uint64_t faceKey) const {
-  Fingerprinter f;
-  f.Add(faceKey);
-  const bool pattern = doc.sheet != nullptr;
-  f.Add(static_cast<std::uint64_t>(pattern) | static_cast<std::uint64_t>(doc.animRunning) << 1 |
-        static_cast<std::uint64_t>(doc.bCullEdge) << 2 | static_cast<std::uint64_t>(bUseEdgeColor) << 3 |
-        static_cast<std::uint64_t>(g_emphasizeFoldLines) << 4 | static_cast<std::uint64_t>(g_faceDisplayMode == 2) << 5 |
-        static_cast<std::uint64_t>(iPartsSeparateIndex != 0) << 6 | static_cast<std::uint64_t>(g_patternTool == 8) << 7);
-  f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(doc.iAngleEps)) |
-        static_cast<std::uint64_t>(static_cast<std::uint32_t>(g_modelTool)) << 32);
-  for (int i : {kColorMountainEdge, kColorValleyEdge, kColorBoundaryEdge, kColorCutEdge})
-    f.Add(static_cast<std::uint64_t>(g_colorTable[i]));
-  const bool separated = layout == Layout::Pattern;
-  ForEachFace(doc, layout, AnySelected(doc, layout), [&](const PMface* face, const void*, bool opaque) {
-    if (!opaque) return;
-    for (const PMhalfedge* c : face->corners) {
-      const PMedge* e = c->edge;
-      f.Add(e);
-      f.Add(c->next);
-      f.Add(c->twin);
-      f.Add(c->partner);
-      if (!e || !c->next) continue;
-      f.Add(e->angle);
-      f.Add(static_cast<std::uint64_t>(e->mountain) | static_cast<std::uint64_t>(e->subdivMark) << 1 |
-            static_cast<std::uint64_t>(e->halfA == c) << 2 |
-            static_cast<std::uint64_t>(c->tkedge && c->tkedge->foldHidden) << 3 |
-            static_cast<std::uint64_t>(static_cast<std::uint32_t>(e->designation)) << 32);
-      // Edges run between vertices where the faces are drawn separated.
-      if (separated) {
-        AddPoint(f, c->vertex->x, c->vertex->y, c->vertex->z);
-        AddPoint(f, c->next->exploded.x, c->next->exploded.y, c->next->exploded.z);
-      }
-      AddPoint(f, c->next->vertex->x, c->next->vertex->y, c->next->vertex->z);
-    }
-  });
-  return f.Result();
+  faceKey = f.Result();
+  e.Add(faceKey);
+  edgeKey = e.Result();
 }
 
 unsigned ModelGLBatches::AddCorners(const PMface* f, bool separated, bool posed) {
@@ -236,7 +268,7 @@ void ModelGLBatches::BuildFaces(const PMdoc& doc, Layout layout) {
   auto onGroup = [&](bool opaque) {
     if (opaque) frontSteps_.push_back({-1, 0, static_cast<int>(front_.size()), 0});
   };
-  ForEachGroup(doc, layout, anySelected_, onGroup, [&](const PMface* f, const void*, bool opaque) {
+  ForEachGroup(doc, layout, anySelected_, onGroup, [&](const PMface* f, const void*, bool opaque, const PMface*) {
     const unsigned first = AddCorners(f, separated, posed);
     // The animation draws every placed face; the others leave the checked ones to their own pass
     // (the model view without a pattern leaves them out).
@@ -367,7 +399,8 @@ void ModelGLBatches::BuildEdges(const PMdoc& doc, Layout layout) {
 }
 
 void ModelGLBatches::Update(const PMdoc& doc, Layout layout, bool edges) {
-  const std::uint64_t faceKey = FaceKey(doc, layout);
+  std::uint64_t faceKey = 0, edgeKey = 0;
+  Keys(doc, layout, edges, faceKey, edgeKey);
   if (!facesMade_ || faceKey != faceKey_) {
     BuildFaces(doc, layout);
     faceKey_ = faceKey;
@@ -380,7 +413,6 @@ void ModelGLBatches::Update(const PMdoc& doc, Layout layout, bool edges) {
     edgesMade_ = false;
     return;
   }
-  const std::uint64_t edgeKey = EdgeKey(doc, layout, faceKey);
   if (!edgesMade_ || edgeKey != edgeKey_) {
     BuildEdges(doc, layout);
     edgeKey_ = edgeKey;

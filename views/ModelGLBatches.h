@@ -96,8 +96,8 @@ class ModelGLBatches {
   const float* lastLineColour() const { return lastLineColour_; }
 
  private:
-  std::uint64_t FaceKey(const PMdoc& doc, Layout layout) const;
-  std::uint64_t EdgeKey(const PMdoc& doc, Layout layout, std::uint64_t faceKey) const;
+  // Fingerprints of what the faces and (when `edges`) the edge lines are made from.
+  void Keys(const PMdoc& doc, Layout layout, bool edges, std::uint64_t& faceKey, std::uint64_t& edgeKey) const;
   void BuildFaces(const PMdoc& doc, Layout layout);
   void BuildEdges(const PMdoc& doc, Layout layout);
   // Appends the corners of `f`; returns the index of the first.

@@ -37,6 +37,12 @@ PatternLineVertex LineVertex(double x, double y, double z, const float rgba[4]) 
   return {F(x), F(y), F(z), rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
+// Asks for the memory of a record before it is read.
+void Prefetch(const void* p, std::size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(c + at);
+}
+
 }  // namespace
 
 template <class V>
@@ -100,7 +106,14 @@ std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Bo
     f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(part->index)) |
           (static_cast<std::uint64_t>(part->overlap) << 32) | (static_cast<std::uint64_t>(part->selected) << 33));
     f.Add(static_cast<std::uint64_t>(part->faces.size()) << 32 | part->edges.size());
-    for (const PMface* face : part->faces) {
+    const std::vector<PMface*>& faces = part->faces;
+    for (std::size_t fi = 0; fi < faces.size(); ++fi) {
+      // What a face a little ahead holds is fetched while this one is read: the walk waits on
+      // memory, not on arithmetic.
+      if (fi + 4 < faces.size()) __builtin_prefetch(faces[fi + 4]);
+      if (fi + 2 < faces.size() && faces[fi + 2])
+        for (const PMhalfedge* c : faces[fi + 2]->corners) Prefetch(c, sizeof(PMhalfedge));
+      const PMface* face = faces[fi];
       f.Add(face);
       if (!face) continue;
       f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(face->material)) |
@@ -120,7 +133,12 @@ std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Bo
         if (c->next) widen(c->next->pos2d);
       }
     }
-    for (const TKedge* e : part->edges) {
+    const std::vector<TKedge*>& edges = part->edges;
+    for (std::size_t ei = 0; ei < edges.size(); ++ei) {
+      if (ei + 4 < edges.size()) __builtin_prefetch(edges[ei + 4]);
+      if (ei + 2 < edges.size() && edges[ei + 2] && edges[ei + 2]->halfedgeA)
+        Prefetch(edges[ei + 2]->halfedgeA, sizeof(PMhalfedge));
+      const TKedge* e = edges[ei];
       f.Add(e);
       if (!e) continue;
       const PMhalfedge* h = e->halfedgeA;

@@ -545,6 +545,18 @@ class ModelPair {
          [this] { return static_cast<const EglContext*>(viewFrame_->context()); });
   }
   // Both frames drawn at the camera's angles; the number of pixels in which they differ.
+  // The view's last frame, as pixels.
+  std::vector<std::uint32_t> Picture() const {
+    cairo_surface_t* s = viewFrame_->surface();
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        out.push_back(*reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride + x * 4) & 0xFFFFFF);
+    return out;
+  }
   // `level`: the largest difference of a channel.
   int Compare(double angleX, double angleY, int* drawn = nullptr, int* level = nullptr) {
     for (ModelViewCore* c : {&view_, &reference_}) {
@@ -780,6 +792,98 @@ TEST_F(ModelDrawPaths, FoldAnimationFramesMatch) {
     }
   }
   doc->animRunning = false;
+}
+
+// The 3D view keeps its arrays from frame to frame: after any change of what they are made from,
+// its frame is still the one drawn afresh.
+TEST_F(ModelDrawPaths, KeptArraysFollowEveryChange) {
+  struct Change {
+    const char* name;
+    std::function<void(PMdoc&)> apply;
+  };
+  // Each change made to every face, corner or edge, so that it shows from anywhere.
+  auto corners = [](PMdoc& d, const std::function<void(PMhalfedge*)>& fn) {
+    for (TKpart* p : d.sheet->parts)
+      for (PMface* f : p->faces)
+        for (PMhalfedge* c : f->corners) fn(c);
+  };
+  const std::vector<Change> changes = {
+      {"vertices moved",
+       [&](PMdoc& d) {
+         for (PMvertex* v : d.model->objects[0]->vertices) v->y += 0.05;
+         UpdateExplodedView(d.model);
+       }},
+      {"separated corners moved", [&](PMdoc& d) { corners(d, [](PMhalfedge* c) { c->exploded.x += 0.05; }); }},
+      {"texture coordinates", [&](PMdoc& d) { corners(d, [](PMhalfedge* c) { c->u += 0.25; }); }},
+      {"shades in pseudo-shading",
+       [&](PMdoc& d) {
+         g_faceDisplayMode = 2;
+         corners(d, [](PMhalfedge* c) { c->shade[1] *= 0.5f; });
+       }},
+      {"face normals",
+       [](PMdoc& d) {
+         for (TKpart* p : d.sheet->parts)
+           for (PMface* f : p->faces) f->normal.x = -f->normal.x;
+       }},
+      {"face materials",
+       [](PMdoc& d) {
+         for (TKpart* p : d.sheet->parts)
+           for (PMface* f : p->faces) f->material = 1;
+       }},
+      {"a face checked", [](PMdoc& d) { d.sheet->parts[0]->faces[0]->highlighted = true; }},
+      {"a part selected", [](PMdoc& d) { d.sheet->parts[0]->selected = true; }},
+      {"fold senses",
+       [](PMdoc& d) {
+         for (PMedge* e : d.model->objects[0]->edges) e->mountain = !e->mountain;
+       }},
+      {"fold angles under the flat limit",
+       [](PMdoc& d) {
+         d.bCullEdge = true;
+         for (PMedge* e : d.model->objects[0]->edges) e->angle = 179.9;
+       }},
+      {"folds hidden by the user",
+       [](PMdoc& d) {
+         for (TKpart* p : d.sheet->parts)
+           for (TKedge* e : p->edges) e->foldHidden = true;
+       }},
+      {"parts moved apart",
+       [](PMdoc& d) {
+         iPartsSeparateIndex = 3;
+         UpdateExplodedView(d.model);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    auto doc = UnfoldedSphere(6, 10);
+    ASSERT_TRUE(doc->sheet);
+    doc->iAngleEps = 170;
+    iPartsSeparateIndex = 0;
+    g_faceDisplayMode = 0;
+    UpdateExplodedView(doc->model);
+    ModelPair pair(doc.get(), 160, 120);
+    EXPECT_EQ(pair.Compare(20, 40), 0);
+    const std::vector<std::uint32_t> before = pair.Picture();
+    c.apply(*doc);
+    EXPECT_EQ(pair.Compare(20, 40), 0);
+    EXPECT_NE(pair.Picture(), before) << "the change shows";
+  }
+  // Without the pattern, and during the fold animation.
+  auto doc = SphereAndStrip();
+  ModelPair pair(doc.get(), 160, 120);
+  EXPECT_EQ(pair.Compare(20, 40), 0);
+  doc->model->objects[1]->visible = false;
+  EXPECT_EQ(pair.Compare(20, 40), 0) << "object hidden";
+  doc->model->objects[0]->vertices[5]->x += 0.1;
+  EXPECT_EQ(pair.Compare(20, 40), 0) << "vertex moved";
+  auto unfolded = UnfoldedSphere(6, 10);
+  ModelPair animated(unfolded.get(), 160, 120);
+  unfolded->animRunning = true;
+  for (double position : {0.2, 0.6})
+    for (int i = 0; i < 2; ++i) {
+      unfolded->animPos = position + 0.1 * i;
+      EXPECT_EQ(animated.Compare(20, 40), 0) << "fold animation at " << unfolded->animPos;
+    }
+  unfolded->animRunning = false;
 }
 
 // With the parts drawn apart the back sides show. Their grey lies on a rounding edge, so
