@@ -3,32 +3,38 @@
 // desktop (the settings of a program that has run before) and the document opened from its
 // file.
 //
-// The print preview, from the Print preview command to its first page painted in the preview's
-// window (the page is drawn and copied to the window in one paint of the preview's canvas): the
-// document of 200,000 faces on 132 A4 pages (goal: at most 1 s) and a one-page pattern of 5,000
-// faces. The counter first_ms is the first preview of the program (run one benchmark per
-// process to see it).
+// The print preview, from the Print preview command until the preview's canvas has ended the
+// paint that shows its first page and the X server has received it: the document of 200,000
+// faces on 132 A4 pages (goal: at most 1 s) and a one-page pattern of 5,000 faces. The counter
+// first_ms is the first preview of the program (run one benchmark per process to see it).
 //
-// The PDF export of the large document, from the command (the file chosen) to the progress
-// window's first painted text (goal: within 0.5 s) and the longest time its painted bar stands
-// still from the start (goal: at most 1 s); the export is cancelled once page 3 is begun.
+// The PDF export of the large document, from the command (the file chosen) until the progress
+// window's text has first been painted and sent to the X server (goal: within 0.5 s), and the
+// longest time its painted bar stands still from the start (goal: at most 1 s); the export is
+// cancelled once page 3 is begun.
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/print.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "OutputDocuments.h"
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
+#include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
 #include "app/CommandTable.h"
 #include "app/OutputCommands.h"
@@ -40,6 +46,9 @@
 #include "views/PatternPrintout.h"
 #include "views/UpdateHints.h"
 
+// Xlib's round trip; its header's macros (None, Bool, Status) would clash with our names.
+extern "C" int XSync(struct _XDisplay* display, int discard);
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -47,6 +56,36 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kExportPdf = 32955;  // File > PDF
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+// Waits until the X server has received everything sent so far (the copies of finished paints).
+void SyncWithServer() {
+  if (_XDisplay* x = wxGetX11Display()) XSync(x, 0);
+}
+
+// Notes the paints that reach a window: each wxEVT_PAINT of a window `watch` accepts, seen
+// before the window handles it. The paint has ended once the toolkit's event processing that
+// delivered it returns.
+class PaintWatch : public wxEventFilter {
+ public:
+  explicit PaintWatch(std::function<bool(wxWindow*, const wxRegion&)> watch) : watch_(std::move(watch)) {
+    wxEvtHandler::AddFilter(this);
+  }
+  ~PaintWatch() override { wxEvtHandler::RemoveFilter(this); }
+  PaintWatch(const PaintWatch&) = delete;
+  PaintWatch& operator=(const PaintWatch&) = delete;
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_PAINT)
+      if (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject()); w && watch_(w, w->GetUpdateRegion()))
+        ++paints_;
+    return Event_Skip;
+  }
+  // The paints seen since the last call.
+  int Take() { return std::exchange(paints_, 0); }
+
+ private:
+  std::function<bool(wxWindow*, const wxRegion&)> watch_;
+  int paints_ = 0;
+};
 
 // Runs the program's events until `done` holds or `seconds` have passed.
 template <class Pred>
@@ -114,12 +153,16 @@ std::filesystem::path DocumentFile(const char* name) {
   return path;
 }
 
-// The printout that draws the open preview's page; null while none is open.
-PatternPrintout* OpenPreviewPrintout() {
+// The printout that draws the open preview's page, and its canvas; null while none is open.
+wxPrintPreviewBase* OpenPreview() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* p = dynamic_cast<wxPreviewFrame*>(w); p && !p->IsBeingDeleted() && p->GetControlBar())
-      return dynamic_cast<PatternPrintout*>(p->GetControlBar()->GetPrintPreview()->GetPrintout());
+      return p->GetControlBar()->GetPrintPreview();
   return nullptr;
+}
+PatternPrintout* OpenPreviewPrintout() {
+  wxPrintPreviewBase* preview = OpenPreview();
+  return preview ? dynamic_cast<PatternPrintout*>(preview->GetPrintout()) : nullptr;
 }
 
 void PreviewCommandToPixels(benchmark::State& state, const std::filesystem::path& document) {
@@ -129,20 +172,29 @@ void PreviewCommandToPixels(benchmark::State& state, const std::filesystem::path
     return;
   }
   program.Open(document);
+  // The paints of the preview's canvas, where its page is drawn and shown.
+  PaintWatch canvasPaints([](wxWindow* w, const wxRegion&) {
+    wxPrintPreviewBase* preview = OpenPreview();
+    return preview && w == preview->GetCanvas();
+  });
   double first = -1;
   for (auto _ : state) {
+    canvasPaints.Take();
     const auto start = Clock::now();
     program.Menu(ID_FILE_PRINT_PREVIEW);
+    // Done when a canvas paint has ended with a page drawn: that paint showed it.
     const bool painted = PumpUntil(
-        [] {
+        [&] {
+          if (canvasPaints.Take() == 0) return false;
           PatternPrintout* p = OpenPreviewPrintout();
           return p && p->pagesDrawn() > 0;
         },
         60);
+    SyncWithServer();
     const double seconds = Seconds(start, Clock::now());
     state.SetIterationTime(seconds);
     if (first < 0) first = seconds;
-    if (!painted) state.SkipWithError("the preview drew no page");
+    if (!painted) state.SkipWithError("the preview showed no page");
     RefreshOpenPreview(kHintNewDocument);
     PumpUntil([] { return OpenPreviewPrintout() == nullptr; }, 5);
     PumpUntil([] { return false; }, 0.3);
@@ -163,18 +215,24 @@ BENCHMARK(BM_PreviewWindowOnePage5000)->UseManualTime()->Unit(benchmark::kMillis
 // What the PDF export's progress window showed, and when (seconds from the command).
 struct ProgressTimes {
   Clock::time_point start;
-  double firstText = -1;    // its text first painted
+  double firstText = -1;    // its text first painted and sent to the X server
   double longestStill = 0;  // the longest time the painted bar stood at one place
   double lastMove = 0;
 };
 
-// A progress window that notes when what it was told reached the screen (at each pump, where
-// the windows paint).
+// A progress window that notes when what it was told reached the screen: its text when the
+// label's first paint with a text has ended and been sent to the X server, its bar at each pump
+// (where the windows paint).
 class TimedProgress : public IProgressWindow {
  public:
   TimedProgress(std::unique_ptr<IProgressWindow> window, ProgressTimes& times)
-      : window_(std::move(window)), times_(times) {}
-  bool BeginModal(const std::wstring& title, bool smooth) override { return window_->BeginModal(title, smooth); }
+      : window_(std::move(window)), times_(times),
+        labelPaints_([this](wxWindow* w, const wxRegion& region) { return LabelPainted(w, region); }) {}
+  bool BeginModal(const std::wstring& title, bool smooth) override {
+    const bool begun = window_->BeginModal(title, smooth);
+    if (auto* p = dynamic_cast<CProgressWnd*>(window_.get()); p && p->window()) label_ = FindLabel(p->window());
+    return begun;
+  }
   void SetRange(int lower, int upper, int step) override { window_->SetRange(lower, upper, step); }
   int SetPos(int pos) override {
     pos_ = pos;
@@ -182,18 +240,22 @@ class TimedProgress : public IProgressWindow {
   }
   int StepIt() override { return window_->StepIt(); }
   void SetText(const std::wstring& text) override {
-    text_ = !text.empty();
     // "n / N ページ目を出力中...": the export ends once page 3 is begun.
     if (std::wcstol(text.c_str(), nullptr, 10) >= 3) stop_ = true;
     window_->SetText(text);
+    labelPaints_.Take();
+    text_ = !text.empty();
   }
   void Clear() override { window_->Clear(); }
   void Show() override { window_->Show(); }
   void Hide() override { window_->Hide(); }
   void PumpMessages(bool cancelOnEsc) override {
     window_->PumpMessages(cancelOnEsc);
+    if (labelPaints_.Take() > 0 && text_ && times_.firstText < 0) {
+      SyncWithServer();
+      times_.firstText = Seconds(times_.start, Clock::now());
+    }
     const double now = Seconds(times_.start, Clock::now());
-    if (text_ && times_.firstText < 0) times_.firstText = now;
     if (pos_ != shownPos_) {
       times_.longestStill = std::max(times_.longestStill, now - times_.lastMove);
       times_.lastMove = now;
@@ -203,8 +265,26 @@ class TimedProgress : public IProgressWindow {
   bool IsCancelled() const override { return stop_ || window_->IsCancelled(); }
 
  private:
+  // The text line of the progress window.
+  static wxWindow* FindLabel(wxWindow* w) {
+    if (dynamic_cast<wxStaticText*>(w)) return w;
+    for (wxWindow* child : w->GetChildren())
+      if (wxWindow* found = FindLabel(child)) return found;
+    return nullptr;
+  }
+  // A native label is drawn with the window it sits on: a paint of that window over the label's
+  // place paints the label.
+  bool LabelPainted(wxWindow* w, const wxRegion& region) const {
+    if (!label_) return false;
+    if (w == label_) return true;
+    if (w != label_->GetParent()) return false;
+    return region.Contains(label_->GetRect()) != wxOutRegion;
+  }
+
   std::unique_ptr<IProgressWindow> window_;
   ProgressTimes& times_;
+  wxWindow* label_ = nullptr;
+  PaintWatch labelPaints_;
   bool text_ = false;
   bool stop_ = false;
   int pos_ = 0, shownPos_ = 0;

@@ -2,20 +2,33 @@
 // tool-bar button or menu item sends) to the window's new pixels, that is until every paint the
 // toggle causes, in either view, has ended and the X server has received what it blitted. The
 // program runs in this process with its main window at 1280 x 1024, split in the middle, on the
-// software renderer, with the document of 200,000 faces (2,528 parts on 12 x 11 A4 pages) open;
-// the 2D view shows the whole pattern fitted, or one page of it filling the view.
+// software renderer; the 2D view shows the whole pattern fitted, or one page of it (the page
+// holding the most faces) filling the view. Switching on and switching off are timed apart; a
+// toggle that paints nothing fails.
 //
-// Goals: a toggle zoomed to one page within 0.3 s, fitted within 1 s.
+// Documents (range 0): 0 the flat grid of 200,000 faces (2,528 parts on 12 x 11 A4 pages);
+// 1, 2, 3 a sphere of quads (triangles round the poles) with a texture, unfolded into parts with
+// their flaps over several pages, of about 5,000, 20,000 and 200,000 faces.
+//
+// Goals: at 5,000 and 20,000 faces every toggle within 0.15 s, fitted and on one page; at
+// 200,000 faces within 1 s fitted and 0.5 s on one page.
 //
 // Counters: paints2d / paints3d, the paints of each view a toggle caused; first_paint_ms, the
 // time until the first paint began (the command and what it sets off before drawing);
-// paint2d_ms / paint3d_ms, the time spent in each view's paints. Needs a display (xvfb-run).
+// paint2d_ms / paint3d_ms, the time spent in each view's paints; first_ms, the first toggle of
+// the run (run one benchmark per process to see the first of the program).
 //
-// Toggles (range 0): 0 texture and colour, 1 fold-line emphasis, 2 overlap paint, 3 edge
-// numbers, 4 flaps, 5 page numbers, 6 grid. Range 1: 0 fitted, 1 one page. Range 2: 0 the
-// command as a tool-bar button sends it; 1 picked from the View menu with the keyboard (the menu
-// opened, the item chosen, then the time from the Return key; the menu closing uncovers the
-// views), for the toggles the menu holds (flaps and grid have no item in this edition).
+// Toggles (range 1): 0 texture and colour, 1 fold-line emphasis, 2 overlap paint, 3 edge
+// numbers, 4 flaps, 5 page numbers, 6 grid, 7 assembled size, 8 cut highlight, 9 lighting,
+// 10 part names, 11 print line darkness. Range 2: 0 fitted, 1 one page. Range 3: 1 the toggle
+// switches on, 0 off. Range 4: 0 the command as a tool-bar button sends it; 1 picked from the
+// View menu with the keyboard (the menu opened, the item chosen, then the time from the Return
+// key; the menu closing uncovers the views), for the toggles the menu holds (flaps and grid
+// have no item in this edition), on the flat grid.
+//
+// The documents are written at the first run that needs them; with TV_BENCH_DOCUMENTS naming a
+// folder they are kept there for the next process (the 200,000-face sphere takes a while to
+// unfold). Needs a display (xvfb-run).
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -25,16 +38,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
 #include "app/CModelviewerDoc.h"
 #include "core/PMdoc.h"
+#include "core/Settings.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMobject.h"
 #include "core/pattern/TKsheet.h"
+#include "core/unfold/CUnfolder.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "platform/codepage.h"
 #include "support/DocBuilder.h"
@@ -42,6 +62,7 @@
 #include "support/ReturningUser.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
+#include "views/DisplayState.h"
 #include "views/UpdateHints.h"
 
 // Xlib's round trip; its header's macros (None, Bool, Status) would clash with our names.
@@ -54,10 +75,28 @@ using Clock = std::chrono::steady_clock;
 CModelviewerApp* g_app = nullptr;
 std::filesystem::path g_folder;
 
-constexpr unsigned kToggleCommands[] = {32837, 32954, 32845, 32815, 32822, 32856, 32914};
-// Where each toggle stands in the View menu (items counted from the first, separators not), or
-// -1 without an item.
-constexpr int kViewMenuItem[] = {0, 1, 3, 4, -1, 7, -1};
+// The display toggles: the command, where it stands in the View menu (items counted from the
+// first, separators not; -1 without an item) and whether its switch is on.
+struct Toggle {
+  unsigned command;
+  int viewMenuItem;
+  bool (*on)();
+};
+const Toggle kToggles[] = {
+    {32837, 0, [] { return g_faceDisplayMode == 0; }},
+    {32954, 1, [] { return g_emphasizeFoldLines; }},
+    {32845, 3, [] { return g_pmdoc && g_pmdoc->overlapPaint; }},
+    {32815, 4, [] { return g_pmdoc && g_pmdoc->bDrawNumber; }},
+    {32822, -1, [] { return g_pmdoc && g_pmdoc->bDrawFlap; }},
+    {32856, 7, [] { return g_showPageNumbers; }},
+    {32914, -1, [] { return g_showGrid; }},
+    {32958, 2, [] { return bShowAssembledSizeOnScreen; }},
+    {32843, 5, [] { return iPartsSeparateIndex != 0; }},
+    {32779, 6, [] { return g_lighting; }},
+    {32927, 8, [] { return bDispPartsName; }},
+    {32935, 10, [] { return bApplyTransparencyToEdgeDraw; }},
+};
+constexpr int kToggleCount = static_cast<int>(std::size(kToggles));
 
 // What the views did since the last Reset.
 struct PaintLog {
@@ -106,6 +145,51 @@ Clock::time_point PumpUntilQuiet(Clock::time_point from, int quietMs) {
   return lastPixels;
 }
 
+// A closed sphere of quads (triangles round the poles) with a texture, unfolded with its flaps and
+// laid out on its pages as the unfold command does it.
+bool WriteSphere(const std::filesystem::path& path, int rings, int segments) {
+  auto doc = tvtest::MakeDocument();
+  PMobject* sphere = tvtest::AddQuadSphere(*doc->model, rings, segments);
+  const int texture = tvtest::AddTexturedMaterial(*doc->model, L"texture", 256);
+  for (PMface* face : sphere->faces) face->material = texture;
+  tvtest::FinishModel(*doc->model);
+  doc->patternScale = 100.0;
+  if (!UnfoldDocument(*doc) || !doc->sheet) return false;
+  doc->UpdatePageCount(true);
+  return SaveWorkInfoV4(Utf8ToWide(path.string()), doc.get()) == 0;
+}
+
+constexpr int kDocumentCount = 4;
+
+// The file of document `which`, written when it does not exist yet.
+std::filesystem::path DocumentFile(int which) {
+  static const char* const names[kDocumentCount] = {"grid_200000_v1.tvd", "quad_sphere_5000_v1.tvd",
+                                                    "quad_sphere_20000_v1.tvd", "quad_sphere_200000_v1.tvd"};
+  const char* kept = std::getenv("TV_BENCH_DOCUMENTS");
+  const std::filesystem::path folder = kept && *kept ? std::filesystem::path(kept) : g_folder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path path = folder / names[which];
+  if (std::filesystem::is_regular_file(path)) return path;
+  const std::filesystem::path part = path.string() + ".part";
+  bool written = false;
+  switch (which) {
+    case 0: {
+      auto doc = tvtest::MakeDocument();
+      tvtest::AddPartRowsPattern(*doc, 316, 40, 6.3, 2.9);
+      written = SaveWorkInfoV4(Utf8ToWide(part.string()), doc.get()) == 0;
+      break;
+    }
+    case 1: written = WriteSphere(part, 51, 100); break;     // 5,100 faces
+    case 2: written = WriteSphere(part, 101, 200); break;    // 20,200 faces
+    case 3: written = WriteSphere(part, 317, 632); break;    // 200,344 faces
+    default: break;
+  }
+  if (!written) return {};
+  std::filesystem::rename(part, path, ec);
+  return ec ? std::filesystem::path() : path;
+}
+
 class RunningProgram {
  public:
   static RunningProgram& Get() {
@@ -115,15 +199,40 @@ class RunningProgram {
   bool ok() const { return ok_; }
   CMainFrame* frame() const { return g_app->mainFrame(); }
 
-  // The 2D view fitted (hint 4) or zoomed so that one page in the middle of the grid fills it.
+  // Document `which` open in the program (opened when another one is).
+  bool Open(int which) {
+    if (!ok_) return false;
+    if (open_ == which) return true;
+    const std::filesystem::path path = DocumentFile(which);
+    if (path.empty()) return false;
+    g_app->OpenDocumentFile(Utf8ToWide(path.string()));
+    PumpUntilQuiet(Clock::now(), 500);
+    if (!g_pmdoc || !g_pmdoc->sheet || g_pmdoc->sheet->parts.empty()) return false;
+    open_ = which;
+    return true;
+  }
+
+  // The 2D view fitted (hint 4) or zoomed so that the page holding the most faces fills it.
   void Zoom(int onePage) {
     CTenkaizuView* view = frame()->patternView();
     view->OnUpdate(kHintFitPattern);
     if (onePage) {
       PatternViewCore& core = view->core();
       const PageGrid g = core.viewport.Grid();
+      const double pw = g.PrintableWidth(), ph = g.PrintableHeight();
+      std::vector<int> faces(static_cast<std::size_t>(std::max(1, g.nc * g.nr)), 0);
+      for (const TKpart* part : g_pmdoc->sheet->parts)
+        for (const PMface* face : part->faces) {
+          if (face->corners.empty()) continue;
+          const Point2& p = face->corners[0]->pos2d;
+          const int c = static_cast<int>(std::floor((part->x + p.x) / pw));
+          const int r = static_cast<int>(std::floor((part->y + p.y) / ph));
+          if (c >= 0 && r >= 0 && c < g.nc && r < g.nr) ++faces[static_cast<std::size_t>(r * g.nc + c)];
+        }
+      const int best = static_cast<int>(std::max_element(faces.begin(), faces.end()) - faces.begin());
+      const int column = g.nc > 0 ? best % g.nc : 0, row = g.nc > 0 ? best / g.nc : 0;
       core.viewport.zoom = std::min((core.viewport.clientWidth - 60) / g.W, (core.viewport.clientHeight - 60) / g.H);
-      const double px = g.PrintableWidth() * (g.nc / 2 + 0.5), py = g.PrintableHeight() * (g.nr / 2 + 0.5);
+      const double px = pw * (column + 0.5), py = ph * (row + 0.5);
       core.viewport.panX = g.GW / 2 - g.ms - px;
       core.viewport.panY = g.GH / 2 - g.mt - py;
       core.UpdateProjection();
@@ -134,13 +243,6 @@ class RunningProgram {
 
  private:
   RunningProgram() {
-    // The document is written once; a second run of the program finds it.
-    const std::filesystem::path path = g_folder / "big.tvd";
-    {
-      auto doc = tvtest::MakeDocument();
-      tvtest::AddPartRowsPattern(*doc, 316, 40, 6.3, 2.9);
-      if (SaveWorkInfoV4(Utf8ToWide(path.string()), doc.get()) != 0) return;
-    }
     if (!g_app->CallOnInit()) return;
     CMainFrame* f = frame();
     if (!f) return;
@@ -150,14 +252,21 @@ class RunningProgram {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     f->SetSize(0, 0, 1280, 1024);
-    g_app->OpenDocumentFile(Utf8ToWide(path.string()));
     Watch(f->modelView(), 0);
     Watch(f->patternView(), 1);
     PumpUntilQuiet(Clock::now(), 500);
-    ok_ = g_pmdoc && g_pmdoc->sheet && !g_pmdoc->sheet->parts.empty();
+    ok_ = true;
   }
   bool ok_ = false;
+  int open_ = -1;
 };
+
+// Sends a toggle's command as a tool-bar button does.
+void SendCommand(CMainFrame* frame, unsigned command) {
+  wxCommandEvent event(wxEVT_MENU, CMainFrame::WindowIdOf(command));
+  event.SetEventObject(frame);
+  frame->ProcessWindowEvent(event);
+}
 
 void BM_ToggleToWindowPixels(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
@@ -166,30 +275,42 @@ void BM_ToggleToWindowPixels(benchmark::State& state) {
   }
   RunningProgram& program = RunningProgram::Get();
   if (!program.ok()) {
-    state.SkipWithError("the program did not start with the document");
+    state.SkipWithError("the program did not start");
     return;
   }
-  program.Zoom(static_cast<int>(state.range(1)));
-  const unsigned command = kToggleCommands[state.range(0)];
-  const int menuItem = kViewMenuItem[state.range(0)];
-  const bool byMenu = state.range(2) != 0;
-  if (byMenu && menuItem < 0) {
+  if (!program.Open(static_cast<int>(state.range(0)))) {
+    state.SkipWithError("the document could not be made or opened");
+    return;
+  }
+  const Toggle& toggle = kToggles[state.range(1)];
+  program.Zoom(static_cast<int>(state.range(2)));
+  const bool switchOn = state.range(3) != 0;
+  const bool byMenu = state.range(4) != 0;
+  if (byMenu && toggle.viewMenuItem < 0) {
     state.SkipWithError("the View menu has no item for this toggle");
     return;
   }
   CMainFrame* frame = program.frame();
+  const bool wasOn = toggle.on();
+  auto settle = [&](bool on) {
+    if (toggle.on() == on) return;
+    SendCommand(frame, toggle.command);
+    PumpUntilQuiet(Clock::now(), 300);
+  };
   PaintLog total;
-  double firstPaintMs = 0;
+  double firstPaintMs = 0, firstMs = -1;
+  bool painted = true, switched = true;
   for (auto _ : state) {
+    state.PauseTiming();
+    settle(!switchOn);
     Clock::time_point start;
     if (byMenu) {
-      state.PauseTiming();
       wxUIActionSimulator keys;
       frame->Raise();
       keys.MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(200, 300));
       keys.Char('v', wxMOD_ALT);
       PumpUntilQuiet(Clock::now(), 300);
-      for (int i = 0; i < menuItem; ++i) keys.Char(WXK_DOWN);
+      for (int i = 0; i < toggle.viewMenuItem; ++i) keys.Char(WXK_DOWN);
       PumpUntilQuiet(Clock::now(), 300);
       g_log.Reset();
       state.ResumeTiming();
@@ -197,33 +318,46 @@ void BM_ToggleToWindowPixels(benchmark::State& state) {
       keys.Char(WXK_RETURN);
     } else {
       g_log.Reset();
+      state.ResumeTiming();
       start = Clock::now();
-      wxCommandEvent event(wxEVT_MENU, CMainFrame::WindowIdOf(command));
-      event.SetEventObject(frame);
-      frame->ProcessWindowEvent(event);
+      SendCommand(frame, toggle.command);
     }
     const Clock::time_point pixels = PumpUntilQuiet(start, 300);
-    state.SetIterationTime(std::chrono::duration<double>(pixels - start).count());
+    const double seconds = std::chrono::duration<double>(pixels - start).count();
+    state.SetIterationTime(seconds);
+    if (firstMs < 0) firstMs = seconds * 1000;
+    if (!g_log.any) painted = false;
+    if (toggle.on() != switchOn) switched = false;
     if (g_log.any) firstPaintMs += std::chrono::duration<double, std::milli>(g_log.firstStart - start).count();
     for (int v = 0; v < 2; ++v) {
       total.paints[v] += g_log.paints[v];
       total.busyMs[v] += g_log.busyMs[v];
     }
   }
+  settle(wasOn);
+  if (!switched) state.SkipWithError("the command did not switch the toggle");
+  if (!painted) state.SkipWithError("the toggle painted nothing");
   const double n = static_cast<double>(state.iterations());
   state.counters["paints3d"] = total.paints[0] / n;
   state.counters["paints2d"] = total.paints[1] / n;
   state.counters["paint3d_ms"] = total.busyMs[0] / n;
   state.counters["paint2d_ms"] = total.busyMs[1] / n;
   state.counters["first_paint_ms"] = firstPaintMs / n;
+  state.counters["first_ms"] = firstMs;
 }
-BENCHMARK(BM_ToggleToWindowPixels)
-    ->ArgNames({"toggle", "onepage", "menu"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {0}})
-    ->ArgsProduct({{0, 1, 2, 3, 5}, {0, 1}, {1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(4);
+
+void ToggleArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"doc", "toggle", "onepage", "on", "menu"});
+  for (int doc = 0; doc < kDocumentCount; ++doc)
+    for (int t = 0; t < kToggleCount; ++t)
+      for (int onePage : {0, 1})
+        for (int on : {1, 0}) b->Args({doc, t, onePage, on, 0});
+  for (int t = 0; t < kToggleCount; ++t)
+    if (kToggles[t].viewMenuItem >= 0)
+      for (int onePage : {0, 1})
+        for (int on : {1, 0}) b->Args({0, t, onePage, on, 1});
+}
+BENCHMARK(BM_ToggleToWindowPixels)->Apply(ToggleArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/geometry/Matrix4.h"
 #include "core/geometry/Point3.h"
 #include "views/ModelCamera.h"
+#include "views/ModelGLBatches.h"
 
 class PMdoc;
 class PMedge;
@@ -88,8 +89,6 @@ class ModelViewCore {
   void RenderFoldAnimation();
   void RenderWithPattern();
   void RenderModel();
-  void DrawModelEdge(PMhalfedge* corner, int animation);
-  void DrawEdgeLine(PMhalfedge* corner);
   void ApplyFaceMaterial(int materialIndex);
   void DrawMaterialHighlight();
   void DrawMoveGizmo(const Point3& point);
@@ -98,6 +97,8 @@ class ModelViewCore {
   // Draws the dimension line and returns its label point; a line or offset of zero length
   // draws nothing and gives a non-finite point (the label is then skipped).
   Point3 DrawDimensionLine(const Point3& from, const Point3& to, const Point3& offsetDirection);
+  // Whether a part (or its topmost group) is selected.
+  static bool PartSelected(const class TKpart* part);
   // The size labels on the finished frame (after the read-back), when shown.
   void DrawSizeLabels(cairo_t* cr);
   // Textures of every model material with a GL image but no texture, in this view's context.
@@ -144,26 +145,22 @@ class ModelViewCore {
   Point3 CornerPosition(const PMhalfedge* c, bool separated) const;
   // Whether the model is drawn through the sheet's parts at separated positions.
   bool HasPattern() const;
-  void DrawFace(const PMface* f, bool separated, bool texCoords, bool shade, double shadeFactor, bool reversed);
-  // Whether a part (or its topmost group) is selected.
-  static bool PartSelected(const class TKpart* part);
+  // The passes drawn from the arrays (`layout` a ModelGLBatches::Layout): the front faces in a
+  // face display mode, the veil of the fold-line emphasis over them and the back sides.
+  void DrawFrontFaces(int mode);
+  void DrawEmphasisVeil();
+  void DrawBackFaces(int layout, int mode);
+  // Follows the calls of the vertex-by-vertex drawing of this frame through CarriedAttributes:
+  // which front faces (carriedFront_, by front step) and whether the back sides (carriedBack_)
+  // had their colour with every vertex.
+  void FollowCarriedColour(int layout, int mode, bool veil);
   void LeftClick(const ModelMouse& m, int x, int y);
 
-  // Consecutive triangles and lines go into one glBegin/glEnd: a frame of a large model is
-  // otherwise dominated by the per-primitive calls. EndBatch closes the open primitive; it must
-  // run before any call that is not allowed inside glBegin/glEnd.
-  void BeginBatch(unsigned mode);
-  void EndBatch();
-  void SetLineWidth(float width);
-  int batchMode_ = -1;
-  // While the fold animation draws, the pose of the face being drawn: its corners, normal and
-  // edges are moved on the CPU so every face goes into one batch (a matrix change per face
-  // flushes the batch, and thirty thousand small draws a frame cost a software renderer more
-  // than the drawing).
-  const Matrix4* pose_ = nullptr;
-  void PosedVertex(double x, double y, double z);
-  void PosedNormal(double x, double y, double z);
-  float lineWidth_ = -1;
+  // The model as vertex arrays, kept while what they were made from stays the same.
+  ModelGLBatches batches_;
+  std::vector<char> carriedFront_;
+  bool carriedBack_ = false;
+  std::vector<float> carriedColour_;  // a colour for every corner, written for the draws that give one
   const PMmaterial* lastMaterial_ = nullptr;  // applied by ApplyFaceMaterial in this pass
 
   Host host_;

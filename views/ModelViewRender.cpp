@@ -1,9 +1,13 @@
 // What the 3D view draws in one frame.
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/Selection.h"
@@ -20,6 +24,7 @@
 #include "core/pattern/TKsheet.h"
 #include "platform/gdi/CairoDrawContext.h"
 #include "views/CColorHolder.h"
+#include "views/CarriedAttributes.h"
 #include "views/DisplayState.h"
 #include "views/ModelViewCore.h"
 #include "views/SizeLabelText.h"
@@ -63,47 +68,6 @@ void Cone(GLUquadric* q, double base, double height, int slices) {
 }
 
 }  // namespace
-
-void ModelViewCore::BeginBatch(unsigned mode) {
-  if (batchMode_ == static_cast<int>(mode)) return;
-  EndBatch();
-  glBegin(mode);
-  batchMode_ = static_cast<int>(mode);
-}
-
-void ModelViewCore::PosedVertex(double x, double y, double z) {
-  if (!pose_) {
-    glVertex3d(x, y, z);
-    return;
-  }
-  const double* m = pose_->m;
-  glVertex3d(m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
-             m[8] * x + m[9] * y + m[10] * z + m[11]);
-}
-
-// Poses are rigid (rotations and translations), so the linear part turns normals as the
-// fixed-function pipeline's inverse transpose would.
-void ModelViewCore::PosedNormal(double x, double y, double z) {
-  if (!pose_) {
-    glNormal3d(x, y, z);
-    return;
-  }
-  const double* m = pose_->m;
-  glNormal3d(m[0] * x + m[1] * y + m[2] * z, m[4] * x + m[5] * y + m[6] * z, m[8] * x + m[9] * y + m[10] * z);
-}
-
-void ModelViewCore::EndBatch() {
-  if (batchMode_ == -1) return;
-  glEnd();
-  batchMode_ = -1;
-}
-
-void ModelViewCore::SetLineWidth(float width) {
-  if (width == lineWidth_) return;
-  EndBatch();
-  glLineWidth(width);
-  lineWidth_ = width;
-}
 
 bool ModelViewCore::PartSelected(const TKpart* part) {
   if (!part) return false;
@@ -198,8 +162,6 @@ void ModelViewCore::RenderScene() {
   glEnable(GL_LIGHT0);
   glClearDepth(1);
   glClear(GL_DEPTH_BUFFER_BIT);
-  batchMode_ = -1;
-  lineWidth_ = -1;
   lastMaterial_ = nullptr;
   glEnable(GL_BLEND);
   glEnable(GL_LINE_SMOOTH);
@@ -212,39 +174,10 @@ void ModelViewCore::RenderScene() {
     RenderModel();
 }
 
-void ModelViewCore::DrawFace(const PMface* f, bool separated, bool texCoords, bool shade, double shadeFactor,
-                             bool reversed) {
-  const size_t n = f->corners.size();
-  if (n < 3) return;
-  if (n == 3) {
-    BeginBatch(GL_TRIANGLES);
-  } else {
-    EndBatch();
-    glBegin(GL_POLYGON);
-  }
-  if (reversed)
-    PosedNormal(-f->normal.x, -f->normal.y, -f->normal.z);
-  else
-    PosedNormal(f->normal.x, f->normal.y, f->normal.z);
-  for (size_t k = 0; k < n; ++k) {
-    const PMhalfedge* c = f->corners[reversed ? n - 1 - k : k];
-    if (texCoords) glTexCoord2d(c->u, c->v);
-    if (shade)
-      glColor3f(static_cast<float>(c->shade[0] * shadeFactor), static_cast<float>(c->shade[1] * shadeFactor),
-                static_cast<float>(c->shade[2] * shadeFactor));
-    if (separated)
-      PosedVertex(c->exploded.x, c->exploded.y, c->exploded.z);
-    else
-      PosedVertex(c->vertex->x, c->vertex->y, c->vertex->z);
-  }
-  if (n != 3) glEnd();
-}
-
 void ModelViewCore::ApplyFaceMaterial(int materialIndex) {
   PMdoc* doc = Doc();
   PMmaterial* m = ResolveMaterial(doc->model, materialIndex);
   if (m == lastMaterial_) return;
-  EndBatch();
   lastMaterial_ = m;
   if (EnsureTexture(m)) {
     doc->plainMaterial.Apply();
@@ -258,85 +191,325 @@ void ModelViewCore::ApplyFaceMaterial(int materialIndex) {
 }
 
 namespace {
+
 void SetLighting(int mode) {
   if (g_lighting && mode != 2)
     glEnable(GL_LIGHTING);
   else
     glDisable(GL_LIGHTING);
 }
+
+// What a pass of faces gives OpenGL with each corner besides its position.
+enum CornerAttributes : unsigned {
+  kFrontNormal = 1,   // the face's normal
+  kBackNormal = 2,    // its reverse
+  kTexCoords = 4,
+  kShade = 8,         // the corner's shade as colour
+  kBackShade = 16,    // the shade times 0.7
+  kVertexColour = 32, // the current colour, given with every vertex (CarriedAttributes)
+};
+
+// Draws the triangles `indices[first, first + count)` of the corner arrays with the attributes
+// asked for, and leaves the current normal, texture coordinates and colour at those of the last
+// vertex, as giving each vertex by itself left them. `colour` is the value of kVertexColour,
+// written for the corners drawn into `scratch`.
+void DrawCorners(const ModelGLBatches& b, const std::vector<unsigned>& indices, std::size_t first, std::size_t count,
+                 unsigned attributes, const float* colour = nullptr, std::vector<float>* scratch = nullptr) {
+  if (count == 0) return;
+  const std::vector<ModelCorner>& c = b.corners();
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(ModelCorner), &c[0].x);
+  if (attributes & (kFrontNormal | kBackNormal)) {
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, sizeof(ModelCorner), (attributes & kBackNormal) ? &c[0].bx : &c[0].nx);
+  }
+  if (attributes & kTexCoords) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ModelCorner), &c[0].u);
+  }
+  if (attributes & kShade) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, sizeof(ModelCorner), &c[0].r);
+  } else if (attributes & kBackShade) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, b.backShades().data());
+  } else if ((attributes & kVertexColour) && colour && scratch) {
+    scratch->resize(c.size() * 3);
+    for (std::size_t i = first; i < first + count; ++i)
+      for (int k = 0; k < 3; ++k) (*scratch)[3 * static_cast<std::size_t>(indices[i]) + k] = colour[k];
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, scratch->data());
+  }
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices.data() + first);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  const unsigned last = indices[first + count - 1];
+  const ModelCorner& v = c[last];
+  if (attributes & kBackNormal)
+    glNormal3f(v.bx, v.by, v.bz);
+  else if (attributes & kFrontNormal)
+    glNormal3f(v.nx, v.ny, v.nz);
+  if (attributes & kTexCoords) glTexCoord2f(v.u, v.v);
+  if (attributes & kShade)
+    glColor3f(v.r, v.g, v.b);
+  else if (attributes & kBackShade)
+    glColor3fv(&b.backShades()[3 * static_cast<std::size_t>(last)]);
+}
+
+void DrawCorners(const ModelGLBatches& b, const std::vector<unsigned>& indices, unsigned attributes) {
+  DrawCorners(b, indices, 0, indices.size(), attributes);
+}
+
+// Smoothed lines go in draws of at most this many vertices: the software renderer's line
+// smoothing walks the vertices of the draw it is in each time its small output buffer fills.
+constexpr GLsizei kLineDrawVertices = 256;
+
+// The edge lines, run by run of one width, and the colour of the last edge left current.
+void DrawEdgeLines(const ModelGLBatches& b) {
+  const std::vector<ModelLineVertex>& v = b.lines();
+  if (!v.empty()) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(ModelLineVertex), &v[0].x);
+    glColorPointer(3, GL_FLOAT, sizeof(ModelLineVertex), &v[0].r);
+    std::vector<GLint> firsts;
+    std::vector<GLsizei> counts;
+    for (const ModelGLBatches::WidthRun& run : b.lineRuns()) {
+      if (run.count <= 0) continue;
+      glLineWidth(run.width);
+      if (run.ownColour > 0) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor3fv(&v[static_cast<std::size_t>(run.first)].r);
+        glDrawArrays(GL_LINES, run.first, run.ownColour);
+        glEnableClientState(GL_COLOR_ARRAY);
+      }
+      firsts.clear();
+      counts.clear();
+      for (GLsizei done = run.ownColour; done < run.count; done += kLineDrawVertices) {
+        firsts.push_back(run.first + done);
+        counts.push_back(std::min(kLineDrawVertices, run.count - done));
+      }
+      if (!firsts.empty())
+        glMultiDrawArrays(GL_LINES, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+  }
+  if (b.setsLineColour()) glColor3fv(b.lastLineColour());
+}
+
 }  // namespace
+
+void ModelViewCore::FollowCarriedColour(int layout, int mode, bool veil) {
+  using A = CarriedAttributes;
+  using Layout = ModelGLBatches::Layout;
+  const ModelGLBatches& b = batches_;
+  PMdoc* doc = Doc();
+  const std::vector<ModelGLBatches::FrontStep>& steps = b.frontSteps();
+  carriedFront_.assign(steps.size(), 0);
+  A calls;  // a frame starts with nothing pending
+  bool lighting = g_lighting && mode != 2;
+  bool texture = false;  // the frame before ended with texturing off
+  const PMmaterial* last = nullptr;
+  bool batch = false;
+  auto endBatch = [&] {
+    if (!batch) return;
+    calls.End();
+    batch = false;
+  };
+  // A face as DrawFace gave it; whether its vertices carried the colour.
+  auto face = [&](int n, bool texCoords, bool shade) {
+    if (n < 3) return false;
+    if (n == 3) {
+      if (!batch) calls.Begin(A::kTriangles);
+      batch = true;
+    } else {
+      endBatch();
+      calls.Begin(A::kPolygon);
+    }
+    calls.Set(A::kNormal, 3);
+    if (texCoords) calls.Set(A::kTexCoord, 2);
+    if (shade) calls.Set(A::kColour, 3);
+    calls.Vertices(n);
+    const bool carried = calls.Carries(A::kColour);
+    if (n != 3) calls.End();
+    return carried;
+  };
+  auto apply = [&] {  // PMmaterial::Apply: glColor3f, glMaterialfv
+    calls.Set(A::kColour, 3);
+    calls.Set(A::kMaterial, 4);
+  };
+  auto change = [&](bool real) {
+    if (real) calls.StateChange();
+  };
+  const bool animation = layout == static_cast<int>(Layout::Animation);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const ModelGLBatches::FrontStep& step = steps[i];
+    if (step.corners < 0) {
+      if (mode == 1) {
+        if (animation) endBatch();
+        apply();
+      }
+      continue;
+    }
+    if (mode == 0) {
+      PMmaterial* m = ResolveMaterial(doc->model, step.material);
+      if (m != last) {
+        endBatch();
+        last = m;
+        // Binding a texture changes state even when it is bound already: the contexts of the
+        // two views share their textures.
+        if (EnsureTexture(m)) {
+          apply();
+          change(!texture);
+          texture = true;
+          change(true);
+        } else {
+          change(texture);
+          texture = false;
+          change(true);
+          apply();
+        }
+      }
+    }
+    carriedFront_[i] = face(step.corners, true, mode == 2);
+  }
+  endBatch();
+  if (veil) {
+    calls.StateChange();  // polygon offset (2, 2)
+    calls.Set(A::kColour, 3);
+    apply();
+    for (const ModelGLBatches::FrontStep& step : steps)
+      if (step.corners >= 0) face(step.corners, false, false);
+    endBatch();
+    calls.StateChange();  // polygon offset (2, 5)
+    lighting = !animation && layout == static_cast<int>(Layout::Pattern) ? true : g_lighting && mode != 2;
+    texture = false;
+  }
+  if (layout == static_cast<int>(Layout::Pattern)) {
+    // The checked faces: lighting and texturing off, the edit colour (glColor3ub gives four
+    // values), each face from the front and from behind.
+    change(lighting);
+    change(texture);
+    calls.Set(A::kColour, 4);
+    for (int n : b.checkedCorners()) {
+      face(n, false, false);
+      face(n, false, false);
+    }
+    endBatch();
+    apply();  // the grey material
+    calls.Set(A::kColour, 3);
+  } else if (layout == static_cast<int>(Layout::Model)) {
+    change(texture);
+    apply();
+    calls.Set(A::kColour, 3);
+  } else {
+    change(texture);
+    calls.Set(A::kColour, 3);
+    apply();
+    calls.Set(A::kColour, 3);
+  }
+  calls.Begin(A::kTriangles);  // the first back side
+  carriedBack_ = calls.Carries(A::kColour);
+}
+
+// The front faces in the face display mode, material by material in mode 0.
+void ModelViewCore::DrawFrontFaces(int mode) {
+  PMdoc* doc = Doc();
+  const ModelGLBatches& b = batches_;
+  if (mode != 0) glDisable(GL_TEXTURE_2D);
+  lastMaterial_ = nullptr;
+  if (mode == 1 && b.anyGroup()) doc->plainMaterial.Apply();
+  const unsigned attributes = kFrontNormal | kTexCoords | (mode == 2 ? kShade : 0u);
+  // Without light the colour shows: given with every vertex where the drawing carried it.
+  const bool unlit = mode != 2 && !g_lighting;
+  const std::vector<ModelGLBatches::FrontStep>& steps = b.frontSteps();
+  float colour[3] = {doc->plainMaterial.baseColor[0], doc->plainMaterial.baseColor[1], doc->plainMaterial.baseColor[2]};
+  std::size_t runFirst = 0, runEnd = 0;
+  bool runCarried = false;
+  auto flush = [&] {
+    if (runEnd > runFirst)
+      DrawCorners(b, b.front(), runFirst, runEnd - runFirst, attributes | (runCarried ? kVertexColour : 0u), colour,
+                  &carriedColour_);
+    runFirst = runEnd;
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const ModelGLBatches::FrontStep& step = steps[i];
+    if (step.corners < 0) continue;
+    const bool carried = unlit && i < carriedFront_.size() && carriedFront_[i];
+    if (PMmaterial* m = mode == 0 ? ResolveMaterial(doc->model, step.material) : nullptr; m && m != lastMaterial_) {
+      flush();
+      ApplyFaceMaterial(step.material);
+      const float* base = EnsureTexture(m) ? doc->plainMaterial.baseColor : m->baseColor;
+      for (int k = 0; k < 3; ++k) colour[k] = base[k];
+    }
+    if (carried != runCarried) {
+      flush();
+      runCarried = carried;
+    }
+    if (runEnd == runFirst) runFirst = static_cast<std::size_t>(step.first);
+    runEnd = static_cast<std::size_t>(step.first + step.count);
+  }
+  flush();
+}
+
+// The back sides: grey, their colour given with every vertex where the drawing carried it.
+void ModelViewCore::DrawBackFaces(int layout, int mode) {
+  const ModelGLBatches& b = batches_;
+  unsigned attributes = kBackNormal;
+  const bool pattern = layout == static_cast<int>(ModelGLBatches::Layout::Pattern);
+  if (mode == 2 && !pattern)
+    attributes |= kBackShade;
+  else if (carriedBack_ && (pattern || !g_lighting || mode == 2))
+    attributes |= kVertexColour;
+  const float grey[3] = {0.7f, 0.7f, 0.7f};
+  DrawCorners(b, b.back(), 0, b.back().size(), attributes, grey, &carriedColour_);
+}
+
+// The veil that lightens the faces so that the fold lines stand out.
+void ModelViewCore::DrawEmphasisVeil() {
+  glPolygonOffset(2, 2);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor3f(1, 1, 1);
+  Doc()->plainMaterial.Apply();
+  glDisable(GL_TEXTURE_2D);
+  DrawCorners(batches_, batches_.front(), kFrontNormal);
+  glPolygonOffset(2, 5);
+}
 
 void ModelViewCore::RenderWithPattern() {
   PMdoc* doc = Doc();
-  TKsheet* sheet = doc->sheet;
   const int mode = g_faceDisplayMode;
+  const int layout = static_cast<int>(ModelGLBatches::Layout::Pattern);
+  batches_.Update(*doc, ModelGLBatches::Layout::Pattern, g_showEdges);
+  const ModelGLBatches& b = batches_;
   SetLighting(mode);
   glDisable(GL_BLEND);
-  bool anySelected = false;
-  for (TKpart* p : sheet->parts)
-    if (PartSelected(p)) anySelected = true;
-  auto opaque = [&](const TKpart* p) { return !anySelected || PartSelected(p); };
+  const bool anySelected = b.anySelected();
+  const bool veil = g_emphasizeFoldLines && mode == 0 && !anySelected;
+  FollowCarriedColour(layout, mode, veil);
 
-  // Front faces.
-  if (mode != 0) glDisable(GL_TEXTURE_2D);
-  lastMaterial_ = nullptr;
-  for (TKpart* p : sheet->parts) {
-    if (!opaque(p)) continue;
-    if (mode == 1) doc->plainMaterial.Apply();
-    for (PMface* f : p->faces) {
-      if (f->highlighted) continue;
-      if (mode == 0) ApplyFaceMaterial(f->material);
-      DrawFace(f, true, true, mode == 2, 1.0, false);
-    }
-  }
-  EndBatch();
-  // The veil that lightens the faces so that the fold lines stand out.
-  if (g_emphasizeFoldLines && mode == 0 && !anySelected) {
-    glPolygonOffset(2, 2);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor3f(1, 1, 1);
-    doc->plainMaterial.Apply();
-    glDisable(GL_TEXTURE_2D);
-    for (TKpart* p : sheet->parts)
-      for (PMface* f : p->faces)
-        if (!f->highlighted) DrawFace(f, true, false, false, 1.0, false);
-    EndBatch();
-    glPolygonOffset(2, 5);
-  }
+  // Front faces of the parts drawn opaque (all, or the selected ones).
+  DrawFrontFaces(mode);
+  if (veil) DrawEmphasisVeil();
   // Faces checked from a view, from both sides.
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   CColorHolder::GLColor(kColorEditElement);
-  for (PMobject* o : doc->model->objects)
-    for (PMface* f : o->faces)
-      if (f->highlighted) {
-        DrawFace(f, true, false, false, 1.0, false);
-        DrawFace(f, true, false, false, 1.0, true);
-      }
-  EndBatch();
+  DrawCorners(b, b.checked(), kFrontNormal);
   // Back faces.
   glDisable(GL_TEXTURE_2D);
   doc->model->greyMaterial.Apply();
   glColor3f(0.7f, 0.7f, 0.7f);
-  for (TKpart* p : sheet->parts) {
-    if (!opaque(p)) continue;
-    for (PMface* f : p->faces)
-      if (!f->highlighted) DrawFace(f, true, false, false, 1.0, true);
-  }
-  EndBatch();
+  DrawBackFaces(layout, mode);
   // Edges.
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
-  lineWidth_ = -1;
-  if (g_showEdges)
-    for (TKpart* p : sheet->parts) {
-      if (!opaque(p)) continue;
-      for (PMface* f : p->faces)
-        for (PMhalfedge* c : f->corners) DrawModelEdge(c, 0);
-    }
-  EndBatch();
+  if (g_showEdges) DrawEdgeLines(b);
   glLineWidth(1);
   glEnable(GL_LIGHTING);
   // Unselected parts, translucent, while something is selected.
@@ -345,12 +518,7 @@ void ModelViewCore::RenderWithPattern() {
     glColor4f(0.5f, 0.5f, 0.8f, 0.1f);
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    for (TKpart* p : sheet->parts) {
-      if (opaque(p)) continue;
-      for (PMface* f : p->faces)
-        if (!f->highlighted) DrawFace(f, true, false, false, 1.0, false);
-    }
-    EndBatch();
+    DrawCorners(b, b.translucent(), kFrontNormal);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
   }
@@ -360,60 +528,29 @@ void ModelViewCore::RenderModel() {
   PMdoc* doc = Doc();
   PMmodel* model = doc->model;
   const int mode = g_faceDisplayMode;
+  const int layout = static_cast<int>(ModelGLBatches::Layout::Model);
+  batches_.Update(*doc, ModelGLBatches::Layout::Model, g_showEdges);
+  const ModelGLBatches& b = batches_;
   if (g_showFaces) {
+    const bool veil = g_emphasizeFoldLines && mode == 0;
+    FollowCarriedColour(layout, mode, veil);
     SetLighting(mode);
     glDisable(GL_BLEND);
-    if (mode != 0) glDisable(GL_TEXTURE_2D);
-    lastMaterial_ = nullptr;
-    for (PMobject* o : model->objects) {
-      if (!o->IsDisplayed()) continue;
-      if (mode == 1) doc->plainMaterial.Apply();
-      for (PMface* f : o->faces) {
-        if (f->highlighted) continue;
-        if (mode == 0) ApplyFaceMaterial(f->material);
-        DrawFace(f, false, true, mode == 2, 1.0, false);
-      }
-    }
-    EndBatch();
-    if (g_emphasizeFoldLines && mode == 0) {
-      glPolygonOffset(2, 2);
-      glEnable(GL_LIGHTING);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glColor3f(1, 1, 1);
-      doc->plainMaterial.Apply();
-      glDisable(GL_TEXTURE_2D);
-      for (PMobject* o : model->objects) {
-        if (!o->IsDisplayed()) continue;
-        for (PMface* f : o->faces)
-          if (!f->highlighted) DrawFace(f, false, false, false, 1.0, false);
-      }
-      EndBatch();
-      glPolygonOffset(2, 5);
+    DrawFrontFaces(mode);
+    if (veil) {
+      DrawEmphasisVeil();
       SetLighting(mode);
       glDisable(GL_BLEND);
     }
     glDisable(GL_TEXTURE_2D);
     model->greyMaterial.Apply();
     glColor3f(0.7f, 0.7f, 0.7f);
-    for (PMobject* o : model->objects) {
-      if (!o->IsDisplayed()) continue;
-      for (PMface* f : o->faces)
-        if (!f->highlighted) DrawFace(f, false, false, mode == 2, 0.7, true);
-    }
-    EndBatch();
+    DrawBackFaces(layout, mode);
   }
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
-  lineWidth_ = -1;
-  if (g_showEdges)
-    for (PMobject* o : model->objects) {
-      if (!o->IsDisplayed()) continue;
-      for (PMface* f : o->faces)
-        for (PMhalfedge* c : f->corners) DrawModelEdge(c, 0);
-    }
-  EndBatch();
+  if (g_showEdges) DrawEdgeLines(b);
   glLineWidth(1);
   if ((g_modelTool == 4 && g_shapeEditMode == 0) || ((g_modelTool == 1 || g_modelTool == 3) && g_edgePickMode == 1)) {
     glPointSize(5);
@@ -464,107 +601,24 @@ void ModelViewCore::RenderFoldAnimation() {
   PMmodel* model = doc->model;
   PoseFoldAnimation(doc->animPos, doc);
   const int mode = g_faceDisplayMode;
-  // A face that no part shows was never posed (its matrix is all zeros): not drawn.
-  auto posed = [](const PMface* f) { return f->pose.m[15] != 0.0; };
+  const int layout = static_cast<int>(ModelGLBatches::Layout::Animation);
+  // Faces that no part shows were never posed: not drawn.
+  batches_.Update(*doc, ModelGLBatches::Layout::Animation, true);
+  const ModelGLBatches& b = batches_;
+  FollowCarriedColour(layout, mode, false);
   SetLighting(mode);
   glDisable(GL_BLEND);
-  if (mode != 0) glDisable(GL_TEXTURE_2D);
-  lastMaterial_ = nullptr;
   glMatrixMode(GL_MODELVIEW);
-  for (PMobject* o : model->objects) {
-    if (!o->IsDisplayed()) continue;
-    if (mode == 1) {
-      EndBatch();
-      doc->plainMaterial.Apply();
-    }
-    for (PMface* f : o->faces) {
-      if (!posed(f)) continue;
-      if (mode == 0) ApplyFaceMaterial(f->material);
-      pose_ = &f->pose;
-      DrawFace(f, false, true, mode == 2, 1.0, false);
-    }
-  }
-  EndBatch();
+  DrawFrontFaces(mode);
   glDisable(GL_TEXTURE_2D);
   glColor3f(0.7f, 0.7f, 0.7f);
   model->greyMaterial.Apply();
   glColor3f(0.7f, 0.7f, 0.7f);
-  for (PMobject* o : model->objects) {
-    if (!o->IsDisplayed()) continue;
-    for (PMface* f : o->faces) {
-      if (!posed(f)) continue;
-      pose_ = &f->pose;
-      DrawFace(f, false, false, mode == 2, 0.7, true);
-    }
-  }
-  EndBatch();
+  DrawBackFaces(layout, mode);
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
-  lineWidth_ = -1;
-  for (PMobject* o : model->objects) {
-    if (!o->IsDisplayed()) continue;
-    for (PMface* f : o->faces) {
-      if (!posed(f)) continue;
-      pose_ = &f->pose;
-      for (PMhalfedge* c : f->corners) DrawModelEdge(c, 1);
-    }
-  }
-  EndBatch();
-  pose_ = nullptr;
+  DrawEdgeLines(b);
   glLineWidth(1);
-}
-
-void ModelViewCore::DrawModelEdge(PMhalfedge* corner, int animation) {
-  PMdoc* doc = Doc();
-  const PMedge* e = corner->edge;
-  if (!e || !corner->next) return;
-  const bool pattern = doc->sheet != nullptr;
-  if (animation == 0 && !pattern) {
-    if (g_modelTool == 3 && e->subdivMark) {
-      SetLineWidth(3);
-      glColor3f(1, 0, 1);
-      DrawEdgeLine(corner);
-      return;
-    }
-    if ((g_modelTool == 0 || g_modelTool == 1 || g_modelTool == 2 || g_modelTool == 4) && e->designation == 1) {
-      SetLineWidth(3);
-      CColorHolder::GLColor(kColorCutEdge);
-      DrawEdgeLine(corner);
-      return;
-    }
-  }
-  if (doc->bCullEdge && e->angle > doc->iAngleEps && (!pattern || corner->partner)) return;
-  if (pattern && corner->partner && corner->tkedge && corner->tkedge->foldHidden) return;
-  if (g_faceDisplayMode != 2) {
-    if (!bUseEdgeColor) {
-      SetLineWidth(1);
-      glColor3f(0, 0, 0);
-    } else if (corner->twin) {
-      SetLineWidth(g_emphasizeFoldLines ? 3 : 1);
-      CColorHolder::GLColor(e->mountain ? kColorMountainEdge : kColorValleyEdge);
-    } else {
-      SetLineWidth(animation ? 1 : 3);
-      CColorHolder::GLColor(kColorBoundaryEdge);
-    }
-  } else {
-    SetLineWidth(1);
-    glColor3f(0.6f, 0.6f, 0.5f);
-  }
-  DrawEdgeLine(corner);
-}
-
-void ModelViewCore::DrawEdgeLine(PMhalfedge* corner) {
-  PMdoc* doc = Doc();
-  const PMhalfedge* next = corner->next;
-  if (!next) return;
-  BeginBatch(GL_LINES);
-  if (doc->sheet && iPartsSeparateIndex != 0 && g_patternTool != 8 && !doc->animRunning) {
-    Vertex(corner->exploded);
-    Vertex(next->exploded);
-  } else if (!corner->twin || doc->animRunning || !corner->edge || corner->edge->halfA == corner) {
-    PosedVertex(corner->vertex->x, corner->vertex->y, corner->vertex->z);
-    PosedVertex(next->vertex->x, next->vertex->y, next->vertex->z);
-  }
 }
 
 void ModelViewCore::DrawMaterialHighlight() {

@@ -37,6 +37,12 @@ PatternLineVertex LineVertex(double x, double y, double z, const float rgba[4]) 
   return {F(x), F(y), F(z), rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
+// Asks for the memory of a record before it is read.
+void Prefetch(const void* p, std::size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(c + at);
+}
+
 }  // namespace
 
 template <class V>
@@ -100,7 +106,14 @@ std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Bo
     f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(part->index)) |
           (static_cast<std::uint64_t>(part->overlap) << 32) | (static_cast<std::uint64_t>(part->selected) << 33));
     f.Add(static_cast<std::uint64_t>(part->faces.size()) << 32 | part->edges.size());
-    for (const PMface* face : part->faces) {
+    const std::vector<PMface*>& faces = part->faces;
+    for (std::size_t fi = 0; fi < faces.size(); ++fi) {
+      // What a face a little ahead holds is fetched while this one is read: the walk waits on
+      // memory, not on arithmetic.
+      if (fi + 4 < faces.size()) __builtin_prefetch(faces[fi + 4]);
+      if (fi + 2 < faces.size() && faces[fi + 2])
+        for (const PMhalfedge* c : faces[fi + 2]->corners) Prefetch(c, sizeof(PMhalfedge));
+      const PMface* face = faces[fi];
       f.Add(face);
       if (!face) continue;
       f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(face->material)) |
@@ -120,7 +133,12 @@ std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Bo
         if (c->next) widen(c->next->pos2d);
       }
     }
-    for (const TKedge* e : part->edges) {
+    const std::vector<TKedge*>& edges = part->edges;
+    for (std::size_t ei = 0; ei < edges.size(); ++ei) {
+      if (ei + 4 < edges.size()) __builtin_prefetch(edges[ei + 4]);
+      if (ei + 2 < edges.size() && edges[ei + 2] && edges[ei + 2]->halfedgeA)
+        Prefetch(edges[ei + 2]->halfedgeA, sizeof(PMhalfedge));
+      const TKedge* e = edges[ei];
       f.Add(e);
       if (!e) continue;
       const PMhalfedge* h = e->halfedgeA;
@@ -215,17 +233,31 @@ void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
 
 void PatternGLBatches::BuildWash(const TKsheet& sheet) {
   wash_.Clear();
+  std::vector<const PMhalfedge*> corners;
   for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
     const TKpart* part = sheet.parts[pi];
     if (!part || part->selected) continue;
     for (const PMface* face : part->faces) {
       if (!face) continue;
-      // Each face is a polygon of its own.
-      const int first = static_cast<int>(wash_.vertices.size());
+      corners.clear();
       for (const PMhalfedge* c : face->corners)
-        if (c) wash_.Push({F(part->x + c->pos2d.x), F(part->y + c->pos2d.y), 10.0f, F(c->u), F(c->v)});
-      const int count = static_cast<int>(wash_.vertices.size()) - first;
-      if (count > 0) wash_.ranges.push_back({static_cast<int>(pi), 0, GL_POLYGON, first, count});
+        if (c) corners.push_back(c);
+      auto push = [&](const PMhalfedge* c) {
+        wash_.Push({F(part->x + c->pos2d.x), F(part->y + c->pos2d.y), 10.0f, F(c->u), F(c->v)});
+      };
+      if (piecesApart_) {
+        const int first = static_cast<int>(wash_.vertices.size());
+        for (const PMhalfedge* c : corners) push(c);
+        const int count = static_cast<int>(wash_.vertices.size()) - first;
+        if (count > 0) wash_.ranges.push_back({static_cast<int>(pi), 0, GL_POLYGON, first, count});
+        continue;
+      }
+      // Each face as the fan of triangles the renderer cuts its polygon into, so the whole wash
+      // goes out in one draw.
+      wash_.Mark(static_cast<int>(pi), 0, GL_TRIANGLES);
+      for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+        for (const PMhalfedge* c : {corners[0], corners[i], corners[i + 1]}) push(c);
+      wash_.Close();
     }
   }
   washMade_ = true;
@@ -247,12 +279,21 @@ void PatternGLBatches::BuildBand(const TKsheet& sheet, double width) {
         OverlapBandPiece band;
         if (!ComputeOverlapBand(*part, a, width, sheet.flipped, band)) continue;
         const PMhalfedge* e = band.endCorner;
-        band_.Mark(p, face->material, GL_QUADS);
-        band_.Push({F(band.outerStart.x), F(band.outerStart.y), 5.0f, F(a->u), F(a->v)});
-        band_.Push({F(band.start.x), F(band.start.y), 5.0f, F(a->u), F(a->v)});
-        band_.Push({F(band.end.x), F(band.end.y), 5.0f, F(e->u), F(e->v)});
-        band_.Push({F(band.outerEnd.x), F(band.outerEnd.y), 5.0f, F(e->u), F(e->v)});
-        band_.Close();
+        const PatternVertex q[4] = {{F(band.outerStart.x), F(band.outerStart.y), 5.0f, F(a->u), F(a->v)},
+                                    {F(band.start.x), F(band.start.y), 5.0f, F(a->u), F(a->v)},
+                                    {F(band.end.x), F(band.end.y), 5.0f, F(e->u), F(e->v)},
+                                    {F(band.outerEnd.x), F(band.outerEnd.y), 5.0f, F(e->u), F(e->v)}};
+        if (piecesApart_) {
+          band_.Mark(p, face->material, GL_QUADS);
+          for (const PatternVertex& v : q) band_.Push(v);
+          band_.Close();
+        } else {
+          // The quad as the two triangles the renderer cuts it into, so the whole band of a
+          // material, corner fans and all, goes out in one draw.
+          band_.Mark(p, face->material, GL_TRIANGLES);
+          for (int i : {0, 1, 2, 0, 2, 3}) band_.Push(q[i]);
+          band_.Close();
+        }
         if (band.fanCount > 0) {
           band_.Mark(p, face->material, GL_TRIANGLES);
           const double ca = std::cos(band.fanStep), sa = std::sin(band.fanStep);

@@ -113,7 +113,7 @@ class PatternGLBatches {
   std::uint64_t Key(const PMdoc& doc, const PatternSwitches& switches) const;
 
   // The passes (empty when not drawn). Faces: state = material index, or kStateEdit (the edit
-  // colour) or kStateWhite. Band: state = material index, mode quads or the corner fans.
+  // colour) or kStateWhite. Band: state = material index, triangles.
   // Flap fills: state = material index, or kStateRed or kStateWhite. Flap outlines, lines and
   // emphasis lines: colours in the vertices.
   static constexpr int kStateEdit = -1000001;
@@ -143,6 +143,12 @@ class PatternGLBatches {
 
   // Reached only by tests: the flaps drawn one by one whatever their number.
   void ForceFlapsOneByOne(bool on) { forceOneByOne_ = on; }
+  // Reached only by tests: each piece of the overlap band as a quad and each face of the wash as
+  // a polygon, in a range of its own (the picture is the same; each then takes a draw).
+  void PiecesApart(bool on) {
+    if (on != piecesApart_) bandMade_ = washMade_ = false;
+    piecesApart_ = on;
+  }
 
  private:
   std::uint64_t Fingerprint(const TKsheet& sheet, std::vector<Box>& boxes) const;
@@ -182,6 +188,7 @@ class PatternGLBatches {
   PatternBatch<PatternVertex> band_;
   double bandWidth_ = 0;
   bool bandMade_ = false;
+  bool piecesApart_ = false;
 
   PatternBatch<PatternVertex> flapFills_;
   PatternBatch<PatternLineVertex> flapOutlines_;

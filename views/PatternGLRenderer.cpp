@@ -33,6 +33,27 @@ void Vertex(const TKpart& part, const Point2& p, double z) { glVertex3d(part.x +
 // with room to spare.
 constexpr int kCullMarginPixels = 8;
 
+// Cuts the draws (firsts, counts) of independent lines into draws of at most `run` vertices (an
+// even number), in the same order: the same lines, drawn the same way.
+void SplitDraws(std::vector<GLint>& firsts, std::vector<GLsizei>& counts, int run) {
+  run &= ~1;
+  if (run <= 0) return;
+  std::size_t pieces = 0;
+  for (GLsizei c : counts) pieces += static_cast<std::size_t>((c + run - 1) / run);
+  if (pieces == counts.size()) return;
+  std::vector<GLint> f;
+  std::vector<GLsizei> n;
+  f.reserve(pieces);
+  n.reserve(pieces);
+  for (std::size_t i = 0; i < firsts.size(); ++i)
+    for (GLsizei done = 0; done < counts[i]; done += run) {
+      f.push_back(firsts[i] + done);
+      n.push_back(std::min<GLsizei>(run, counts[i] - done));
+    }
+  firsts.swap(f);
+  counts.swap(n);
+}
+
 // The arrays of a batch for OpenGL: positions and texture coordinates, or positions and colours.
 void Point(const std::vector<PatternVertex>& v) {
   glDisableClientState(GL_COLOR_ARRAY);
@@ -55,9 +76,10 @@ void Unpoint() {
 }
 
 // Draws the ranges of `batch` whose part is visible, in their order, calling `apply` with each
-// new state; neighbouring ranges of one state and mode go out in one call.
+// new state; neighbouring ranges of one state and mode go out in one call. Lines go as draws of
+// at most `lineRun` vertices within that call (0: no bound).
 template <class V, class Apply>
-void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, Apply apply) {
+void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, int lineRun, Apply apply) {
   if (batch.vertices.empty()) return;
   Point(batch.vertices);
   std::vector<GLint> firsts;
@@ -66,8 +88,10 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, A
   int state = 0;
   unsigned mode = 0;
   auto flush = [&] {
-    if (!firsts.empty())
+    if (!firsts.empty()) {
+      if (mode == GL_LINES && lineRun > 0) SplitDraws(firsts, counts, lineRun);
       glMultiDrawArrays(mode, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
+    }
     firsts.clear();
     counts.clear();
   };
@@ -708,9 +732,9 @@ void PatternGLRenderer::DrawFlaps(const std::vector<char>& visible) const {
     // Every flap a step nearer than the one before: the fills first, then the outlines, give the
     // picture of each flap's fill and outline drawn in turn.
     glEnable(GL_DEPTH_TEST);
-    DrawBatch(b.flapFills(), visible, applyFill);
+    DrawBatch(b.flapFills(), visible, lineRun_, applyFill);
     outlines();
-    DrawBatch(b.flapOutlines(), visible, [](int) {});
+    DrawBatch(b.flapOutlines(), visible, lineRun_, [](int) {});
     if (b.clearDepthAfterFlaps()) {
       // The depth test was off for the pattern: the depths the flaps left go again.
       glClear(GL_DEPTH_BUFFER_BIT);
@@ -752,7 +776,7 @@ void PatternGLRenderer::DrawPattern(const std::vector<char>& visible) const {
 
   // 1. Overlap band.
   if (s.offsetFill) {
-    DrawBatch(b.band(), visible, [this](int state) { BindMaterialIndex(state); });
+    DrawBatch(b.band(), visible, lineRun_, [this](int state) { BindMaterialIndex(state); });
     glDisable(GL_TEXTURE_2D);
     if (LastStateColour(b.band(), materialOf, colour)) glColor4fv(colour);
   }
@@ -767,7 +791,7 @@ void PatternGLRenderer::DrawPattern(const std::vector<char>& visible) const {
   // 3. Faces.
   glDisable(GL_BLEND);
   glDisable(GL_LINE_SMOOTH);
-  DrawBatch(b.faces(), visible, [this](int state) {
+  DrawBatch(b.faces(), visible, lineRun_, [this](int state) {
     if (state == PatternGLBatches::kStateEdit) {
       glDisable(GL_TEXTURE_2D);
       CColorHolder::GLColor(kColorEditElement);
@@ -792,7 +816,7 @@ void PatternGLRenderer::DrawPattern(const std::vector<char>& visible) const {
     glColor3f(1, 1, 1);
     doc->plainMaterial.Apply();
     glDisable(GL_TEXTURE_2D);
-    DrawBatch(b.wash(), visible, [](int) {});
+    DrawBatch(b.wash(), visible, lineRun_, [](int) {});
     glPolygonOffset(0, 0);
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHTING);
@@ -804,13 +828,13 @@ void PatternGLRenderer::DrawPattern(const std::vector<char>& visible) const {
   glEnable(GL_LINE_SMOOTH);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
-  DrawBatch(b.lines(), visible, [](int) {});
+  DrawBatch(b.lines(), visible, lineRun_, [](int) {});
   KeepLastColour(b.lines());
 
   // 6. Emphasis lines.
   if (s.emphasize) {
     glLineWidth(3);
-    DrawBatch(b.emphasis(), visible, [](int) {});
+    DrawBatch(b.emphasis(), visible, lineRun_, [](int) {});
     KeepLastColour(b.emphasis());
     glLineWidth(1);
   }

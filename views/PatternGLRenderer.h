@@ -36,6 +36,11 @@ constexpr int kMaxDashSegments = 4096;
 void ComputeDashSegments(double x1, double y1, double x2, double y2, const double pattern[6],
                          std::vector<DashSegment>& out);
 
+// Smoothed lines go to OpenGL in draws of at most this many vertices. The software renderer's
+// line smoothing walks the vertices of the draw it is in each time its small output buffer
+// fills, so one long draw costs it time that grows with the square of its length.
+constexpr int kLineDrawVertices = 256;
+
 // No more grid lines than this in one direction, whatever range a caller asks for.
 constexpr std::size_t kMaxGridLines = 20000;
 
@@ -79,6 +84,9 @@ class PatternGLRenderer {
 
   // The arrays the frames are drawn from (tests look into them).
   PatternGLBatches& batches() { return batches_; }
+  // Reached only by tests: how many vertices a draw of lines takes at most (0: every run of
+  // one state in one draw). The picture is the same.
+  void SetLineDrawVertices(int n) { lineRun_ = n; }
 
  private:
   void DrawPages(const PatternViewport& viewport) const;
@@ -100,4 +108,5 @@ class PatternGLRenderer {
   PMdoc* doc_ = nullptr;
   PatternGLBatches batches_;
   PatternSwitches switches_;
+  int lineRun_ = kLineDrawVertices;
 };

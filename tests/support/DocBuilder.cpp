@@ -106,7 +106,11 @@ PMobject* AddTriangleGrid(PMmodel& model, int n, double cell) {
   return AddMeshObject(model, v, f, L"grid");
 }
 
-PMobject* AddUvSphere(PMmodel& model, int rings, int segments) {
+namespace {
+
+// The north pole, the rings from north to south (each from +x turning towards -z), the south
+// pole.
+std::vector<Point3> UvSphereVertices(int rings, int segments) {
   const double pi = std::numbers::pi;
   std::vector<Point3> v{{0, 1, 0}};
   for (int r = 1; r < rings; ++r) {
@@ -117,6 +121,13 @@ PMobject* AddUvSphere(PMmodel& model, int rings, int segments) {
     }
   }
   v.push_back({0, -1, 0});
+  return v;
+}
+
+}  // namespace
+
+PMobject* AddUvSphere(PMmodel& model, int rings, int segments) {
+  const std::vector<Point3> v = UvSphereVertices(rings, segments);
   const int south = static_cast<int>(v.size()) - 1;
   auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
   std::vector<std::vector<int>> f;
@@ -126,6 +137,18 @@ PMobject* AddUvSphere(PMmodel& model, int rings, int segments) {
       f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1)});
       f.push_back({at(r, s), at(r + 1, s + 1), at(r, s + 1)});
     }
+  for (int s = 0; s < segments; ++s) f.push_back({south, at(rings - 1, s + 1), at(rings - 1, s)});
+  return AddMeshObject(model, v, f, L"sphere");
+}
+
+PMobject* AddQuadSphere(PMmodel& model, int rings, int segments) {
+  const std::vector<Point3> v = UvSphereVertices(rings, segments);
+  const int south = static_cast<int>(v.size()) - 1;
+  auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
+  std::vector<std::vector<int>> f;
+  for (int s = 0; s < segments; ++s) f.push_back({0, at(1, s), at(1, s + 1)});
+  for (int r = 1; r + 1 < rings; ++r)
+    for (int s = 0; s < segments; ++s) f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s + 1)});
   for (int s = 0; s < segments; ++s) f.push_back({south, at(rings - 1, s + 1), at(rings - 1, s)});
   return AddMeshObject(model, v, f, L"sphere");
 }

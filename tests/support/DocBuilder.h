@@ -43,6 +43,10 @@ PMobject* AddTriangleGrid(PMmodel& model, int n, double cell = 1.0);
 // rings from north to south, each from +x turning towards -z, then the south pole. Symmetric
 // about x = 0 when `segments` is even, so mirror pairs exist. Named "sphere".
 PMobject* AddUvSphere(PMmodel& model, int rings, int segments);
+// A closed unit UV sphere like AddUvSphere, its latitude bands left as quads: `segments`
+// triangles round each pole and `segments` quads in each of the rings - 2 bands between
+// (2 x segments + (rings - 2) x segments faces, outward). Named "sphere".
+PMobject* AddQuadSphere(PMmodel& model, int rings, int segments);
 // A closed torus of `major` x `minor` quads, outward, about the y axis: ring radius 2, tube
 // radius 0.7. Vertices ring by ring round the axis (from +x turning towards -z), each ring's
 // from its outer side turning up towards +y. Named "torus".
