@@ -46,8 +46,7 @@
 #include "tests/importers/HostileFixtures.h"
 #include "tests/importers/HostileLoopFixtures.h"
 #include "tests/importers/HostileTextFixtures.h"
-// The fixture builders (imptest::Bytes, LightWave chunks) are compiled here, as the tests compile them.
-#include "tests/importers/ImportFixtures.cpp"
+#include "tests/importers/ImportFixtures.h"
 
 namespace {
 
