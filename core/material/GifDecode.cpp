@@ -1,8 +1,8 @@
 // GIF pictures read through giflib a row at a time, straight into the size they are kept at:
 // the first frame on the picture's logical screen, as gdk-pixbuf shows a GIF, with what lies
 // outside that frame and its transparent pixels black. Frame data that ends (its end code)
-// before the frame is full leaves the rows it did not complete black; a file that ends inside
-// the frame's data is not decodable.
+// before the frame is full keeps the pixels decoded, the row it ends in up to its last pixel,
+// and leaves the rest black; a file that ends inside the frame's data is not decodable.
 //
 // The frame's rows are decoded in the order they are stored, up to the last one that the size
 // kept takes from the screen: a frame much larger than its screen costs the rows that reach the
@@ -22,6 +22,8 @@
 #include "core/material/RegularFile.h"
 
 namespace {
+
+constexpr GifPixelType kNotDecoded = 255;
 
 int ReadProc(GifFileType* gif, GifByteType* out, int length) {
   if (length <= 0) return 0;
@@ -164,20 +166,28 @@ ImageDecodeResult DecodeGifPicture(RegularFile& file, const ImageDecodeOptions& 
   // Only up to the last screen row the size kept takes.
   const int wantedRows = std::min(visibleRows, sink.LastWantedRow() - frame.top + 1);
   const int rowsToDecode = StoredRowsFor(frame, wantedRows);
+  // Each row is filled with index 255 before it is decoded: where the end code falls inside a
+  // row, the pixels past the last one that is not 255 were not decoded. (Codes of fewer than 8
+  // bits never give 255; of 8-bit codes, pixels of index 255 just before the end stay black.)
   for (int n = 0; n < rowsToDecode; ++n) {
-    if (DGifGetLine(gif.get(), row.data(), frame.width) == GIF_ERROR) {
+    std::fill(row.begin(), row.end(), kNotDecoded);
+    std::size_t decoded = row.size();
+    const bool ended = DGifGetLine(gif.get(), row.data(), frame.width) == GIF_ERROR;
+    if (ended) {
       // An end code before the frame is full leaves the rest black; a file that ends does not.
       if (gif->Error != D_GIF_ERR_EOF_TOO_SOON) return result;
-      break;
+      decoded = static_cast<std::size_t>(row.rend() - std::find_if(row.rbegin(), row.rend(), [](GifPixelType p) { return p != kNotDecoded; }));
     }
     ++result.rowsDecoded;
     const int y = frame.top + FrameRow(frame, n);
-    if (y >= screenHeight) continue;
-    sink.RowWith(y, from, 1, to - from, [&](std::size_t i, unsigned char* out) {
-      const unsigned index = row[i + static_cast<std::size_t>(from - frame.left)];
-      if (static_cast<int>(index) == frame.transparent) return;  // stays black
-      std::memcpy(out, frame.colours + 3 * index, 3);
-    });
+    if (y < screenHeight) {
+      sink.RowWith(y, from, 1, to - from, [&](std::size_t i, unsigned char* out) {
+        const std::size_t at = i + static_cast<std::size_t>(from - frame.left);
+        if (at >= decoded || static_cast<int>(row[at]) == frame.transparent) return;  // stays black
+        std::memcpy(out, frame.colours + 3 * row[at], 3);
+      });
+    }
+    if (ended) break;
   }
   result.status = ImageDecodeStatus::Decoded;
   result.image = std::move(sink.image());

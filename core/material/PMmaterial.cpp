@@ -165,7 +165,7 @@ void PMmaterial::CopyFrom(const PMmaterial& other) {
   }
 }
 
-void PMmaterial::LoadTextureFile(const std::wstring& path) {
+void PMmaterial::LoadTextureFile(std::wstring path) {
   if (!RegularFile::IsRegularFile(path)) return;
   ClearImage();
   const bool tga = IsTgaPath(path);

@@ -62,8 +62,9 @@ class PMmaterial {
   // that its first bytes call for. A missing or non-regular file changes nothing. A picture
   // larger than the size kept (ImageReduction.h) is reduced while it is decoded, with a message.
   // Within a TextureLoadScope a file loaded before is not decoded again: its pixels are shared;
-  // within a planned one the picture comes when the scope decodes what it planned.
-  void LoadTextureFile(const std::wstring& path);
+  // within a planned one the picture comes when the scope decodes what it planned. The path is
+  // taken by value: loading empties the texture path, which may be the very string passed.
+  void LoadTextureFile(std::wstring path);
   // Reads a TGA file and, on success, makes it the source image (reduced like any picture
   // beyond the pixels kept).
   void LoadTga(const std::wstring& path);

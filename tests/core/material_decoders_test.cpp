@@ -291,8 +291,6 @@ TEST(PictureDecoders, GifFirstFrameOnItsScreen) {
   tvtest::GifFrame local = Frame(0, 0, 31, 19, 64, false, 3);
   local.localColours = GifColours(64);
   std::reverse(local.localColours.begin(), local.localColours.end());
-  tvtest::GifFrame early = Frame(0, 0, 40, 30, 16, false, 5);
-  early.indices.resize(700);  // the end code comes after 700 of 1200 pixels
   const std::vector<Fixture> fixtures = {
       {"plain.gif", tvtest::GifFile(31, 19, GifColours(4), Frame(0, 0, 31, 19, 4, false, 0)), "gif"},
       {"interlaced.gif", tvtest::GifFile(31, 19, GifColours(16), Frame(0, 0, 31, 19, 16, true, 7)), "gif"},
@@ -305,18 +303,30 @@ TEST(PictureDecoders, GifFirstFrameOnItsScreen) {
   };
   ExpectSameAsPixbuf(fixtures);
 
-  // Codes that end before the frame is full: the rows completed are gdk-pixbuf's, the row the
-  // end falls in and those after it are black.
+  // Codes that end before the frame is full, inside row 17: as gdk-pixbuf, every pixel decoded
+  // stays, the row the end falls in up to its last pixel, and the rest is black. Of 4-bit and of
+  // 8-bit codes (where index 255 can be a pixel).
   TempFolder folder("tv-gif-early-");
-  const std::string bytes = tvtest::GifFile(40, 30, GifColours(16), early);
-  const RGBImage expected = PixbufDecode(bytes, "gif");
-  ASSERT_EQ(expected.width, 40);
-  const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "early.gif", bytes));
-  ASSERT_EQ(r.status, ImageDecodeStatus::Decoded);
-  ASSERT_EQ(r.image.width, 40);
-  const std::size_t complete = 700 / 40 * 40 * 3;
-  EXPECT_TRUE(std::equal(r.image.pixels.begin(), r.image.pixels.begin() + complete, expected.pixels.begin()));
-  EXPECT_EQ(std::count(r.image.pixels.begin() + complete, r.image.pixels.end(), 0), r.image.pixels.end() - r.image.pixels.begin() - complete);
+  for (int colours : {16, 256}) {
+    tvtest::GifFrame cut = Frame(0, 0, 40, 30, colours, false, 5);
+    cut.indices.resize(700);  // the end code comes after 700 of 1200 pixels
+    const std::string bytes = tvtest::GifFile(40, 30, GifColours(colours), cut);
+    const RGBImage expected = PixbufDecode(bytes, "gif");
+    ASSERT_EQ(expected.width, 40);
+    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "early.gif", bytes));
+    ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << colours;
+    EXPECT_EQ(r.image.width, 40) << colours;
+    EXPECT_EQ(r.image.pixels, expected.pixels) << colours;
+    // No colour of the fixture is black: the pixels up to the end are coloured, the others black.
+    const auto blackPixels = [&](std::size_t from, std::size_t to) {
+      std::size_t n = 0;
+      for (std::size_t i = from; i < to && 3 * i + 2 < r.image.pixels.size(); ++i)
+        n += r.image.pixels[3 * i] == 0 && r.image.pixels[3 * i + 1] == 0 && r.image.pixels[3 * i + 2] == 0;
+      return n;
+    };
+    EXPECT_EQ(blackPixels(0, 700), 0u) << colours;
+    EXPECT_EQ(blackPixels(700, 1200), 500u) << colours;
+  }
 }
 
 TEST(PictureDecoders, GifCutShortIsNotDecodable) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -432,3 +433,23 @@ TEST_F(TextureLoadScopeTest, DocumentOfSharedMaterialsIsWrittenAndUndone) {
 }
 
 }  // namespace
+
+// A material loaded again from its own texture path (the material list's reload does this) keeps
+// the path and gets the file's current pixels, whether the picture is decoded at once or planned.
+TEST_F(TextureLoadScopeTest, MaterialReloadsFromItsOwnTexturePath) {
+  const std::filesystem::path file = folder_.path() / "own.png";
+  for (bool planned : {false, true}) {
+    const std::wstring path = WritePicture(file, Pattern(6, 4));
+    PMmaterial m;
+    m.LoadTextureFile(path);
+    ASSERT_EQ(m.texturePath, path) << planned;
+    WritePicture(file, Pattern(5, 3, 9));
+    std::optional<TextureLoadScope> scope;
+    if (planned) scope.emplace(TextureLoadScope::Mode::Planned).approve = [](const PicturePlan&) { return true; };
+    m.LoadTextureFile(m.texturePath);
+    if (planned) scope->DecodePlanned();
+    EXPECT_EQ(m.texturePath, path) << planned;
+    ASSERT_NE(m.sourceImage, nullptr) << planned;
+    EXPECT_EQ(m.sourceImage->pixels, Pattern(5, 3, 9).pixels) << planned;
+  }
+}

@@ -78,10 +78,13 @@ bool EveryRowIs(const RGBImage& image, const std::string& row) {
 }
 
 // The import's budget of texture pixels is charged with each picture's kept pixels before the
-// picture is decoded: four pictures of 8192 x 8192 (a model's largest ordinary textures) are
-// kept whole; pictures past the budget's pixels refuse the import, naming the count.
+// picture is decoded: four pictures are kept whole, and charged exactly their pixels (the budget
+// holds four of 8192 x 8192, a model's largest ordinary textures, which the benchmark imports);
+// pictures past the budget's pixels refuse the import, naming the count, before any is decoded.
 TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecoding) {
-  constexpr int kSide = 8192;
+  constexpr int kLargest = 8192;
+  EXPECT_GE(kImportBudgetSizes.texturePixels, 4u * kLargest * kLargest);
+  constexpr int kSide = 1024;
   std::vector<std::string> rows;
   std::vector<std::string> sheets;
   for (int i = 0; i < 4; ++i) {
@@ -116,12 +119,13 @@ TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecod
   // A one-pixel picture, then as many files announcing 8192 x 8192 pixels (data stopping after
   // a row) as fill the budget: each is charged from its header, every header before any picture
   // is decoded, and the last one goes past the budget: none is decoded.
-  const std::size_t announced = kImportBudgetSizes.texturePixels / (std::uint64_t{kSide} * kSide);
+  const std::size_t announced = kImportBudgetSizes.texturePixels / (std::uint64_t{kLargest} * kLargest);
   ASSERT_GE(announced, 4u);
   std::vector<std::string> named = {"dot.png"};
+  const std::string largestRow = std::string(1, '\0') + std::string(3 * std::size_t{kLargest}, '\x40');
   for (std::size_t i = 0; i < announced; ++i) {
     named.push_back("announced" + std::to_string(i) + ".png");
-    Write(named.back(), tvtest::RepeatedRowPng(kSide, kSide, 8, 2, std::string(1, '\0') + rows[i % 4], 1));
+    Write(named.back(), tvtest::RepeatedRowPng(kLargest, kLargest, 8, 2, largestRow, 1));
   }
   const std::filesystem::path five = Write("five.obj", ModelNaming(named, mtl));
   Write("model.mtl", mtl);
