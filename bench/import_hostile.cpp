@@ -321,12 +321,25 @@ BENCHMARK(BM_HostileMqoLongSkippedLine)->Unit(benchmark::kMillisecond)->UseRealT
 //    (cuts; joins of edges with one side), and the same with the triangles 1e-9 apart, where each
 //    record is a place of its own (refused for the work);
 //  - an OBJ file naming 1,000,000 missing material libraries, and 300,000 each used at once.
+// Beside them the ordinary models these loops must leave as they are: a KMZ of 300 files in two
+// folders, a DXF of 300,000 faces on four layers, a 6KS grid of 180,000 triangles joined back into
+// squares by their records. The files are written once per run; TV_BENCH_IMPORT_DIR=<folder>
+// keeps them there, to time the whole command on them and compare what another build imports.
+
+std::filesystem::path LoopFile(const std::string& name, const std::function<void(const std::filesystem::path&)>& make) {
+  const char* keep = std::getenv("TV_BENCH_IMPORT_DIR");
+  if (!keep) return HostileFile(name, make);
+  std::filesystem::create_directories(keep);
+  const auto path = std::filesystem::path(keep) / name;
+  if (!std::filesystem::exists(path)) make(path);
+  return path;
+}
 
 void BM_HostileKmzFolders(benchmark::State& state) {
   const int entries = static_cast<int>(state.range(0)), depth = static_cast<int>(state.range(1));
   const bool shared = state.range(2) != 0;
   const std::string name = "folders_" + std::to_string(entries) + "_" + std::to_string(depth) + (shared ? "_shared" : "") + ".kmz";
-  ReadWhole(state, HostileFile(name, [&](const auto& p) { tvtest::WriteKmzWithFolders(p, entries, depth, shared); }));
+  ReadWhole(state, LoopFile(name, [&](const auto& p) { tvtest::WriteKmzWithFolders(p, entries, depth, shared); }));
 }
 // files, folders above each, one chain shared
 BENCHMARK(BM_HostileKmzFolders)
@@ -340,14 +353,14 @@ BENCHMARK(BM_HostileKmzFolders)
 
 void BM_HostileDxfCellsOfOneFixedHash(benchmark::State& state) {
   const int faces = static_cast<int>(state.range(0));
-  ReadWhole(state, HostileFile("fixedhash" + std::to_string(faces) + ".dxf",
+  ReadWhole(state, LoopFile("fixedhash" + std::to_string(faces) + ".dxf",
                                [&](const auto& p) { Save(p, tvtest::DxfFacesInCellsOfOneFixedHash(faces)); }));
 }
 BENCHMARK(BM_HostileDxfCellsOfOneFixedHash)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_HostileDxfLayersOfOneStandardHash(benchmark::State& state) {
   const int layers = static_cast<int>(state.range(0)), vertices = static_cast<int>(state.range(1));
-  ReadWhole(state, HostileFile("layers" + std::to_string(layers) + "_" + std::to_string(vertices) + ".dxf",
+  ReadWhole(state, LoopFile("layers" + std::to_string(layers) + "_" + std::to_string(vertices) + ".dxf",
                                [&](const auto& p) { Save(p, tvtest::DxfVerticesOnLayersOfOneStandardHash(layers, vertices)); }));
 }
 // layers, polyface vertices naming them
@@ -358,7 +371,7 @@ void BM_Hostile6ksRecordsOnOnePlace(benchmark::State& state) {
   const std::int32_t flags = state.range(1) == 0 ? (2 << 16) : 0x20;
   const double apart = state.range(2) == 0 ? 0.0 : 1e-9;
   const std::string name = "records" + std::to_string(n) + "_" + std::to_string(state.range(1)) + "_" + std::to_string(state.range(2)) + ".6ks";
-  ReadWhole(state, HostileFile(name, [&](const auto& p) { Save(p, tvtest::SksRecordsOnOnePlace(n, n, flags, apart)); }));
+  ReadWhole(state, LoopFile(name, [&](const auto& p) { Save(p, tvtest::SksRecordsOnOnePlace(n, n, flags, apart)); }));
 }
 // triangles and records, 0 cuts / 1 joins, 0 on one place / 1 each a place of its own
 BENCHMARK(BM_Hostile6ksRecordsOnOnePlace)
@@ -372,11 +385,27 @@ BENCHMARK(BM_Hostile6ksRecordsOnOnePlace)
 void BM_HostileObjMissingLibraries(benchmark::State& state) {
   const int names = static_cast<int>(state.range(0));
   const bool useEach = state.range(1) != 0;
-  ReadWhole(state, HostileFile("libraries" + std::to_string(names) + (useEach ? "_used" : "") + ".obj",
+  ReadWhole(state, LoopFile("libraries" + std::to_string(names) + (useEach ? "_used" : "") + ".obj",
                                [&](const auto& p) { Save(p, tvtest::ObjNamingMissingLibraries(names, useEach)); }));
 }
 // names, each used at once
 BENCHMARK(BM_HostileObjMissingLibraries)->Args({1000000, 0})->Args({300000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_OrdinaryLoopModel(benchmark::State& state) {
+  switch (state.range(0)) {
+    case 0:
+      ReadWhole(state, LoopFile("ordinary300.kmz", [](const auto& p) { tvtest::WriteKmzWithFolders(p, 300, 2, true); }));
+      break;
+    case 1:
+      ReadWhole(state, LoopFile("ordinary300k.dxf", [](const auto& p) { Save(p, tvtest::DxfOrdinaryGrid(388)); }));
+      break;
+    default:
+      ReadWhole(state, LoopFile("ordinary180k.6ks", [](const auto& p) { Save(p, tvtest::SksOrdinaryGrid(300)); }));
+      break;
+  }
+}
+// 0 KMZ, 1 DXF, 2 6KS
+BENCHMARK(BM_OrdinaryLoopModel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // ---- end of the loops of the unpacking and the loaders ----
 // ---- Metasequoia polygons, LightWave blocks and what follows the import ----------------------

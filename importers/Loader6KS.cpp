@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -145,8 +146,12 @@ Places OrderedPlaces(const double a[3], const double b[3]) {
 // become quadrilaterals. So the records of one place cost their edges once, not once each.
 class EdgeEnds {
  public:
-  explicit EdgeEnds(const PMobject* o) {
+  // `records`: how many records may look here, to size the tables once.
+  EdgeEnds(const PMobject* o, std::size_t records) {
     ChargeImportWork(kIndexEdgeWork * o->edges.size());
+    const std::size_t searches = std::min(records, o->edges.size());
+    near_.reserve(searches);
+    searches_.reserve(searches);
     for (std::size_t i = 0; i < o->edges.size(); ++i) {
       const PMedge* e = o->edges[i];
       if (!e->v1 || !e->v2) continue;
@@ -172,8 +177,8 @@ class EdgeEnds {
   // The edges whose one end lies in a cell that ends close to `ca`'s point can lie in and whose
   // other end lies in one of `cb`'s, in list order.
   const std::vector<std::uint32_t>& Near(const EndCells& ca, const EndCells& cb) {
-    auto [it, fresh] = near_.try_emplace(OrderedPair(ca, cb));
-    if (!fresh) return it->second;
+    auto [it, fresh] = near_.try_emplace(OrderedPair(ca, cb), nullptr);
+    if (!fresh) return *it->second;
     std::vector<const std::vector<std::uint32_t>*> lists;
     for (const auto& [from, to] : {std::pair{ca, cb}, std::pair{cb, ca}}) {
       const CellReach* f = from.reach;
@@ -196,7 +201,11 @@ class EdgeEnds {
     std::uint64_t gathered = 0;
     for (const auto* l : lists) gathered += l->size();
     ChargeImportWork(kCandidateWork * gathered);
-    std::vector<std::uint32_t>& out = it->second;
+    if (lists.size() == 1) return *(it->second = lists.front());  // one cell pair's edges, already in list order
+    if (lists.empty()) return *(it->second = &kNoEdges);
+    std::vector<std::uint32_t>& out = merged_.emplace_back();
+    it->second = &out;
+    out.reserve(gathered);
     for (const auto* l : lists) out.insert(out.end(), l->begin(), l->end());
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -212,7 +221,11 @@ class EdgeEnds {
   }
 
   std::unordered_map<CellKey, std::unordered_map<CellKey, std::vector<std::uint32_t>, CellHash>, CellHash> byFirst_;
-  std::unordered_map<CellPair, std::vector<std::uint32_t>, CellPairHash> near_;
+  // The edges near each pair of cells: one cell pair's list where a single one holds them all,
+  // else their union, kept in merged_.
+  std::unordered_map<CellPair, const std::vector<std::uint32_t>*, CellPairHash> near_;
+  std::deque<std::vector<std::uint32_t>> merged_;
+  static inline const std::vector<std::uint32_t> kNoEdges;
   std::unordered_map<Places, Search, PlacesHash> searches_;
 };
 
@@ -290,7 +303,7 @@ void ApplyRokinfoList(PMmodel* model) {
     const auto found = bySerial.find(r->objectSerial);
     if (found == bySerial.end()) continue;
     PMobject* o = found->second;
-    EdgeEnds& edgeEnds = ends.try_emplace(o, o).first->second;
+    EdgeEnds& edgeEnds = ends.try_emplace(o, o, g_rokinfoList.size()).first->second;
     Joins& gone = joins[o];
     if (gone.edgeGone.empty()) gone.edgeGone.assign(o->edges.size(), 0);
     EdgeEnds::Search& search = edgeEnds.SearchFor(*r);

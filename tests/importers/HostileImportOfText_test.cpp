@@ -1,12 +1,12 @@
 // Hostile files of the text formats and the binary loaders through the import road, one case
 // each: every one is read within the import budget, or refused with the message that names the
-// count that ran out. Each case runs under the time-out of the hostile import cases (set in the
-// top CMakeLists.txt), which work growing with the square of the file (a folder listed for every
-// material, a layer name converted for every face, every edge looked along for every edge record,
-// every material searched for every material group, a library's materials copied for every
-// library line) overruns many times, as does a degenerate outline whose every turn is decided in
-// exact arithmetic. What each costs is measured in bench/import_text_loaders.cpp and
-// bench/import_loaders.cpp.
+// count that ran out. The sizes finish in seconds under the sanitizers; where the case is about
+// work growing with the square of the file (a folder listed for every material, a layer name
+// converted for every face, every edge looked along for every edge record, every material
+// searched for every material group, a library's materials copied for every library line), the
+// count that would pass is made smaller in proportion, and the case says what the square would
+// cost. Their full sizes are timed in bench/import_text_loaders.cpp, bench/import_loaders.cpp and
+// bench/import_hostile.cpp.
 
 #include <gtest/gtest.h>
 
@@ -93,14 +93,10 @@ std::string ObjectNamed(const Outcome& o, const std::wstring& name) {
   return objects[0]->name == name ? "" : "named with " + std::to_string(objects[0]->name.size()) + " characters";
 }
 
-ImportBudgetSizes WithTextBytes(std::uint64_t bytes) {
+// The road's sizes with one count made smaller, so that a case passes it at a tenth of the size.
+ImportBudgetSizes With(std::uint64_t ImportBudgetSizes::*count, std::uint64_t size) {
   ImportBudgetSizes s = kImportBudgetSizes;
-  s.textBytes = bytes;
-  return s;
-}
-ImportBudgetSizes WithFaces(std::uint64_t faces) {
-  ImportBudgetSizes s = kImportBudgetSizes;
-  s.faces = faces;
+  s.*count = size;
   return s;
 }
 
@@ -112,30 +108,34 @@ struct HostileCase {
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 const HostileCase kCases[] = {
-    {"Dxf20000IdenticalFacesOnOneLayer",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "same.dxf", DxfSameFaceOnOneLayer(20000))); },
+    {"Dxf2000IdenticalFacesOnOneLayer",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "same.dxf", DxfSameFaceOnOneLayer(2000))); },
      [](const Outcome& o) -> std::string {
        if (!o.imported) return "refused: " + WideToUtf8(o.message);
        // All share one object and its three vertices.
        const auto& objects = o.doc->model->objects;
-       return objects.size() == 1 && objects[0]->faces.size() == 20000 && objects[0]->vertices.size() == 3 ? "" : "another model";
+       return objects.size() == 1 && objects[0]->faces.size() == 2000 && objects[0]->vertices.size() == 3 ? "" : "another model";
      }},
-    {"Dxf50000Layers",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "layers.dxf", DxfFaceLayers(50000))); },
-     Refused(ImportCount::Objects, kImportBudgetSizes.objects)},
-    {"Dxf50000PolyfaceLayers",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "layers.dxf", DxfPolyfaceLayers(50000))); },
-     Refused(ImportCount::Objects, kImportBudgetSizes.objects)},
-    {"Dxf9000LayersAreRead",  // within the objects of the budget, with the default object
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "layers.dxf", DxfFaceLayers(9000))); },
-     ImportedWith(9000)},
-    {"DxfLayerNameOf4MBKeptBy20000Faces",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 20000))); },
-     ImportedWith(20000)},
+    // Layers five times the objects allowed; layers within them, with the default object, are read.
+    {"Dxf5000LayersPastAThousandObjects",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "layers.dxf", DxfFaceLayers(5000)), With(&ImportBudgetSizes::objects, 1000)); },
+     Refused(ImportCount::Objects, 1000)},
+    {"Dxf5000PolyfaceLayersPastAThousandObjects",
+     [](const fs::path& f) {
+       return Read(tvtest::WriteFile(f / "layers.dxf", DxfPolyfaceLayers(5000)), With(&ImportBudgetSizes::objects, 1000));
+     },
+     Refused(ImportCount::Objects, 1000)},
+    {"Dxf900LayersWithinAThousandObjectsAreRead",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "layers.dxf", DxfFaceLayers(900)), With(&ImportBudgetSizes::objects, 1000)); },
+     ImportedWith(900)},
+    // Converted again for every face, the name would cost 2 GB of work.
+    {"DxfLayerNameOf1MBKeptBy2000Faces",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{1} << 20, 2000))); },
+     ImportedWith(2000)},
     // A part is named after its object, and the document stores every part's name: a name is cut
     // where it enters, so its length does not count again for every part.
-    {"DxfLayerNameOf4MBIsCutTo255Characters",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 3))); },
+    {"DxfLayerNameOf1MBIsCutTo255Characters",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{1} << 20, 3))); },
      [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
     {"DxfLayerNameOf255CharactersIsKept",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(255, 1))); },
@@ -143,11 +143,12 @@ const HostileCase kCases[] = {
     {"DxfLayerNameOf256CharactersIsCut",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(256, 1))); },
      [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
-    {"DxfLayerNameOf4MBPastTheTextHeld",
+    {"DxfLayerNameOf1MBPastTheTextHeld",
      [](const fs::path& f) {
-       return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{4} << 20, 2)), WithTextBytes(std::uint64_t{4} << 20));
+       return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{1} << 20, 2)),
+                   With(&ImportBudgetSizes::textBytes, std::uint64_t{1} << 20));
      },
-     Refused(ImportCount::TextBytes, std::uint64_t{4} << 20)},
+     Refused(ImportCount::TextBytes, std::uint64_t{1} << 20)},
     {"DxfRunOfAMillionLoneCarriageReturns",
      [](const fs::path& f) {
        std::string text = tvtest::DxfTwoSquares("\r", "\r");
@@ -155,42 +156,48 @@ const HostileCase kCases[] = {
        return Read(tvtest::WriteFile(f / "cr.dxf", text));
      },
      ImportedWith(2)},
-    {"Mtl20000MissingTexturesInAFolderOf5000Files",
-     [](const fs::path& f) { return Read(WriteMissingTexturesInABigFolder(f, 20000, 5000)); },
-     ImportedWith(1, 20000)},
+    // Listed for every material, the folder would cost 1 M names read.
+    {"Mtl2000MissingTexturesInAFolderOf500Files",
+     [](const fs::path& f) { return Read(WriteMissingTexturesInABigFolder(f, 2000, 500)); },
+     ImportedWith(1, 2000)},
     // Libraries named and replaced before any use are never read: only the last one is.
     {"ObjNaming200LibrariesOf1001MaterialsReadsTheLast",
      [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 200, 1001)); },
      ImportedWith(1, 1001)},
     // Each used as it is named, every one is read and its materials held.
-    {"ObjUsing200LibrariesOf1001Materials",
-     [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 200, 1001, true)); },
-     Refused(ImportCount::Materials, kImportBudgetSizes.materials)},
+    {"ObjUsing20LibrariesOf1001MaterialsPast20000",
+     [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 20, 1001, true), With(&ImportBudgetSizes::materials, 20000)); },
+     Refused(ImportCount::Materials, 20000)},
     {"ObjNaming150LibrariesKeepsTheLast",
      [](const fs::path& f) { return Read(WriteObjNamingLibraries(f, 150, 1000)); },
      ImportedWith(1, 1000)},
-    {"ObjNamingTwoLibrariesOf60000MaterialsByTurns200000Times",
-     [](const fs::path& f) { return Read(WriteObjNamingTwoLibrariesByTurns(f, 60000, 200000)); },
+    // Copied at every library line, the materials would cost 120 M copies.
+    {"ObjNamingTwoLibrariesOf6000MaterialsByTurns20000Times",
+     [](const fs::path& f) { return Read(WriteObjNamingTwoLibrariesByTurns(f, 6000, 20000)); },
      [](const Outcome& o) -> std::string {
-       const std::string read = ImportedWith(1, 60000)(o);
+       const std::string read = ImportedWith(1, 6000)(o);
        if (!read.empty()) return read;
        const PMmodel& model = *o.doc->model;
-       if (model.materials.front()->name != L"b0" || model.materials.back()->name != L"b59999") return "not the last library's materials";
-       return model.objects[0]->faces[0]->material == 59999 ? "" : "the face lost its material";
+       if (model.materials.front()->name != L"b0" || model.materials.back()->name != L"b5999") return "not the last library's materials";
+       return model.objects[0]->faces[0]->material == 5999 ? "" : "the face lost its material";
      }},
     {"MqoPolygonSplitPastTheFaces",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "p.mqo", MqoPolygon(30)), WithFaces(10)); },
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "p.mqo", MqoPolygon(30)), With(&ImportBudgetSizes::faces, 10)); },
      Refused(ImportCount::Faces, 10)},
-    {"MqoPolygonOf200000CornersRoundThreeVertices",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "round.mqo", MqoPolygonRoundThreeVertices(200000))); },
+    {"MqoPolygonOf20000CornersRoundThreeVertices",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "round.mqo", MqoPolygonRoundThreeVertices(20000))); },
      ImportedWith(1)},
     // The tessellator's time for a polygon is charged before it runs: polygons that cost it time in
     // the square of their corners and make one face each are refused once the import's work runs
-    // out, within about a second.
-    {"Mqo200PolygonsOf1023CornersRoundOneTriangle",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "round.mqo", MqoPolygonsRoundOneTriangle(200, 1023))); },
+    // out, within about a second (here a tenth of the work, a tenth of the polygons).
+    {"Mqo20PolygonsOf1023CornersRoundOneTriangle",
+     [](const fs::path& f) {
+       return Read(tvtest::WriteFile(f / "round.mqo", MqoPolygonsRoundOneTriangle(20, 1023)),
+                   With(&ImportBudgetSizes::work, kImportBudgetSizes.work / 10));
+     },
      RefusedNaming(ImportCount::Work)},
     // Our own sweep cuts the square, and the clean-up removes every triangle: the message says why.
+    // (The corners must lie closer than the clean-up's least distance: the size cannot shrink.)
     {"MqoSquareOf60000CornersOnItsSides",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "square.mqo", MqoSquareWithCornersOnItsSides(60000))); },
      [](const Outcome& o) -> std::string {
@@ -200,16 +207,17 @@ const HostileCase kCases[] = {
     {"StlBinaryCountPastTheFacesMakesNothing",
      [](const fs::path& f) {
        const std::vector<std::array<float, 9>> triangles(3, {0, 0, 0, 1, 0, 0, 0, 1, 0});
-       return Read(tvtest::WriteFile(f / "t.stl", StlBinary(triangles)), WithFaces(2));
+       return Read(tvtest::WriteFile(f / "t.stl", StlBinary(triangles)), With(&ImportBudgetSizes::faces, 2));
      },
      [](const Outcome& o) -> std::string {
        const std::string refused = Refused(ImportCount::Faces, 2)(o);
        if (!refused.empty()) return refused;
        return o.budget.used(ImportCount::Vertices) == 0 ? "" : "vertices were made before the refusal";
      }},
-    {"SixKs51000EdgeRecordsOnNoEdge",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "grid.6ks", SksGridWithRecordsOnNoEdge(160))); },
-     ImportedWith(2 * 2 * 160 * 160, 1)},
+    // 5,000 records, each looked for along the edges: walking all of them would take 50 M steps.
+    {"SixKs5000EdgeRecordsOnNoEdge",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "grid.6ks", SksGridWithRecordsOnNoEdge(50))); },
+     ImportedWith(2 * 2 * 50 * 50, 1)},
     {"Lwo20000DiscontinuousMapsOnA20000FaceLayer",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "maps.lwo", LwoGridWithManyMaps(100, 20000))); },
      ImportedWith(20000, 1)},
@@ -235,16 +243,17 @@ const HostileCase kCases[] = {
            if (c->vertex == o.doc->model->objects[0]->vertices[0]) return c->u == 399993 * 1e-7f ? "" : "another entry's coordinates";
        return "no corner on point 0";
      }},
-    {"Lwo100000SurfacesFoundByName",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "surfaces.lwo", LwoManySurfaces(100000))); },
-     ImportedWith(1, 100000)},
-    {"Tds60000MaterialGroupsAmong60000Materials",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "groups.3ds", TdsManyMaterialGroups(60000, 60000))); },
+    // Searched for every surface, the names would cost 100 M comparisons.
+    {"Lwo10000SurfacesFoundByName",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "surfaces.lwo", LwoManySurfaces(10000))); },
+     ImportedWith(1, 10000)},
+    {"Tds6000MaterialGroupsAmong6000Materials",
+     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "groups.3ds", TdsManyMaterialGroups(6000, 6000))); },
      [](const Outcome& o) -> std::string {
-       const std::string read = ImportedWith(2, 60000)(o);
+       const std::string read = ImportedWith(2, 6000)(o);
        if (!read.empty()) return read;
        for (const PMface* face : o.doc->model->objects[0]->faces)
-         if (face->material != 59999) return "a face without the last material";
+         if (face->material != 5999) return "a face without the last material";
        return "";
      }},
 };

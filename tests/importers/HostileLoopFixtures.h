@@ -4,6 +4,7 @@
 // fixed hash, edge records that all name one place, material libraries named by the million.
 // Made in code, shared by the importer tests and the benchmarks.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,50 @@ inline std::string ObjNamingMissingLibraries(int names, bool useEach) {
     if (useEach) s += "usemtl m\n";
   }
   return s + "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+}
+
+// --- Ordinary models of the same loops ------------------------------------------------------
+// What the limits above must leave exactly as it is, at the sizes of real models.
+
+// A DXF of an n x n grid of squares in 3DFACE triangles on a gently curved sheet (2 n^2 faces),
+// on four layers by quarter rows and coloured by row, as CAD programs write a surface.
+inline std::string DxfOrdinaryGrid(int n) {
+  std::string s = "0\nSECTION\n2\nENTITIES\n";
+  char buf[512];
+  auto corner = [&](int code, int i, int j) {
+    std::snprintf(buf, sizeof buf, "%d\n%.6f\n%d\n%.6f\n%d\n%.6f\n", 10 + code, i * 0.5, 20 + code, j * 0.5, 30 + code,
+                  0.5 * std::sin(i * 0.05) * std::cos(j * 0.07));
+    s += buf;
+  };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      for (int t = 0; t < 2; ++t) {
+        s += "0\n3DFACE\n8\nlayer" + std::to_string(4 * j / n) + "\n62\n" + std::to_string(1 + j % 7) + "\n";
+        corner(0, i, j);
+        corner(1, i + 1, t == 0 ? j : j + 1);
+        corner(2, t == 0 ? i + 1 : i, j + 1);
+        corner(3, t == 0 ? i + 1 : i, j + 1);
+      }
+  return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+// A 6KS scene of an n x n grid of squares as the modeller stores them: two triangles each, joined
+// back into the square by a record on their diagonal, and the grid's middle row marked as a cut.
+inline std::string SksOrdinaryGrid(int n) {
+  imptest::Sks::Node shape(4);
+  const int side = n + 1;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) shape.points.push_back({double(x), double(y), 0.1 * std::sin(x * 0.1) * std::cos(y * 0.13)});
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * side + x;
+      shape.faces.push_back({a, a + 1, a + side + 1});
+      shape.faces.push_back({a, a + side + 1, a + side});
+      shape.edges.push_back({a, a + side + 1, 0x20});
+    }
+  for (int x = 0; x < n; ++x) shape.edges.push_back({(n / 2) * side + x, (n / 2) * side + x + 1, 2 << 16});
+  shape.materials.push_back({});
+  return imptest::Encode6ks(imptest::SksWithShapes({shape}));
 }
 
 }  // namespace tvtest
