@@ -242,7 +242,9 @@ TEST(JpegDecode, RepeatedScansAreBoundedByTheBlocksTheyPassOver) {
   };
   for (const auto& c : cases) {
     const std::string bytes = tvtest::JpegRepeatingAScan(progressive, c.repeats);
-    if (c.repeats > 0) ASSERT_GT(bytes.size(), progressive.size()) << c.what;
+    if (c.repeats > 0) {
+      ASSERT_GT(bytes.size(), progressive.size()) << c.what;
+    }
     const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "r.jpg", bytes));
     EXPECT_EQ(r.status, c.status) << c.what;
     if (c.status == ImageDecodeStatus::Decoded) {

@@ -132,17 +132,10 @@ const HostileCase kCases[] = {
     {"DxfLayerNameOf1MBKeptBy2000Faces",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{1} << 20, 2000))); },
      ImportedWith(2000)},
-    // A part is named after its object, and the document stores every part's name: a name is cut
-    // where it enters, so its length does not count again for every part.
-    {"DxfLayerNameOf1MBIsCutTo255Characters",
+    // A layer name is its object's name whole, however long.
+    {"DxfLayerNameOf1MBIsKeptWhole",
      [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{1} << 20, 3))); },
-     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
-    {"DxfLayerNameOf255CharactersIsKept",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(255, 1))); },
-     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
-    {"DxfLayerNameOf256CharactersIsCut",
-     [](const fs::path& f) { return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(256, 1))); },
-     [](const Outcome& o) { return ObjectNamed(o, std::wstring(255, L'N')); }},
+     [](const Outcome& o) { return ObjectNamed(o, std::wstring(std::size_t{1} << 20, L'N')); }},
     {"DxfLayerNameOf1MBPastTheTextHeld",
      [](const fs::path& f) {
        return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{1} << 20, 2)),
