@@ -22,6 +22,7 @@
 
 #include "core/material/ImageDecode.h"
 #include "core/material/ImageReduction.h"
+#include "material_pixbuf.h"
 #include "material_test_pictures.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
@@ -40,26 +41,7 @@ std::string ReadFile(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The picture gdk-pixbuf decodes from `bytes` as `type`, alpha dropped; 0 x 0 when it fails.
-RGBImage PixbufDecode(const std::string& bytes, const char* type) {
-  RGBImage out;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
-  if (!loader) return out;
-  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-  if (written && closed && pixbuf) {
-    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-    const int n = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* p = gdk_pixbuf_read_pixels(pixbuf);
-    out.Allocate(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        std::copy(p + y * stride + x * n, p + y * stride + x * n + 3, out.pixels.data() + (static_cast<std::size_t>(y) * w + x) * 3);
-  }
-  g_object_unref(loader);
-  return out;
-}
+using tvtest::PixbufDecode;
 
 struct Fixture {
   std::string name;   // with the extension that picks the decoder

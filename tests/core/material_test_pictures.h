@@ -306,6 +306,39 @@ inline std::string GifFile(int screenWidth, int screenHeight, const std::vector<
   return b;
 }
 
+// A little-endian TIFF of one deflate-compressed strip of three 8-bit samples a pixel, stored
+// together, whose colours are told by `photometric` (2 red, green, blue; 6 YCbCr); the entries of
+// `more` (tags above 284, in order) follow the usual ones.
+inline std::string OneStripTiff(std::uint32_t width, std::uint32_t height, std::uint32_t photometric, const std::string& strip,
+                                const std::vector<std::array<std::uint32_t, 4>>& more = {}) {
+  const std::uint32_t entries = 10 + static_cast<std::uint32_t>(more.size());
+  const std::uint32_t ifd = 8, bitsAt = ifd + 2 + entries * 12 + 4, stripAt = bitsAt + 6;
+  std::string t = "II*";
+  t += '\0';
+  AppendLittleEndian32(t, ifd);
+  AppendLittleEndian16(t, entries);
+  auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
+    AppendLittleEndian16(t, tag);
+    AppendLittleEndian16(t, type);
+    AppendLittleEndian32(t, count);
+    AppendLittleEndian32(t, value);
+  };
+  entry(256, 4, 1, width);                                       // image width
+  entry(257, 4, 1, height);                                      // image length
+  entry(258, 3, 3, bitsAt);                                      // 8, 8, 8 bits
+  entry(259, 3, 1, 8);                                           // deflate
+  entry(262, 3, 1, photometric);                                 // the colours
+  entry(273, 4, 1, stripAt);                                     // the strip
+  entry(277, 3, 1, 3);                                           // 3 samples
+  entry(278, 4, 1, height);                                      // one strip
+  entry(279, 4, 1, static_cast<std::uint32_t>(strip.size()));    // its bytes
+  entry(284, 3, 1, 1);                                           // samples together
+  for (const auto& e : more) entry(e[0], e[1], e[2], e[3]);
+  AppendLittleEndian32(t, 0);
+  for (int i = 0; i < 3; ++i) AppendLittleEndian16(t, 8);
+  return t + strip;
+}
+
 // A little-endian TIFF of one deflate-compressed strip of 8-bit RGB rows, all of one colour.
 inline std::string OneColourDeflateTiff(std::uint32_t width, std::uint32_t height, unsigned char r, unsigned char g,
                                         unsigned char b) {
@@ -315,37 +348,11 @@ inline std::string OneColourDeflateTiff(std::uint32_t width, std::uint32_t heigh
     row[3 * x + 1] = static_cast<char>(g);
     row[3 * x + 2] = static_cast<char>(b);
   }
-  const std::string strip = RepeatedRowsZlib(row, height);
-  const std::uint32_t entries = 10;
-  const std::uint32_t ifd = 8, bitsAt = ifd + 2 + entries * 12 + 4, stripAt = bitsAt + 6;
-  std::string t = "II*";
-  t += '\0';
-  AppendLittleEndian32(t, ifd);
-  AppendLittleEndian16(t, entries);
-  auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
-    AppendLittleEndian16(t, tag);
-    AppendLittleEndian16(t, type);
-    AppendLittleEndian32(t, count);
-    AppendLittleEndian32(t, value);
-  };
-  entry(256, 4, 1, width);                                       // image width
-  entry(257, 4, 1, height);                                      // image length
-  entry(258, 3, 3, bitsAt);                                      // 8, 8, 8 bits
-  entry(259, 3, 1, 8);                                           // deflate
-  entry(262, 3, 1, 2);                                           // red, green, blue
-  entry(273, 4, 1, stripAt);                                     // the strip
-  entry(277, 3, 1, 3);                                           // 3 samples
-  entry(278, 4, 1, height);                                      // one strip
-  entry(279, 4, 1, static_cast<std::uint32_t>(strip.size()));    // its bytes
-  entry(284, 3, 1, 1);                                           // samples together
-  AppendLittleEndian32(t, 0);
-  for (int i = 0; i < 3; ++i) AppendLittleEndian16(t, 8);
-  return t + strip;
+  return OneStripTiff(width, height, 2, RepeatedRowsZlib(row, height));
 }
 
 // A little-endian TIFF of one deflate-compressed strip of 8-bit YCbCr samples subsampled 2 x 2
 // (each block of four pixels stored as its four Y samples, then Cb and Cr), all of one colour.
-// `rowsPerStrip` 0 puts the picture in one strip.
 inline std::string OneColourYCbCrTiff(std::uint32_t width, std::uint32_t height, unsigned char y, unsigned char cb,
                                       unsigned char cr) {
   const std::uint32_t blocksAcross = (width + 1) / 2, blockRows = (height + 1) / 2;
@@ -353,33 +360,7 @@ inline std::string OneColourYCbCrTiff(std::uint32_t width, std::uint32_t height,
   for (std::uint32_t x = 0; x < blocksAcross; ++x)
     blockRow += {static_cast<char>(y), static_cast<char>(y), static_cast<char>(y), static_cast<char>(y), static_cast<char>(cb),
                  static_cast<char>(cr)};
-  const std::string strip = RepeatedRowsZlib(blockRow, blockRows);
-  const std::uint32_t entries = 11;
-  const std::uint32_t ifd = 8, bitsAt = ifd + 2 + entries * 12 + 4, stripAt = bitsAt + 6;
-  std::string t = "II*";
-  t += '\0';
-  AppendLittleEndian32(t, ifd);
-  AppendLittleEndian16(t, entries);
-  auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
-    AppendLittleEndian16(t, tag);
-    AppendLittleEndian16(t, type);
-    AppendLittleEndian32(t, count);
-    AppendLittleEndian32(t, value);
-  };
-  entry(256, 4, 1, width);                                       // image width
-  entry(257, 4, 1, height);                                      // image length
-  entry(258, 3, 3, bitsAt);                                      // 8, 8, 8 bits
-  entry(259, 3, 1, 8);                                           // deflate
-  entry(262, 3, 1, 6);                                           // YCbCr
-  entry(273, 4, 1, stripAt);                                     // the strip
-  entry(277, 3, 1, 3);                                           // 3 samples
-  entry(278, 4, 1, height);                                      // one strip
-  entry(279, 4, 1, static_cast<std::uint32_t>(strip.size()));    // its bytes
-  entry(284, 3, 1, 1);                                           // samples together
-  entry(530, 3, 2, 2 | (2u << 16));                              // subsampled 2 x 2
-  AppendLittleEndian32(t, 0);
-  for (int i = 0; i < 3; ++i) AppendLittleEndian16(t, 8);
-  return t + strip;
+  return OneStripTiff(width, height, 6, RepeatedRowsZlib(blockRow, blockRows), {{530, 3, 2, 2 | (2u << 16)}});  // subsampled 2 x 2
 }
 
 // The GIF code stream of `count` pixels of index 0, as GifCodes would write it, made in time
