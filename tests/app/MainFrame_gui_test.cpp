@@ -467,7 +467,7 @@ TEST(MainFrameGui, NothingReplacesTheDocumentWhileAPrintJobDrawsIt) {
     EXPECT_EQ(g_pmdoc, printed);
     EXPECT_FALSE(PreviewIsOpen());
     EXPECT_EQ(drawn, pages);
-    EXPECT_TRUE(PumpUntil([&] { return PdfPageCount(file) == pages; }, 20000)) << PdfPageCount(file);
+    EXPECT_TRUE(PumpUntil([&] { return PdfPageCount(file) == pages; }, tvtest::kHangGuardMs)) << PdfPageCount(file);
     // The job over, the same commands work again.
     EXPECT_TRUE(f->IsEnabled());
     menu(ID_FILE_MRU_FILE1 + 1);
@@ -837,7 +837,7 @@ class WindowManager {
       pid_ = 0;
       return;
     }
-    ready_ = PumpUntil([&] { return std::filesystem::exists(ready); }, 10000);
+    ready_ = PumpUntil([&] { return std::filesystem::exists(ready); }, tvtest::kHangGuardMs);
   }
   ~WindowManager() {
     if (pid_ > 0) {
@@ -990,17 +990,17 @@ TEST(MainFrameGui, APreviewOpenedAgainUnderAWindowManagerLeavesTheFocusWhereItWa
     wxCommandEvent preview(wxEVT_MENU, CMainFrame::WindowIdOf(ID_FILE_PRINT_PREVIEW));
     f->ProcessWindowEvent(preview);
     wxPreviewFrame* first = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (first = ShownPreviewFrame()) != nullptr && first->IsActive(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return (first = ShownPreviewFrame()) != nullptr && first->IsActive(); }, tvtest::kHangGuardMs));
     f->Raise();
     f->patternView()->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return f->IsActive() && wxWindow::FindFocus() == f->patternView(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return f->IsActive() && wxWindow::FindFocus() == f->patternView(); }, tvtest::kHangGuardMs));
 
     // Wider margins: more pages for the same pattern, as the page grid is counted again.
     g_pmdoc->paper.marginSide += 30;
     g_pmdoc->paper.marginTop += 30;
     g_app->document()->UpdateAllViews(kHintPageGrid);
     wxPreviewFrame* again = nullptr;
-    EXPECT_TRUE(PumpUntil([&] { return (again = ShownPreviewFrame()) != nullptr && again != first; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return (again = ShownPreviewFrame()) != nullptr && again != first; }, tvtest::kHangGuardMs));
     Pump(1000);  // whatever the window manager does with the new window
     EXPECT_TRUE(f->IsActive()) << "the main window keeps the focus";
     EXPECT_EQ(wxWindow::FindFocus(), f->patternView());
@@ -1084,7 +1084,7 @@ TEST(MainFrameGui, PreviewOpensOverItsMovedWindowAndPanelsStayAboveItUnderAWindo
     // The lower right corner, clear of the screen's middle nine tenths.
     const wxRect moved(area.GetRight() - 400, area.GetBottom() - 380, 360, 300);
     f->SetSize(moved);
-    PumpUntil([&] { return f->GetPosition() == moved.GetPosition(); }, 10000);
+    PumpUntil([&] { return f->GetPosition() == moved.GetPosition(); }, tvtest::kHangGuardMs);
     Pump(300);  // the window manager's last word on the place
     auto menu = [f](unsigned id) {
       wxCommandEvent event(wxEVT_MENU, CMainFrame::WindowIdOf(id));
@@ -1092,7 +1092,7 @@ TEST(MainFrameGui, PreviewOpensOverItsMovedWindowAndPanelsStayAboveItUnderAWindo
     };
     menu(ID_FILE_PRINT_PREVIEW);
     wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (preview = ShownPreviewFrame()) != nullptr && preview->IsActive(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return (preview = ShownPreviewFrame()) != nullptr && preview->IsActive(); }, tvtest::kHangGuardMs));
     Pump(300);  // whatever the window manager does with the new window
     const wxRect place = preview->GetRect();
     EXPECT_TRUE(place.Contains(f->GetRect())) << "over the main window";
@@ -1104,22 +1104,22 @@ TEST(MainFrameGui, PreviewOpensOverItsMovedWindowAndPanelsStayAboveItUnderAWindo
 
     // The animation's panel, from the main window.
     f->Raise();
-    ASSERT_TRUE(PumpUntil([&] { return f->IsActive(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return f->IsActive(); }, tvtest::kHangGuardMs));
     menu(ID_ANIMATION);
     CUnfoldAnimationDialog* panel = CUnfoldAnimationDialog::Current();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return panel->IsShown(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsShown(); }, tvtest::kHangGuardMs));
     Pump(500);
     EXPECT_TRUE(stacking.Above(*panel, *preview));
 
     // A display command of the View menu ("テクスチャ"), which the preview follows.
     f->Raise();
-    ASSERT_TRUE(PumpUntil([&] { return f->IsActive(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return f->IsActive(); }, tvtest::kHangGuardMs));
     auto* printout = dynamic_cast<PatternPrintout*>(preview->GetControlBar()->GetPrintPreview()->GetPrintout());
     ASSERT_NE(printout, nullptr);
     const int drawn = printout->pagesDrawn();
     menu(32837);
-    EXPECT_TRUE(PumpUntil([&] { return printout->pagesDrawn() > drawn; }, 10000)) << "the preview follows";
+    EXPECT_TRUE(PumpUntil([&] { return printout->pagesDrawn() > drawn; }, tvtest::kHangGuardMs)) << "the preview follows";
     Pump(1000);
     EXPECT_TRUE(f->IsActive()) << "the command's window keeps the focus";
     EXPECT_FALSE(preview->IsActive());
@@ -1128,14 +1128,14 @@ TEST(MainFrameGui, PreviewOpensOverItsMovedWindowAndPanelsStayAboveItUnderAWindo
 
     // The preview brought to the front.
     preview->Raise();
-    ASSERT_TRUE(PumpUntil([&] { return preview->IsActive(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return preview->IsActive(); }, tvtest::kHangGuardMs));
     Pump(500);
     EXPECT_TRUE(stacking.Above(*preview, *f));
     EXPECT_TRUE(stacking.Above(*panel, *preview)) << "with the preview in front";
 
     // The preview closed: the panel stays above the main window.
     preview->Close(true);
-    ASSERT_TRUE(PumpUntil([] { return ShownPreviewFrame() == nullptr; }, 10000));
+    ASSERT_TRUE(PumpUntil([] { return ShownPreviewFrame() == nullptr; }, tvtest::kHangGuardMs));
     Pump(300);
     EXPECT_EQ(KeptAbove(*panel), f);
     f->Raise();
@@ -1177,7 +1177,7 @@ TEST(MainFrameGui, EveryStartUnderAWindowManagerShowsTheSavedPlaceAndTheSplit) {
       ASSERT_TRUE(run.started);
       CMainFrame* f = run.frame();
       EXPECT_DOUBLE_EQ(g_splitterRatio, 0.5);
-      PumpUntil([&] { return f->GetRect() == expected && SplitSettled(f, 0.5); }, 10000);
+      PumpUntil([&] { return f->GetRect() == expected && SplitSettled(f, 0.5); }, tvtest::kHangGuardMs);
       Pump(300);  // whatever the window manager still had to say
       EXPECT_TRUE(complaints.messages.empty()) << complaints.messages.front();
       EXPECT_EQ(f->GetRect(), expected);

@@ -8,6 +8,10 @@
 
 namespace tvtest {
 
+// How long a test waits for something that must happen (a print job's file, a window manager's
+// answer): only a hang ends there, so a loaded or 2-core machine never fails a test by being slow.
+inline constexpr int kHangGuardMs = 300000;
+
 // Pumps until `done` holds, for at most `maxMs`; a slow machine gets the time it needs and a
 // fast one does not wait for nothing.
 template <class Pred>
