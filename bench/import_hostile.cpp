@@ -46,8 +46,7 @@
 #include "tests/importers/HostileFixtures.h"
 #include "tests/importers/HostileLoopFixtures.h"
 #include "tests/importers/HostileTextFixtures.h"
-// The fixture builders (imptest::Bytes, LightWave chunks) are compiled here, as the tests compile them.
-#include "tests/importers/ImportFixtures.cpp"
+#include "tests/importers/ImportFixtures.h"
 
 namespace {
 
@@ -466,8 +465,9 @@ void BM_HostileDxfLongLayerNameUnfolded(benchmark::State& state) {
   ReadUnfoldAndWrite(state, HostileFile("name" + std::to_string(megabytes) + "_" + std::to_string(faces) + ".dxf",
                                         [&](const auto& p) { Save(p, tvtest::DxfLongLayerName(megabytes << 20, faces)); }));
 }
-// megabytes of the name, faces
-BENCHMARK(BM_HostileDxfLongLayerNameUnfolded)->Args({50, 1})->Args({1, 1000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// megabytes of the name, faces. Every part is named after its object and the document holds
+// every part's name, so a name of a megabyte on 100 separate faces writes 200 MB of names.
+BENCHMARK(BM_HostileDxfLongLayerNameUnfolded)->Args({50, 1})->Args({1, 100})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 // ---- end of the Metasequoia, LightWave and after-the-import block ----------------------------
 
 }  // namespace

@@ -71,7 +71,8 @@ std::uint64_t ImportBudget::size(ImportCount c) const {
   const std::uint64_t absolute = sizes_.Of(c);
   if (c == ImportCount::Corners) {
     if (!followInput_) return absolute;
-    const std::uint64_t bound = SaturatingAdd(kImportCornersPerFace.floor, SaturatingMul(kImportCornersPerFace.perFace, used(ImportCount::Faces)));
+    const ImportCornersPerFace& k = sizes_.cornersPerFace;
+    const std::uint64_t bound = SaturatingAdd(k.floor, SaturatingMul(k.perFace, used(ImportCount::Faces)));
     return bound < absolute ? bound : absolute;
   }
   const ImportInputScale* scale = ImportInputScaleOf(c);

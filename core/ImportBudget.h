@@ -33,6 +33,26 @@ enum class ImportCount : int {
 };
 inline constexpr int kImportCountKinds = 9;
 
+// What a model is made of (faces, corners, vertices) is bounded by the budget's sizes (below)
+// alone, whatever the size of its files: a small file that repeats what it holds (a COLLADA
+// building instancing one part two hundred times) makes as much as a large one listing it all,
+// and no count tied to the file's size can tell such a model from an attack. What an import
+// costs then follows what it keeps (see the work below), with one exception: the corners, whose
+// records and clean-up cost some 600 bytes and a few microseconds each, while what an import may
+// cost grows by the face. So the corners may pass a floor only as far as the faces held allow (a
+// loader charges a face before its corners):
+//     corners <= floor + perFace x faces (and never past their size).
+// The floor, 350,000, is what the import and its clean-up build within 300 MB and about a
+// second, so one polygon of that many corners reads; eight corners a face is twice the quads
+// real models are made of (longer polygons are rare, and Metasequoia's are split into triangles),
+// while a file instancing one face of 4,000 corners 749 times (3 M corners in 749 faces, 15 s and
+// 1.9 GB to read) is refused before anything of it is built.
+struct ImportCornersPerFace {
+  std::uint64_t floor;
+  std::uint64_t perFace;
+};
+inline constexpr ImportCornersPerFace kImportCornersPerFace = {350'000, 8};
+
 // How much of each count one import may use.
 struct ImportBudgetSizes {
   std::uint64_t faces;
@@ -45,6 +65,8 @@ struct ImportBudgetSizes {
   std::uint64_t materials;
   // The work every import may do, however little it reads or makes (see ImportWorkAllowance).
   std::uint64_t work = 1'000'000'000;
+  // How far the corners may pass their floor by the faces held.
+  ImportCornersPerFace cornersPerFace = kImportCornersPerFace;
 
   std::uint64_t Of(ImportCount c) const;
 };
@@ -78,26 +100,6 @@ inline constexpr ImportBudgetSizes kImportBudgetSizes = {
     std::uint64_t{1} << 29,      // texture pixels
     200'000,                     // materials
 };
-
-// What a model is made of (faces, corners, vertices) is bounded by the sizes above alone, whatever
-// the size of its files: a small file that repeats what it holds (a COLLADA building instancing
-// one part two hundred times) makes as much as a large one listing it all, and no count tied to
-// the file's size can tell such a model from an attack. What an import costs then follows what
-// it keeps (see the work below), with one exception: the corners, whose records and clean-up
-// cost some 600 bytes and a few microseconds each, while what an import may cost grows by the
-// face. So the corners may pass a floor only as far as the faces held allow (a loader charges a
-// face before its corners):
-//     corners <= floor + perFace x faces (and never past their size above).
-// The floor, 350,000, is what the import and its clean-up build within 300 MB and about a
-// second, so one polygon of that many corners reads; eight corners a face is twice the quads
-// real models are made of (longer polygons are rare, and Metasequoia's are split into triangles),
-// while a file instancing one face of 4,000 corners 749 times (3 M corners in 749 faces, 15 s and
-// 1.9 GB to read) is refused before anything of it is built.
-struct ImportCornersPerFace {
-  std::uint64_t floor;
-  std::uint64_t perFace;
-};
-inline constexpr ImportCornersPerFace kImportCornersPerFace = {350'000, 8};
 
 // The bytes inflated from an archive follow the size of the model files read: they may reach
 // their size above only as far as

@@ -68,12 +68,21 @@ void ByteWriter::MultiByteString(const std::wstring& text, int codePage, int key
 }
 
 void ByteWriter::Utf16String(const std::wstring& text, int key) {
-  std::vector<std::uint8_t> encoded = WideToUtf16Le(text);
-  encoded.push_back(0);
-  encoded.push_back(0);
-  Int(static_cast<std::int32_t>(encoded.size()));
-  if (key != 0) ShiftBytes(encoded.data(), encoded.size(), key);
-  Raw(encoded.data(), encoded.size());
+  // Encoded in place in the document's bytes, its terminating unit included: a name of many
+  // megabytes costs its place in the document and its units, and no copies on the way.
+  const std::u16string units = WideToUtf16(text);
+  const std::size_t length = 2 * (units.size() + 1);
+  Int(static_cast<std::int32_t>(length));
+  const std::size_t start = bytes_.size();
+  bytes_.resize(start + length);
+  auto* out = reinterpret_cast<std::uint8_t*>(bytes_.data() + start);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    out[2 * i] = static_cast<std::uint8_t>(units[i] & 0xFF);
+    out[2 * i + 1] = static_cast<std::uint8_t>(units[i] >> 8);
+  }
+  out[length - 2] = 0;
+  out[length - 1] = 0;
+  if (key != 0) ShiftBytes(out, length, key);
 }
 
 int ByteWriter::ImageBlock(int width, int height, const unsigned char* pixels, std::size_t length) {
@@ -170,12 +179,17 @@ std::wstring ByteReader::Utf16String(int key) {
   std::int32_t n = Int();
   if (n < 0) throw FormatError("a string length is negative");
   const std::uint8_t* p = Take(static_cast<std::size_t>(n));
-  std::vector<std::uint8_t> bytes(p, p + n);
-  if (key != 0) UnshiftBytes(bytes.data(), bytes.size(), key);
-  std::size_t units = bytes.size() / 2;
-  std::size_t end = 0;
-  while (end < units && (bytes[2 * end] != 0 || bytes[2 * end + 1] != 0)) ++end;
-  return Utf16LeToWide(bytes.data(), end * 2);
+  // The units are taken from the document's bytes as they are unshifted, up to the first NUL
+  // unit, without a copy of the bytes on the way.
+  const auto k = static_cast<std::uint8_t>(key);
+  std::u16string units;
+  units.reserve(static_cast<std::size_t>(n) / 2);
+  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(n); i += 2) {
+    const auto unit = static_cast<char16_t>(static_cast<std::uint8_t>(p[i] - k) | (static_cast<std::uint8_t>(p[i + 1] - k) << 8));
+    if (unit == 0) break;
+    units += unit;
+  }
+  return Utf16ToWide(units);
 }
 
 ImageBlockView ByteReader::ImageBlock() {

@@ -13,7 +13,6 @@
 #include "core/mesh/EdgeWelding.h"
 #include "core/material/TextureLoadScope.h"
 #include "core/mesh/PMmodel.h"
-#include "core/mesh/PMobject.h"
 #include "importers/Loader3DS.h"
 #include "importers/Loader6KS.h"
 #include "importers/LoaderDAE.h"
@@ -64,17 +63,8 @@ const ImportFormat* FindImportFormat(const std::wstring& path) {
   return nullptr;
 }
 
-void CutLongObjectNames(PMmodel& model) {
-  for (PMobject* o : model.objects) {
-    if (o->name.size() <= kMostObjectNameChars) continue;
-    o->name.resize(kMostObjectNameChars);
-    o->name.shrink_to_fit();
-  }
-}
-
 bool CleanUpImportedModel(PMdoc& doc, int kind) {
   if (!BringImportedNumbersIntoRange(doc)) return false;
-  CutLongObjectNames(*doc.model);
   CleanUpModel(doc, false);
   if (kind == kImportKind6KS) ApplyRokinfoList(doc.model);
   MakeNamesUnique(doc);

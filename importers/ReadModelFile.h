@@ -3,7 +3,6 @@
 // chosen loader fills, and the clean-up of its model by format kind. Failures come back as a
 // message string: a non-empty one is for the caller to show, an empty one was already shown.
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,7 +13,6 @@
 #include "importers/ModelLoader.h"
 
 class PMdoc;
-class PMmodel;
 
 // Clean-up groups of the formats.
 enum ImportKind : int {
@@ -79,13 +77,6 @@ inline constexpr wchar_t kMsgModelOutOfRange[] =
 // corners lay closer together than the clean-up's least distance).
 std::wstring AllFacesDroppedMessage(std::uint64_t faces);
 
-// Object names are cut to their first 255 characters where they enter the program. Every part
-// of the pattern is named after its object, and the document stores each part's name: a name's
-// length counts once for every part its object unfolds into, so a layer name of a megabyte on a
-// thousand faces would make gigabytes of names. 255 characters are the most a CAD layer name
-// holds, and more than any modeler writes.
-inline constexpr std::size_t kMostObjectNameChars = 255;
-void CutLongObjectNames(PMmodel& model);
 
 // The clean-up steps of `kind` on a freshly read document, then the welding of its open edges
 // (the kinds that weld in their clean-up are not welded twice). First the model's numbers are

@@ -162,6 +162,14 @@ struct Road {
       if (t == LoadResString(id)) return true;
     return false;
   }
+
+  // String `id` followed, on a line of its own, by a reason that names `why`.
+  bool ShownWithReason(unsigned id, const std::wstring& why) {
+    const std::wstring head = LoadResString(id) + L"\n";
+    for (const std::wstring& t : ui->texts())
+      if (t.rfind(head, 0) == 0 && t.find(why, head.size()) != std::wstring::npos) return true;
+    return false;
+  }
 };
 
 // Where each corner of every face lies on the sheet, keyed by the face's corner positions.
@@ -360,6 +368,7 @@ TEST(ImportModelFile, FailuresLeaveTheDocumentItsSelectionAndUndoListsAsTheyWere
     unsigned message;   // string id expected
     int option = -2;    // answer to the format question (-2: the default)
     int cancelAfterPumps = -1;
+    const wchar_t* why = nullptr;  // the reason shown below the message, when there is one
   };
   std::vector<Triangle> many(400, Triangle{0, 0, 0, 1, 0, 0, 0, 1, 0});
   for (std::size_t i = 0; i < many.size(); ++i) many[i][2] = many[i][5] = many[i][8] = float(i);
@@ -370,7 +379,8 @@ TEST(ImportModelFile, FailuresLeaveTheDocumentItsSelectionAndUndoListsAsTheyWere
       {"format question closed", "closed.stl", StlBytes(Cube()), 113, -1},
       {"cancelled while reading", "cancel.stl", StlBytes(many), 113, -2, 1},
       {"no triangles", "empty.stl", StlBytes({}), 113},
-      {"only degenerate triangles", "flat.stl", StlBytes({{0, 0, 0, 0, 0, 0, 1, 1, 1}}), 113},
+      // Faces were read and the clean-up removed them all: the message says so.
+      {"only degenerate triangles", "flat.stl", StlBytes({{0, 0, 0, 0, 0, 0, 1, 1, 1}}), 113, -2, -1, L"1 個の面がすべて"},
       {"shapes too different", "far.stl", StlBytes(FarTetrahedron()), 339},
   };
   for (const Row& r : rows) {
@@ -392,7 +402,10 @@ TEST(ImportModelFile, FailuresLeaveTheDocumentItsSelectionAndUndoListsAsTheyWere
     road.hub->ImportModelFile(path, true);
 
     state.ExpectSame(*g_pmdoc);
-    EXPECT_TRUE(road.Shown(r.message));
+    if (r.why)
+      EXPECT_TRUE(road.ShownWithReason(r.message, r.why));
+    else
+      EXPECT_TRUE(road.Shown(r.message));
     EXPECT_FALSE(road.Shown(321));
     EXPECT_TRUE(road.hints.empty());
     EXPECT_FALSE(road.hub->modified());

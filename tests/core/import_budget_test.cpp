@@ -315,6 +315,12 @@ TEST(ImportBudget, CornersFollowTheFacesHeld) {
 
   ImportBudget fixed(kImportBudgetSizes, false);
   EXPECT_EQ(fixed.size(ImportCount::Corners), kImportBudgetSizes.corners);
+  // A budget of other sizes follows its own floor and corners a face.
+  ImportBudgetSizes small = kImportBudgetSizes;
+  small.cornersPerFace = {1'000, 3};
+  ImportBudget smaller(small);
+  smaller.Charge(ImportCount::Faces, 10);
+  EXPECT_EQ(smaller.size(ImportCount::Corners), 1'030u);
   // The other counts' refusals keep their words.
   EXPECT_EQ(b.RefusalLine(ImportCount::Faces), ImportBudgetRefusalLine(ImportCount::Faces, kImportBudgetSizes.faces));
 }

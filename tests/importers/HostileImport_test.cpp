@@ -13,12 +13,19 @@
 #include <string>
 
 #include "HostileFixtures.h"
+#include "HostileTextFixtures.h"
 #include "ImportTestSupport.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "core/ImportBudget.h"
+#include "core/PMdoc.h"
+#include "core/pattern/TKelement.h"
+#include "core/pattern/TKsheet.h"
+#include "core/unfold/CUnfolder.h"
+#include "docformat/CLoaderWorkInfoV4.h"
+#include "docformat/CSaverWorkInfoV4.h"
 #include "importers/ArchiveUnpack.h"
 #include "importers/LoaderDAE.h"
 #include "importers/LoaderDXF.h"
@@ -471,6 +478,43 @@ TEST_F(DxfLineEnds, AllGiveTheSameModel) {
     EXPECT_TRUE(o.imported) << c.why;
     EXPECT_EQ(DxfCorners(o), model) << c.why;
   }
+}
+
+using LongObjectName = imptest::ImportTest;
+
+// A layer name of a megabyte is the object's name whole, however long: the pattern's parts are
+// named after it, and the written document holds the object's and every part's name and reads
+// back as it was written (the writer checks that before it writes).
+TEST_F(LongObjectName, KeptWholeThroughUnfoldingAndWriting) {
+  const std::string layer(std::size_t{1} << 20, 'N');
+  const std::wstring name(layer.size(), L'N');
+  Outcome o = Read(Write("long.dxf", tvtest::DxfLongLayerName(layer.size(), 3)), ui_);
+  ASSERT_TRUE(o.imported) << WideToUtf8(o.message);
+  ASSERT_EQ(o.doc->model->objects.size(), 1u);
+  EXPECT_TRUE(o.doc->model->objects[0]->name == name);
+  PMdoc* previous = g_pmdoc;
+  g_pmdoc = o.doc.get();
+  const bool unfolded = UnfoldDocument(*o.doc);
+  g_pmdoc = previous;
+  ASSERT_TRUE(unfolded);
+  ASSERT_EQ(o.doc->sheet->parts.size(), 3u);
+  for (const TKpart* p : o.doc->sheet->parts) {
+    EXPECT_EQ(p->name.size(), name.size() + 2);
+    EXPECT_TRUE(p->name.compare(0, name.size(), name) == 0);
+  }
+  const fs::path out = Write("long.tvd", "");
+  std::string error;
+  ASSERT_EQ(SaveWorkInfoV4(Utf8ToWide(out.string()), o.doc.get(), &error), 0) << error;
+  PMdoc back;
+  back.model = new PMmodel(&back);
+  ASSERT_EQ(LoadWorkInfoV4(Utf8ToWide(out.string()), &back, false), 0);
+  ASSERT_EQ(back.model->objects.size(), 1u);
+  EXPECT_TRUE(back.model->objects[0]->name == name);
+  ASSERT_NE(back.sheet, nullptr);
+  std::vector<std::wstring> written, read;
+  for (const TKpart* p : o.doc->sheet->parts) written.push_back(p->name);
+  for (const TKpart* p : back.sheet->parts) read.push_back(p->name);
+  EXPECT_TRUE(read == written);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // What a model is made of is bounded by the import budget's sizes, not by the size of its files:
 // ordinary files denser than any real model (OBJ of "f 1 2 3" lines, COLLADA instancing its parts
-// two hundred times, an archive at a real compression ratio) are built whole however small they
-// are, and a file that repeats what it holds is refused only past the sizes of a real model, or
-// when its faces have more corners than faces may have, naming the count, before the copies are
-// made. Each class is read on both sides of its bound.
+// many times, an archive at a real compression ratio) are built whole however small they are, and
+// a file that repeats what it holds is refused only past the sizes of a real model, or when its
+// faces have more corners than faces may have, naming the count, before the copies are made. Each
+// class is read on both sides of its bound.
+//
+// The tables read under a budget a tenth of the road's (kTenth), so that a case past a bound
+// builds some tens of thousands of corners rather than some hundreds of thousands; the bounds are
+// the same functions of the sizes. The buildings the road refused once are read at full size
+// under the road's own budget, and bench/import_loaders.cpp reads every ordinary model at the
+// size of a real one.
 
 #include <gtest/gtest.h>
 
@@ -69,19 +75,34 @@ std::string DaePositionsReread(int positions, int elements) {
                          tvtest::DaeInstances(1));
 }
 
+// The road's sizes divided by ten where they bound what a model is made of and what reading it
+// costs: faces, corners, vertices, the corners' floor and the floor of the work.
+constexpr ImportBudgetSizes Tenth() {
+  ImportBudgetSizes s = kImportBudgetSizes;
+  s.faces /= 10;
+  s.corners /= 10;
+  s.vertices /= 10;
+  s.work /= 10;
+  s.cornersPerFace.floor /= 10;
+  return s;
+}
+constexpr ImportBudgetSizes kTenth = Tenth();
+
 class ImportFileSizeBound : public ImportTest {
  protected:
-  // The road's loader alone, under the road's budget with the file noted (the clean-up of the
+  // The road's loader alone, under a budget of `sizes` with the file noted (the clean-up of the
   // larger models would take most of the test's time and says nothing of the budget).
   struct Read {
     bool built = false;
     std::wstring message;
     Counts counts;
   };
-  Read RoadLoader(const std::filesystem::path& path) {
+  Read RoadLoader(const std::filesystem::path& path, const ImportBudgetSizes& sizes = kTenth) {
     Read r;
     auto doc = std::make_unique<PMdoc>();
     doc->model = new PMmodel(doc.get());
+    ImportBudget budget(sizes);
+    ImportBudgetScope scope(budget);
     const ImportFormat* format = FindImportFormat(W(path));
     r.built = RunImportLoader(format->loader, W(path), doc.get(), false, r.message) == kImportOk;
     if (r.built) r.counts = CountsOf(*doc->model);
@@ -96,19 +117,19 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
     std::function<void(const std::filesystem::path&)> write;
     Counts expected;
   } cases[] = {
-      {"OBJ of 150,000 lines f 1 2 3: 450,000 corners from 1.2 MB", "dense.obj",
-       [](const std::filesystem::path& p) { WriteFile(p, ObjOfOneTriangleRepeated(150000)); }, {150000, 450000, 3}},
-      {"COLLADA part of 5,000 triangles with normals instanced 30 times: 450,000 corners", "building.dae",
-       [](const std::filesystem::path& p) { WriteFile(p, DaeInstancedPart(50, 30)); }, {150000, 450000, 30 * 51 * 51}},
+      {"OBJ of 15,000 lines f 1 2 3: 45,000 corners from 120 KB", "dense.obj",
+       [](const std::filesystem::path& p) { WriteFile(p, ObjOfOneTriangleRepeated(15000)); }, {15000, 45000, 3}},
+      {"COLLADA part of 200 triangles with normals instanced 75 times: 45,000 corners", "building.dae",
+       [](const std::filesystem::path& p) { WriteFile(p, DaeInstancedPart(10, 75)); }, {15000, 45000, 75 * 11 * 11}},
       // The KML file is a few hundred bytes: the model it links counts with its size.
       {"KML linking that part's model", "doc.kml",
        [](const std::filesystem::path& p) {
-         WriteFile(p.parent_path() / "linked.dae", DaeInstancedPart(50, 30));
+         WriteFile(p.parent_path() / "linked.dae", DaeInstancedPart(10, 75));
          WriteFile(p, tvtest::KmlLinking("linked.dae"));
        },
-       {150000, 450000, 30 * 51 * 51}},
-      {"MQOZ of 108,900 quads deflated: 435,600 corners", "grid.mqoz",
-       [](const std::filesystem::path& p) { tvtest::WriteArchive(p, "zip", {{"grid.mqo", tvtest::OrdinaryMqo(330)}}); }, {108900, 435600, 331 * 331}},
+       {15000, 45000, 75 * 11 * 11}},
+      {"MQOZ of 11,025 quads deflated: 44,100 corners", "grid.mqoz",
+       [](const std::filesystem::path& p) { tvtest::WriteArchive(p, "zip", {{"grid.mqo", tvtest::OrdinaryMqo(105)}}); }, {11025, 44100, 106 * 106}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -116,6 +137,7 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
     c.write(path);
     const Read r = RoadLoader(path);
     ASSERT_TRUE(r.built) << WideToUtf8(r.message);
+    EXPECT_GT(r.counts.corners, kTenth.cornersPerFace.floor);
     EXPECT_EQ(r.counts.faces, c.expected.faces);
     EXPECT_EQ(r.counts.corners, c.expected.corners);
     EXPECT_EQ(r.counts.vertices, c.expected.vertices);
@@ -123,40 +145,43 @@ TEST_F(ImportFileSizeBound, OrdinaryFilesPastTheFloorsAreBuiltWhole) {
 }
 
 // A building as exporters write it: 200 instances of a part of 1,000 triangles with normals and
-// texture coordinates in 86 KB (600,000 corners), and the same written compactly in 48 KB.
+// texture coordinates in 86 KB (600,000 corners), under the road's own budget; and the same
+// written compactly, 20 instances under the tenth.
 TEST_F(ImportFileSizeBound, BuildingsInstancingTheirPartsAreBuiltWhole) {
   for (const bool compact : {false, true}) {
     SCOPED_TRACE(compact ? "compact" : "with normals and texture coordinates");
     tvtest::DaePart part;
     part.normals = part.uvs = !compact;
-    const Read r = RoadLoader(Write("building.dae", tvtest::DaeInstancedPart(part)));
+    part.instances = compact ? 20 : 200;
+    const Read r = RoadLoader(Write("building.dae", tvtest::DaeInstancedPart(part)), compact ? kTenth : kImportBudgetSizes);
     ASSERT_TRUE(r.built) << WideToUtf8(r.message);
-    EXPECT_EQ(r.counts.faces, 200000u);
-    EXPECT_EQ(r.counts.corners, 600000u);
-    EXPECT_EQ(r.counts.vertices, 200u * 26 * 21);
+    const std::uint64_t instances = static_cast<std::uint64_t>(part.instances);
+    EXPECT_EQ(r.counts.faces, instances * 1000);
+    EXPECT_EQ(r.counts.corners, instances * 3000);
+    EXPECT_EQ(r.counts.vertices, instances * 26 * 21);
   }
 }
 
 TEST_F(ImportFileSizeBound, WhatAFileRepeatsIsBoundByTheSizesOfARealModel) {
-  const std::string reread200 = DaePositionsReread(10000, 200);
+  const std::string reread200 = DaePositionsReread(1000, 200);
   const struct {
     const char* why;
     const char* file;
     std::string bytes;
     std::wstring refusal;  // empty: built
   } cases[] = {
-      {"2,000 faces of one corner instanced 70 times: 140,000 faces", "faces70.dae", DaeOneCornerFacesInstanced(2000, 70), L""},
-      {"the same instanced 501 times: past a million faces", "faces501.dae", DaeOneCornerFacesInstanced(2000, 501),
-       ImportRefusalMessage(ImportCount::Faces, kImportBudgetSizes.faces)},
-      {"a ring of 4,000 corners instanced 87 times: 348,000 corners", "ring87.dae",
-       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(87)), L""},
-      {"the same instanced 120 times: 480,000 corners in 120 faces", "ring120.dae",
-       tvtest::DaeWith(tvtest::DaeCircle(4000), tvtest::DaeRing(4000, 4000), tvtest::DaeInstances(120)),
-       LoadResString(113) + L"\n" + ImportCornersRefusalLine(kImportCornersPerFace.floor + 120 * kImportCornersPerFace.perFace, 120)},
-      {"10,000 positions read by 40 elements", "reread40.dae", DaePositionsReread(10000, 40), L""},
-      // 2 M vertices that no face uses: the work of making and taking them away runs out.
+      {"2,000 faces of one corner instanced 7 times: 14,000 faces", "faces7.dae", DaeOneCornerFacesInstanced(2000, 7), L""},
+      {"the same instanced 51 times: past 100,000 faces", "faces51.dae", DaeOneCornerFacesInstanced(2000, 51),
+       ImportRefusalMessage(ImportCount::Faces, kTenth.faces)},
+      {"a ring of 400 corners instanced 87 times: 34,800 corners", "ring87.dae",
+       tvtest::DaeWith(tvtest::DaeCircle(400), tvtest::DaeRing(400, 400), tvtest::DaeInstances(87)), L""},
+      {"the same instanced 120 times: 48,000 corners in 120 faces", "ring120.dae",
+       tvtest::DaeWith(tvtest::DaeCircle(400), tvtest::DaeRing(400, 400), tvtest::DaeInstances(120)),
+       LoadResString(113) + L"\n" + ImportCornersRefusalLine(kTenth.cornersPerFace.floor + 120 * kTenth.cornersPerFace.perFace, 120)},
+      {"1,000 positions read by 40 elements", "reread40.dae", DaePositionsReread(1000, 40), L""},
+      // 200,000 vertices that no face uses: the work of making and taking them away runs out.
       {"the same read by 200 elements", "reread200.dae", reread200,
-       ImportRefusalMessage(ImportCount::Work, kImportBudgetSizes.work + kImportWorkAllowance.perInputByte * reread200.size())},
+       ImportRefusalMessage(ImportCount::Work, kTenth.work + kImportWorkAllowance.perInputByte * reread200.size())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);

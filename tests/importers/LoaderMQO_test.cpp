@@ -331,11 +331,13 @@ TEST_F(LoaderMQOTest, TheTessellatorSplitsPolygonsUpTo1024CornersAndLongerOnesTh
 }
 
 TEST_F(LoaderMQOTest, LongConcavePolygonsBecomeTrianglesThatTileThem) {
-  // A comb of 40,000 corners took the tessellator 10 to 40 s; the loader's own sweep cuts it into
-  // n - 2 triangles covering exactly the comb's area, each turning the way the face does (the
-  // file's order reversed), with the face's material and each corner's texture coordinates. The
-  // importer tests' time-out guards against a hang.
-  const tvtest::Outline comb = tvtest::Comb(40000);
+  // A comb past the tessellator's 1,024 corners turns back at every tooth, which costs the
+  // tessellator time in the square of its corners (10 to 40 s at 40,000 corners); the loader's own
+  // sweep cuts it into n - 2 triangles covering exactly the comb's area, each turning the way the
+  // face does (the file's order reversed), with the face's material and each corner's texture
+  // coordinates. Four times the tessellator's most corners show it; the importer tests' time-out
+  // guards against a hang.
+  const tvtest::Outline comb = tvtest::Comb(4096);
   const struct {
     const char* why;
     std::vector<int> numbers;
