@@ -226,7 +226,7 @@ void PatternGLRenderer::Prepare() {
   };
   make(batches_.faces());
   if (s.offsetFill) make(batches_.band());
-  if (s.flaps) make(batches_.flapFills());
+  if (s.flaps && !FlapOutlinesTranslucent()) make(batches_.flapFills());
   for (const std::vector<TKimage*>* list : {&doc->sheet->imagesBelow, &doc->sheet->imagesAbove})
     for (TKimage* picture : *list)
       if (picture) MakeTexture(picture->texture);
@@ -703,7 +703,7 @@ void PatternGLRenderer::DrawFlapsOneByOne() const {
 }
 
 void PatternGLRenderer::DrawFlaps(const std::vector<char>& visible) const {
-  if (bApplyTransparencyToEdgeDraw && bLineAlpha && !(dLineAlphaValue >= 1.0)) {
+  if (FlapOutlinesTranslucent()) {
     DrawFlapsOneByOne();
     return;
   }
