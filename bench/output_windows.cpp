@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/eventfilter.h>
 #include <wx/print.h>
 #include <wx/stattext.h>
@@ -228,11 +229,7 @@ class TimedProgress : public IProgressWindow {
   TimedProgress(std::unique_ptr<IProgressWindow> window, ProgressTimes& times)
       : window_(std::move(window)), times_(times),
         labelPaints_([this](wxWindow* w, const wxRegion& region) { return LabelPainted(w, region); }) {}
-  bool BeginModal(const std::wstring& title, bool smooth) override {
-    const bool begun = window_->BeginModal(title, smooth);
-    if (auto* p = dynamic_cast<CProgressWnd*>(window_.get()); p && p->window()) label_ = FindLabel(p->window());
-    return begun;
-  }
+  bool BeginModal(const std::wstring& title, bool smooth) override { return window_->BeginModal(title, smooth); }
   void SetRange(int lower, int upper, int step) override { window_->SetRange(lower, upper, step); }
   int SetPos(int pos) override {
     pos_ = pos;
@@ -242,8 +239,9 @@ class TimedProgress : public IProgressWindow {
   void SetText(const std::wstring& text) override {
     // "n / N ページ目を出力中...": the export ends once page 3 is begun.
     if (std::wcstol(text.c_str(), nullptr, 10) >= 3) stop_ = true;
-    window_->SetText(text);
+    // Paints before the text are not its paints; a paint the new text brings at once is.
     labelPaints_.Take();
+    window_->SetText(text);
     text_ = !text.empty();
   }
   void Clear() override { window_->Clear(); }
@@ -273,8 +271,11 @@ class TimedProgress : public IProgressWindow {
     return nullptr;
   }
   // A native label is drawn with the window it sits on: a paint of that window over the label's
-  // place paints the label.
-  bool LabelPainted(wxWindow* w, const wxRegion& region) const {
+  // place paints the label. The label is looked for at the first paint of the progress window,
+  // which the export shows without going modal.
+  bool LabelPainted(wxWindow* w, const wxRegion& region) {
+    if (!label_)
+      if (auto* p = dynamic_cast<CProgressWnd*>(window_.get()); p && p->window()) label_ = FindLabel(p->window());
     if (!label_) return false;
     if (w == label_) return true;
     if (w != label_->GetParent()) return false;
@@ -324,6 +325,10 @@ void BM_PdfProgressWindowBig(benchmark::State& state) {
   ProgressTimes times;
   TimedUi ui(Utf8ToWide((program.folder() / "pattern.pdf").string()), times);
   UiServices* previous = InstallUiServices(&ui);
+  // The program runs its menu commands inside its main event loop, and the progress window
+  // paints through the loop that is running: the command runs inside one here too.
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
   for (auto _ : state) {
     times = ProgressTimes{};
     program.Menu(kExportPdf);

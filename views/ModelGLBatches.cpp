@@ -46,8 +46,6 @@ void Turn(const Matrix4* pose, double x, double y, double z, double out[3]) {
   out[2] = m[8] * x + m[9] * y + m[10] * z;
 }
 
-// The groups of a frame (the sheet's parts, or the displayed objects) and their faces in
-// drawing order, each with whether its group is drawn opaque.
 // Asks for the memory of a record before it is read.
 void Prefetch(const void* p, std::size_t size) {
   const char* c = static_cast<const char*>(p);

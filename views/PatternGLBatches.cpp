@@ -33,6 +33,12 @@ void LineRgba(const float rgb[3], float out[4]) {
   out[3] = (bApplyTransparencyToEdgeDraw && bLineAlpha) ? static_cast<float>(dLineAlphaValue) : 1.0f;
 }
 
+}  // namespace
+
+bool FlapOutlinesTranslucent() { return bApplyTransparencyToEdgeDraw && bLineAlpha && !(dLineAlphaValue >= 1.0); }
+
+namespace {
+
 PatternLineVertex LineVertex(double x, double y, double z, const float rgba[4]) {
   return {F(x), F(y), F(z), rgba[0], rgba[1], rgba[2], rgba[3]};
 }
@@ -332,10 +338,8 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
     zLow = s.offsetFill ? 5.0 : 1.5;
     zHigh = 9.9;
   }
-  // Translucent outlines do not come out the same when layered: they are drawn one by one.
-  const bool translucent = bApplyTransparencyToEdgeDraw && bLineAlpha && !(dLineAlphaValue >= 1.0);
   const bool layered =
-      !forceOneByOne_ && !translucent && (static_cast<double>(count) + 1) * kFlapStep <= zHigh - zLow;
+      !forceOneByOne_ && !FlapOutlinesTranslucent() && (static_cast<double>(count) + 1) * kFlapStep <= zHigh - zLow;
   flapOrder_ = layered ? FlapOrder::Layered : FlapOrder::OneByOne;
   clearDepth_ = layered && !s.depthTestOn;
 
@@ -529,7 +533,7 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
     bandReach_ = std::isfinite(bandWidth_) ? std::fabs(bandWidth_) : 0.0;
   }
 
-  if (s.flaps && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
+  if (s.flaps && !FlapOutlinesTranslucent() && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
   if (!linesMade_ || LinesKey(doc) != linesKey_) BuildLines(doc);
   if (s.emphasize && (!emphasisMade_ || EmphasisKey() != emphasisKey_)) BuildEmphasis(sheet);
 }

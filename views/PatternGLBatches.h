@@ -91,6 +91,10 @@ struct PatternSwitches {
 // painted over, and the picture is the same.
 enum class FlapOrder { OneByOne, Layered };
 
+// Whether the flaps' outlines are drawn translucent (the print line darkness applied to the view):
+// such flaps are drawn vertex by vertex, not from the arrays.
+bool FlapOutlinesTranslucent();
+
 class PatternGLBatches {
  public:
   // Brings the arrays up to date with `doc` and the switches (nothing is made when they are).

@@ -226,7 +226,7 @@ void PatternGLRenderer::Prepare() {
   };
   make(batches_.faces());
   if (s.offsetFill) make(batches_.band());
-  if (s.flaps) make(batches_.flapFills());
+  if (s.flaps && !FlapOutlinesTranslucent()) make(batches_.flapFills());
   for (const std::vector<TKimage*>* list : {&doc->sheet->imagesBelow, &doc->sheet->imagesAbove})
     for (TKimage* picture : *list)
       if (picture) MakeTexture(picture->texture);
@@ -625,8 +625,11 @@ void KeepLastColour(const PatternBatch<V>& batch) {
 
 }  // namespace
 
-// Translucent flap outlines, drawn vertex by vertex as the plain pass gives them: a translucent
-// outline blended into the arrays' order comes out a shade apart on some pixels.
+// Translucent flaps, drawn vertex by vertex as the plain pass gives them. Mesa gathers these
+// calls into one buffer of fills and outlines, and the pixels where two flaps' smoothed outlines
+// meet depend on that: the same outlines sent from arrays (flap by flap, all in one draw, or
+// layered) leave a few of those corners a shade apart, and so does this drawing when the buffer
+// is flushed between flaps.
 void PatternGLRenderer::DrawFlapsOneByOne() const {
   PMdoc* doc = Doc();
   const TKsheet& sheet = *doc->sheet;
@@ -700,7 +703,7 @@ void PatternGLRenderer::DrawFlapsOneByOne() const {
 }
 
 void PatternGLRenderer::DrawFlaps(const std::vector<char>& visible) const {
-  if (bApplyTransparencyToEdgeDraw && bLineAlpha && !(dLineAlphaValue >= 1.0)) {
+  if (FlapOutlinesTranslucent()) {
     DrawFlapsOneByOne();
     return;
   }
