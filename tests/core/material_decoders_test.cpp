@@ -31,15 +31,8 @@ namespace {
 
 using tvtest::Rgb;
 
-std::wstring WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-  return Utf8ToWide(p.string());
-}
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tvtest::ReadWholeFile;
+using tvtest::WritePictureFile;
 
 using tvtest::PixbufDecode;
 
@@ -56,7 +49,7 @@ void ExpectSameAsPixbuf(const std::vector<Fixture>& fixtures) {
   for (const Fixture& f : fixtures) {
     const RGBImage expected = PixbufDecode(f.bytes, f.pixbufType);
     ASSERT_GT(expected.width, 0) << f.name << ": gdk-pixbuf does not decode the fixture";
-    const std::wstring path = WriteFile(folder.path() / f.name, f.bytes);
+    const std::wstring path = WritePictureFile(folder.path() / f.name, f.bytes);
     const int w = expected.width, h = expected.height;
     int sideW = 0, sideH = 0, pixelsW = 0, pixelsH = 0;
     const ImageSizeLimits bySide = tvtest::SmallLimits(std::max(1, std::max(w, h) * 2 / 3), std::int64_t{1} << 40);
@@ -231,7 +224,7 @@ TEST(PictureDecoders, BmpColoursByHand) {
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 200, 100, 50, 200, 100, 50, 0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "c.bmp", c.bytes));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "c.bmp", c.bytes));
     ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << c.name;
     EXPECT_EQ(r.image.pixels, c.rgb) << c.name;
   }
@@ -295,7 +288,7 @@ TEST(PictureDecoders, GifFirstFrameOnItsScreen) {
     const std::string bytes = tvtest::GifFile(40, 30, GifColours(colours), cut);
     const RGBImage expected = PixbufDecode(bytes, "gif");
     ASSERT_EQ(expected.width, 40);
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "early.gif", bytes));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "early.gif", bytes));
     ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << colours;
     EXPECT_EQ(r.image.width, 40) << colours;
     EXPECT_EQ(r.image.pixels, expected.pixels) << colours;
@@ -323,7 +316,7 @@ TEST(PictureDecoders, GifCutShortIsNotDecodable) {
       {"no trailer", noTrailer, ImageDecodeStatus::Decoded},
   };
   for (const auto& c : cases) {
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "g.gif", c.bytes));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "g.gif", c.bytes));
     EXPECT_EQ(r.status, c.status) << c.name;
   }
 }
@@ -400,7 +393,7 @@ std::string WriteTiff(const std::filesystem::path& p, const TiffFixture& s, int 
     for (int y = 0; y < h; ++y) TIFFWriteScanline(t, rows[static_cast<std::size_t>(y)].data(), static_cast<std::uint32_t>(y), 0);
   }
   TIFFClose(t);
-  return ReadFile(p);
+  return ReadWholeFile(p);
 }
 
 TEST(PictureDecoders, TiffOfEveryKindByBandsAndByRows) {
@@ -432,7 +425,7 @@ TEST(PictureDecoders, TiffOfEveryKindByBandsAndByRows) {
   // same pixels; the others are refused only when they are larger than the pixels kept.
   for (const Fixture& f : fixtures) {
     const RGBImage expected = PixbufDecode(f.bytes, "tiff");
-    const std::wstring path = WriteFile(folder.path() / f.name, f.bytes);
+    const std::wstring path = WritePictureFile(folder.path() / f.name, f.bytes);
     ImageSizeLimits tight;
     tight.maxWorkBytes = 1000;  // more than a row, less than the rows gathered into a band
     const ImageDecodeResult whole = DecodeImageFile(path, tight);
@@ -488,7 +481,7 @@ TEST(PictureDecoders, JpegLargerThanKeptIsDecodedAtAScale) {
   TempFolder folder("tv-jpeg-");
   RGBImage flat(160, 96);
   for (std::size_t i = 0; i < flat.pixels.size(); i += 3) flat.pixels[i] = 200, flat.pixels[i + 1] = 100, flat.pixels[i + 2] = 50;
-  const std::wstring path = WriteFile(folder.path() / "flat.jpg", EncodeJpeg(flat, JCS_RGB, 2, false));
+  const std::wstring path = WritePictureFile(folder.path() / "flat.jpg", EncodeJpeg(flat, JCS_RGB, 2, false));
   const struct { std::int64_t maxPixels; int keptW, keptH, decodedRows; } cases[] = {
       {160 * 96, 160, 96, 96},    // kept whole
       {40 * 24, 40, 24, 24},      // a quarter: decoded straight at it
@@ -522,7 +515,7 @@ TEST(PictureDecoders, JpegCutShortIsNotDecodable) {
         {"header only", whole.substr(0, 200), ImageDecodeStatus::NotDecodable},
     };
     for (const auto& c : cases) {
-      const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "j.jpg", c.bytes));
+      const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "j.jpg", c.bytes));
       EXPECT_EQ(r.status, c.status) << c.name << (progressive ? " progressive" : "");
     }
   }

@@ -30,15 +30,8 @@
 
 namespace {
 
-std::wstring WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-  return Utf8ToWide(p.string());
-}
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tvtest::ReadWholeFile;
+using tvtest::WritePictureFile;
 
 using tvtest::PixbufDecode;
 
@@ -104,7 +97,7 @@ TEST(PictureKinds, AnyNameButTgaDecodesByContent) {
       {"empty.png", "", ImageDecodeStatus::NotDecodable, 0, 0},
   };
   for (const auto& c : cases) {
-    const std::wstring path = WriteFile(folder.path() / c.name, c.bytes);
+    const std::wstring path = WritePictureFile(folder.path() / c.name, c.bytes);
     const ImageDecodeResult r = DecodeImageFile(path);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.image.width, c.width) << c.name;
@@ -114,7 +107,7 @@ TEST(PictureKinds, AnyNameButTgaDecodesByContent) {
   // A material loads them the same way, keeping the path of the file.
   ScopedUiRecorder ui;
   PMmaterial m;
-  const std::wstring named = WriteFile(folder.path() / "photo.png", jpeg);
+  const std::wstring named = WritePictureFile(folder.path() / "photo.png", jpeg);
   m.LoadTextureFile(named);
   ASSERT_NE(m.sourceImage, nullptr);
   EXPECT_EQ(m.sourceImage->width, 64);
@@ -172,7 +165,7 @@ TEST(IconDecode, DecodedWhenTheDirectoryHoldsWhatItAnnounces) {
       "\x11\x01\x59\x0b\x21\x64\x2c\x01\x85\xff\x01\x00\x00\x90\x00\x00\x08\xb2\x16\x42", 212), ImageDecodeStatus::NotDecodable},
   };
   for (const auto& c : cases) {
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "icon.png", c.bytes));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "icon.png", c.bytes));
     EXPECT_EQ(r.status, c.status) << c.what;
     if (c.status == ImageDecodeStatus::Decoded) {
       EXPECT_EQ(r.image.pixels, PixbufDecode(c.bytes).pixels) << c.what;
@@ -196,7 +189,7 @@ TEST(PngDecode, TextChunksArePassedOverUninflated) {
       {"texts each inflating to 7 MB", 3, 7 << 20},
   };
   for (const auto& c : cases) {
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "t.png", tvtest::PngWithCompressedTexts(c.chunks, c.inflated)));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "t.png", tvtest::PngWithCompressedTexts(c.chunks, c.inflated)));
     ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << c.what;
     EXPECT_EQ(r.image.pixels, std::vector<unsigned char>({10, 20, 30})) << c.what;
   }
@@ -209,7 +202,7 @@ TEST(PngDecode, TextChunksArePassedOverUninflated) {
 TEST(JpegDecode, RepeatedScansAreBoundedByTheBlocksTheyPassOver) {
   TempFolder folder("tv-jpeg-scans-");
   const std::string progressive = tvtest::SmallPatternJpeg(true);
-  const ImageDecodeResult plain = DecodeImageFile(WriteFile(folder.path() / "p.jpg", progressive));
+  const ImageDecodeResult plain = DecodeImageFile(WritePictureFile(folder.path() / "p.jpg", progressive));
   ASSERT_EQ(plain.status, ImageDecodeStatus::Decoded);
   const struct {
     const char* what;
@@ -227,7 +220,7 @@ TEST(JpegDecode, RepeatedScansAreBoundedByTheBlocksTheyPassOver) {
     if (c.repeats > 0) {
       ASSERT_GT(bytes.size(), progressive.size()) << c.what;
     }
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "r.jpg", bytes));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "r.jpg", bytes));
     EXPECT_EQ(r.status, c.status) << c.what;
     if (c.status == ImageDecodeStatus::Decoded) {
       EXPECT_EQ(r.image.pixels, plain.image.pixels) << c.what;
@@ -270,7 +263,7 @@ std::string SubsampledTiff(const std::filesystem::path& p, int w, int h, int hs,
     TIFFWriteEncodedStrip(t, strip, data.data(), static_cast<tmsize_t>(data.size()));
   }
   TIFFClose(t);
-  return ReadFile(p);
+  return ReadWholeFile(p);
 }
 
 TEST(TiffDecode, StripsTooLargeToHoldAreReadByRowsWithTheReadersColours) {
@@ -338,7 +331,7 @@ TEST(GifDecode, FrameLargerThanItsScreenCostsTheRowsThatReachIt) {
   };
   for (const auto& c : cases) {
     const std::string bytes = tvtest::OneIndexGif(c.screen, c.screen, c.frame, c.frame, c.interlaced);
-    const std::wstring path = WriteFile(folder.path() / "f.gif", bytes);
+    const std::wstring path = WritePictureFile(folder.path() / "f.gif", bytes);
     const ImageDecodeResult r = DecodeImageFile(path);
     ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << c.what;
     EXPECT_EQ(r.image.width, c.screen) << c.what;
@@ -362,7 +355,7 @@ TEST(GifDecode, FramesOfOneIndexAsGdkPixbufDecodesThem) {
     const std::string bytes = tvtest::OneIndexGif(side, side, side, side);
     const RGBImage expected = PixbufDecode(bytes);
     ASSERT_EQ(expected.width, side);
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "o.gif", bytes));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "o.gif", bytes));
     ASSERT_EQ(r.status, ImageDecodeStatus::Decoded) << side;
     EXPECT_EQ(r.image.pixels, expected.pixels) << side;
   }
@@ -394,7 +387,7 @@ TEST(PictureCost, RowsOfOnePixelAreWeighedFromTheHeader) {
       {"1 x 50,000 TIFF, kept whole", tvtest::OneColourDeflateTiff(1, 50000, 16, 32, 48), ImageDecodeStatus::Decoded},
   };
   for (const auto& c : cases) {
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "rows", c.bytes));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "rows", c.bytes));
     EXPECT_EQ(r.status, c.status) << c.what;
     if (c.status == ImageDecodeStatus::TooLarge) {
       EXPECT_EQ(r.rowsDecoded, 0) << c.what;

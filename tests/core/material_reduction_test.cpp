@@ -30,10 +30,7 @@ namespace {
 
 std::wstring W(const std::filesystem::path& p) { return Utf8ToWide(p.string()); }
 
-std::wstring WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-  return W(p);
-}
+using tvtest::WritePictureFile;
 
 using Rgbx = std::array<int, 3>;
 
@@ -215,7 +212,7 @@ TEST(PngDecode, EveryKindInterlacedOrNotWholeAndReduced) {
   for (const PngCase& c : cases) {
     for (bool interlaced : {false, true}) {
       const EncodedPng png = EncodePng(c.kind, 37, 23, interlaced);
-      const std::wstring path = WriteFile(folder.path() / "p.png", png.bytes);
+      const std::wstring path = WritePictureFile(folder.path() / "p.png", png.bytes);
       for (const auto& size : sizes) {
         const std::string what = std::string(c.name) + (interlaced ? " interlaced " : " ") +
                                  std::to_string(size.keptW) + "x" + std::to_string(size.keptH);
@@ -245,7 +242,7 @@ TEST(PngDecode, DamagedFilesAreNotDecoded) {
       {"not a PNG", "GIF89a and so on"},
   };
   for (const auto& c : cases) {
-    const ImageDecodeResult r = DecodeImageFile(WriteFile(folder.path() / "d.png", c.bytes));
+    const ImageDecodeResult r = DecodeImageFile(WritePictureFile(folder.path() / "d.png", c.bytes));
     EXPECT_EQ(r.status, ImageDecodeStatus::NotDecodable) << c.name;
     EXPECT_TRUE(r.image.pixels.empty()) << c.name;
   }
@@ -282,7 +279,7 @@ TEST(TgaDecode, ReducedRowByRowInEveryOrientation) {
       {ImageSizeLimits{}, 41, 17}, {tvtest::SmallLimits(30, 1 << 20), 41, 17}, {tvtest::SmallLimits(1000, 50), 10, 4}};
   for (const auto& f : files) {
     const std::vector<unsigned char> bytes = TgaFile(source, f.bits, f.descriptor);
-    const std::wstring path = WriteFile(folder.path() / "t.tga", std::string(bytes.begin(), bytes.end()));
+    const std::wstring path = WritePictureFile(folder.path() / "t.tga", std::string(bytes.begin(), bytes.end()));
     for (const auto& size : sizes) {
       const std::string what = std::to_string(f.bits) + " bits, descriptor " + std::to_string(f.descriptor) + ", " +
                                std::to_string(size.keptW) + "x" + std::to_string(size.keptH);
@@ -386,7 +383,7 @@ TEST(OrdinaryPictures, KeptWholeWithoutMessage) {
   };
   for (const Ordinary& c : cases) {
     TempFolder folder("tv-ordinary-");
-    const std::wstring path = WriteFile(folder.path() / c.name, c.bytes);
+    const std::wstring path = WritePictureFile(folder.path() / c.name, c.bytes);
     ScopedUiRecorder ui;
     PMmaterial m;
     m.LoadTextureFile(path);
@@ -448,7 +445,7 @@ void ExpectHostile(const HostilePicture& c) {
   const char* previousTmp = std::getenv("TMPDIR");
   const std::string savedTmp = previousTmp ? previousTmp : "";
   setenv("TMPDIR", temp.path().c_str(), 1);
-  const std::wstring path = WriteFile(fixtures.path() / c.name, c.bytes);
+  const std::wstring path = WritePictureFile(fixtures.path() / c.name, c.bytes);
   // A picture kept whole from a few bytes is decoded once, for what the decoding went through
   // (its hundreds of megabytes are allocated once); the others go through a material, as an
   // importer loads them.
@@ -569,7 +566,7 @@ TEST(HostilePictures, DeflateTiffReducedWhileDecoded) {
 
 TEST(HostilePictures, ReducedPictureKeepsItsColours) {
   TempFolder fixtures("tv-hostile-");
-  const std::wstring path = WriteFile(fixtures.path() / "big.png", tvtest::OneColourPng(20000, 20000, 200, 100, 50));
+  const std::wstring path = WritePictureFile(fixtures.path() / "big.png", tvtest::OneColourPng(20000, 20000, 200, 100, 50));
   ScopedUiRecorder ui;
   PMmaterial m;
   m.LoadTextureFile(path);

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +28,20 @@
 
 #include "core/material/ImageReduction.h"
 #include "core/material/RGBImage.h"
+#include "platform/codepage.h"
 
 namespace tvtest {
+
+// Writes `bytes` to `p`; the path as the decoders take it.
+inline std::wstring WritePictureFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+  return Utf8ToWide(p.string());
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // A picture in which every pixel differs from its neighbours.
 inline RGBImage PatternPicture(int w, int h) {

@@ -124,9 +124,9 @@ std::vector<Point3> UvSphereVertices(int rings, int segments) {
   return v;
 }
 
-}  // namespace
-
-PMobject* AddUvSphere(PMmodel& model, int rings, int segments) {
+// A sphere of `rings` rings: triangle fans round the poles, and between the rings quads, or
+// each quad as two triangles.
+PMobject* AddSphere(PMmodel& model, int rings, int segments, bool quads) {
   const std::vector<Point3> v = UvSphereVertices(rings, segments);
   const int south = static_cast<int>(v.size()) - 1;
   auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
@@ -134,24 +134,22 @@ PMobject* AddUvSphere(PMmodel& model, int rings, int segments) {
   for (int s = 0; s < segments; ++s) f.push_back({0, at(1, s), at(1, s + 1)});
   for (int r = 1; r + 1 < rings; ++r)
     for (int s = 0; s < segments; ++s) {
-      f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1)});
-      f.push_back({at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+      if (quads) {
+        f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s + 1)});
+      } else {
+        f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1)});
+        f.push_back({at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+      }
     }
   for (int s = 0; s < segments; ++s) f.push_back({south, at(rings - 1, s + 1), at(rings - 1, s)});
   return AddMeshObject(model, v, f, L"sphere");
 }
 
-PMobject* AddQuadSphere(PMmodel& model, int rings, int segments) {
-  const std::vector<Point3> v = UvSphereVertices(rings, segments);
-  const int south = static_cast<int>(v.size()) - 1;
-  auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
-  std::vector<std::vector<int>> f;
-  for (int s = 0; s < segments; ++s) f.push_back({0, at(1, s), at(1, s + 1)});
-  for (int r = 1; r + 1 < rings; ++r)
-    for (int s = 0; s < segments; ++s) f.push_back({at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s + 1)});
-  for (int s = 0; s < segments; ++s) f.push_back({south, at(rings - 1, s + 1), at(rings - 1, s)});
-  return AddMeshObject(model, v, f, L"sphere");
-}
+}  // namespace
+
+PMobject* AddUvSphere(PMmodel& model, int rings, int segments) { return AddSphere(model, rings, segments, false); }
+
+PMobject* AddQuadSphere(PMmodel& model, int rings, int segments) { return AddSphere(model, rings, segments, true); }
 
 std::vector<Point3> RandomHeightFieldCorners(int n, std::mt19937& random) {
   auto unit = [&] { return static_cast<double>(random() % 1000000u) / 1000000.0; };
