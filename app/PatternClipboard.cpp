@@ -1,6 +1,8 @@
 #include "app/PatternClipboard.h"
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -22,18 +24,26 @@
 
 namespace {
 enum : unsigned { IDS_CLIPBOARD_FAILED = 203, IDS_SIZE_REFUSED = 199 };
+// The most characters typing puts in a size field.
+constexpr std::size_t kTypedCharacters = 5;
 }
 
 CBmpSizeDialog::CBmpSizeDialog(wxWindow* parent, BitmapSizeFields& fields) : fields_(fields) {
   loaded_ = LoadDialogLayout(*this, parent, "CBmpSizeDialog");
 }
 
-void CBmpSizeDialog::WriteFields() {
-  writing_ = true;
-  XRCCTRL(*this, "1016", wxTextCtrl)->ChangeValue(wxString(fields_.widthText));
-  XRCCTRL(*this, "1021", wxTextCtrl)->ChangeValue(wxString(fields_.heightText));
-  XRCCTRL(*this, "1025", wxTextCtrl)->ChangeValue(wxString(fields_.resolutionText));
-  writing_ = false;
+void CBmpSizeDialog::Put(const char* name, const std::wstring& text) {
+  auto* ctrl = XRCCTRL(*this, name, wxTextCtrl);
+  if (!ctrl) return;
+  ctrl->ChangeValue(wxString(text));
+  shown_[ctrl] = ctrl->GetValue();
+}
+
+void CBmpSizeDialog::WriteFields(const wxTextCtrl* typedIn) {
+  // Only the other fields: the one typed in keeps its text and its caret.
+  if (typedIn != XRCCTRL(*this, "1016", wxTextCtrl)) Put("1016", fields_.widthText);
+  if (typedIn != XRCCTRL(*this, "1021", wxTextCtrl)) Put("1021", fields_.heightText);
+  if (typedIn != XRCCTRL(*this, "1025", wxTextCtrl)) Put("1025", fields_.resolutionText);
 }
 
 bool CBmpSizeDialog::DoModal() {
@@ -42,17 +52,22 @@ bool CBmpSizeDialog::DoModal() {
   auto* h = XRCCTRL(*this, "1021", wxTextCtrl);
   auto* r = XRCCTRL(*this, "1025", wxTextCtrl);
   if (!w || !h || !r) return false;
-  WriteFields();
+  WriteFields(nullptr);
   auto link = [this](wxTextCtrl* ctrl, std::function<void(BitmapSizeFields&, const std::wstring&)> on) {
     ctrl->Bind(wxEVT_TEXT, [this, ctrl, on](wxCommandEvent&) {
-      if (writing_) return;
-      on(fields_, ctrl->GetValue().ToStdWstring());
-      // Only the other two fields: the one typed in keeps its caret.
-      writing_ = true;
-      if (ctrl != XRCCTRL(*this, "1016", wxTextCtrl)) XRCCTRL(*this, "1016", wxTextCtrl)->ChangeValue(wxString(fields_.widthText));
-      if (ctrl != XRCCTRL(*this, "1021", wxTextCtrl)) XRCCTRL(*this, "1021", wxTextCtrl)->ChangeValue(wxString(fields_.heightText));
-      if (ctrl != XRCCTRL(*this, "1025", wxTextCtrl)) XRCCTRL(*this, "1025", wxTextCtrl)->ChangeValue(wxString(fields_.resolutionText));
-      writing_ = false;
+      // Typing stops at five characters. What the dialog writes (a height of six digits for a
+      // wide picture) is shown whole: a length limit of the toolkit's would blank it.
+      wxString& shown = shown_[ctrl];
+      const wxString typed = ctrl->GetValue();
+      if (typed.length() > kTypedCharacters && typed.length() > shown.length()) {
+        const long caret = ctrl->GetInsertionPoint() - static_cast<long>(typed.length() - shown.length());
+        ctrl->ChangeValue(shown);
+        ctrl->SetInsertionPoint(std::max(0L, std::min(caret, ctrl->GetLastPosition())));
+        return;
+      }
+      shown = typed;
+      on(fields_, typed.ToStdWstring());
+      WriteFields(ctrl);
     });
   };
   link(w, [](BitmapSizeFields& f, const std::wstring& t) { f.OnWidthText(t); });

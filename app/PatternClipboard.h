@@ -2,12 +2,14 @@
 // The pattern as a picture on the clipboard: the size dialog, the render and the hand-over.
 
 #include <functional>
+#include <map>
 
 #include <wx/dialog.h>
 
 #include "output/BitmapSize.h"
 
 class PMdoc;
+class wxTextCtrl;
 class wxImage;
 namespace gdi {
 class Bitmap;
@@ -21,10 +23,12 @@ class CBmpSizeDialog : public wxDialog {
   bool DoModal();
 
  private:
-  void WriteFields();
+  // Writes the fields' texts into the fields but `typedIn`.
+  void WriteFields(const wxTextCtrl* typedIn);
+  void Put(const char* name, const std::wstring& text);
   BitmapSizeFields& fields_;
   bool loaded_ = false;
-  bool writing_ = false;
+  std::map<const wxTextCtrl*, wxString> shown_;  // each field's text as last accepted
 };
 
 // The whole pattern's size question: true with the accepted size, false on Cancel or without
