@@ -119,6 +119,14 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
                     wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
     Bind(type, &CTenkaizuView::OnMouse, this);
   Bind(wxEVT_MOUSEWHEEL, &CTenkaizuView::OnWheel, this);
+  // The glue marks follow the pointer: they go when it leaves the view.
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+    e.Skip();
+    if (core_.hoverRun.empty() && !core_.hoveredHalfedge) return;
+    core_.hoverRun.clear();
+    core_.hoveredHalfedge = nullptr;
+    Refresh(false);
+  });
   Bind(wxEVT_SET_CURSOR, &CTenkaizuView::OnSetCursor, this);
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKey(e, true); });
   Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) { OnKey(e, false); });

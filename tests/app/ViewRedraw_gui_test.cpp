@@ -22,6 +22,7 @@
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/DisplayState.h"
+#include "views/PatternViewCore.h"
 #include "views/UpdateHints.h"
 
 namespace {
@@ -121,6 +122,41 @@ TEST_F(ViewRedraw, SwitchesDrawOnlyWhatTheyChange) {
       EXPECT_EQ(paints2d_ - paints2d, 1);
     }
   }
+}
+
+
+// The glue marks of the edge under the pointer (the edge, and the arrow to its partner) go when
+// the pointer leaves the 2D view, for the status bar say: the view is drawn again without them.
+TEST_F(ViewRedraw, TheGlueMarksGoWhenThePointerLeavesThePatternView) {
+  CTenkaizuView* view = frame_->patternView();
+  PatternViewCore& core = view->core();
+  // A point of the view over an outline edge that glues to the other part.
+  const wxSize size = view->GetClientSize();
+  wxPoint over(-1, -1);
+  for (int y = 0; y < size.y && over.x < 0; y += 2)
+    for (int x = 0; x < size.x && over.x < 0; x += 2)
+      if (PMhalfedge* e = core.HitTestOutlineEdge(x, y); e && !CollectGlueRun(e).empty()) over = wxPoint(x, y);
+  ASSERT_GE(over.x, 0);
+  auto send = [view](wxEventType type, wxPoint at) {
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.SetEventObject(view);
+    view->ProcessWindowEvent(e);
+  };
+  const int before = paints2d_;
+  send(wxEVT_MOTION, over);
+  ASSERT_NE(core.hoveredHalfedge, nullptr);
+  EXPECT_FALSE(core.hoverRun.empty());
+  ASSERT_TRUE(PumpUntil([&] { return paints2d_ > before; })) << "drawn with the marks";
+  Pump(100);
+  const int paints = paints2d_;
+  send(wxEVT_LEAVE_WINDOW, wxPoint(over.x, size.y + 5));
+  EXPECT_EQ(core.hoveredHalfedge, nullptr);
+  EXPECT_TRUE(core.hoverRun.empty());
+  EXPECT_TRUE(PumpUntil([&] { return paints2d_ > paints; })) << "drawn again without the marks";
+  // Back over the edge, the marks come back.
+  send(wxEVT_MOTION, over);
+  EXPECT_NE(core.hoveredHalfedge, nullptr);
 }
 
 }  // namespace
