@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -33,7 +34,10 @@
 #include "core/FontNames.h"
 #include "core/Settings.h"
 #include "platform/EglContext.h"
+#include "platform/FileNames.h"
 #include "platform/StringTable.h"
+#include "platform/UiServices.h"
+#include "platform/codepage.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/DisplayState.h"
@@ -48,6 +52,27 @@ void AppendFontName(std::vector<std::wstring>& names, const std::wstring& face) 
 
 namespace {
 constexpr int kAssembledSizePaneWidth = 380;
+
+// The desktop's list of dropped files, taken as bytes: the toolkit's own list of file names
+// loses a name that is not UTF-8.
+class DroppedFiles : public wxDropTarget {
+ public:
+  explicit DroppedFiles(CMainFrame& frame)
+      : wxDropTarget(new wxCustomDataObject(wxDataFormat(wxS("text/uri-list")))), frame_(frame) {}
+  wxDragResult OnData(wxCoord, wxCoord, wxDragResult result) override {
+    if (!GetData()) return wxDragNone;
+    const auto* data = static_cast<wxCustomDataObject*>(GetDataObject());
+    const std::string_view list(static_cast<const char*>(data->GetData()), data->GetSize());
+    // Opened once the desktop has had its answer: an open may show messages.
+    frame_.CallAfter([frame = wxWeakRef<CMainFrame>(&frame_), copy = std::string(list)] {
+      if (frame) frame->OpenDroppedFiles(copy);
+    });
+    return result;
+  }
+
+ private:
+  CMainFrame& frame_;
+};
 
 // The toolkit takes ids below 0x7fff only, and command ids reach 57665: every command id of the
 // table gets a window id of its own, in id order from kFirstWindowId.
@@ -136,8 +161,8 @@ bool CMainFrame::Create() {
   const int widths[2] = {-1, kAssembledSizePaneWidth};
   SetStatusWidths(2, widths);
 
-  // 11. Dropped files are opened like recent files.
-  DragAcceptFiles(true);
+  // 11. Dropped files are opened like recent files, by the bytes of their names.
+  SetDropTarget(new DroppedFiles(*this));
   Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
 
   // 12. The saved rectangle.
@@ -402,7 +427,7 @@ void CMainFrame::UpdateRecentFileMenu(const std::vector<std::wstring>& files) {
   }
   for (size_t i = 0; i < files.size() && i < kRecentFileSlots; ++i) {
     // An ampersand of the path is shown as one, not taken for the item's key.
-    wxString file(files[i]);
+    wxString file(FileNameForDisplay(files[i]));
     file.Replace(wxS("&"), wxS("&&"));
     menu->Insert(pos + i, WindowId(ID_FILE_MRU_FILE1 + static_cast<unsigned>(i)),
                  wxString::Format(wxS("&%zu %s"), (i + 1) % 10, file));
@@ -457,6 +482,31 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   const CommandDef* def = FindCommand(id);
   if (def->check != CheckRule::None) event.Check(s.checked);
   if (!s.text.empty()) event.SetText(wxString(s.text));
+}
+
+void CMainFrame::OpenDroppedFiles(std::string_view uriList) {
+  std::vector<wxString> paths;
+  std::size_t start = 0;
+  while (start < uriList.size()) {
+    std::size_t end = uriList.find('\n', start);
+    if (end == std::string_view::npos) end = uriList.size();
+    std::string_view line = uriList.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::wstring path = FileNameFromUri(line);
+    if (path.empty()) {
+      ShowMessage(UnusableFileNameMessage(FileNameForDisplay(FileNameToWide(line))), MB_OK);
+      continue;
+    }
+    paths.emplace_back(path);
+  }
+  if (paths.empty()) return;
+  // The event owns its list.
+  auto* list = new wxString[paths.size()];
+  std::copy(paths.begin(), paths.end(), list);
+  wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(paths.size()), list);
+  ProcessWindowEvent(drop);
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/CommandDispatcher.h"
@@ -56,6 +57,11 @@ class CMainFrame : public wxFrame {
 
   // Shows the recent files in place of the File menu's placeholder (the placeholder when none).
   void UpdateRecentFileMenu(const std::vector<std::wstring>& files);
+
+  // Files dropped on the window, as the desktop hands them over: a "text/uri-list". Each local
+  // file is opened in turn by its bytes; an address that names no local file is said to be
+  // unusable, by name.
+  void OpenDroppedFiles(std::string_view uriList);
 
   // Applies g_splitterRatio to the current width of the split area; the 3D view is shown only
   // while its pane has width.

@@ -36,6 +36,7 @@
 #include "core/CMyFilePath.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "platform/FileNames.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
 #include "views/CModelviewerView.h"
@@ -48,6 +49,7 @@ constexpr unsigned kMsgNoFile = 195;        // "ファイルが存在しませ�
 constexpr unsigned kMsgFolder = 406;        // a folder where a file was expected
 constexpr unsigned kMsgReadFailed = 113;    // "モデルデータを読み込めませんでした"
 constexpr unsigned kMsgNoPermission = 408;  // a file that may not be read
+constexpr unsigned kMsgUnusableName = 426;  // a name the system cannot take, with the name
 }  // namespace
 
 bool IsTemporaryModelDocument(const std::wstring& path) {
@@ -68,7 +70,7 @@ std::wstring CommandLineFullPath(const std::wstring& path) {
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(WideToUtf8(path)), ec);
   if (ec) return path;
-  return Utf8ToWide(full.lexically_normal().string());
+  return FileNameToWide(full.lexically_normal().string());
 }
 
 unsigned CommandLineFileProblem(const std::wstring& path) {
@@ -86,7 +88,10 @@ unsigned CommandLineFileProblem(const std::wstring& path) {
     }
   }
   // A folder on the way that may not be entered hides the file: that is a permission, too.
-  if (found != 0) return errno == EACCES ? kMsgNoPermission : kMsgNoFile;
+  if (found != 0) {
+    if (errno == ENAMETOOLONG) return kMsgUnusableName;
+    return errno == EACCES ? kMsgNoPermission : kMsgNoFile;
+  }
   if (S_ISDIR(st.st_mode)) return kMsgFolder;
   // Opened as a reader would open it; without blocking, so that a pipe with no writer does not
   // hold the start-up (the document's open then refuses what is not a regular file).
@@ -94,6 +99,37 @@ unsigned CommandLineFileProblem(const std::wstring& path) {
   if (fd < 0) return errno == EACCES || errno == EPERM ? kMsgNoPermission : kMsgReadFailed;
   close(fd);
   return 0;
+}
+
+namespace {
+// The arguments replaced by stand-ins before the toolkit saw them, by stand-in.
+std::vector<std::pair<std::string, std::string>>& KeptArguments() {
+  static std::vector<std::pair<std::string, std::string>> kept;
+  return kept;
+}
+}  // namespace
+
+void KeepArgumentBytes(int argc, char** argv) {
+  auto& kept = KeptArguments();
+  // Stand-ins live as long as the program: the toolkit keeps pointers to them.
+  static std::vector<std::unique_ptr<char[]>> standIns;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (std::all_of(arg.begin(), arg.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) continue;
+    const std::string standIn = "\x01tv-argument-" + std::to_string(kept.size());
+    kept.emplace_back(standIn, std::string(arg));
+    auto copy = std::make_unique<char[]>(standIn.size() + 1);
+    std::copy(standIn.c_str(), standIn.c_str() + standIn.size() + 1, copy.get());
+    argv[i] = copy.get();
+    standIns.push_back(std::move(copy));
+  }
+}
+
+std::wstring ArgumentText(const wxString& argument) {
+  const std::string ascii = argument.ToStdString();
+  for (const auto& [standIn, bytes] : KeptArguments())
+    if (standIn == ascii) return FileNameToWide(bytes);
+  return argument.ToStdWstring();
 }
 
 CModelviewerApp::CModelviewerApp() = default;
@@ -105,7 +141,7 @@ bool CModelviewerApp::OnInit() {
   bool splash = true;
   std::wstring commandLine;
   for (int i = 1; i < argc; ++i) {
-    std::wstring arg = argv[i].ToStdWstring();
+    std::wstring arg = ArgumentText(argv[i]);
     if (arg == L"-Embedding" || arg == L"/Embedding" || arg == L"-Automation" || arg == L"/Automation") {
       splash = false;
       continue;
@@ -139,7 +175,10 @@ bool CModelviewerApp::OnInit() {
   const std::wstring path = CommandLineFullPath(CommandLineDocumentPath(commandLine));
   if (!path.empty()) {
     if (const unsigned problem = CommandLineFileProblem(path)) {
-      ShowMessage(problem, MB_OK);
+      if (problem == kMsgUnusableName)
+        ShowMessage(UnusableFileNameMessage(FileNameForDisplay(path)), MB_OK);
+      else
+        ShowMessage(problem, MB_OK);
       startUpExitStatus_ = 1;
       EndStartUp();
       return false;
@@ -310,7 +349,7 @@ void CModelviewerApp::LoadRecentFileList() {
   for (std::size_t i = 1; i <= kRecentFiles; ++i) {
     wxString value;
     if (config->Read(wxString::Format(wxS("/Recent File List/File%zu"), i), &value) && !value.empty())
-      recent_.push_back(value.ToStdWstring());
+      recent_.push_back(FileNameFromStoredText(value.ToStdWstring()));
   }
 }
 
@@ -319,7 +358,7 @@ void CModelviewerApp::SaveRecentFileList() const {
   if (!config) return;
   config->DeleteGroup(wxS("/Recent File List"));
   for (std::size_t i = 0; i < recent_.size(); ++i)
-    config->Write(wxString::Format(wxS("/Recent File List/File%zu"), i + 1), wxString(recent_[i]));
+    config->Write(wxString::Format(wxS("/Recent File List/File%zu"), i + 1), wxString(FileNameToStoredText(recent_[i])));
 }
 
 void CModelviewerApp::OnAppAbout() {

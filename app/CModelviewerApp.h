@@ -75,6 +75,14 @@ class CModelviewerApp : public wxApp {
   static inline int startUpExitStatus_ = 1;
 };
 
+// The toolkit turns each argument of the program into text by the locale and drops, with a
+// warning of its own, one that does not convert: a file name in Shift-JIS from a Windows archive.
+// Called before the toolkit starts, KeepArgumentBytes puts a stand-in in place of every argument
+// that is not plain ASCII, and ArgumentText gives an argument the toolkit passes on as the
+// program's path text, with the bytes of the argument it stands for.
+void KeepArgumentBytes(int argc, char** argv);
+std::wstring ArgumentText(const wxString& argument);
+
 // True when `path` ends in ".tmp.6KT" in any letter case (such documents are never listed).
 bool IsTemporaryModelDocument(const std::wstring& path);
 // The document path of a command-line text: a leading double quote drops the first and the last
@@ -85,6 +93,7 @@ std::wstring CommandLineDocumentPath(const std::wstring& commandLine);
 // program is started from another folder. An empty path stays empty.
 std::wstring CommandLineFullPath(const std::wstring& path);
 // Why the file named on the command line cannot be opened at all, as the message to show:
-// 195 when nothing is there, 406 for a folder, 408 when it may not be read; 0 when it can be
+// 195 when nothing is there, 406 for a folder, 408 when it may not be read, 426 for a name too
+// long for the system (the caller names the file); 0 when it can be
 // opened for reading (whether it reads as a document is for the document's open to say).
 unsigned CommandLineFileProblem(const std::wstring& path);

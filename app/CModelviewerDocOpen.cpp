@@ -30,6 +30,7 @@
 #include "core/pattern/TKsheet.h"
 #include "core/pattern/WholeTransforms.h"
 #include "docformat/OpenTvdFile.h"
+#include "platform/FileNames.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "views/DisplayState.h"
@@ -145,7 +146,11 @@ void CModelviewerDoc::OnFileOpen() {
 void CModelviewerDoc::OpenFile(std::wstring path) {
   // 1. A missing file changes nothing.
   if (!CMyFilePath::FileExists(path)) {
-    ShowMessage(kMsgNoFile, MB_OK);
+    // A name longer than the system takes is not missing: it cannot be used at all.
+    if (IsFileNameTooLong(path))
+      ShowMessage(UnusableFileNameMessage(FileNameForDisplay(path)), MB_OK);
+    else
+      ShowMessage(kMsgNoFile, MB_OK);
     return;
   }
   // 2-3. The new document, owned here until it is installed.
@@ -212,7 +217,7 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   if (Lower(name).ends_with(L".tmp")) {
     title_ = LoadResString(kMsgUntitled);
   } else {
-    title_ = name;
+    title_ = FileNameForDisplay(name);
     sLastDataOpenedDir = CMyFilePath::GetFolder(path);
     if (shell_) shell_->AddToRecentFileList(path);
   }

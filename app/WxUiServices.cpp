@@ -15,12 +15,17 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "app/CMessageBoxWithCheckBox.h"
 #include "app/CProgressWnd.h"
 #include "app/CommandTable.h"
+#include "app/FileChooserNames.h"
 #include "output/PatternBitmapFiles.h"
+#include "platform/FileNames.h"
 #include "platform/StringTable.h"
+#include "platform/codepage.h"
 #include "views/GlViewWindow.h"
 
 wxWindow* DialogParent() {
@@ -37,8 +42,12 @@ wxWindow* DialogParent() {
 std::wstring AcceptSavePath(wxWindow* parent, const FileChooserRequest& request, const std::wstring& typed,
                             int filterIndex) {
   const std::wstring path = request.addFilterExtension ? AddFilterExtension(typed, request.filter, filterIndex) : typed;
-  if (path.empty() || !request.overwritePrompt || !wxFileExists(wxString(path))) return path;
-  const wxString question = wxString::Format(wxS("%s は既にあります。\n上書きしますか？"), wxString(path));
+  if (path.empty() || !request.overwritePrompt) return path;
+  // By the path's bytes: the toolkit cannot convert a name that is not UTF-8.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(path)), ec)) return path;
+  const wxString question =
+      wxString::Format(wxS("%s は既にあります。\n上書きしますか？"), wxString(FileNameForDisplay(path)));
   wxMessageDialog ask(parent, question, wxString(LoadResString(AFX_IDS_APP_TITLE)), wxYES_NO | wxICON_WARNING);
   ask.SetYesNoLabels(wxS("はい(&Y)"), wxS("いいえ(&N)"));
   return ask.ShowModal() == wxID_YES ? path : std::wstring();
@@ -134,10 +143,15 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
   wxString name = request.defaultName;
   if (request.save && !request.defaultExtension.empty() && !name.empty() && name.Find('.') == wxNOT_FOUND)
     name += wxS(".") + wxString(request.defaultExtension);
-  wxFileDialog dlg(DialogParent(), wxString(request.title), wxString(request.initialFolder), name,
-                   wxString(WxWildcardFromFilter(request.filter)), style);
+  // A folder or a file whose name is not UTF-8 reaches the dialog by its bytes.
+  const bool folderByBytes = HasUndecodedBytes(request.initialFolder);
+  const std::wstring wildcard = WxWildcardFromFilter(request.filter);
+  wxFileDialog dlg(DialogParent(), wxString(request.title), folderByBytes ? wxString() : wxString(request.initialFolder),
+                   name, wxString(wildcard), style);
+  ListFileNamesByBytes(dlg, wildcard);
+  OpenDialogInFolder(dlg, request.initialFolder);
   while (dlg.ShowModal() == wxID_OK) {
-    const std::wstring typed = dlg.GetPath().ToStdWstring();
+    const std::wstring typed = ChosenFilePath(dlg);
     if (!request.save || typed.empty()) return typed;
     const std::wstring path = AcceptSavePath(&dlg, request, typed, dlg.GetFilterIndex());
     if (!path.empty()) return path;

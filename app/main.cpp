@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   app->askLengthUnit = [app] { return AskLengthUnit(app->mainFrame()); };
   app->checkForUpdate = [](bool interactive) { return AppCheckForUpdate(interactive); };
   wxApp::SetInstance(app);
+  // A file name that is not text in the locale reaches the program, not the toolkit's warning.
+  KeepArgumentBytes(argc, argv);
   const int status = wxEntry(argc, argv);
   // A start-up that ended before the main loop reports its own status (the toolkit's is -1).
   return status == -1 ? CModelviewerApp::StartUpExitStatus() : status;

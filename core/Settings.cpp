@@ -19,6 +19,7 @@
 
 #include "core/CMyFilePath.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
@@ -415,7 +416,12 @@ void LoadSettings(wxConfigBase& config) {
   sLastDataOpenedDir = CMyFilePath::FindDataFolder(L"sample_data");
   sLastTextureOpenedDir = sLastDataOpenedDir;
   sViewerPath = CMyFilePath::MakeAbsolute(module, L"../viewer/tavelund_viewer4");
-  for (const Entry& e : kFolderEntries) Read(config, Key(kMySettings, e.name), e);
+  // The settings file holds UTF-8 text: a folder whose name is not UTF-8 is stored as an address.
+  for (const Entry& e : kFolderEntries)
+    if (Read(config, Key(kMySettings, e.name), e)) {
+      std::wstring& folder = *std::get<std::wstring*>(e.target);
+      folder = FileNameFromStoredText(folder);
+    }
 
   // 4. The main options, in order, with the values the current document holds.
   g_docValues = CurrentDocumentValues();
@@ -455,7 +461,8 @@ bool SaveSettings(wxConfigBase& config) {
   KeepVariables keep(config);
   bFirstLaunch = false;
 
-  for (const Entry& e : kFolderEntries) Write(config, Key(kMySettings, e.name), e.target);
+  for (const Entry& e : kFolderEntries)
+    config.Write(Key(kMySettings, e.name), wxString(FileNameToStoredText(*std::get<std::wstring*>(e.target))));
 
   if (g_resetToolbarLayout) config.DeleteGroup("/ControlBars");
 

@@ -125,6 +125,11 @@ std::string WideToUtf8(const std::wstring& text) {
   out.reserve(text.size());
   for (wchar_t wc : text) {
     auto c = static_cast<std::uint32_t>(wc);
+    // A file name's byte that was not UTF-8 goes back as that byte (platform/FileNames.h).
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      out += static_cast<char>(c - 0xDC00);
+      continue;
+    }
     if (!IsValidScalar(c)) c = kReplacement;
     if (c < 0x80) {
       out += static_cast<char>(c);

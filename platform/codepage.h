@@ -13,6 +13,8 @@
 constexpr unsigned kSystemAnsiCodePage = 932;
 constexpr unsigned kCodePageUtf8 = 65001;
 
+// The code points U+DC80 to U+DCFF, which hold the bytes of a file name that are not UTF-8
+// (platform/FileNames.h), are written as those bytes; other lone surrogates as U+FFFD.
 std::string WideToUtf8(const std::wstring& text);
 std::wstring Utf8ToWide(const std::string& text);
 

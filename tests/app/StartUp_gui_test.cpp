@@ -11,7 +11,11 @@
 #include <wx/toplevel.h>
 #include <wx/translation.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,10 +31,12 @@
 #include "app/CModelviewerApp.h"
 #include "app/CSplashWnd.h"
 #include "app/WxUiServices.h"
+#include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
 #include "platform/TempFolder.h"
 #include "platform/UiServices.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 #include "support/GuiPump.h"
 #include "support/ReturningUser.h"
@@ -296,5 +303,98 @@ TEST(StartUpGui, TheToolkitSpeaksJapaneseAndEveryQuestionCarriesTheTitle) {
   }
   CloseProgram();
 }
+
+
+// The sample document in a temporary folder under a Shift-JIS name ("家"), as a Windows archive
+// unpacks it: a name the toolkit cannot turn into text.
+class SjisNamedSample {
+ public:
+  SjisNamedSample() : dir_("startup_sjis") {
+    const fs::path source = fs::weakly_canonical(__FILE__).parent_path().parent_path().parent_path();
+    file = dir_.path().string() + "/sjis_\x89\xc6.tvd";
+    fs::copy_file(source / "sample_data" / "sample_house.tvd", fs::path(file));
+  }
+  const fs::path& folder() const { return dir_.path(); }
+  std::string file;  // bytes
+
+ private:
+  TempFolder dir_;
+};
+
+// The argument as the toolkit passes it on after the program's own start kept its bytes.
+TEST(StartUpGui, AShiftJisNameOnTheCommandLineOpensWithItsNameShown) {
+  SjisNamedSample sample;
+  std::string program = "tavelund-viewer", argument = sample.file;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  KeepArgumentBytes(2, argv);
+  EXPECT_TRUE(wxString(argv[1]).IsAscii()) << "the toolkit gets a stand-in it can convert";
+  EXPECT_EQ(WideToUtf8(ArgumentText(wxString(argv[1]))), sample.file);
+  CommandLine line({argv[1]});
+  SeenMessage seen;
+  bool started = false;
+  wxTEST_DIALOG(started = App()->CallOnInit(), SeeMessage(seen).Optional());
+  ASSERT_TRUE(started);
+  EXPECT_EQ(seen.count, 0) << wxString(seen.text).utf8_str();
+  ASSERT_NE(g_pmdoc, nullptr);
+  EXPECT_EQ(WideToUtf8(g_pmdoc->path), sample.file);
+  EXPECT_NE(g_pmdoc->sheet, nullptr);
+  EXPECT_EQ(App()->mainFrame()->GetTitle().ToStdWstring(), L"sjis_家 - " + LoadResString(AFX_IDS_APP_TITLE));
+  ASSERT_FALSE(App()->recentFiles().empty());
+  EXPECT_EQ(WideToUtf8(App()->recentFiles().front()), sample.file);
+  CloseProgram();
+  wxFileConfig config(wxString(), wxString(), wxString(SettingsFilePath()), wxString(), wxCONFIG_USE_LOCAL_FILE);
+  config.DeleteGroup("/Recent File List");
+  config.Flush();
+}
+
+#ifdef TAVELUND_VIEWER_PATH
+// The program itself, started from a shell on a Shift-JIS name: it opens the document (and lists
+// it among the recent files it saves) with no word from the toolkit about the argument.
+TEST(StartUpGui, TheProgramStartedOnAShiftJisNameOpensItWithoutTheToolkitsWarning) {
+  SjisNamedSample sample;
+  const fs::path configHome = sample.folder() / "config";
+  const fs::path settings = tvtest::SeedReturningUserSettings(configHome);
+  const fs::path out = sample.folder() / "out.txt", err = sample.folder() / "err.txt";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v(*e);
+    if (v.rfind("XDG_CONFIG_HOME=", 0) != 0 && v.rfind("TV_EXIT_AFTER_FIRST_PAINT=", 0) != 0) env.push_back(v);
+  }
+  env.push_back("XDG_CONFIG_HOME=" + configHome.string());
+  env.push_back("TV_EXIT_AFTER_FIRST_PAINT=1");
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string program = TAVELUND_VIEWER_PATH, argument = sample.file;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+  int status = -1;
+  const bool ended = PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, tvtest::kHangGuardMs);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string said = read(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_NE(read(out).find("first paint"), std::string::npos) << said;
+  EXPECT_EQ(said.find("converted"), std::string::npos) << said;
+  // The document was opened: it heads the recent files the program saved as it closed.
+  const std::string saved = read(settings);
+  EXPECT_NE(saved.find("File1=" + WideToUtf8(FileNameToStoredText(FileNameToWide(sample.file)))), std::string::npos)
+      << saved;
+}
+#endif
 
 }  // namespace
