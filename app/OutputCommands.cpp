@@ -450,9 +450,11 @@ void RunPreview(PMdoc* doc, wxWindow* parent, bool activate = true) {
     ShowMessage(IDS_PRINTER_FAILED);
     return;
   }
+  // Made hidden at the toolkit's size, laid out, then placed and sized once and shown: the same
+  // way every time, whatever the toolkit has learnt of the window manager's frames so far.
   const wxRect place = PreviewFrameRect(parent);
-  auto* frame = new PatternPreviewFrame(preview, parent, wxString(ApplicationTitle()), place.GetPosition(),
-                                        place.GetSize());
+  auto* frame = new PatternPreviewFrame(preview, parent, wxString(ApplicationTitle()), wxDefaultPosition,
+                                        wxDefaultSize);
   g_openPreview = {frame, preview, printout, printoutForPrinting, g_printPageList, parent};
   // The toolkit has no end-of-preview hook: the frame's end is the preview's end.
   frame->Bind(wxEVT_DESTROY, [frame](wxWindowDestroyEvent& e) {
@@ -469,6 +471,7 @@ void RunPreview(PMdoc* doc, wxWindow* parent, bool activate = true) {
   // commands stay at hand and the preview follows them. The main window's panels stand above
   // the preview as they stand above the main window, those it shows later as well.
   frame->InitializeWithModality(wxPreviewFrame_NonModal);
+  if (auto* main = dynamic_cast<wxTopLevelWindow*>(parent)) TakeFrameSizeOf(*frame, *main);
   frame->SetSize(place);
   KeepPanelsOf(parent, frame);
   frame->Bind(wxEVT_IDLE, [frame](wxIdleEvent& e) {

@@ -58,3 +58,14 @@ void KeepPanelsAbove(wxWindow& main, wxTopLevelWindow& over) {
     if (panel && !panel->IsModal()) KeepAbove(*panel, over);
   }
 }
+
+void TakeFrameSizeOf(wxTopLevelWindow& window, const wxTopLevelWindow& like) {
+#ifdef __WXGTK__
+  // A top of 0 is the toolkit's "not known yet" (every decorated frame has a title bar).
+  if (window.IsShown() || window.m_decorSize.top != 0 || like.m_decorSize.top == 0) return;
+  window.m_decorSize = like.m_decorSize;
+#else
+  (void)window;
+  (void)like;
+#endif
+}

@@ -1010,6 +1010,130 @@ TEST(MainFrameGui, APreviewOpenedAgainUnderAWindowManagerLeavesTheFocusWhereItWa
   ForgetRecentFiles();
 }
 
+// What the process writes to its standard error while it lives (the toolkit's warnings, and
+// pixman's, which go there directly), read back by text().
+class StandardErrorText {
+ public:
+  StandardErrorText() {
+    std::fflush(stderr);
+    char name[] = "/tmp/tv_stderr_XXXXXX";
+    file_ = mkstemp(name);
+    if (file_ < 0) return;
+    unlink(name);
+    saved_ = dup(STDERR_FILENO);
+    dup2(file_, STDERR_FILENO);
+  }
+  ~StandardErrorText() { Restore(); }
+  bool listening() const { return saved_ >= 0; }
+  std::string text() {
+    Restore();
+    std::string out;
+    if (file_ < 0) return out;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(file_, buffer, sizeof buffer, at);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return out;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int file_ = -1;
+  int saved_ = -1;
+};
+
+// What a window manager now and then tells a window it lets go of, just before the window goes: a
+// frame of no size round it (the toolkit takes it for the frames of every such window). Sent here
+// as the window manager sends it, as the window's "_NET_FRAME_EXTENTS" property. False when it
+// could not be sent.
+bool TellNoFrameAround(wxWindow& window) {
+  auto sym = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+  const auto defaultDisplay = reinterpret_cast<void* (*)()>(sym("gdk_display_get_default"));
+  const auto xDisplay = reinterpret_cast<void* (*)(void*)>(sym("gdk_x11_display_get_xdisplay"));
+  const auto gdkWindow = reinterpret_cast<void* (*)(void*)>(sym("gtk_widget_get_window"));
+  const auto xid = reinterpret_cast<unsigned long (*)(void*)>(sym("gdk_x11_window_get_xid"));
+  const auto atom = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(sym("XInternAtom"));
+  const auto change = reinterpret_cast<int (*)(void*, unsigned long, unsigned long, unsigned long, int, int,
+                                               const unsigned char*, int)>(sym("XChangeProperty"));
+  const auto flush = reinterpret_cast<int (*)(void*)>(sym("XFlush"));
+  if (!defaultDisplay || !xDisplay || !gdkWindow || !xid || !atom || !change || !flush) return false;
+  void* display = xDisplay(defaultDisplay());
+  void* gdk = window.GetHandle() ? gdkWindow(window.GetHandle()) : nullptr;
+  if (!display || !gdk) return false;
+  constexpr unsigned long kCardinal = 6;  // XA_CARDINAL
+  constexpr int kReplace = 0;             // PropModeReplace
+  const long none[4] = {0, 0, 0, 0};
+  change(display, xid(gdk), atom(display, "_NET_FRAME_EXTENTS", 0), kCardinal, 32, kReplace,
+         reinterpret_cast<const unsigned char*>(none), 4);
+  flush(display);
+  return true;
+}
+
+// File > 印刷プレビュー opened and closed ten times in a row under a window manager: the preview
+// stands where it is put, over the main window, every time, and neither the toolkit nor its
+// drawing library says a word.
+TEST(MainFrameGui, ThePreviewOpensInOnePlaceEveryTimeUnderAWindowManager) {
+  WindowManager wm;
+  if (!wm.ready()) GTEST_SKIP() << "openbox is not installed";
+  {
+    AppRun run;
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    CSplashWnd::HideSplash();
+    g_app->OpenDocumentFile(SampleDocumentPath());
+    Pump(300);  // the window manager's last word on the main window
+    const wxRect expected = PreviewFrameRect(f);
+    ASSERT_TRUE(expected.Contains(f->GetRect()));
+    ToolkitComplaints complaints;
+    ASSERT_TRUE(complaints.listening());
+    StandardErrorText said;
+    ASSERT_TRUE(said.listening());
+    std::vector<wxRect> places;
+    for (int i = 0; i < 10; ++i) {
+      wxCommandEvent open(wxEVT_MENU, CMainFrame::WindowIdOf(ID_FILE_PRINT_PREVIEW));
+      f->ProcessWindowEvent(open);
+      wxPreviewFrame* preview = nullptr;
+      if (!PumpUntil([&] { return (preview = ShownPreviewFrame()) != nullptr && preview->IsActive(); },
+                     tvtest::kHangGuardMs))
+        break;
+      Pump(300);  // whatever the window manager does with the new window
+      places.push_back(preview->GetScreenRect());
+      // Every other time, the window manager's word on the closing window comes first: the next
+      // preview is then made while the toolkit knows no frame size for such windows (which
+      // showed it in the screen's corner, laid out too small).
+      if (i % 2 == 0) {
+        ASSERT_TRUE(TellNoFrameAround(*preview));
+        Pump(200);
+      }
+      preview->Close();
+      if (!PumpUntil([] { return ShownPreviewFrame() == nullptr; }, tvtest::kHangGuardMs)) break;
+      Pump(100);
+    }
+    const std::string text = said.text();
+    ASSERT_EQ(places.size(), 10u);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(places[i].x, expected.x, 8);
+      EXPECT_NEAR(places[i].y, expected.y, 30);  // the window manager's title bar
+      EXPECT_EQ(places[i].GetSize(), places[0].GetSize());
+      EXPECT_TRUE(places[i].Contains(f->GetRect())) << "over the main window";
+    }
+    EXPECT_TRUE(complaints.messages.empty()) << complaints.messages.front();
+    EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
+    EXPECT_EQ(text.find("pixman"), std::string::npos) << text;
+  }
+  ForgetRecentFiles();
+}
+
 // The X server's stacking of the program's top-level windows, through the libraries the toolkit
 // runs on.
 class Stacking {
