@@ -10,7 +10,9 @@
 #include "core/Settings.h"
 #include "core/pattern/PartSplitJoin.h"
 #include "platform/DialogNumber.h"
+#include "platform/FileNames.h"
 #include "platform/StringTable.h"
+#include "platform/codepage.h"
 #include "platform/UiServices.h"
 #include "views/UpdateHints.h"
 
@@ -278,7 +280,8 @@ void DashFieldTexts(const double (&pattern)[6], std::wstring (&texts)[6]) {
 }
 
 bool IsViewerProgramName(const std::wstring& path) {
-  const std::wstring stem = std::filesystem::path(path).stem().wstring();
+  // By the path's bytes: a name that is not UTF-8 does not convert as wide text.
+  const std::wstring stem = FileNameToWide(std::filesystem::path(WideToUtf8(path)).stem().string());
   auto lower = [](std::wstring s) {
     for (wchar_t& c : s)
       if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
@@ -293,9 +296,9 @@ bool ChooseViewerProgram(std::wstring& path) {
   request.save = false;
   request.title = LoadResString(IDS_VIEWER_TITLE);
   request.defaultExtension = L"exe";
-  const std::filesystem::path current(path);
-  request.initialFolder = current.parent_path().wstring();
-  request.defaultName = current.filename().wstring();
+  const std::filesystem::path current(WideToUtf8(path));
+  request.initialFolder = FileNameToWide(current.parent_path().string());
+  request.defaultName = FileNameToWide(current.filename().string());
   // The viewer is an ordinary program file here, usually without an extension, so every file
   // is offered after the ".exe" filter.
   request.filter = L"EXE " + LoadResString(IDS_FILE) + L"(*.exe)|*.exe|" + LoadResString(IDS_FILE) + L"(*)|*||";

@@ -140,7 +140,8 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
   // A save asks about an existing file in a message box of its own (the file chooser's own
   // question has no title and speaks the desktop's language).
   long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  wxString name = request.defaultName;
+  // The name the user edits is text: a document name that is not UTF-8 is offered as it is shown.
+  wxString name(FileNameForDisplay(request.defaultName));
   if (request.save && !request.defaultExtension.empty() && !name.empty() && name.Find('.') == wxNOT_FOUND)
     name += wxS(".") + wxString(request.defaultExtension);
   // A folder or a file whose name is not UTF-8 reaches the dialog by its bytes.
@@ -158,7 +159,7 @@ std::wstring WxUiServices::ChooseFile(const FileChooserRequest& request) {
     // Not replaced: the dialog comes back with the name asked about, to choose another.
     const std::wstring asked =
         request.addFilterExtension ? AddFilterExtension(typed, request.filter, dlg.GetFilterIndex()) : typed;
-    dlg.SetFilename(wxFileName(wxString(asked)).GetFullName());
+    dlg.SetFilename(wxFileName(wxString(FileNameForDisplay(asked))).GetFullName());
   }
   return {};
 }

@@ -30,6 +30,7 @@
 #include "platform/FileNames.h"
 #include "platform/StringTable.h"
 #include "platform/TempFolder.h"
+#include "platform/UiServices.h"
 #include "platform/codepage.h"
 #include "support/GuiPump.h"
 
@@ -229,6 +230,40 @@ TEST(FileNameRoadsGui, ANameThatCannotBeUsedIsNamedInTheProgramsOwnMessage) {
   EXPECT_EQ(said, UnusableFileNameMessage(tooLong));
   EXPECT_TRUE(App()->recentFiles().empty() || App()->recentFiles().front() != tooLong);
   ForgetRecentFiles();
+}
+
+
+// The name a save dialog offers is text the user edits: a document named in Shift-JIS offers its
+// name as it is shown.
+class NoteOfferedName : public wxExpectModalBase<wxFileDialog, NoteOfferedName> {
+ public:
+  explicit NoteOfferedName(std::string& name) : name_(name) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dlg) const override {
+    const auto currentName = Gtk<char* (*)(void*)>("gtk_file_chooser_get_current_name");
+    if (currentName && dlg->GetHandle()) {
+      std::unique_ptr<char, decltype(&g_free)> name(currentName(dlg->GetHandle()), &g_free);
+      name_ = name ? name.get() : "";
+    }
+    return wxID_CANCEL;
+  }
+
+ private:
+  std::string& name_;
+};
+
+TEST(FileNameRoadsGui, ASaveDialogOffersTheDocumentsNameAsItIsShown) {
+  Running run;
+  ASSERT_TRUE(run.started);
+  FileChooserRequest request;
+  request.save = true;
+  request.filter = L"PDF (*.pdf)|*.pdf||";
+  request.defaultExtension = L"pdf";
+  request.defaultName = FileNameToWide("sjis_\x89\xc6");
+  std::string offered;
+  wxTEST_DIALOG(Ui().ChooseFile(request), NoteOfferedName(offered));
+  EXPECT_EQ(offered, "sjis_\xe5\xae\xb6.pdf");  // "sjis_家.pdf" in UTF-8
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/pattern/PartSplitJoin.h"
+#include "platform/FileNames.h"
 #include "platform/StringTable.h"
+#include "platform/codepage.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "support/UiRecorder.h"
@@ -253,6 +255,18 @@ TEST(SettingsSheetEditingFields, ViewerProgramIsChosenByItsName) {
     EXPECT_EQ(ui->fileRequests()[0].defaultName, L"tavelund_viewer4");
     EXPECT_EQ(ui->fileRequests()[0].initialFolder, L"/home/u/old");
     EXPECT_EQ(ui->fileRequests()[0].title, LoadResString(219));
+  }
+  // A program kept in a folder named in Shift-JIS, and chosen there: its bytes go both ways.
+  {
+    ScopedUiRecorder ui;
+    const std::wstring chosen = FileNameToWide("/opt/\x89\xc6/tavelund_viewer4");
+    ui->QueueFile(chosen);
+    std::wstring path = FileNameToWide("/home/\x89\xc6/tavelund_viewer4");
+    EXPECT_TRUE(ChooseViewerProgram(path));
+    EXPECT_EQ(WideToUtf8(path), "/opt/\x89\xc6/tavelund_viewer4");
+    ASSERT_EQ(ui->fileRequests().size(), 1u);
+    EXPECT_EQ(WideToUtf8(ui->fileRequests()[0].initialFolder), "/home/\x89\xc6");
+    EXPECT_EQ(ui->fileRequests()[0].defaultName, L"tavelund_viewer4");
   }
   // Cancelling the chooser keeps the path without a message.
   ScopedUiRecorder ui;
