@@ -61,9 +61,25 @@ void KeepPanelsAbove(wxWindow& main, wxTopLevelWindow& over) {
 
 void TakeFrameSizeOf(wxTopLevelWindow& window, const wxTopLevelWindow& like) {
 #ifdef __WXGTK__
-  // A top of 0 is the toolkit's "not known yet" (every decorated frame has a title bar).
-  if (window.IsShown() || window.m_decorSize.top != 0 || like.m_decorSize.top == 0) return;
-  window.m_decorSize = like.m_decorSize;
+  // A top of 0 is the toolkit's "not known yet" (every decorated frame has a title bar). The
+  // toolkit forgets the size when the window manager lets such a window go, and a maximised
+  // window has no borders: the last size known of an ordinary such window is kept here.
+  static decltype(window.m_decorSize) known;
+  const auto note = [](const wxTopLevelWindow& w) {
+    if (!w.IsMaximized() && !w.IsFullScreen() && w.m_decorSize.top != 0) known = w.m_decorSize;
+  };
+  note(like);
+  if (window.IsShown()) return;
+  // Shown, the window learns its own frame size: kept for the next one of its kind.
+  window.Bind(wxEVT_ACTIVATE, [&window, note](wxActivateEvent& event) {
+    event.Skip();
+    note(window);
+  });
+  if (window.m_decorSize.top != 0) {
+    known = window.m_decorSize;
+    return;
+  }
+  window.m_decorSize = known.top != 0 ? known : like.m_decorSize;
 #else
   (void)window;
   (void)like;

@@ -26,7 +26,8 @@ void KeepPanelsAbove(wxWindow& main, wxTopLevelWindow& over);
 
 // Gives `window`, made but not shown yet, the window manager's frame size that `like` (a shown
 // window with the same decorations) has, when the toolkit has not learnt it for this kind of
-// window. Call it before the window is sized. Without it the toolkit may hold back the window's
+// window (the size an ordinary such window had, when `like` is maximised and has no borders).
+// Call it before the window is sized. Without it the toolkit may hold back the window's
 // showing until the window manager has answered, realize it at one pixel and show it before it
 // has its size: the window manager then places it in the screen's corner and the toolkit warns
 // about controls laid out too small.

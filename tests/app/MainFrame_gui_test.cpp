@@ -1078,9 +1078,9 @@ bool TellNoFrameAround(wxWindow& window) {
   return true;
 }
 
-// File > 印刷プレビュー opened and closed ten times in a row under a window manager: the preview
-// stands where it is put, over the main window, every time, and neither the toolkit nor its
-// drawing library says a word.
+// File > 印刷プレビュー opened and closed ten times in a row under a window manager, then again
+// with the main window maximised: the preview stands where it is put, at one size inside and out,
+// every time, and neither the toolkit nor its drawing library says a word.
 TEST(MainFrameGui, ThePreviewOpensInOnePlaceEveryTimeUnderAWindowManager) {
   WindowManager wm;
   if (!wm.ready()) GTEST_SKIP() << "openbox is not installed";
@@ -1091,42 +1091,65 @@ TEST(MainFrameGui, ThePreviewOpensInOnePlaceEveryTimeUnderAWindowManager) {
     CSplashWnd::HideSplash();
     g_app->OpenDocumentFile(SampleDocumentPath());
     Pump(300);  // the window manager's last word on the main window
-    const wxRect expected = PreviewFrameRect(f);
-    ASSERT_TRUE(expected.Contains(f->GetRect()));
     ToolkitComplaints complaints;
     ASSERT_TRUE(complaints.listening());
     StandardErrorText said;
     ASSERT_TRUE(said.listening());
-    std::vector<wxRect> places;
-    for (int i = 0; i < 10; ++i) {
-      wxCommandEvent open(wxEVT_MENU, CMainFrame::WindowIdOf(ID_FILE_PRINT_PREVIEW));
-      f->ProcessWindowEvent(open);
-      wxPreviewFrame* preview = nullptr;
-      if (!PumpUntil([&] { return (preview = ShownPreviewFrame()) != nullptr && preview->IsActive(); },
-                     tvtest::kHangGuardMs))
-        break;
-      Pump(300);  // whatever the window manager does with the new window
-      places.push_back(preview->GetScreenRect());
-      // Every other time, the window manager's word on the closing window comes first: the next
-      // preview is then made while the toolkit knows no frame size for such windows (which
-      // showed it in the screen's corner, laid out too small).
-      if (i % 2 == 0) {
-        ASSERT_TRUE(TellNoFrameAround(*preview));
-        Pump(200);
+    struct Place {
+      wxRect frame;
+      wxSize inside;
+    };
+    auto openAndClose = [&](int times) {
+      std::vector<Place> places;
+      for (int i = 0; i < times; ++i) {
+        wxCommandEvent open(wxEVT_MENU, CMainFrame::WindowIdOf(ID_FILE_PRINT_PREVIEW));
+        f->ProcessWindowEvent(open);
+        wxPreviewFrame* preview = nullptr;
+        if (!PumpUntil([&] { return (preview = ShownPreviewFrame()) != nullptr && preview->IsActive(); },
+                       tvtest::kHangGuardMs))
+          break;
+        Pump(300);  // whatever the window manager does with the new window
+        places.push_back({preview->GetScreenRect(), preview->GetClientSize()});
+        // Every other time, the window manager's word on the closing window comes first: the
+        // next preview is then made while the toolkit knows no frame size for such windows
+        // (which showed it in the screen's corner, laid out too small).
+        if (i % 2 == 0) {
+          if (!TellNoFrameAround(*preview)) break;
+          Pump(200);
+        }
+        preview->Close();
+        if (!PumpUntil([] { return ShownPreviewFrame() == nullptr; }, tvtest::kHangGuardMs)) break;
+        Pump(100);
       }
-      preview->Close();
-      if (!PumpUntil([] { return ShownPreviewFrame() == nullptr; }, tvtest::kHangGuardMs)) break;
-      Pump(100);
-    }
-    const std::string text = said.text();
+      return places;
+    };
+    const wxRect expected = PreviewFrameRect(f);
+    ASSERT_TRUE(expected.Contains(f->GetRect()));
+    const std::vector<Place> places = openAndClose(10);
     ASSERT_EQ(places.size(), 10u);
     for (std::size_t i = 0; i < places.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_NEAR(places[i].x, expected.x, 8);
-      EXPECT_NEAR(places[i].y, expected.y, 30);  // the window manager's title bar
-      EXPECT_EQ(places[i].GetSize(), places[0].GetSize());
-      EXPECT_TRUE(places[i].Contains(f->GetRect())) << "over the main window";
+      EXPECT_NEAR(places[i].frame.x, expected.x, 8);
+      EXPECT_NEAR(places[i].frame.y, expected.y, 30);  // the window manager's title bar
+      EXPECT_EQ(places[i].frame.GetSize(), places[0].frame.GetSize());
+      EXPECT_EQ(places[i].inside, places[0].inside);
+      EXPECT_TRUE(places[i].frame.Contains(f->GetRect())) << "over the main window";
     }
+    // A maximised main window has no borders round it: the preview keeps its own.
+    f->Maximize();
+    ASSERT_TRUE(PumpUntil([&] { return f->IsMaximized(); }, tvtest::kHangGuardMs));
+    Pump(300);
+    const wxRect expectedOverMaximised = PreviewFrameRect(f);
+    const std::vector<Place> overMaximised = openAndClose(6);
+    ASSERT_EQ(overMaximised.size(), 6u);
+    for (std::size_t i = 0; i < overMaximised.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(overMaximised[i].frame.x, expectedOverMaximised.x, 8);
+      EXPECT_NEAR(overMaximised[i].frame.y, expectedOverMaximised.y, 30);
+      EXPECT_EQ(overMaximised[i].frame.GetSize(), places[0].frame.GetSize());
+      EXPECT_EQ(overMaximised[i].inside, places[0].inside);
+    }
+    const std::string text = said.text();
     EXPECT_TRUE(complaints.messages.empty()) << complaints.messages.front();
     EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
     EXPECT_EQ(text.find("pixman"), std::string::npos) << text;
