@@ -62,7 +62,7 @@ std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size, std::uint64
 
 // Reads the model file at `path` into a new document and cleans its model up by kind. The new
 // document's model starts with the default-material colour of display-colour entry 0 and the
-// path as its imported model path. Nothing outside the new document changes; running out of
+// path as its imported model path (a relative path anchored in the working folder first). Nothing outside the new document changes; running out of
 // memory while reading or cleaning up is a failure with the generic message. The loader and the
 // clean-up share one import budget (a caller's, else one of the road's sizes): a count that runs
 // out in either refuses the import as RunImportLoader does.
