@@ -80,9 +80,10 @@ struct ObjReader {
   HeldImportBytes held;
   std::vector<PMobject*> made;               // objects of this run
   PMobject* current = nullptr;
-  // The group named last, made only when a face of it is: groups that hold only vertices (as
-  // some exporters write a "g default" before every part) or faces that cannot be faces make no
-  // object the clean-up would remove. Its name is held, and charged, meanwhile.
+  // The group named last (or the nameless one of faces before any group), made only when a face
+  // of it is: groups that hold only vertices (as some exporters write a "g default" before every
+  // part) or faces that cannot be faces make no object the clean-up would remove. Its name is
+  // held, and charged, meanwhile.
   bool groupPending = false;
   std::string pendingName;
   HeldImportBytes pendingNameHeld;
@@ -109,7 +110,7 @@ struct ObjReader {
   MaterialLibrary* currentLibrary = nullptr;
   MaterialLibrary missingLibrary;
   MaterialLibrary implicitLibrary;
-  std::vector<PMface*> withMaterial;  // faces given a material of the current library
+  std::vector<PMface*> withMaterial;  // faces given a material, checked against the library kept
 
   void NewGroup(std::string_view name) {
     ChargeImportWork(kObjectWork + kNameByteWork * name.size());
@@ -127,13 +128,12 @@ struct ObjReader {
     groupPending = false;
   }
 
-  // The object the next face goes to: the group named last, or a nameless one for faces before
-  // any group.
+  // The object the next face goes to: the group named last, made now if it is not yet.
   PMobject* CurrentObject() {
     if (current) return current;
     MakeRoomForOne(made, held);
     PMobject* o = AppendObject(model);
-    o->name = Utf8OrAnsiToWide(groupPending ? std::string_view(pendingName) : std::string_view());
+    o->name = Utf8OrAnsiToWide(pendingName);
     made.push_back(o);
     current = o;
     groupPending = false;
@@ -194,6 +194,11 @@ struct ObjReader {
   // are read one word at a time, so a face line of any length is never held whole as text; the
   // face is made once its corners are known to make one.
   bool ReadFace(TextCursor& in) {
+    // A face before any group goes to a nameless object, made with its first face as a group's.
+    if (!current && !groupPending) {
+      pendingName.clear();
+      groupPending = true;
+    }
     ChargeImport(ImportCount::Faces, 1);
     ChargeImportWork(kFaceWork);
     faceCorners.clear();

@@ -45,6 +45,8 @@ std::wstring AnchoredModelPath(const std::wstring& path) {
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
   if (ec) return path;
   std::wstring folder = Utf8ToWide(cwd.string());
+  // A working folder whose name is not text stays implied: the path opens from it as it is.
+  if (WideToUtf8(folder) != cwd.string()) return path;
   if (folder.empty() || folder.back() != L'/') folder += L'/';
   return folder + path;
 }
