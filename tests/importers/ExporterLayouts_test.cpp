@@ -389,4 +389,52 @@ TEST_F(ExporterLayouts, ObjectsWithoutFacesDoNotCount) {
   EXPECT_NE(obj.shown.front().find(L"、12個のオブジェクト"), std::wstring::npos);  // the "g default" groups
 }
 
+// The KML loader reads only the root and the placemark it imports, yet takes the placemark a
+// parse of the whole document gives: the root's own first placemark before any in its first
+// folder, nothing hidden in comments or character data, nothing of a second folder or deeper; and
+// markup that does not nest is refused as a parse refuses it.
+TEST_F(ExporterLayouts, TheKmlPlacemarkIsTheOneTheWholeDocumentGives) {
+  tvtest::WriteFile(folder_.path() / "square.dae", tvtest::DaeSquare());
+  tvtest::WriteFile(folder_.path() / "triangle.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(1)));
+  auto placemark = [](const std::string& model) {
+    return "<Placemark><name>p</name><Model><Link><href>" + model + "</href></Link></Model></Placemark>";
+  };
+  auto kml = [](const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- exported -->\n<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"x\">" + body +
+           "</kml>\n";
+  };
+  const struct {
+    const char* why;
+    std::string text;
+    int faces;  // 0: not read
+  } cases[] = {
+      {"the first folder's first placemark", kml("<Folder id=\"a>b\">" + placemark("square.dae") + placemark("triangle.dae") + "</Folder>"), 2},
+      {"the root's own placemark after the folder", kml("<Folder>" + placemark("square.dae") + "</Folder>" + placemark("triangle.dae")), 1},
+      {"one in a comment, one in character data", kml("<Folder><!-- " + placemark("triangle.dae") + " --><description><![CDATA[</Folder>" +
+                                                       placemark("triangle.dae") + "]]></description>" + placemark("square.dae") + "</Folder>"),
+       2},
+      {"a placemark of the second folder", kml("<Folder><name>x</name></Folder><Folder>" + placemark("square.dae") + "</Folder>"), 0},
+      {"a placemark two folders deep", kml("<Folder><Folder>" + placemark("square.dae") + "</Folder></Folder>"), 0},
+      {"an empty root", "<kml xmlns=\"http://www.opengis.net/kml/2.2\"/>", 0},
+      {"an end tag closing another element", kml("<Folder>" + placemark("square.dae") + "</Document></Folder>"), 0},
+      {"markup cut short", kml("<Folder>" + placemark("square.dae")).substr(0, 150), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Read r = ReadUnder(Write("doc.kml", c.text), kImportBudgetSizes);
+    if (c.faces == 0) {
+      EXPECT_EQ(r.result.doc, nullptr);
+      EXPECT_EQ(r.result.message, LoadResString(113));
+      continue;
+    }
+    ASSERT_NE(r.result.doc, nullptr) << WideToUtf8(r.result.message);
+    EXPECT_EQ(r.result.doc->model->CountFaces(false), c.faces);
+  }
+  // The namespace is the root's, as before.
+  const Read other = ReadUnder(Write("doc.kml", "<kml xmlns=\"urn:other\">" + placemark("square.dae") + "</kml>"), kImportBudgetSizes);
+  EXPECT_EQ(other.result.doc, nullptr);
+  ASSERT_EQ(other.shown.size(), 1u);
+  EXPECT_EQ(other.shown[0], LoadResString(309));
+}
+
 }  // namespace
