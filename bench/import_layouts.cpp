@@ -63,6 +63,13 @@ fs::path LayoutFile(const std::string& name, const std::function<void(const fs::
   return path;
 }
 
+void ReadWhole(benchmark::State& state, const fs::path& path);
+
+// The model file `name` of the bytes `make` gives, read whole.
+void ReadMade(benchmark::State& state, const std::string& name, const std::function<std::string()>& make) {
+  ReadWhole(state, LayoutFile(name, [&](const fs::path& p) { Save(p, make()); }));
+}
+
 void ReadWhole(benchmark::State& state, const fs::path& path) {
   ScopedUiRecorder ui;
   double faces = 0, objects = 0, materials = 0, textures = 0;
@@ -96,7 +103,7 @@ void BM_DaeMaterialsOnOneSource(benchmark::State& state) {
   const bool polylist = state.range(4) != 0;
   const std::string name = "torus_" + std::to_string(2 * rings * sides) + "_" + std::to_string(materials) + "_" +
                            std::to_string(instances) + (polylist ? "_polylist" : "") + ".dae";
-  ReadWhole(state, LayoutFile(name, [&](const fs::path& p) { Save(p, tvtest::DaeTorusOfMaterials(rings, sides, materials, instances, polylist)); }));
+  ReadMade(state, name, [&] { return tvtest::DaeTorusOfMaterials(rings, sides, materials, instances, polylist); });
 }
 BENCHMARK(BM_DaeMaterialsOnOneSource)
     ->Args({250, 100, 40, 1, 0})
@@ -122,20 +129,20 @@ BENCHMARK(BM_ObjParts)->Args({6000, 3, 1})->Args({20000, 2, 0})->Unit(benchmark:
 
 void BM_DaeComponentInstances(benchmark::State& state) {
   const int components = static_cast<int>(state.range(0)), instances = static_cast<int>(state.range(1));
-  ReadWhole(state, LayoutFile("components_" + std::to_string(components) + "_" + std::to_string(instances) + ".dae",
-                              [&](const fs::path& p) { Save(p, tvtest::DaeComponents(components, instances)); }));
+  ReadMade(state, "components_" + std::to_string(components) + "_" + std::to_string(instances) + ".dae",
+           [&] { return tvtest::DaeComponents(components, instances); });
 }
 BENCHMARK(BM_DaeComponentInstances)->Args({200, 20000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_MqoObjects(benchmark::State& state) {
   const int objects = static_cast<int>(state.range(0));
-  ReadWhole(state, LayoutFile("boxes_" + std::to_string(objects) + ".mqo", [&](const fs::path& p) { Save(p, tvtest::MqoBoxes(objects)); }));
+  ReadMade(state, "boxes_" + std::to_string(objects) + ".mqo", [&] { return tvtest::MqoBoxes(objects); });
 }
 BENCHMARK(BM_MqoObjects)->Arg(12000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_ObjPolygonSoup(benchmark::State& state) {
   const int polygons = static_cast<int>(state.range(0));
-  ReadWhole(state, LayoutFile("soup_" + std::to_string(polygons) + ".obj", [&](const fs::path& p) { Save(p, tvtest::ObjPolygonSoup(polygons)); }));
+  ReadMade(state, "soup_" + std::to_string(polygons) + ".obj", [&] { return tvtest::ObjPolygonSoup(polygons); });
 }
 BENCHMARK(BM_ObjPolygonSoup)->Arg(600000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -143,8 +150,8 @@ BENCHMARK(BM_ObjPolygonSoup)->Arg(600000)->Unit(benchmark::kMillisecond)->UseRea
 void BM_SksGridMirrored(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto mode = static_cast<std::int32_t>(state.range(1));
-  ReadWhole(state, LayoutFile("grid_" + std::to_string(2 * n * n) + "_mirror" + std::to_string(mode) + ".6ks",
-                              [&](const fs::path& p) { Save(p, tvtest::SksGridInMirrorMode(n, mode)); }));
+  ReadMade(state, "grid_" + std::to_string(2 * n * n) + "_mirror" + std::to_string(mode) + ".6ks",
+           [&] { return tvtest::SksGridInMirrorMode(n, mode); });
 }
 BENCHMARK(BM_SksGridMirrored)->Args({560, 0})->Args({560, 2})->Args({350, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -171,43 +178,43 @@ BENCHMARK(BM_ObjLibraryNamedBeforeEveryGroup)->Arg(1000)->Unit(benchmark::kMilli
 // characters of the id, instances
 void BM_HostileDaeLongIdInstanced(benchmark::State& state) {
   const int chars = static_cast<int>(state.range(0)), instances = static_cast<int>(state.range(1));
-  ReadWhole(state, LayoutFile("longid_" + std::to_string(chars) + "_" + std::to_string(instances) + ".dae",
-                              [&](const fs::path& p) { Save(p, tvtest::DaeLongIdInstanced(chars, instances)); }));
+  ReadMade(state, "longid_" + std::to_string(chars) + "_" + std::to_string(instances) + ".dae",
+           [&] { return tvtest::DaeLongIdInstanced(chars, instances); });
 }
 BENCHMARK(BM_HostileDaeLongIdInstanced)->Args({30000, 9000})->Args({100000, 9000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_HostileKmlLongLink(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0));
-  ReadWhole(state, LayoutFile("longlink_" + std::to_string(bytes) + ".kml",
-                              [&](const fs::path& p) { Save(p, tvtest::KmlPlacemarks(1, "missing/" + std::string(bytes, 'a') + ".dae")); }));
+  ReadMade(state, "longlink_" + std::to_string(bytes) + ".kml",
+           [&] { return tvtest::KmlPlacemarks(1, "missing/" + std::string(bytes, 'a') + ".dae"); });
 }
 BENCHMARK(BM_HostileKmlLongLink)->Arg(20 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_HostileObjFacesOnOneVertex(benchmark::State& state) {
   const int faces = static_cast<int>(state.range(0));
-  ReadWhole(state, LayoutFile("onevertex_" + std::to_string(faces) + ".obj", [&](const fs::path& p) { Save(p, tvtest::ObjFacesOnOneVertex(faces)); }));
+  ReadMade(state, "onevertex_" + std::to_string(faces) + ".obj", [&] { return tvtest::ObjFacesOnOneVertex(faces); });
 }
 BENCHMARK(BM_HostileObjFacesOnOneVertex)->Arg(990000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_HostileDaeVcountPastItsIndices(benchmark::State& state) {
   const int faces = static_cast<int>(state.range(0));
-  ReadWhole(state, LayoutFile("vcount_" + std::to_string(faces) + ".dae", [&](const fs::path& p) { Save(p, tvtest::DaeVcountPastItsIndices(faces)); }));
+  ReadMade(state, "vcount_" + std::to_string(faces) + ".dae", [&] { return tvtest::DaeVcountPastItsIndices(faces); });
 }
 BENCHMARK(BM_HostileDaeVcountPastItsIndices)->Arg(990000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // polygons, corners
 void BM_HostileLwobFansOnOnePoint(benchmark::State& state) {
   const int polygons = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
-  ReadWhole(state, LayoutFile("fans_" + std::to_string(polygons) + "_" + std::to_string(corners) + ".lwo",
-                              [&](const fs::path& p) { Save(p, tvtest::LwobFansOnOnePoint(polygons, corners)); }));
+  ReadMade(state, "fans_" + std::to_string(polygons) + "_" + std::to_string(corners) + ".lwo",
+           [&] { return tvtest::LwobFansOnOnePoint(polygons, corners); });
 }
 BENCHMARK(BM_HostileLwobFansOnOnePoint)->Args({20, 65535})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // meshes, faces each
 void BM_HostileTdsFacesOnOnePoint(benchmark::State& state) {
   const int meshes = static_cast<int>(state.range(0)), faces = static_cast<int>(state.range(1));
-  ReadWhole(state, LayoutFile("onepoint_" + std::to_string(meshes) + "_" + std::to_string(faces) + ".3ds",
-                              [&](const fs::path& p) { Save(p, tvtest::TdsFacesOnOnePoint(meshes, faces)); }));
+  ReadMade(state, "onepoint_" + std::to_string(meshes) + "_" + std::to_string(faces) + ".3ds",
+           [&] { return tvtest::TdsFacesOnOnePoint(meshes, faces); });
 }
 BENCHMARK(BM_HostileTdsFacesOnOnePoint)->Args({20, 65534})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

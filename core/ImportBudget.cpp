@@ -191,21 +191,33 @@ const char* ImportCountName(ImportCount c) {
   return "?";
 }
 
-std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
+namespace {
+
+// What the user reads a count as, and the unit of its numbers.
+struct CountWords {
   const wchar_t* what = L"";
   const wchar_t* unit = L"";
+};
+CountWords WordsOf(ImportCount c) {
   switch (c) {
-    case ImportCount::Faces: what = L"面の数"; break;
-    case ImportCount::Corners: what = L"面の角の数"; break;
-    case ImportCount::Vertices: what = L"頂点の数"; break;
-    case ImportCount::Objects: what = L"オブジェクトの数"; break;
-    case ImportCount::TextBytes: what = L"読み込むテキストの量"; unit = L" バイト"; break;
-    case ImportCount::InflatedBytes: what = L"圧縮ファイルから展開するデータの量"; unit = L" バイト"; break;
-    case ImportCount::TexturePixels: what = L"テクスチャ画像の画素数"; unit = L" 画素"; break;
-    case ImportCount::Materials: what = L"材質の数"; break;
-    case ImportCount::Work: what = L"読み込みにかかる処理の量"; unit = L" ステップ"; break;
-    case ImportCount::NameBytes: what = L"インスタンスに写すオブジェクト名の量"; unit = L" バイト"; break;
+    case ImportCount::Faces: return {L"面の数"};
+    case ImportCount::Corners: return {L"面の角の数"};
+    case ImportCount::Vertices: return {L"頂点の数"};
+    case ImportCount::Objects: return {L"オブジェクトの数"};
+    case ImportCount::TextBytes: return {L"読み込むテキストの量", L" バイト"};
+    case ImportCount::InflatedBytes: return {L"圧縮ファイルから展開するデータの量", L" バイト"};
+    case ImportCount::TexturePixels: return {L"テクスチャ画像の画素数", L" 画素"};
+    case ImportCount::Materials: return {L"材質の数"};
+    case ImportCount::Work: return {L"読み込みにかかる処理の量", L" ステップ"};
+    case ImportCount::NameBytes: return {L"インスタンスに写すオブジェクト名の量", L" バイト"};
   }
+  return {};
+}
+
+}  // namespace
+
+std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
+  const auto [what, unit] = WordsOf(c);
   const auto wide = GroupedWide;
   if (inputBytes != 0)
     return std::wstring(L"モデルが大きすぎます: ") + what + L"がファイルの大きさ (" + wide(inputBytes) + L" バイト) に見合う上限 (" +
@@ -224,14 +236,7 @@ std::string ImportBudget::ConsoleText(ImportCount c) const {
 }
 
 std::wstring ImportPerFaceRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t faces) {
-  const wchar_t* what = L"";
-  const wchar_t* unit = L"";
-  switch (c) {
-    case ImportCount::Vertices: what = L"頂点の数"; break;
-    case ImportCount::Objects: what = L"オブジェクトの数"; break;
-    case ImportCount::NameBytes: what = L"インスタンスに写すオブジェクト名の量"; unit = L" バイト"; break;
-    default: what = L"面の角の数"; break;
-  }
+  const auto [what, unit] = WordsOf(c);
   return std::wstring(L"モデルが大きすぎます: ") + what + L"が面の数 (" + GroupedWide(faces) + L") に見合う上限 (" + GroupedWide(size) +
          unit + L") を超えています";
 }
