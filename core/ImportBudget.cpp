@@ -147,6 +147,11 @@ void ChargeImportWork(std::uint64_t steps) {
 
 bool TryChargeImportWork(std::uint64_t steps) { return !t_budget || t_budget->TryCharge(ImportCount::Work, steps); }
 
+void ChargeImportObjects(std::uint64_t n) {
+  ChargeImport(ImportCount::Objects, n);
+  ChargeImportWork(SaturatingMul(n, kImportObjectWork));
+}
+
 void ReleaseImport(ImportCount c, std::uint64_t n) {
   if (t_budget) t_budget->Release(c, n);
 }

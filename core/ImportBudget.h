@@ -175,6 +175,13 @@ struct ImportWorkAllowance {
 };
 inline constexpr ImportWorkAllowance kImportWorkAllowance = {50, 7'500, 10, 5};
 
+// The work an object of the model costs beyond its faces: its own lists, and every clean-up step
+// walks it (some 10 us in all). Charged as it is made (ChargeImportObjects), so that objects of
+// one small face each, as many as their faces allow, still cost no more than the import may: a
+// model of a hundred thousand parts reads, a file instancing one triangle a million times does
+// not.
+inline constexpr std::uint64_t kImportObjectWork = 10'000;
+
 // Thrown by a charge that does not fit. Loaders let it pass (the import road catches it).
 struct ImportBudgetExceeded {
   ImportCount count;
@@ -268,6 +275,9 @@ void ReleaseImport(ImportCount c, std::uint64_t n);
 // Charges `steps` of work to the import in progress (nothing outside an import); throws
 // ImportBudgetExceeded naming the work when the allowance is spent.
 void ChargeImportWork(std::uint64_t steps);
+
+// Charges `n` objects of the model and their work (kImportObjectWork each).
+void ChargeImportObjects(std::uint64_t n);
 // The same without throwing (decoders, C callbacks): false when the allowance is spent.
 bool TryChargeImportWork(std::uint64_t steps);
 

@@ -477,7 +477,7 @@ void Loader6KS::MakeMirroredCopies() {
     PMobject* o = shape.o;
     NoteImportNotMade(shape.facesNotMade, o->faces.empty() ? 1 : 0);
     if (o->faces.empty()) continue;  // a copy without faces the clean-up would remove
-    ChargeImport(ImportCount::Objects, 1);
+    ChargeImportObjects(1);
     auto owned = std::make_unique<PMobject>(model_);
     PMobject* t = owned.get();
     twinOf[o] = std::move(owned);

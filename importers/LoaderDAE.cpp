@@ -355,7 +355,7 @@ int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
   ChargeImport(ImportCount::Faces, total.faces);
   ChargeImport(ImportCount::Corners, total.corners);
   ChargeImport(ImportCount::Vertices, total.vertices);
-  ChargeImport(ImportCount::Objects, total.objects);
+  ChargeImportObjects(total.objects);
   ChargeImport(ImportCount::NameBytes, total.names);
   auto product = [](std::uint64_t a, std::uint64_t b) { return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b; };
   auto sum = [](std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
@@ -364,6 +364,8 @@ int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
   // Instances of a geometry without faces would be objects the clean-up removes: none is made.
   NoteImportNotMade(total.facesNotMade, total.empty);
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  heldNodes_.Hold(total.objects * sizeof(Placement));
+  placements_.reserve(static_cast<std::size_t>(total.objects));
   for (const auto& n : top) BuildNodeObjects(*n, identity, 0);
   PlaceObjects();
   // An instance that found a geometry counts, whether or not its faces could be faces: the

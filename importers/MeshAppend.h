@@ -20,7 +20,7 @@
 inline double FiniteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 inline PMobject* AppendObject(PMmodel* model) {
-  ChargeImport(ImportCount::Objects, 1);
+  ChargeImportObjects(1);
   auto* o = new PMobject(model);
   model->objects.push_back(o);
   return o;
