@@ -302,6 +302,18 @@ TEST(ImportBudget, ScratchFacesPayForTheirOwnWorkOnly) {
   EXPECT_FALSE(TryChargeImportWork(1));
 }
 
+// An object costs its work as it is charged: a hundred thousand of them fit the floor of the
+// work, a million of one face each do not fit what their faces allow.
+TEST(ImportBudget, ObjectsChargeTheirWork) {
+  ImportBudget b;
+  ImportBudgetScope scope(b);
+  ChargeImportObjects(3);
+  EXPECT_EQ(b.used(ImportCount::Objects), 3u);
+  EXPECT_EQ(b.used(ImportCount::Work), 3 * kImportObjectWork);
+  EXPECT_LE(100'000 * kImportObjectWork, kImportBudgetSizes.work);
+  EXPECT_GT(1'000'000 * kImportObjectWork, kImportBudgetSizes.work + 1'000'000 * kImportWorkAllowance.perFace);
+}
+
 TEST(ImportBudget, WorkOutsideAnImportIsNotCharged) {
   EXPECT_EQ(CurrentImportBudget(), nullptr);
   EXPECT_TRUE(TryChargeImportWork(UINT64_MAX));

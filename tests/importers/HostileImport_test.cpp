@@ -329,6 +329,21 @@ const HostileCase kCases[] = {
        return ReadWithin(f / "fan.dae", ui, ImportCount::Faces, 150000);
      },
      OverBudget(ImportCount::Faces, 150000)},
+    // 10^6 objects of one triangle each: as many objects as faces, but each costs more than its
+    // face allows the import; refused as counted, naming the work.
+    {"DaeInstancesOfOneTriangleTenWaysSixLevels",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       std::string fan = tvtest::DaeFanOut(6, 10);
+       for (const auto& [two, one] : {std::pair<std::string, std::string>{"<triangles count=\"2\">", "<triangles count=\"1\">"},
+                                      {"<p>0 1 2 1 3 2</p>", "<p>0 1 2</p>"}})
+         fan.replace(fan.find(two), two.size(), one);
+       return ReadFile(f, ui, "fan.dae", fan);
+     },
+     [](const Outcome& o) -> std::string {
+       if (o.imported) return "imported";
+       const std::wstring head = LoadResString(113) + L"\n" + ImportBudgetRefusalLine(ImportCount::Work, 0).substr(0, 20);
+       return o.message.rfind(head, 0) == 0 ? "" : "refused with another message: " + WideToUtf8(o.message);
+     }},
     {"DaeInstancesTenWaysTwentyLevels",  // 10^20 instances: the counts saturate
      [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(20, 10)); },
      OverBudget(ImportCount::Faces, RoadSize(ImportCount::Faces))},
