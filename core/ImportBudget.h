@@ -54,8 +54,8 @@ inline constexpr int kImportCountKinds = 10;
 //  - vertices: 3,000,000, the most of any real model, since most formats list their vertices
 //    before the faces that use them; past it, eight a face (every corner its own vertex);
 //  - objects: 10,000; past it, one a face (an object the clean-up keeps has a face). Each object
-//    has its own lists and is walked by every clean-up step, so objects without faces cost far
-//    more than their faces: loaders make none the clean-up would remove;
+//    has its own lists and is walked by every clean-up step: it costs work of its own
+//    (kImportObjectWork), and loaders make none without faces, which the clean-up would remove;
 //  - bytes of object names copied into instances: 64 MiB; past it, 1 KiB a face. A name the file
 //    holds once is copied into every object that instances it, and made unique after: a name of
 //    30,000 characters in 9,000 instances would hold 1 GB.
@@ -212,7 +212,8 @@ class ImportBudget {
   void Release(ImportCount c, std::uint64_t n);
 
   std::uint64_t used(ImportCount c) const { return used_[static_cast<int>(c)]; }
-  // The count's size: its size above, or less as far as the size of the files noted bounds it.
+  // The count's size: its size above, or what the size of the files noted or the faces held
+  // bound it to (see ImportInputScaleOf, ImportBudgetSizes::PerFace, the text held, the work).
   // It only grows as more files are noted.
   std::uint64_t size(ImportCount c) const;
   // The size is the bound of the files' size: below the size above, or for the text held grown
@@ -228,7 +229,7 @@ class ImportBudget {
   std::wstring RefusalLine(ImportCount c) const;
   std::string ConsoleText(ImportCount c) const;
   std::uint64_t left(ImportCount c) const { return size(c) > used(c) ? size(c) - used(c) : 0; }
-  // The most the count may ever reach: its size above, whatever the faces held and the files.
+  // The count's size above, which no number of faces held lets it pass.
   std::uint64_t most(ImportCount c) const { return sizes_.Of(c); }
   // The first count that ran out, if one did.
   std::optional<ImportCount> exhausted() const { return exhausted_; }

@@ -50,7 +50,7 @@ struct ModelReadResult {
 // of its own sizes), else a new one of the road's sizes; the file at `path` is noted in it as the
 // first model file whose size its counts follow. When a count of it runs out, whatever
 // the loader returned, the result is -1 with the refusal in `message` (ImportRefusalMessage, or
-// for corners bounded by the faces made the generic message and ImportCornersRefusalLine), the
+// for a count bounded by the faces held the generic message and ImportPerFaceRefusalLine), the
 // count in `exhausted` (when given), and the refusal on the console line.
 int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message,
                     std::optional<ImportCount>* exhausted = nullptr);
