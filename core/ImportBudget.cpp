@@ -1,5 +1,7 @@
 #include "core/ImportBudget.h"
 
+#include <algorithm>
+
 namespace {
 
 thread_local ImportBudget* t_budget = nullptr;
@@ -34,8 +36,19 @@ std::uint64_t ImportBudgetSizes::Of(ImportCount c) const {
     case ImportCount::TexturePixels: return texturePixels;
     case ImportCount::Materials: return materials;
     case ImportCount::Work: return work;
+    case ImportCount::NameBytes: return nameBytes;
   }
   return 0;
+}
+
+const ImportPerFace* ImportBudgetSizes::PerFace(ImportCount c) const {
+  switch (c) {
+    case ImportCount::Corners: return &cornersPerFace;
+    case ImportCount::Vertices: return &verticesPerFace;
+    case ImportCount::Objects: return &objectsPerFace;
+    case ImportCount::NameBytes: return &nameBytesPerFace;
+    default: return nullptr;
+  }
 }
 
 const ImportInputScale* ImportInputScaleOf(ImportCount c) {
@@ -66,13 +79,16 @@ std::uint64_t ImportBudget::size(ImportCount c) const {
     allowance = SaturatingAdd(allowance, SaturatingMul(w.perFace, used(ImportCount::Faces)));
     allowance = SaturatingAdd(allowance, SaturatingMul(w.perTexturePixel, used(ImportCount::TexturePixels)));
     allowance = SaturatingAdd(allowance, SaturatingMul(w.perInflatedByte, used(ImportCount::InflatedBytes)));
-    return allowance;
+    return SaturatingAdd(allowance, workKept_);
   }
   const std::uint64_t absolute = sizes_.Of(c);
-  if (c == ImportCount::Corners) {
+  if (c == ImportCount::TextBytes) {
     if (!followInput_) return absolute;
-    const ImportCornersPerFace& k = sizes_.cornersPerFace;
-    const std::uint64_t bound = SaturatingAdd(k.floor, SaturatingMul(k.perFace, used(ImportCount::Faces)));
+    return SaturatingAdd(absolute, SaturatingMul(sizes_.textBytesPerInputByte, inputBytes_));
+  }
+  if (const ImportPerFace* k = sizes_.PerFace(c)) {
+    if (!followInput_) return absolute;
+    const std::uint64_t bound = SaturatingAdd(k->floor, SaturatingMul(k->perFace, used(ImportCount::Faces)));
     return bound < absolute ? bound : absolute;
   }
   const ImportInputScale* scale = ImportInputScaleOf(c);
@@ -99,8 +115,18 @@ void ImportBudget::Charge(ImportCount c, std::uint64_t n) {
 }
 
 void ImportBudget::Release(ImportCount c, std::uint64_t n) {
+  const std::uint64_t before = size(ImportCount::Work);
   std::uint64_t& used = used_[static_cast<int>(c)];
   used = n < used ? used - n : 0;
+  // What the count gave the allowance and work has spent stays given.
+  const std::uint64_t after = size(ImportCount::Work);
+  const std::uint64_t spent = std::min(before, this->used(ImportCount::Work));
+  if (spent > after) workKept_ += spent - after;
+}
+
+void ImportBudget::NoteNotMade(std::uint64_t faces, std::uint64_t objects) {
+  facesNotMade_ = SaturatingAdd(facesNotMade_, faces);
+  objectsNotMade_ = SaturatingAdd(objectsNotMade_, objects);
 }
 
 ImportBudget* CurrentImportBudget() { return t_budget; }
@@ -121,12 +147,21 @@ void ChargeImportWork(std::uint64_t steps) {
 
 bool TryChargeImportWork(std::uint64_t steps) { return !t_budget || t_budget->TryCharge(ImportCount::Work, steps); }
 
+void ChargeImportObjects(std::uint64_t n) {
+  ChargeImport(ImportCount::Objects, n);
+  ChargeImportWork(SaturatingMul(n, kImportObjectWork));
+}
+
 void ReleaseImport(ImportCount c, std::uint64_t n) {
   if (t_budget) t_budget->Release(c, n);
 }
 
 void NoteImportInputFile(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes) {
   if (t_budget) t_budget->NoteInputFile(device, inode, bytes);
+}
+
+void NoteImportNotMade(std::uint64_t faces, std::uint64_t objects) {
+  if (t_budget) t_budget->NoteNotMade(faces, objects);
 }
 
 bool ApproveImportTexturePixels(std::uint64_t pixels) { return TryChargeImport(ImportCount::TexturePixels, pixels); }
@@ -156,24 +191,38 @@ const char* ImportCountName(ImportCount c) {
     case ImportCount::TexturePixels: return "texture pixels";
     case ImportCount::Materials: return "materials";
     case ImportCount::Work: return "steps of work";
+    case ImportCount::NameBytes: return "bytes of object names";
   }
   return "?";
 }
 
-std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
+namespace {
+
+// What the user reads a count as, and the unit of its numbers.
+struct CountWords {
   const wchar_t* what = L"";
   const wchar_t* unit = L"";
+};
+CountWords WordsOf(ImportCount c) {
   switch (c) {
-    case ImportCount::Faces: what = L"面の数"; break;
-    case ImportCount::Corners: what = L"面の角の数"; break;
-    case ImportCount::Vertices: what = L"頂点の数"; break;
-    case ImportCount::Objects: what = L"オブジェクトの数"; break;
-    case ImportCount::TextBytes: what = L"読み込むテキストの量"; unit = L" バイト"; break;
-    case ImportCount::InflatedBytes: what = L"圧縮ファイルから展開するデータの量"; unit = L" バイト"; break;
-    case ImportCount::TexturePixels: what = L"テクスチャ画像の画素数"; unit = L" 画素"; break;
-    case ImportCount::Materials: what = L"材質の数"; break;
-    case ImportCount::Work: what = L"読み込みにかかる処理の量"; unit = L" ステップ"; break;
+    case ImportCount::Faces: return {L"面の数"};
+    case ImportCount::Corners: return {L"面の角の数"};
+    case ImportCount::Vertices: return {L"頂点の数"};
+    case ImportCount::Objects: return {L"オブジェクトの数"};
+    case ImportCount::TextBytes: return {L"読み込むテキストの量", L" バイト"};
+    case ImportCount::InflatedBytes: return {L"圧縮ファイルから展開するデータの量", L" バイト"};
+    case ImportCount::TexturePixels: return {L"テクスチャ画像の画素数", L" 画素"};
+    case ImportCount::Materials: return {L"材質の数"};
+    case ImportCount::Work: return {L"読み込みにかかる処理の量", L" ステップ"};
+    case ImportCount::NameBytes: return {L"インスタンスに写すオブジェクト名の量", L" バイト"};
   }
+  return {};
+}
+
+}  // namespace
+
+std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {
+  const auto [what, unit] = WordsOf(c);
   const auto wide = GroupedWide;
   if (inputBytes != 0)
     return std::wstring(L"モデルが大きすぎます: ") + what + L"がファイルの大きさ (" + wide(inputBytes) + L" バイト) に見合う上限 (" +
@@ -182,22 +231,39 @@ std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uin
 }
 
 std::wstring ImportBudget::RefusalLine(ImportCount c) const {
-  if (LimitedByFaces(c)) return ImportCornersRefusalLine(size(c), used(ImportCount::Faces));
+  if (LimitedByFaces(c)) return ImportPerFaceRefusalLine(c, size(c), used(ImportCount::Faces));
   return ImportBudgetRefusalLine(c, size(c), LimitedByInput(c) ? inputBytes_ : 0);
 }
 
 std::string ImportBudget::ConsoleText(ImportCount c) const {
-  if (LimitedByFaces(c)) return ImportCornersConsoleText(size(c), used(ImportCount::Faces));
+  if (LimitedByFaces(c)) return ImportPerFaceConsoleText(c, size(c), used(ImportCount::Faces));
   return ImportBudgetConsoleText(c, size(c), LimitedByInput(c) ? inputBytes_ : 0);
 }
 
+std::wstring ImportPerFaceRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t faces) {
+  const auto [what, unit] = WordsOf(c);
+  return std::wstring(L"モデルが大きすぎます: ") + what + L"が面の数 (" + GroupedWide(faces) + L") に見合う上限 (" + GroupedWide(size) +
+         unit + L") を超えています";
+}
+
+std::string ImportPerFaceConsoleText(ImportCount c, std::uint64_t size, std::uint64_t faces) {
+  const char* why = "the model's faces have too many corners";
+  switch (c) {
+    case ImportCount::Vertices: why = "the model's faces have too many vertices"; break;
+    case ImportCount::Objects: why = "the model has too many objects for its faces"; break;
+    case ImportCount::NameBytes: why = "the model's instances copy too long names"; break;
+    default: break;
+  }
+  return std::string("import refused, ") + why + ": its " + ImportCountName(c) + " pass the import budget of " + std::to_string(size) +
+         " for " + std::to_string(faces) + " faces";
+}
+
 std::wstring ImportCornersRefusalLine(std::uint64_t size, std::uint64_t faces) {
-  return L"モデルが大きすぎます: 面の角の数が面の数 (" + GroupedWide(faces) + L") に見合う上限 (" + GroupedWide(size) + L") を超えています";
+  return ImportPerFaceRefusalLine(ImportCount::Corners, size, faces);
 }
 
 std::string ImportCornersConsoleText(std::uint64_t size, std::uint64_t faces) {
-  return "import refused, the model's faces have too many corners: its face corners pass the import budget of " + std::to_string(size) +
-         " for " + std::to_string(faces) + " faces";
+  return ImportPerFaceConsoleText(ImportCount::Corners, size, faces);
 }
 
 std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size, std::uint64_t inputBytes) {

@@ -30,28 +30,43 @@ enum class ImportCount : int {
   TexturePixels,  // pixels of the texture pictures kept
   Materials,      // materials made (those of every material library read, while held)
   Work,           // steps of work done on the input (see ImportWorkAllowance)
+  NameBytes,      // bytes of object names copied from a name the file holds once (instances)
 };
-inline constexpr int kImportCountKinds = 9;
+inline constexpr int kImportCountKinds = 10;
 
-// What a model is made of (faces, corners, vertices) is bounded by the budget's sizes (below)
-// alone, whatever the size of its files: a small file that repeats what it holds (a COLLADA
-// building instancing one part two hundred times) makes as much as a large one listing it all,
-// and no count tied to the file's size can tell such a model from an attack. What an import
-// costs then follows what it keeps (see the work below), with one exception: the corners, whose
-// records and clean-up cost some 600 bytes and a few microseconds each, while what an import may
-// cost grows by the face. So the corners may pass a floor only as far as the faces held allow (a
-// loader charges a face before its corners):
-//     corners <= floor + perFace x faces (and never past their size).
-// The floor, 350,000, is what the import and its clean-up build within 300 MB and about a
-// second, so one polygon of that many corners reads; eight corners a face is twice the quads
-// real models are made of (longer polygons are rare, and Metasequoia's are split into triangles),
-// while a file instancing one face of 4,000 corners 749 times (3 M corners in 749 faces, 15 s and
-// 1.9 GB to read) is refused before anything of it is built.
-struct ImportCornersPerFace {
+// What a model is made of is bounded by what a real model keeps, whatever the size of its files:
+// a small file that repeats what it holds (a COLLADA building instancing one part two hundred
+// times) makes as much as a large one listing it all, and no count tied to the file's size can
+// tell such a model from an attack. The faces have a size of their own (a million, the largest
+// models of this field); the corners, vertices, objects and copied names follow the faces held
+// (a loader charges a face before its corners, and the faces of an object before the object
+// where it can):
+//     count <= floor + perFace x faces held, and never past the count's size.
+// The bound follows the model in any layout: a million faces of up to eight corners, shared or
+// each with its own vertices, in as many objects as it has faces; and what an import costs then
+// follows what it keeps (see the work below). Each floor is what any file may make before its
+// faces are known:
+//  - corners: 350,000, what the import and its clean-up build within 300 MB and about a second,
+//    so one polygon of that many corners reads; eight a face is twice the quads real models are
+//    made of (longer polygons are rare, and Metasequoia's are split into triangles), while a file
+//    instancing one face of 4,000 corners 749 times (3 M corners in 749 faces, 15 s and 1.9 GB to
+//    read) is refused before anything of it is built;
+//  - vertices: 3,000,000, the most of any real model, since most formats list their vertices
+//    before the faces that use them; past it, eight a face (every corner its own vertex);
+//  - objects: 10,000; past it, one a face (an object the clean-up keeps has a face). Each object
+//    has its own lists and is walked by every clean-up step: it costs work of its own
+//    (kImportObjectWork), and loaders make none without faces, which the clean-up would remove;
+//  - bytes of object names copied into instances: 64 MiB; past it, 1 KiB a face. A name the file
+//    holds once is copied into every object that instances it, and made unique after: a name of
+//    30,000 characters in 9,000 instances would hold 1 GB.
+struct ImportPerFace {
   std::uint64_t floor;
   std::uint64_t perFace;
 };
-inline constexpr ImportCornersPerFace kImportCornersPerFace = {350'000, 8};
+inline constexpr ImportPerFace kImportCornersPerFace = {350'000, 8};
+inline constexpr ImportPerFace kImportVerticesPerFace = {3'000'000, 8};
+inline constexpr ImportPerFace kImportObjectsPerFace = {10'000, 1};
+inline constexpr ImportPerFace kImportNameBytesPerFace = {std::uint64_t{64} << 20, 1024};
 
 // How much of each count one import may use.
 struct ImportBudgetSizes {
@@ -66,21 +81,30 @@ struct ImportBudgetSizes {
   // The work every import may do, however little it reads or makes (see ImportWorkAllowance).
   std::uint64_t work = 1'000'000'000;
   // How far the corners may pass their floor by the faces held.
-  ImportCornersPerFace cornersPerFace = kImportCornersPerFace;
+  ImportPerFace cornersPerFace = kImportCornersPerFace;
+  ImportPerFace verticesPerFace = kImportVerticesPerFace;
+  ImportPerFace objectsPerFace = kImportObjectsPerFace;
+  std::uint64_t nameBytes = std::uint64_t{1} << 30;
+  ImportPerFace nameBytesPerFace = kImportNameBytesPerFace;
+  // How far the text held may pass its size by each byte of the model files read (see below).
+  std::uint64_t textBytesPerInputByte = 16;
 
   std::uint64_t Of(ImportCount c) const;
+  // The floor and faces' share of a count that follows the faces held, or null.
+  const ImportPerFace* PerFace(ImportCount c) const;
 };
 
 // The sizes of the import road. A paper-craft model is printed and cut by hand: the largest
-// real ones are about 1 M faces, 4 M corners and 3 M vertices (many triangles sharing
-// corners, some long polygons), and the counts below are those figures.
-//  - objects: 10,000. Every object becomes at least one piece to cut; the largest real models
-//    have a few thousand (models that instance one part per brick or tile reach that
-//    too). Each object has its own lists and is walked by every clean-up step, so many
-//    tiny objects cost far more than their faces.
-//  - text bytes: 512 MiB held at once. A 1 M-face model written as COLLADA with normals and
-//    texture coordinates is about 300 MB of XML (the largest text form of this field); the
-//    parsed document's elements are charged on top of its bytes.
+// real ones are about 1 M faces; the counts that follow the faces (above) reach their sizes
+// below with a million faces.
+//  - corners and vertices: 8,000,000, a million faces of eight corners, each its own vertex.
+//  - objects: 1,000,000, one a face.
+//  - text bytes: 512 MiB held at once, and 16 more for each byte of the model files read. A
+//    1 M-face model written as COLLADA with normals and texture coordinates is about 300 MB of
+//    XML; the parsed document's elements are charged on top of its bytes, and a document of many
+//    small elements holds some ten times its size (a KML collection of 100,000 placemarks, 70 MB,
+//    of which the import reads the first). What a file may hold follows its size, within what
+//    the import may cost (300 MB + 20 MB per MB read).
 //  - inflated bytes: 512 MiB from one archive. An MQOZ or KMZ of a 1 M-face model holds about
 //    250 MB of model text and its texture files (a few pictures of tens of MB).
 //  - texture pixels: 2^29 (537 M), eight pictures of 8192 x 8192 or four of the largest kept
@@ -92,9 +116,9 @@ struct ImportBudgetSizes {
 //    walked by the naming of the clean-up, while a file can make one from two bytes of text.
 inline constexpr ImportBudgetSizes kImportBudgetSizes = {
     1'000'000,                   // faces
-    4'000'000,                   // corners
-    3'000'000,                   // vertices
-    10'000,                      // objects
+    8'000'000,                   // corners
+    8'000'000,                   // vertices
+    1'000'000,                   // objects
     std::uint64_t{512} << 20,    // text bytes
     std::uint64_t{512} << 20,    // inflated bytes
     std::uint64_t{1} << 29,      // texture pixels
@@ -140,7 +164,9 @@ const ImportInputScale* ImportInputScaleOf(ImportCount c);
 // kept, 20 ns per texture pixel kept), the other half left for the linear work nobody charges.
 // Faces given back give their room back: a face is worth its allowance only if the model keeps
 // it. (Counted as made, the 500,000 scratch faces of a 2 MB COLLADA geometry no node instances
-// would let the same file's instancing graph count for 3.4 s and then keep nothing.)
+// would let the same file's instancing graph count for 3.4 s and then keep nothing.) The room
+// work has already spent stays: giving back a scratch face never makes the work done to read it
+// pass the allowance, so a loader may read what it throws away as long as what it keeps pays.
 struct ImportWorkAllowance {
   std::uint64_t perInputByte;
   std::uint64_t perFace;
@@ -148,6 +174,13 @@ struct ImportWorkAllowance {
   std::uint64_t perInflatedByte;
 };
 inline constexpr ImportWorkAllowance kImportWorkAllowance = {50, 7'500, 10, 5};
+
+// The work an object of the model costs beyond its faces: its own lists, and every clean-up step
+// walks it (some 10 us in all). Charged as it is made (ChargeImportObjects), so that objects of
+// one small face each, as many as their faces allow, still cost no more than the import may: a
+// model of a hundred thousand parts reads, a file instancing one triangle a million times does
+// not.
+inline constexpr std::uint64_t kImportObjectWork = 10'000;
 
 // Thrown by a charge that does not fit. Loaders let it pass (the import road catches it).
 struct ImportBudgetExceeded {
@@ -158,8 +191,8 @@ struct ImportBudgetExceeded {
 class ImportBudget {
  public:
   // With `followInput`, the counts that follow the size of the model files (ImportInputScaleOf)
-  // do so once a file is noted, and the corners follow the faces (kImportCornersPerFace);
-  // without, the sizes above hold alone.
+  // do so once a file is noted, and those that follow the faces (ImportBudgetSizes::PerFace) do
+  // so; without, the sizes above hold alone.
   explicit ImportBudget(const ImportBudgetSizes& sizes = kImportBudgetSizes, bool followInput = true)
       : sizes_(sizes), followInput_(followInput) {}
 
@@ -174,24 +207,39 @@ class ImportBudget {
   // The same without throwing, for callers that cannot let an exception through (C callbacks,
   // decoders): false when refused, remembered all the same.
   bool TryCharge(ImportCount c, std::uint64_t n);
-  // Gives back n of the count (held bytes released), never below 0.
+  // Gives back n of the count (held bytes released), never below 0. The work allowance the
+  // count gave that work has spent stays.
   void Release(ImportCount c, std::uint64_t n);
 
   std::uint64_t used(ImportCount c) const { return used_[static_cast<int>(c)]; }
-  // The count's size: its size above, or less as far as the size of the files noted bounds it.
+  // The count's size: its size above, or what the size of the files noted or the faces held
+  // bound it to (see ImportInputScaleOf, ImportBudgetSizes::PerFace, the text held, the work).
   // It only grows as more files are noted.
   std::uint64_t size(ImportCount c) const;
-  // The size is the files' bound, below the size above.
-  bool LimitedByInput(ImportCount c) const { return ImportInputScaleOf(c) && size(c) < sizes_.Of(c); }
-  // The size is the bound the faces held set to the corners, below the size above.
-  bool LimitedByFaces(ImportCount c) const { return c == ImportCount::Corners && size(c) < sizes_.Of(c); }
+  // The size is the bound of the files' size: below the size above, or for the text held grown
+  // past it.
+  bool LimitedByInput(ImportCount c) const {
+    if (c == ImportCount::TextBytes) return size(c) > sizes_.Of(c);
+    return ImportInputScaleOf(c) && size(c) < sizes_.Of(c);
+  }
+  // The size is the bound the faces held set to a count that follows them, below the size above.
+  bool LimitedByFaces(ImportCount c) const { return followInput_ && sizes_.PerFace(c) && size(c) < sizes_.Of(c); }
   // The line the user reads, and the console line, when the count `c` ran out: in the words of
   // what bounded it (its size, the files' size or the faces held).
   std::wstring RefusalLine(ImportCount c) const;
   std::string ConsoleText(ImportCount c) const;
   std::uint64_t left(ImportCount c) const { return size(c) > used(c) ? size(c) - used(c) : 0; }
+  // The count's size above, which no number of faces held lets it pass.
+  std::uint64_t most(ImportCount c) const { return sizes_.Of(c); }
   // The first count that ran out, if one did.
   std::optional<ImportCount> exhausted() const { return exhausted_; }
+
+  // Faces and objects a loader did not make because the clean-up would have removed them (faces
+  // whose corners cannot make one, groups without faces): the clean-up counts them as removed,
+  // so that what it tells the user is what the file held.
+  void NoteNotMade(std::uint64_t faces, std::uint64_t objects);
+  std::uint64_t facesNotMade() const { return facesNotMade_; }
+  std::uint64_t objectsNotMade() const { return objectsNotMade_; }
 
  private:
   ImportBudgetSizes sizes_;
@@ -199,6 +247,8 @@ class ImportBudget {
   std::uint64_t used_[kImportCountKinds] = {};
   std::optional<ImportCount> exhausted_;
   std::uint64_t inputBytes_ = 0;
+  std::uint64_t workKept_ = 0;  // allowance spent by work and kept when what gave it went back
+  std::uint64_t facesNotMade_ = 0, objectsNotMade_ = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles_;  // device and inode of each
 };
 
@@ -226,11 +276,18 @@ void ReleaseImport(ImportCount c, std::uint64_t n);
 // Charges `steps` of work to the import in progress (nothing outside an import); throws
 // ImportBudgetExceeded naming the work when the allowance is spent.
 void ChargeImportWork(std::uint64_t steps);
+
+// Charges `n` objects of the model and their work (kImportObjectWork each).
+void ChargeImportObjects(std::uint64_t n);
 // The same without throwing (decoders, C callbacks): false when the allowance is spent.
 bool TryChargeImportWork(std::uint64_t steps);
 
 // Notes a model file read by the import in progress (nothing outside an import).
 void NoteImportInputFile(std::uint64_t device, std::uint64_t inode, std::uint64_t bytes);
+
+// Notes faces and objects a loader did not make because the clean-up would remove them
+// (ImportBudget::NoteNotMade; nothing outside an import).
+void NoteImportNotMade(std::uint64_t faces, std::uint64_t objects);
 
 // Approves a picture of `pixels` kept pixels for the texture decoding: charged to the texture
 // pixels of the import in progress, false (the picture is not kept, and the import is refused
@@ -261,6 +318,9 @@ const char* ImportCountName(ImportCount c);
 std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t inputBytes = 0);
 // The console line of a refusal (without its line end).
 std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size, std::uint64_t inputBytes = 0);
-// The same for the corners, whose size was the bound of `faces` faces held.
+// The same for a count that follows the faces, whose size was the bound of `faces` faces held.
+std::wstring ImportPerFaceRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t faces);
+std::string ImportPerFaceConsoleText(ImportCount c, std::uint64_t size, std::uint64_t faces);
+// Those of the corners.
 std::wstring ImportCornersRefusalLine(std::uint64_t size, std::uint64_t faces);
 std::string ImportCornersConsoleText(std::uint64_t size, std::uint64_t faces);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cwchar>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/CMyFilePath.h"
+#include "core/ImportBudget.h"
 #include "core/PMdoc.h"
 #include "core/Selection.h"
 #include "core/Settings.h"
@@ -32,7 +34,12 @@ constexpr unsigned kIdsCleanUpReport = 170;
 constexpr unsigned kIdsManyFaces = 171;
 constexpr int kManyFaces = 500;
 
-std::wstring Suffixed(const std::wstring& base, int n) { return base + L"-" + std::to_wstring(n); }
+std::wstring Suffixed(std::wstring_view base, int n) {
+  std::wstring s(base);
+  s += L'-';
+  s += std::to_wstring(n);
+  return s;
+}
 
 // The message text with its %d fields filled in order.
 std::wstring FormatInts(const std::wstring& pattern, std::initializer_list<int> values) {
@@ -57,23 +64,25 @@ void MakeNamesUnique(PMdoc& doc) {
 
   const std::wstring objectBase = LoadResString(kIdsDefaultObjectName);
   // The names given so far, viewed in place: an object's name is final once it is in the set,
-  // and a name of many megabytes is neither copied nor hashed more than once.
+  // and a name of many megabytes is neither copied nor hashed more than needed (instances of one
+  // part all carry its name).
   std::unordered_set<std::wstring_view> given;
   // Per name, the first suffix not yet tried: names are only ever added, so every smaller one is
-  // still taken, and thousands of objects of one name do not count up from 2 each time.
-  std::unordered_map<std::wstring, int> nextSuffix;
+  // still taken, and thousands of objects of one name do not count up from 2 each time. Keyed by
+  // the view of the name as first given, which stays.
+  std::unordered_map<std::wstring_view, int> nextSuffix;
   int unnamed = 1;
   for (PMobject* o : model->objects) {
     if (o->name.empty()) o->name = Suffixed(objectBase, unnamed++);
-    if (!given.insert(o->name).second) {
-      const std::wstring candidate = o->name;
-      int& n = nextSuffix.try_emplace(candidate, 2).first->second;
-      std::wstring name;
-      for (name = Suffixed(candidate, n); given.count(name) != 0; name = Suffixed(candidate, n)) ++n;
-      ++n;
-      o->name = std::move(name);
-      given.insert(o->name);
-    }
+    const auto [first, fresh] = given.insert(o->name);
+    if (fresh) continue;
+    const std::wstring_view candidate = *first;
+    int& n = nextSuffix.try_emplace(candidate, 2).first->second;
+    std::wstring name;
+    for (name = Suffixed(candidate, n); given.count(name) != 0; name = Suffixed(candidate, n)) ++n;
+    ++n;
+    o->name = std::move(name);
+    given.insert(o->name);
   }
 
   const std::wstring materialBase = LoadResString(kIdsDefaultMaterialName);
@@ -219,6 +228,13 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
   }
   model->objects.swap(keptObjects);
 
+  // What the loader of an import in progress did not make because this step would remove it
+  // counts as removed: the report tells what the file held.
+  if (const ImportBudget* budget = CurrentImportBudget()) {
+    auto add = [](int& n, std::uint64_t more) { n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n) + more, INT_MAX)); };
+    add(removedFaces, budget->facesNotMade());
+    add(removedObjects, budget->objectsNotMade());
+  }
   if (removedVertices != 0 || removedFaces != 0 || removedObjects != 0) {
     ShowMessage(FormatInts(LoadResString(kIdsCleanUpReport), {removedVertices, removedFaces, removedObjects}),
                 MB_ICONINFORMATION);

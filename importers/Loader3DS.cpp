@@ -127,9 +127,11 @@ int Loader3DS::Load(const std::uint8_t* data, std::size_t size) {
         }
       }
   }
+  // Texture names written on systems whose file names ignore case are found in any case.
+  TextureFinderAnyCase textures(path_);
   for (PMmaterial* m : model_->materials) {
     if (m->texturePath.empty()) continue;
-    const std::wstring resolved = ResolveTexturePath(path_, m->texturePath);
+    const std::wstring resolved = textures.Find(m->texturePath);
     if (!resolved.empty()) m->LoadTextureFile(resolved);
   }
   return kImportOk;

@@ -77,9 +77,9 @@ EndCells EndCellsOf(const double p[3]) {
 // The work of reading a scene and applying its records, in the steps of the import budget (about a
 // nanosecond each), charged before it is done.
 constexpr std::uint64_t kObjectRecordWork = 50;   // an object record's type weighed
-constexpr std::uint64_t kPointWork = 200;         // a point placed in a shape and its twin
-constexpr std::uint64_t kFaceWork = 500;          // a face made in a shape and its twin
-constexpr std::uint64_t kEdgeRecordWork = 300;    // an edge record kept for the shape and its twin
+constexpr std::uint64_t kPointWork = 100;         // a point placed in a shape or its mirrored copy
+constexpr std::uint64_t kFaceWork = 250;          // a face made in a shape or its mirrored copy
+constexpr std::uint64_t kEdgeRecordWork = 150;    // an edge record kept for a shape or its copy
 constexpr std::uint64_t kMaterialWork = 500;      // a material made
 constexpr std::uint64_t kPixelWork = 3;           // a texture pixel copied
 constexpr std::uint64_t kNameWork = 300;          // a name of the name table converted, an object named
@@ -460,26 +460,76 @@ void Loader6KS::ReadScene() {
   ReadGroup();
   SkipBytes(64);
   const std::int32_t mirrorMode = I32();
-  if (mirrorMode != 1) {
-    auto& objects = model_->objects;
-    std::vector<PMobject*> kept;
-    for (PMobject* o : objects) {
-      const int serial = Serial(o);
-      if (serial > 0 && twin_[serial - 1]) {
-        serials_.erase(o);
-        delete o;
-      } else {
-        kept.push_back(o);
-      }
-    }
-    objects = std::move(kept);
-  }
+  if (mirrorMode == 1) MakeMirroredCopies();
   if (formatCode_ < -1) {
     I32();
     const std::int32_t flags = I32();
     if (flags % 2 == 1) nameTableFlag_ = -1;
   }
   SkipExtension();
+}
+
+void Loader6KS::MakeMirroredCopies() {
+  // The copies are owned here until every one is made, so that a refusal leaves nothing behind.
+  std::unordered_map<const PMobject*, std::unique_ptr<PMobject>> twinOf;
+  std::unordered_map<int, const PMobject*> twinOfSerial;  // by the shape's serial
+  for (const Shape& shape : shapes_) {
+    PMobject* o = shape.o;
+    NoteImportNotMade(shape.facesNotMade, o->faces.empty() ? 1 : 0);
+    if (o->faces.empty()) continue;  // a copy without faces the clean-up would remove
+    ChargeImportObjects(1);
+    auto owned = std::make_unique<PMobject>(model_);
+    PMobject* t = owned.get();
+    twinOf[o] = std::move(owned);
+    twinOfSerial[Serial(shape.o)] = t;
+    t->index = o->index;
+    serials_[t] = shape.twinSerial;
+    ChargeImportWork(kPointWork * o->vertices.size() + kFaceWork * o->faces.size());
+    // The copy's vertices are the shape's mirrored in x, in the same order.
+    for (const PMvertex* v : o->vertices) AppendVertex(t, -v->x, v->y, v->z);
+    for (std::size_t i = 0; i < o->vertices.size(); ++i) o->vertices[i]->index = static_cast<int>(i);
+    // Its faces run the other way round, each corner keeping its texture coordinates.
+    std::vector<PMvertex*> corners;
+    for (const PMface* f : o->faces) {
+      corners.clear();
+      for (auto c = f->corners.rbegin(); c != f->corners.rend(); ++c) corners.push_back(t->vertices[static_cast<std::size_t>((*c)->vertex->index)]);
+      PMface* ft = AppendFace(t, corners.begin(), corners.end(), f->material);
+      if (!ft) continue;
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        const PMhalfedge* c = f->corners[corners.size() - 1 - k];
+        ft->corners[k]->u = c->u;
+        ft->corners[k]->v = c->v;
+      }
+    }
+    for (PMvertex* v : o->vertices) v->index = 0;
+  }
+  // Each copy stands right after its shape, as the scene lists them; its records right after the
+  // shape's.
+  ChargeImportWork(kEdgeRecordWork * g_rokinfoList.size());
+  std::vector<std::unique_ptr<CRokinfo>> records;
+  records.reserve(2 * g_rokinfoList.size());
+  for (auto& r : g_rokinfoList) {
+    std::unique_ptr<CRokinfo> copy;
+    if (const auto twin = twinOfSerial.find(r->objectSerial); twin != twinOfSerial.end()) {
+      const PMobject* t = twin->second;
+      copy = std::make_unique<CRokinfo>(*r);
+      copy->objectSerial = Serial(const_cast<PMobject*>(t));
+      const PMvertex* va = t->vertices[static_cast<std::size_t>(copy->first)];
+      const PMvertex* vb = t->vertices[static_cast<std::size_t>(copy->second)];
+      copy->end1[0] = va->x, copy->end1[1] = va->y, copy->end1[2] = va->z;
+      copy->end2[0] = vb->x, copy->end2[1] = vb->y, copy->end2[2] = vb->z;
+    }
+    records.push_back(std::move(r));
+    if (copy) records.push_back(std::move(copy));
+  }
+  std::vector<PMobject*> ordered;
+  ordered.reserve(model_->objects.size() + twinOf.size());
+  for (PMobject* o : model_->objects) {
+    ordered.push_back(o);
+    if (auto it = twinOf.find(o); it != twinOf.end()) ordered.push_back(it->second.release());
+  }
+  model_->objects.swap(ordered);
+  g_rokinfoList.swap(records);
 }
 
 void Loader6KS::ReadGroup() {
@@ -521,25 +571,15 @@ void Loader6KS::ReadShape(bool discarded) {
   ReadTransform();
   SkipBytes(4);
   I32();
+  // A shape read only to be passed over is not built: its points are counted, so that its faces
+  // and records are read as the others.
   Shape shape;
-  shape.discarded = discarded;
-  // Shapes that are read only to be passed over are built aside and deleted at the end.
-  std::unique_ptr<PMobject> keepO, keepT;
-  if (discarded) {
-    keepO = std::make_unique<PMobject>(model_);
-    keepT = std::make_unique<PMobject>(model_);
-    shape.o = keepO.get();
-    shape.t = keepT.get();
-  } else {
+  if (!discarded) {
     shape.o = AppendObject(model_);
-    shape.t = AppendObject(model_);
-    serials_[shape.o] = static_cast<int>(serials_.size()) + 1;
-    twin_.push_back(false);
-    serials_[shape.t] = static_cast<int>(serials_.size()) + 1;
-    twin_.push_back(true);
+    serials_[shape.o] = ++lastSerial_;
+    shape.twinSerial = ++lastSerial_;
+    shape.o->index = nameIndex_;
   }
-  shape.o->index = nameIndex_;
-  shape.t->index = nameIndex_;
   SkipBytes(8);
   double m[16];
   if (groups_.empty())
@@ -555,17 +595,17 @@ void Loader6KS::ReadShape(bool discarded) {
     const double p[4] = {in_.F64BE(), in_.F64BE(), in_.F64BE(), 1.0};
     SkipBytes(52);
     SkipExtension();
+    ++shape.points;
+    if (!shape.o) continue;
     double c[3];
     for (int j = 0; j < 3; ++j) c[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + p[3] * m[12 + j];
     AppendVertex(shape.o, -c[0], c[1], -c[2]);
-    AppendVertex(shape.t, c[0], c[1], -c[2]);
   }
 
   const std::int32_t edgeCount = I32();
   for (std::int32_t i = 0; i < edgeCount; ++i) ReadEdgeRecord(shape);
 
   const std::int32_t faceCount = I32();
-  const std::int64_t points = static_cast<std::int64_t>(shape.o->vertices.size());
   for (std::int32_t i = 0; i < faceCount; ++i) {
     UpdateProgress();
     ChargeImportWork(kFaceWork);
@@ -582,20 +622,23 @@ void Loader6KS::ReadShape(bool discarded) {
       }
     I32();
     SkipExtension();
+    if (!shape.o) continue;
     bool valid = true;
     for (std::int32_t k : idx)
-      if (k < 0 || k >= points) valid = false;
+      if (k < 0 || k >= shape.points) valid = false;
     if (!valid) continue;  // a face on points the shape does not have is dropped
     const int mat = material >= 0 && material <= 0x7FFFFFFF ? static_cast<int>(material) : -1;
     PMface* fo = AppendFace(shape.o, {shape.o->vertices[idx[0]], shape.o->vertices[idx[1]], shape.o->vertices[idx[2]]}, mat);
-    PMface* ft = AppendFace(shape.t, {shape.t->vertices[idx[2]], shape.t->vertices[idx[1]], shape.t->vertices[idx[0]]}, mat);
+    if (!fo) {
+      ++shape.facesNotMade;  // nor will its mirrored copy be, should the scene keep one
+      continue;
+    }
     for (int k = 0; k < 3; ++k) {
       fo->corners[k]->u = FiniteOrZero(uv[k][0]);
       fo->corners[k]->v = FiniteOrZero(uv[k][1]);
-      ft->corners[2 - k]->u = FiniteOrZero(uv[k][0]);
-      ft->corners[2 - k]->v = FiniteOrZero(uv[k][1]);
     }
   }
+  if (shape.o) shapes_.push_back(shape);
 
   ReadMaterials();
 
@@ -637,22 +680,20 @@ void Loader6KS::ReadEdgeRecord(const Shape& shape) {
   I32();
   if (formatCode_ < 0) SkipBytes(4);
   SkipExtension();
-  const std::int64_t points = static_cast<std::int64_t>(shape.o->vertices.size());
-  // A record on points the shape does not have cannot name an edge.
-  if (a < 0 || b < 0 || a >= points || b >= points) return;
-  for (PMobject* o : {shape.o, shape.t}) {
-    auto r = std::make_unique<CRokinfo>();
-    r->first = a;
-    r->second = b;
-    r->count = (f >> 16) & 0xFF;
-    r->split = (f & 0x20) != 0;
-    r->objectSerial = shape.discarded ? 0 : Serial(o);
-    const PMvertex* va = o->vertices[a];
-    const PMvertex* vb = o->vertices[b];
-    r->end1[0] = va->x, r->end1[1] = va->y, r->end1[2] = va->z;
-    r->end2[0] = vb->x, r->end2[1] = vb->y, r->end2[2] = vb->z;
-    g_rokinfoList.push_back(std::move(r));
-  }
+  // A record on points the shape does not have cannot name an edge; one of a shape passed over
+  // names no object.
+  if (a < 0 || b < 0 || a >= shape.points || b >= shape.points || !shape.o) return;
+  auto r = std::make_unique<CRokinfo>();
+  r->first = a;
+  r->second = b;
+  r->count = (f >> 16) & 0xFF;
+  r->split = (f & 0x20) != 0;
+  r->objectSerial = Serial(shape.o);
+  const PMvertex* va = shape.o->vertices[static_cast<std::size_t>(a)];
+  const PMvertex* vb = shape.o->vertices[static_cast<std::size_t>(b)];
+  r->end1[0] = va->x, r->end1[1] = va->y, r->end1[2] = va->z;
+  r->end2[0] = vb->x, r->end2[1] = vb->y, r->end2[2] = vb->z;
+  g_rokinfoList.push_back(std::move(r));
 }
 
 void Loader6KS::ReadMaterials() {

@@ -1,9 +1,11 @@
 #pragma once
 // Scene files of the outside modeller (".6ks", ".6kt"): a tree of big-endian records, groups
 // with 4 x 4 transforms, shapes with points, triangles, texture coordinates, materials with
-// embedded images, and edge records. Every shape is read twice, as it is and mirrored in x; a
-// scene setting decides whether the mirrored copies stay. Edge records are kept in
-// g_rokinfoList for ApplyRokinfoList, which the import runs after the common clean-up.
+// embedded images, and edge records. Every shape stands in the model as it is and mirrored in x
+// (a mirrored copy beside each shape), as a scene setting read after the shapes decides: the
+// shapes are built as they are read, and their mirrored copies made from them once the setting
+// asks for them, so that a scene whose copies go costs no more than its shapes. Edge records are
+// kept in g_rokinfoList for ApplyRokinfoList, which the import runs after the common clean-up.
 
 #include <cstdint>
 #include <memory>
@@ -56,10 +58,13 @@ class Loader6KS {
     std::int64_t childCount = 0;
     std::int64_t childrenRead = 0;
   };
+  // A shape read: its object (none for a shape read only to be passed over), how many points it
+  // has, and the serial its mirrored copy has or would have.
   struct Shape {
     PMobject* o = nullptr;
-    PMobject* t = nullptr;
-    bool discarded = false;
+    std::int64_t points = 0;
+    int twinSerial = 0;
+    std::uint64_t facesNotMade = 0;  // faces whose corners could not make one
   };
 
   int Parse();
@@ -74,6 +79,8 @@ class Loader6KS {
   void ReadObjectRecord();
   void ReadShape(bool discarded);
   void ReadEdgeRecord(const Shape& shape);
+  // Makes the mirrored copy of every shape, beside it in the model, with its edge records.
+  void MakeMirroredCopies();
   void ReadMaterials();
   void ReadTrailer();
   void NameParts();
@@ -90,7 +97,8 @@ class Loader6KS {
   std::vector<Group> groups_;
   std::unique_ptr<ImportProgress> progress_;
   std::unordered_map<PMobject*, int> serials_;
-  std::vector<bool> twin_;  // by serial - 1
+  int lastSerial_ = 0;
+  std::vector<Shape> shapes_;  // the shapes kept, in file order
   int depth_ = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "importers/HeldList.h"
 #include "importers/MeshAppend.h"
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
@@ -225,6 +226,10 @@ struct LoaderDAE::TriangleSet : std::unordered_set<TriangleKey, TriangleHash> {
 struct LoaderDAE::MeshIndex {
   std::map<std::string_view, const XMLElement*, std::less<>> sources, vertices;
   std::vector<const XMLElement*> triangles, polylists;
+  // The position lists already in the template: every primitive element on a source (one for
+  // each material of the mesh, as exporters write them) numbers the same vertices, which are
+  // read into the template once.
+  mutable std::unordered_set<const std::vector<float>*> appended;
   // The element of `index` whose id is `reference` without its first character (the "#").
   static const XMLElement* Find(const std::map<std::string_view, const XMLElement*, std::less<>>& index, std::string_view reference) {
     if (reference.empty()) return nullptr;
@@ -335,25 +340,71 @@ int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
   // The counting stops once the expansion is past a count. The corners are bounded by the faces
   // they come with, so they are weighed once the whole scene's faces are known; the visits are
   // bounded by the work they are charged below.
-  room_ = {budget.left(ImportCount::Objects), budget.left(ImportCount::Faces), UINT64_MAX, budget.left(ImportCount::Vertices),
-           UINT64_MAX};
+  // The objects, vertices and names follow the faces the scene will add, so the counting stops
+  // only past what any number of faces would allow them.
+  auto room = [&budget](ImportCount c) { return budget.most(c) > budget.used(c) ? budget.most(c) - budget.used(c) : 0; };
+  room_ = {room(ImportCount::Objects), budget.left(ImportCount::Faces), UINT64_MAX, room(ImportCount::Vertices), UINT64_MAX,
+           room(ImportCount::NameBytes), UINT64_MAX, UINT64_MAX};
   Expansion total;
   for (const auto& n : top) {
     total.Add(CountNodeObjects(*n, 0).expansion);
     if (!total.Fits(room_)) break;
   }
   // A scene past the budget is refused naming the count; the copies, and the visits and copying
-  // that make them, are charged before they are made.
-  ChargeImport(ImportCount::Objects, total.objects);
+  // that make them, are charged before they are made, the faces first.
   ChargeImport(ImportCount::Faces, total.faces);
   ChargeImport(ImportCount::Corners, total.corners);
   ChargeImport(ImportCount::Vertices, total.vertices);
+  ChargeImportObjects(total.objects);
+  ChargeImport(ImportCount::NameBytes, total.names);
   auto product = [](std::uint64_t a, std::uint64_t b) { return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b; };
   auto sum = [](std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
-  ChargeImportWork(sum(product(total.visits, kStepsPerVisit), sum(product(total.corners, kStepsPerCorner), product(total.vertices, kStepsPerVertex))));
+  ChargeImportWork(sum(sum(product(total.visits, kStepsPerVisit), product(total.empty, kStepsPerChild)),
+                       sum(product(total.corners, kStepsPerCorner), sum(product(total.vertices, kStepsPerVertex), total.names / 4))));
+  // Instances of a geometry without faces would be objects the clean-up removes: none is made.
+  NoteImportNotMade(total.facesNotMade, total.empty);
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  heldNodes_.Hold(total.objects * sizeof(Placement));
+  placements_.reserve(static_cast<std::size_t>(total.objects));
   for (const auto& n : top) BuildNodeObjects(*n, identity, 0);
-  return model_->objects.empty() ? 1 : 0;
+  PlaceObjects();
+  // An instance that found a geometry counts, whether or not its faces could be faces: the
+  // clean-up then tells what it removed.
+  return model_->objects.empty() && total.empty == 0 && total.facesNotMade == 0 ? 1 : 0;
+}
+
+void LoaderDAE::PlaceObjects() {
+  // The last placement of each geometry takes its template itself: a geometry placed once (most
+  // are) is not copied, and its template does not stand beside its copy.
+  std::unordered_map<const PMobject*, std::size_t> last;
+  for (std::size_t i = 0; i < placements_.size(); ++i) last[placements_[i].geometry] = i;
+  model_->objects.reserve(model_->objects.size() + placements_.size());
+  for (std::size_t i = 0; i < placements_.size(); ++i) {
+    const Placement& p = placements_[i];
+    PMobject* o = nullptr;
+    if (last[p.geometry] == i) {
+      o = p.geometry;
+      geometries_[static_cast<std::size_t>(o->index)] = nullptr;
+      o->index = 0;
+      o->model = model_;
+      for (PMvertex* v : o->vertices) v->clone = nullptr;
+      for (PMface* f : o->faces)
+        for (PMhalfedge* c : f->corners) c->clone = nullptr;
+    } else {
+      o = new PMobject(model_, p.geometry);
+    }
+    model_->objects.push_back(o);
+    const float* m = p.matrix;
+    for (PMvertex* v : o->vertices) {
+      double out[3];
+      for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * v->x + m[4 * r + 1] * v->y + m[4 * r + 2] * v->z + m[4 * r + 3];
+      v->x = FiniteOrZero(out[1]);
+      v->y = FiniteOrZero(out[2]);
+      v->z = FiniteOrZero(out[0]);
+      v->index = 0;
+    }
+  }
+  placements_.clear();
 }
 
 void LoaderDAE::CheckAuthoringTool(const XMLElement* root) {
@@ -540,8 +591,8 @@ const std::vector<float>* LoaderDAE::Positions(const MeshIndex& mesh, std::strin
 
 void LoaderDAE::ReadPositions(PMobject* t, const MeshIndex& mesh, std::string_view reference) {
   const std::vector<float>* v = Positions(mesh, reference);
-  if (!v) return;
-  // Every element appends its positions anew: charged before they are made.
+  if (!v || !mesh.appended.insert(v).second) return;
+  // Charged before they are made.
   const std::size_t n = v->size() / 3;
   ChargeImport(ImportCount::Vertices, n);
   ChargeImportWork(n * kStepsPerVertex);
@@ -570,16 +621,21 @@ LoaderDAE::Inputs LoaderDAE::ReadInputs(const PrimitiveChildren& children, PMobj
 
 namespace {
 
-void AddCorner(PMface* f, PMobject* t, long long vertex, long long texture, const LoaderDAE::Inputs& in) {
-  if (vertex < 0 || vertex >= static_cast<long long>(t->vertices.size())) return;
-  ChargeImport(ImportCount::Corners, 1);
+// The corner of `f` on the template's vertex `vertex` (a number the caller checked).
+PMhalfedge* NewCorner(PMface* f, PMobject* t, long long vertex, long long texture, const LoaderDAE::Inputs& in) {
   auto* c = new PMhalfedge(t->vertices[static_cast<std::size_t>(vertex)], f);
   if (in.texOffset >= 0 && texture >= 0 && static_cast<std::uint64_t>(texture) < in.uvCount) {
     const std::size_t at = 2 * static_cast<std::size_t>(texture);
     c->u = (*in.uvs)[at];
     c->v = static_cast<float>(1.0 - (*in.uvs)[at + 1]);
   }
-  f->corners.push_back(c);
+  return c;
+}
+
+void AddCorner(PMface* f, PMobject* t, long long vertex, long long texture, const LoaderDAE::Inputs& in) {
+  if (vertex < 0 || vertex >= static_cast<long long>(t->vertices.size())) return;
+  ChargeImport(ImportCount::Corners, 1);
+  f->corners.push_back(NewCorner(f, t, vertex, texture, in));
 }
 
 PMface* AddFace(PMobject* t, int material) {
@@ -590,6 +646,9 @@ PMface* AddFace(PMobject* t, int material) {
   return f;
 }
 
+// The bytes an object named like the template holds for its name.
+std::uint64_t NameBytesOf(const PMobject& t) { return t.name.size() * sizeof(wchar_t); }
+
 }  // namespace
 
 void LoaderDAE::ReadGeometry(const XMLElement* geometry) {
@@ -598,6 +657,7 @@ void LoaderDAE::ReadGeometry(const XMLElement* geometry) {
   ChargeImportWork(LookupSteps(id.size()));
   auto* t = new PMobject(nullptr);
   t->name = Text(id);
+  t->index = static_cast<int>(geometries_.size());  // where it is listed, until it is placed
   geometries_.push_back(t);
   geometryById_.emplace(id, t);
   const XMLElement* mesh = geometry->FirstChildElement("mesh");
@@ -653,9 +713,18 @@ void LoaderDAE::ReadTriangles(const XMLElement* e, PMobject* t, const MeshIndex&
     if (!inList) break;  // the list ends before the count
     const bool valid = v[0] >= 0 && v[0] < vcount && v[1] >= 0 && v[1] < vcount && v[2] >= 0 && v[2] < vcount;
     if (valid && front.count(Canonical(v[2], v[1], v[0]))) continue;
+    if (valid) front.insert(Canonical(v[0], v[1], v[2]));
+    // Only the corners on vertices of the template are made.
+    long long kept[3];
+    int corners = 0;
+    for (long long k : v)
+      if (k >= 0 && k < vcount) kept[corners++] = k;
+    if (!CornersCanMakeAFace(kept, kept + corners)) {
+      ++templateFacesNotMade_[t];
+      continue;
+    }
     PMface* f = AddFace(t, material);
     for (int k = 0; k < 3; ++k) AddCorner(f, t, v[k], tx[k], in);
-    if (valid) front.insert(Canonical(v[0], v[1], v[2]));
   }
 }
 
@@ -670,37 +739,63 @@ void LoaderDAE::ReadPolylist(const XMLElement* e, PMobject* t, const MeshIndex& 
   const XMLElement* vcountElement = children.vcount;
   if (!vcountElement) return;
   const std::uint64_t most = count < 0 ? 0 : static_cast<std::uint64_t>(count);
-  // Every number of the list makes a face: all of them are charged before any is made.
-  std::uint64_t made = 0;
-  for (std::string_view text = XmlText(vcountElement); made < most;) {
-    while (!text.empty() && TextIsSpace(text.front())) text.remove_prefix(1);
-    if (text.empty()) break;
-    while (!text.empty() && !TextIsSpace(text.front())) text.remove_prefix(1);
-    ++made;
-  }
-  ChargeImport(ImportCount::Faces, made);
-  IntegerList vcount(XmlText(vcountElement), made);
-  std::vector<PMface*> faces;
-  faces.reserve(static_cast<std::size_t>(made));
+  IntegerList vcount(XmlText(vcountElement), most);
+  // The corners are numbered on through all faces, corner j at number j x stride. A face is made
+  // once its corners are read and make one: a list that counts faces past the end of the index
+  // list (or one without an index list) makes no face without corners, which the clean-up would
+  // remove; they are noted as such.
+  const XMLElement* p = children.p;
+  IntegerList values(p ? XmlText(p) : std::string_view(), UINT64_MAX);
+  const long long stride = std::max<long long>(in.stride, 1);
+  const long long vertices = static_cast<long long>(t->vertices.size());
+  bool ended = p == nullptr;
+  long long j = 0;
+  struct Corner {
+    long long vertex, texture;
+    bool operator==(const Corner& o) const { return vertex == o.vertex; }
+  };
+  std::vector<Corner> corners;
+  HeldImportBytes held;
+  std::uint64_t notMade = 0;
   for (std::uint64_t i = 0; vcount.Has(i); ++i) {
+    ChargeImportWork(kStepsPerChild);
+    const long long n = vcount[i];
+    vcount.Forget(i);
+    if (ended) {
+      ++notMade;
+      continue;
+    }
+    // The face and its corners are charged as they are read, the face first: a face of more
+    // corners than the faces allow is refused as it reaches them. Given back when it is none.
+    ChargeImport(ImportCount::Faces, 1);
+    corners.clear();
+    for (long long k = 0; k < n; ++k, ++j) {
+      if (!values.Has(static_cast<std::uint64_t>(j * stride))) {  // the list ends early
+        ended = true;
+        break;
+      }
+      const long long v = Number(values, j, in.stride, in.vertexOffset);
+      const long long tex = in.texOffset >= 0 ? Number(values, j, in.stride, in.texOffset) : -1;
+      values.Forget(static_cast<std::uint64_t>(j + 1) * static_cast<std::uint64_t>(stride));
+      // A vertex number outside the template's vertices gives no corner.
+      if (v < 0 || v >= vertices) continue;
+      ChargeImport(ImportCount::Corners, 1);
+      MakeRoomForOne(corners, held);
+      corners.push_back({v, tex});
+    }
+    if (!CornersCanMakeAFace(corners.begin(), corners.end())) {
+      ReleaseImport(ImportCount::Faces, 1);
+      ReleaseImport(ImportCount::Corners, corners.size());
+      ++notMade;
+      continue;
+    }
     auto* f = new PMface(t);
     f->material = material;
     t->faces.push_back(f);
-    faces.push_back(f);
+    f->corners.reserve(corners.size());
+    for (const Corner& c : corners) f->corners.push_back(NewCorner(f, t, c.vertex, c.texture, in));
   }
-  const XMLElement* p = children.p;
-  if (!p) return;
-  IntegerList values(XmlText(p), UINT64_MAX);
-  const long long stride = std::max<long long>(in.stride, 1);
-  long long j = 0;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    for (long long k = 0; k < vcount[i]; ++k, ++j) {
-      if (!values.Has(static_cast<std::uint64_t>(j * stride))) return;  // the list ends early
-      AddCorner(faces[i], t, Number(values, j, in.stride, in.vertexOffset),
-                in.texOffset >= 0 ? Number(values, j, in.stride, in.texOffset) : -1, in);
-      values.Forget(static_cast<std::uint64_t>(j + 1) * static_cast<std::uint64_t>(stride));
-    }
-  }
+  if (notMade) templateFacesNotMade_[t] += notMade;
 }
 
 void LoaderDAE::ReadNode(const XMLElement* e, Node& record) {
@@ -737,11 +832,14 @@ void LoaderDAE::Expansion::Add(const Expansion& o) {
   add(corners, o.corners);
   add(vertices, o.vertices);
   add(visits, o.visits);
+  add(names, o.names);
+  add(empty, o.empty);
+  add(facesNotMade, o.facesNotMade);
 }
 
 bool LoaderDAE::Expansion::Fits(const Expansion& room) const {
   return objects <= room.objects && faces <= room.faces && corners <= room.corners && vertices <= room.vertices &&
-         visits <= room.visits;
+         visits <= room.visits && names <= room.names && empty <= room.empty;
 }
 
 // The library node a node without children instances, or null; looked up at the first visit.
@@ -768,7 +866,16 @@ LoaderDAE::Counted LoaderDAE::CountNodeObjects(const Node& record, int depth) {
   // is refused by the work as it runs out.
   ChargeImportWork(kStepsPerCount + kStepsPerChild * record.templates.size());
   c.expansion.visits = 1;
-  for (const PMobject* t : record.templates) c.expansion.Add({1, t->faces.size(), templateCorners_[t], t->vertices.size(), 0});
+  for (const PMobject* t : record.templates) {
+    // Faces whose corners could not make one, which every instance would have had.
+    const auto notMade = templateFacesNotMade_.find(t);
+    if (notMade != templateFacesNotMade_.end()) c.expansion.Add({0, 0, 0, 0, 0, 0, 0, notMade->second});
+    if (t->faces.empty()) {
+      ++c.expansion.empty;
+      continue;
+    }
+    c.expansion.Add({1, t->faces.size(), templateCorners_[t], t->vertices.size(), 0, NameBytesOf(*t), 0, 0});
+  }
   auto below = [&](const Node& n) {
     const Counted k = CountNodeObjects(n, depth + 1);
     c.expansion.Add(k.expansion);
@@ -805,16 +912,11 @@ void LoaderDAE::BuildNodeObjects(const Node& record, const float parent[16], int
     }
   }
   for (PMobject* t : record.templates) {
-    auto* copy = new PMobject(model_, t);
-    model_->objects.push_back(copy);
-    for (PMvertex* v : copy->vertices) {
-      double out[3];
-      for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * v->x + m[4 * r + 1] * v->y + m[4 * r + 2] * v->z + m[4 * r + 3];
-      v->x = FiniteOrZero(out[1]);
-      v->y = FiniteOrZero(out[2]);
-      v->z = FiniteOrZero(out[0]);
-      v->index = 0;
-    }
+    if (t->faces.empty()) continue;
+    MakeRoomForOne(placements_, heldNodes_);
+    Placement& p = placements_.emplace_back();
+    p.geometry = t;
+    std::copy(m, m + 16, p.matrix);
   }
   if (!record.children.empty()) {
     for (const auto& c : record.children) BuildNodeObjects(*c, m, depth + 1);

@@ -5,9 +5,10 @@
 // axes turned so that the file's z axis is up in the model).
 //
 // Everything the loader makes is charged to the import budget before it is made: the geometry
-// templates as they are read (each primitive appends its positions anew, as the format's
-// numbering wants), the materials, and, in the templates' place once they are read, the scene's
-// objects. Node instancing is bounded: a node never instances itself through its own chain and
+// templates as they are read (each position list once, however many primitive elements, one for
+// each material, number its vertices), the materials, and, in the templates' place once they are
+// read, the scene's objects with the names they copy. No face is made whose corners cannot make
+// one, nor ahead of its corners, and no object of a geometry without faces. Node instancing is bounded: a node never instances itself through its own chain and
 // the chain is at most kMaxInstanceDepth deep. Before any object is made, the whole expansion is
 // counted (each node's objects, faces, corners and vertices, multiplied as instances instance
 // others); a scene that would expand past the budget is refused naming the count, without
@@ -62,9 +63,12 @@ class LoaderDAE {
   struct Inputs;
 
  private:
-  // What expanding the scene adds to the model, each count saturating at its type's maximum.
+  // What expanding the scene adds to the model, each count saturating at its type's maximum: the
+  // objects with their faces, corners, vertices and the bytes of their names, the nodes visited,
+  // the instances of geometries without faces (which make nothing), and the faces of the
+  // instances that were not made because their corners could not make one.
   struct Expansion {
-    std::uint64_t objects = 0, faces = 0, corners = 0, vertices = 0, visits = 0;
+    std::uint64_t objects = 0, faces = 0, corners = 0, vertices = 0, visits = 0, names = 0, empty = 0, facesNotMade = 0;
     void Add(const Expansion& o);
     bool Fits(const Expansion& room) const;
   };
@@ -100,7 +104,10 @@ class LoaderDAE {
   void ReadPositions(PMobject* t, const MeshIndex& mesh, std::string_view reference);
   Inputs ReadInputs(const PrimitiveChildren& children, PMobject* t, const MeshIndex& mesh);
   void ReadNode(const tinyxml2::XMLElement* e, Node& record);
+  // Lists, in order, the placements of geometries the node and its instances make.
   void BuildNodeObjects(const Node& record, const float parent[16], int depth);
+  // Makes the objects of the placements listed.
+  void PlaceObjects();
   // What BuildNodeObjects (record, depth) would add; each node it counts is charged as work.
   Counted CountNodeObjects(const Node& record, int depth);
   const Node* InstancedLibraryNode(const Node& record);
@@ -112,7 +119,13 @@ class LoaderDAE {
   PMmodel* model_;
   std::wstring confineTo_;
   std::vector<std::unique_ptr<Node>> library_;
-  std::vector<PMobject*> geometries_;  // templates, owned
+  std::vector<PMobject*> geometries_;  // templates, owned (until the last placement takes one)
+  // A geometry's template and the matrix it is placed by.
+  struct Placement {
+    PMobject* geometry;
+    float matrix[16];
+  };
+  std::vector<Placement> placements_;
   std::map<std::string, PMobject*, std::less<>> geometryById_;
   std::map<std::string, const Node*, std::less<>> libraryByName_;
   // The model's materials by name (the first of a name), made at the first lookup.
@@ -123,6 +136,7 @@ class LoaderDAE {
   // height stays within the depth limit.
   std::unordered_map<const Node*, Counted> counted_;
   std::unordered_map<const PMobject*, std::uint64_t> templateCorners_;
+  std::unordered_map<const PMobject*, std::uint64_t> templateFacesNotMade_;
   std::unordered_map<const tinyxml2::XMLElement*, const std::vector<float>*> arrayOfSource_;
   std::unordered_map<const tinyxml2::XMLElement*, std::vector<float>> floatArrays_;
   std::unordered_map<const tinyxml2::XMLElement*, const std::vector<float>*> positionsOfVertices_;

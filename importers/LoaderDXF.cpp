@@ -263,6 +263,7 @@ class DxfReader {
     PMvertex* vs[4] = {};
     for (int i = 0; i < count; ++i) vs[i] = Grid(o).FindOrAdd(o, c[i][0], c[i][1], c[i][2], true);
     PMface* f = AppendFace(o, vs, vs + count);
+    if (!f) return;
     float rgb[3];
     // Colour numbers outside 1..255 (by block, by layer, a layer switched off) give no material.
     if (colour == -1 || !DxfColour(static_cast<int>(colour < -1000 || colour > 1000 ? 0 : colour), rgb)) return;

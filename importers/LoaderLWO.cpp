@@ -312,7 +312,7 @@ void LoaderLWO::ReadClip() {
     ChargeImportWork(kFileLookupWork + 4 * name.size());
     // Every clip is kept, whatever the number of surfaces: blocks refer to clips by their own
     // index, which has nothing to do with how many surfaces the file has.
-    std::wstring resolved = ResolveTexturePath(path_, AnsiName(name));
+    std::wstring resolved = textures_.Find(AnsiName(name));
     if (!resolved.empty()) clipPaths_[index] = std::make_shared<const std::wstring>(std::move(resolved));
   });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "importers/ImpObject.h"
+#include "importers/TexturePath.h"
 
 class PMdoc;
 class PMface;
@@ -68,6 +69,7 @@ class LoaderLWO : public ImpObject {
   PMobject* CurrentObject();
 
   std::wstring path_;
+  TextureFinderAnyCase textures_{path_};
   PMmodel* model_;
   char chunkId_[4] = {0, 0, 0, 0};
   std::int64_t formLeft_ = 0;

@@ -190,10 +190,12 @@ int LoaderMQO::Load() {
     return code == kCancelled ? 2 : 1;
   }
   if (progress_) progress_->Building();
+  // Texture names written on systems whose file names ignore case are found in any case.
+  TextureFinderAnyCase textures(path_);
   for (PMmaterial* m : model_->materials) {
     if (m->texturePath.empty()) continue;
     ChargeImportWork(kTextureFileWork + m->texturePath.size());
-    const std::wstring found = ResolveTexturePath(path_, m->texturePath);
+    const std::wstring found = textures.Find(m->texturePath);
     if (!found.empty()) m->LoadTextureFile(found);
   }
   return 0;
@@ -228,6 +230,10 @@ void LoaderMQO::ReadChunks() {
       if (n >= 3) o->name = Name(t.Token(1));
       object_ = o;
       ReadObjectChunk();
+      // An object without faces (a bone, a guide, an emptied part) is one the clean-up removes:
+      // it does not count against the objects the faces allow (it costs no more than its few
+      // bytes of text).
+      if (o->faces.empty()) ReleaseImport(ImportCount::Objects, 1);
     } else if (t.FirstTokenIs("CodePage", 2)) {
       if (t.Token(1) == "utf8") {
         codePage_ = 65001;
@@ -379,6 +385,7 @@ void LoaderMQO::ReadFaceLine(int n) {
     const long long number = CAtoll(t.Token(i + 3));
     if (number < 0 || number >= vertexCount) return;
   }
+
   // The face as the line gives it is charged before it is made; one of five or more corners is
   // split, and only its triangles stay charged.
   ChargeImport(ImportCount::Faces, 1);
@@ -403,6 +410,22 @@ void LoaderMQO::ReadFaceLine(int n) {
       c->u = Single(t.TokenAsDouble(p + 2 + 2 * j));
       c->v = Single(t.TokenAsDouble(p + 3 + 2 * j));
     }
+  }
+  // Corners that cannot make a face (the clean-up would remove it) make none.
+  struct Vertices {
+    std::vector<PMhalfedge*>::const_iterator at;
+    const PMvertex* operator*() const { return (*at)->vertex; }
+    Vertices& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator==(const Vertices& o) const { return at == o.at; }
+  };
+  if (!CornersCanMakeAFace(Vertices{face->corners.begin()}, Vertices{face->corners.end()})) {
+    ReleaseImport(ImportCount::Faces, 1);
+    ReleaseImport(ImportCount::Corners, static_cast<std::uint64_t>(ki));
+    NoteImportNotMade(1, 0);
+    return;
   }
   if (ki <= 4) {
     object_->faces.push_back(face.release());

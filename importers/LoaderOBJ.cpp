@@ -80,9 +80,24 @@ struct ObjReader {
   HeldImportBytes held;
   std::vector<PMobject*> made;               // objects of this run
   PMobject* current = nullptr;
+  // The group named last (or the nameless one of faces before any group), made only when a face
+  // of it is: groups that hold only vertices (as some exporters write a "g default" before every
+  // part) or faces that cannot be faces make no object the clean-up would remove. Its name is
+  // held, and charged, meanwhile.
+  bool groupPending = false;
+  std::string pendingName;
+  HeldImportBytes pendingNameHeld;
   int serial = 0;
   int material = -1;
   bool hasUv = false;
+  // The corners of the face being read, as their vertex and texture numbers (0 for none), until
+  // it is known to be a face.
+  struct CornerNumbers {
+    std::size_t vertex;
+    long long uv;
+    bool operator==(const CornerNumbers& o) const { return vertex == o.vertex; }
+  };
+  std::vector<CornerNumbers> faceCorners;
   // Every library the file names, read once. The model's list holds the materials of the library
   // beside the file until a "mtllib" replaces them; from then on it stays empty while the file is
   // read and takes the current library's materials at the end, so that naming libraries by turns
@@ -95,16 +110,35 @@ struct ObjReader {
   MaterialLibrary* currentLibrary = nullptr;
   MaterialLibrary missingLibrary;
   MaterialLibrary implicitLibrary;
-  std::vector<PMface*> withMaterial;  // faces given a material of the current library
+  std::vector<PMface*> withMaterial;  // faces given a material, checked against the library kept
 
-  void NewObject(std::string_view name) {
+  void NewGroup(std::string_view name) {
     ChargeImportWork(kObjectWork + kNameByteWork * name.size());
+    EndGroup();
+    if (name.size() > pendingName.capacity()) pendingNameHeld.Hold(name.size() - pendingName.capacity());
+    pendingName.assign(name);
+    groupPending = true;
+    current = nullptr;
+  }
+
+  // A group named that never got a face: the object it would have made is one the clean-up
+  // removes.
+  void EndGroup() {
+    if (groupPending) NoteImportNotMade(0, 1);
+    groupPending = false;
+  }
+
+  // The object the next face goes to: the group named last, made now if it is not yet.
+  PMobject* CurrentObject() {
+    if (current) return current;
     MakeRoomForOne(made, held);
     PMobject* o = AppendObject(model);
-    o->name = Utf8OrAnsiToWide(name);
+    o->name = Utf8OrAnsiToWide(pendingName);
     made.push_back(o);
     current = o;
+    groupPending = false;
     ++serial;
+    return o;
   }
 
   PMvertex* CopyFor(std::size_t i) {
@@ -118,9 +152,9 @@ struct ObjReader {
     return f.copy;
   }
 
-  // One corner word "v", "v/vt", "v/vt/vn" or "v//vn"; false for a vertex number outside the
-  // vertices read so far.
-  bool AddCorner(PMface* face, std::string_view word) {
+  // One corner word "v", "v/vt", "v/vt/vn" or "v//vn" taken into the face being read; false for
+  // a vertex number outside the vertices read so far.
+  bool AddCorner(std::string_view word) {
     const std::size_t s1 = word.find('/');
     std::string_view vText = word.substr(0, s1);
     std::string_view tText;
@@ -140,36 +174,34 @@ struct ObjReader {
     // Relative numbers count back from the last vertex; 64-bit, so no value wraps round.
     if (vn < 0) vn = count + 1 + vn;
     if (vn < 1 || vn > count) return false;
+    // Charged as it is read, so a line of more corners than the faces allow is refused as it
+    // reaches them; given back if the face turns out to be none.
     ChargeImport(ImportCount::Corners, 1);
     ChargeImportWork(kCornerWork);
-    PMvertex* vertex = CopyFor(static_cast<std::size_t>(vn - 1));
-    auto* corner = new PMhalfedge(vertex, face);
-    face->corners.push_back(corner);
+    long long uv = 0;
     if (hasT) {
       const long long tcount = static_cast<long long>(uvs.size());
       long long tn = CAtoll(tText);
       if (tn < 0) tn = tcount + 1 + tn;
-      if (tn >= 1 && tn <= tcount) {
-        corner->u = uvs[static_cast<std::size_t>(tn - 1)].first;
-        corner->v = uvs[static_cast<std::size_t>(tn - 1)].second;
-      }
+      if (tn >= 1 && tn <= tcount) uv = tn;
     }
+    MakeRoomForOne(faceCorners, held);
+    faceCorners.push_back({static_cast<std::size_t>(vn - 1), uv});
     return true;
   }
 
-  // False when the face had a bad corner: it is removed and reading stops. The corners are read
-  // one word at a time, so a face line of any length is never held whole.
+  // False when the face had a bad corner: nothing of it is made and reading stops. The corners
+  // are read one word at a time, so a face line of any length is never held whole as text; the
+  // face is made once its corners are known to make one.
   bool ReadFace(TextCursor& in) {
-    if (!current) {
-      NewObject({});
+    // A face before any group goes to a nameless object, made with its first face as a group's.
+    if (!current && !groupPending) {
+      pendingName.clear();
+      groupPending = true;
     }
     ChargeImport(ImportCount::Faces, 1);
     ChargeImportWork(kFaceWork);
-    if (material >= 0) MakeRoomForOne(withMaterial, held);
-    auto* face = new PMface(current);
-    face->material = material;
-    current->faces.push_back(face);
-    if (material >= 0) withMaterial.push_back(face);
+    faceCorners.clear();
     std::string_view word;
     bool any = in.NextWordOnLine(word);
     if (any && word == "\\") {
@@ -177,16 +209,38 @@ struct ObjReader {
       in.SkipLine();
       any = in.NextWordOnLine(word);
     }
+    bool bad = false;
     for (; any; any = in.NextWordOnLine(word)) {
       if (word[0] == '#') {  // a comment after the corners
         in.SkipLine();
         break;
       }
-      if (!AddCorner(face, word)) {
-        current->faces.pop_back();
-        if (!withMaterial.empty() && withMaterial.back() == face) withMaterial.pop_back();
-        delete face;
-        return false;
+      if (!AddCorner(word)) {
+        bad = true;
+        break;
+      }
+    }
+    if (bad || !CornersCanMakeAFace(faceCorners.begin(), faceCorners.end())) {
+      ReleaseImport(ImportCount::Faces, 1);
+      ReleaseImport(ImportCount::Corners, faceCorners.size());
+      // A bad face ends the reading: it was never a face of the model.
+      if (bad) return false;
+      NoteImportNotMade(1, 0);
+      return true;
+    }
+    PMobject* o = CurrentObject();
+    if (material >= 0) MakeRoomForOne(withMaterial, held);
+    auto* face = new PMface(o);
+    face->material = material;
+    o->faces.push_back(face);
+    if (material >= 0) withMaterial.push_back(face);
+    face->corners.reserve(faceCorners.size());
+    for (const CornerNumbers& c : faceCorners) {
+      auto* corner = new PMhalfedge(CopyFor(c.vertex), face);
+      face->corners.push_back(corner);
+      if (c.uv > 0) {
+        corner->u = uvs[static_cast<std::size_t>(c.uv - 1)].first;
+        corner->v = uvs[static_cast<std::size_t>(c.uv - 1)].second;
       }
     }
     return true;
@@ -199,9 +253,9 @@ struct ObjReader {
     if (!replaced) DeleteMaterials(model->materials);
     replaced = true;
     material = -1;
-    // Faces read so far referred to the materials just put away.
-    for (PMface* f : withMaterial) f->material = -1;
-    withMaterial.clear();
+    // Faces read so far keep their material numbers: files joined from several exports name the
+    // same library again before each part. Numbers past the library kept at the end are taken
+    // away then (KeepFaceMaterialsWithin).
     currentLibrary = nullptr;
     pending = std::move(lib);
   }
@@ -283,7 +337,7 @@ struct ObjReader {
         MakeRoomForOne(uvs, held);
         uvs.emplace_back(uv[0], 1.0 - uv[1]);
       } else if (word == "g" || word == "o") {
-        NewObject(NameFromRest(in.RestOfLine()));
+        NewGroup(NameFromRest(in.RestOfLine()));
       } else if (word == "usemtl") {
         UseMaterial(NameFromRest(in.RestOfLine()));
       } else if (word == "mtllib") {
@@ -297,7 +351,17 @@ struct ObjReader {
     return 0;
   }
 
+  // A face's material number names a material of the library kept; one past it (a number of an
+  // earlier library that had more) names none.
+  void KeepFaceMaterialsWithin() {
+    const int count = static_cast<int>(model->materials.size());
+    ChargeImportWork(withMaterial.size());
+    for (PMface* f : withMaterial)
+      if (f->material >= count) f->material = -1;
+  }
+
   void Finish(ImportProgress* progress) {
+    KeepFaceMaterialsWithin();
     if (hasUv && model->materials.empty()) {
       bool anyWithout = false;
       for (PMobject* o : made) {
@@ -345,6 +409,7 @@ int LoaderOBJ::Read(TextCursor& in, ImportProgress* progress) {
   int status = 0;
   try {
     status = reader.Read(in, progress);
+    reader.EndGroup();
     reader.KeepCurrentLibrary(status == 0);
   } catch (...) {
     reader.KeepCurrentLibrary(false);

@@ -37,3 +37,10 @@ bool ImportProgress::UpdatePercent(int percent) {
 void ImportProgress::Building() { window_->SetText(LoadResString(133)); }
 
 std::wstring AnsiName(const std::string& bytes) { return MultiByteToWide(932, bytes); }
+
+std::wstring QuotedInMessage(const std::wstring& text, std::size_t most) {
+  if (text.size() <= most || most < 8) return text;
+  const std::size_t tail = most / 3;
+  const std::size_t head = most - tail - 1;
+  return text.substr(0, head) + L"\u2026" + text.substr(text.size() - tail);
+}

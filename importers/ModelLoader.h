@@ -53,3 +53,8 @@ class ImportProgress {
 
 // A name stored in a model file in the system ANSI code page (932), as text.
 std::wstring AnsiName(const std::string& bytes);
+
+// Text of a model file quoted in a message: whole up to `most` characters, else its beginning and
+// its end around an ellipsis, so that what a file names cannot fill the screen (or megabytes of a
+// message box).
+std::wstring QuotedInMessage(const std::wstring& text, std::size_t most = 240);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cwctype>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 
@@ -33,6 +34,21 @@ namespace {
 std::wstring Lower(std::wstring s) {
   for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
   return s;
+}
+
+// The model file's path anchored in the working folder when it is relative. The loaders join
+// what the file names (libraries, textures, linked models) to the model's folder, and a library
+// passes on names already joined to its own: a relative folder would be joined twice.
+std::wstring AnchoredModelPath(const std::wstring& path) {
+  if (path.empty() || CMyFilePath::IsAbsolutePath(path)) return path;
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) return path;
+  std::wstring folder = Utf8ToWide(cwd.string());
+  // A working folder whose name is not text stays implied: the path opens from it as it is.
+  if (WideToUtf8(folder) != cwd.string()) return path;
+  if (folder.empty() || folder.back() != L'/') folder += L'/';
+  return folder + path;
 }
 
 }  // namespace
@@ -156,7 +172,8 @@ int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* do
   return status;
 }
 
-ModelReadResult ReadModelFile(const std::wstring& path) {
+ModelReadResult ReadModelFile(const std::wstring& named) {
+  const std::wstring path = AnchoredModelPath(named);
   ModelReadResult result;
   if (!CMyFilePath::FileExists(path)) {
     result.message = LoadResString(195);
@@ -186,7 +203,9 @@ ModelReadResult ReadModelFile(const std::wstring& path) {
     result.message = LoadResString(113);
     return result;
   }
-  const std::uint64_t facesRead = static_cast<std::uint64_t>(doc->model->CountFaces(false));
+  // The faces the file held: those read, and those the loader did not make because the clean-up
+  // would have removed them.
+  const std::uint64_t facesRead = static_cast<std::uint64_t>(doc->model->CountFaces(false)) + budget->facesNotMade();
   try {
     // Cleaning up and welding a large model takes seconds after the loader's progress ended.
     WaitCursor wait;

@@ -50,7 +50,7 @@ struct ModelReadResult {
 // of its own sizes), else a new one of the road's sizes; the file at `path` is noted in it as the
 // first model file whose size its counts follow. When a count of it runs out, whatever
 // the loader returned, the result is -1 with the refusal in `message` (ImportRefusalMessage, or
-// for corners bounded by the faces made the generic message and ImportCornersRefusalLine), the
+// for a count bounded by the faces held the generic message and ImportPerFaceRefusalLine), the
 // count in `exhausted` (when given), and the refusal on the console line.
 int RunImportLoader(ModelLoaderEntry loader, const std::wstring& path, PMdoc* doc, bool waitCursor, std::wstring& message,
                     std::optional<ImportCount>* exhausted = nullptr);
@@ -62,7 +62,7 @@ std::wstring ImportRefusalMessage(ImportCount c, std::uint64_t size, std::uint64
 
 // Reads the model file at `path` into a new document and cleans its model up by kind. The new
 // document's model starts with the default-material colour of display-colour entry 0 and the
-// path as its imported model path. Nothing outside the new document changes; running out of
+// path as its imported model path (a relative path anchored in the working folder first). Nothing outside the new document changes; running out of
 // memory while reading or cleaning up is a failure with the generic message. The loader and the
 // clean-up share one import budget (a caller's, else one of the road's sizes): a count that runs
 // out in either refuses the import as RunImportLoader does.

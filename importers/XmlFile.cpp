@@ -134,6 +134,7 @@ bool ResolvedXmlText(const tinyxml2::XMLElement* e, std::string& text) {
     std::string_view name;
     char c;
   } kPredefined[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+  text.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size();) {
     if (raw[i] != '&') {
       text.push_back(raw[i++]);

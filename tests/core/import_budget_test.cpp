@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -114,11 +115,13 @@ TEST(ImportBudget, HeldBytesAreGivenBackWhenTheHolderGoes) {
 }
 
 TEST(ImportBudget, TheRoadsSizesAreThoseOfARealModel) {
-  // (The sizes alone: on the road the corners follow the faces held as well.)
+  // (The sizes alone: on the road the counts that follow the faces held do so as well.)
   const ImportBudget b(kImportBudgetSizes, false);
   EXPECT_EQ(b.size(ImportCount::Faces), 1'000'000u);
-  EXPECT_EQ(b.size(ImportCount::Corners), 4'000'000u);
-  EXPECT_EQ(b.size(ImportCount::Vertices), 3'000'000u);
+  // A million faces of eight corners, each its own vertex, in as many objects.
+  EXPECT_EQ(b.size(ImportCount::Corners), 8'000'000u);
+  EXPECT_EQ(b.size(ImportCount::Vertices), 8'000'000u);
+  EXPECT_EQ(b.size(ImportCount::Objects), 1'000'000u);
   // A library of a hundred thousand colour swatches still reads.
   EXPECT_GE(b.size(ImportCount::Materials), 100'001u);
   // The largest pictures kept whole fit, two of them.
@@ -171,13 +174,13 @@ TEST(ImportBudget, TheInflatedBytesFollowTheFilesAndReachTheirBoundExactly) {
 // What a model is made of is bounded by the sizes of a real model alone: a small file that repeats
 // what it holds (instancing a part) may make as much as a large one that lists it all, since no
 // count tied to the file's size tells the one from an attack.
-TEST(ImportBudget, FacesCornersAndVerticesHaveTheirSizesWhateverTheFiles) {
-  for (ImportCount c : {ImportCount::Faces, ImportCount::Corners, ImportCount::Vertices}) {
+TEST(ImportBudget, FacesCornersVerticesAndObjectsHaveTheirSizesWhateverTheFiles) {
+  for (ImportCount c : {ImportCount::Faces, ImportCount::Corners, ImportCount::Vertices, ImportCount::Objects}) {
     SCOPED_TRACE(ImportCountName(c));
     EXPECT_EQ(ImportInputScaleOf(c), nullptr);
     ImportBudget b;
     b.NoteInputFile(1, 2, 150'831);  // a COLLADA building of 200 instances of one part
-    // (With as many faces held as a model may have, the faces do not bound the corners either.)
+    // (With as many faces held as a model may have, the faces do not bound the others either.)
     if (c != ImportCount::Faces) b.Charge(ImportCount::Faces, kImportBudgetSizes.faces);
     EXPECT_EQ(b.size(c), kImportBudgetSizes.Of(c));
     EXPECT_FALSE(b.LimitedByInput(c));
@@ -206,13 +209,14 @@ TEST(ImportBudget, EachFileCountsOnceAndTheBoundsOnlyGrow) {
 TEST(ImportBudget, CountsOutsideTheFilesBoundAndABudgetNotFollowingThemKeepTheirSizes) {
   ImportBudget follows;
   follows.NoteInputFile(1, 1, 10);
-  for (ImportCount c : {ImportCount::Objects, ImportCount::TextBytes, ImportCount::TexturePixels, ImportCount::Materials}) {
+  for (ImportCount c : {ImportCount::TexturePixels, ImportCount::Materials}) {
     EXPECT_EQ(ImportInputScaleOf(c), nullptr);
     EXPECT_EQ(follows.size(c), kImportBudgetSizes.Of(c));
   }
   ImportBudget fixed(kImportBudgetSizes, false);
   fixed.NoteInputFile(1, 1, 10);
   EXPECT_EQ(fixed.size(ImportCount::InflatedBytes), std::uint64_t{512} << 20);
+  EXPECT_EQ(fixed.size(ImportCount::TextBytes), std::uint64_t{512} << 20);
   EXPECT_EQ(follows.size(ImportCount::InflatedBytes), (std::uint64_t{16} << 20) + 1280);
   // A smaller size of the count's own holds under the bound.
   ImportBudget small(kSmall);
@@ -268,10 +272,46 @@ TEST(ImportBudget, TheWorkAllowanceGrowsWithWhatWasReadAndKept) {
   // A face made later gives more room.
   b.Charge(ImportCount::Faces, 1);
   EXPECT_TRUE(TryChargeImportWork(w.perFace));
-  // Faces given back take theirs away: the work done stays charged.
+  // Faces given back take theirs away, but never what the work done has spent: that stays.
   b.Release(ImportCount::Faces, 4);
-  EXPECT_EQ(b.size(ImportCount::Work), allowance + w.perFace - 4 * w.perFace);
+  EXPECT_EQ(b.size(ImportCount::Work), allowance + w.perFace);
   EXPECT_FALSE(TryChargeImportWork(1));
+  // Room not spent goes with them.
+  b.Charge(ImportCount::Faces, 10);
+  EXPECT_TRUE(TryChargeImportWork(w.perFace));
+  b.Release(ImportCount::Faces, 10);
+  EXPECT_EQ(b.size(ImportCount::Work), allowance + 2 * w.perFace);
+  EXPECT_FALSE(TryChargeImportWork(1));
+}
+
+// A scratch face read and given back pays for the work of reading it, and nothing more: faces a
+// loader reads and throws away by the thousand cannot grow the work the rest of the file may do.
+TEST(ImportBudget, ScratchFacesPayForTheirOwnWorkOnly) {
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.work = 1'000;
+  ImportBudget b(sizes);
+  ImportBudgetScope scope(b);
+  const std::uint64_t perFace = kImportWorkAllowance.perFace;
+  for (int i = 0; i < 1000; ++i) {
+    b.Charge(ImportCount::Faces, 1);
+    ChargeImportWork(perFace / 10);
+    b.Release(ImportCount::Faces, 1);
+  }
+  EXPECT_EQ(b.used(ImportCount::Faces), 0u);
+  EXPECT_EQ(b.size(ImportCount::Work), b.used(ImportCount::Work));
+  EXPECT_FALSE(TryChargeImportWork(1));
+}
+
+// An object costs its work as it is charged: a hundred thousand of them fit the floor of the
+// work, a million of one face each do not fit what their faces allow.
+TEST(ImportBudget, ObjectsChargeTheirWork) {
+  ImportBudget b;
+  ImportBudgetScope scope(b);
+  ChargeImportObjects(3);
+  EXPECT_EQ(b.used(ImportCount::Objects), 3u);
+  EXPECT_EQ(b.used(ImportCount::Work), 3 * kImportObjectWork);
+  EXPECT_LE(100'000 * kImportObjectWork, kImportBudgetSizes.work);
+  EXPECT_GT(1'000'000 * kImportObjectWork, kImportBudgetSizes.work + 1'000'000 * kImportWorkAllowance.perFace);
 }
 
 TEST(ImportBudget, WorkOutsideAnImportIsNotCharged) {
@@ -288,7 +328,7 @@ namespace {
 // is reached exactly, the refusal says it is the faces' bound, and a budget that does not follow
 // what it reads keeps the size alone.
 TEST(ImportBudget, CornersFollowTheFacesHeld) {
-  const ImportCornersPerFace& k = kImportCornersPerFace;
+  const ImportPerFace& k = kImportCornersPerFace;
   ImportBudget b;
   EXPECT_EQ(b.size(ImportCount::Corners), k.floor);
   EXPECT_TRUE(b.LimitedByFaces(ImportCount::Corners));
@@ -315,6 +355,7 @@ TEST(ImportBudget, CornersFollowTheFacesHeld) {
 
   ImportBudget fixed(kImportBudgetSizes, false);
   EXPECT_EQ(fixed.size(ImportCount::Corners), kImportBudgetSizes.corners);
+  EXPECT_FALSE(fixed.LimitedByFaces(ImportCount::Corners));
   // A budget of other sizes follows its own floor and corners a face.
   ImportBudgetSizes small = kImportBudgetSizes;
   small.cornersPerFace = {1'000, 3};
@@ -323,6 +364,79 @@ TEST(ImportBudget, CornersFollowTheFacesHeld) {
   EXPECT_EQ(smaller.size(ImportCount::Corners), 1'030u);
   // The other counts' refusals keep their words.
   EXPECT_EQ(b.RefusalLine(ImportCount::Faces), ImportBudgetRefusalLine(ImportCount::Faces, kImportBudgetSizes.faces));
+}
+
+// The vertices, objects and copied names follow the faces held as the corners do, each from a
+// floor of its own: a model keeps as many of them as its faces allow, in any layout, up to the
+// sizes a million faces reach. The refusal names the count and the faces it was bounded by.
+TEST(ImportBudget, VerticesObjectsAndNamesFollowTheFacesHeld) {
+  const struct {
+    ImportCount count;
+    ImportPerFace perFace;
+    const wchar_t* words;
+  } cases[] = {
+      {ImportCount::Vertices, kImportVerticesPerFace, L"頂点の数"},
+      {ImportCount::Objects, kImportObjectsPerFace, L"オブジェクトの数"},
+      {ImportCount::NameBytes, kImportNameBytesPerFace, L"オブジェクト名"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ImportCountName(c.count));
+    ImportBudget b;
+    EXPECT_EQ(b.size(c.count), c.perFace.floor);
+    b.Charge(ImportCount::Faces, 600'000);
+    const std::uint64_t bound = std::min(c.perFace.floor + c.perFace.perFace * 600'000, kImportBudgetSizes.Of(c.count));
+    EXPECT_EQ(b.size(c.count), bound);
+    b.Charge(c.count, bound);
+    EXPECT_FALSE(b.TryCharge(c.count, 1));
+    const std::wstring line = b.RefusalLine(c.count);
+    EXPECT_EQ(line, b.LimitedByFaces(c.count) ? ImportPerFaceRefusalLine(c.count, bound, 600'000)
+                                                : ImportBudgetRefusalLine(c.count, bound));
+    EXPECT_NE(line.find(c.words), std::wstring::npos);
+    // A million faces reach the count's size.
+    ImportBudget million;
+    million.Charge(ImportCount::Faces, 1'000'000);
+    EXPECT_EQ(million.size(c.count), kImportBudgetSizes.Of(c.count));
+  }
+  // A polygon soup of 600,000 polygons of six corners on their own vertices fits.
+  ImportBudget soup;
+  soup.Charge(ImportCount::Faces, 600'000);
+  EXPECT_TRUE(soup.TryCharge(ImportCount::Vertices, 3'600'000));
+  EXPECT_TRUE(soup.TryCharge(ImportCount::Corners, 3'600'000));
+  const std::wstring objects = ImportPerFaceRefusalLine(ImportCount::Objects, 10'001, 1);
+  EXPECT_NE(objects.find(L"面の数 (1)"), std::wstring::npos);
+  EXPECT_NE(objects.find(L"10,001"), std::wstring::npos);
+  EXPECT_NE(ImportPerFaceConsoleText(ImportCount::Objects, 10'001, 1).find("objects pass the import budget of 10001 for 1 faces"),
+            std::string::npos);
+}
+
+// The text held may pass its size by sixteen bytes for each byte of the model files read, and the
+// refusal says it was the files' bound.
+TEST(ImportBudget, TheTextHeldFollowsTheFiles) {
+  ImportBudget b;
+  EXPECT_EQ(b.size(ImportCount::TextBytes), kImportBudgetSizes.textBytes);
+  EXPECT_FALSE(b.LimitedByInput(ImportCount::TextBytes));
+  b.NoteInputFile(1, 2, 73'591'783);  // a KML collection of 100,000 placemarks
+  const std::uint64_t bound = kImportBudgetSizes.textBytes + 16 * 73'591'783ull;
+  EXPECT_EQ(b.size(ImportCount::TextBytes), bound);
+  EXPECT_TRUE(b.LimitedByInput(ImportCount::TextBytes));
+  b.Charge(ImportCount::TextBytes, bound);
+  EXPECT_FALSE(b.TryCharge(ImportCount::TextBytes, 1));
+  EXPECT_EQ(b.RefusalLine(ImportCount::TextBytes), ImportBudgetRefusalLine(ImportCount::TextBytes, bound, 73'591'783));
+}
+
+// What a loader did not make because the clean-up would remove it is tallied for the clean-up's
+// report, outside any count.
+TEST(ImportBudget, WhatWasNotMadeIsTallied) {
+  ImportBudget b(kSmall);
+  {
+    ImportBudgetScope scope(b);
+    NoteImportNotMade(3, 1);
+    NoteImportNotMade(2, 0);
+  }
+  NoteImportNotMade(100, 100);  // outside an import: nothing
+  EXPECT_EQ(b.facesNotMade(), 5u);
+  EXPECT_EQ(b.objectsNotMade(), 1u);
+  EXPECT_EQ(b.used(ImportCount::Faces), 0u);
 }
 
 }  // namespace

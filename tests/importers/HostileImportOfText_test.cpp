@@ -138,8 +138,10 @@ const HostileCase kCases[] = {
      [](const Outcome& o) { return ObjectNamed(o, std::wstring(std::size_t{1} << 20, L'N')); }},
     {"DxfLayerNameOf1MBPastTheTextHeld",
      [](const fs::path& f) {
-       return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{1} << 20, 2)),
-                   With(&ImportBudgetSizes::textBytes, std::uint64_t{1} << 20));
+       // (The text held bounded by its size alone, whatever the file's.)
+       ImportBudgetSizes sizes = With(&ImportBudgetSizes::textBytes, std::uint64_t{1} << 20);
+       sizes.textBytesPerInputByte = 0;
+       return Read(tvtest::WriteFile(f / "long.dxf", DxfLongLayerName(std::size_t{1} << 20, 2)), sizes);
      },
      Refused(ImportCount::TextBytes, std::uint64_t{1} << 20)},
     {"DxfRunOfAMillionLoneCarriageReturns",

@@ -144,6 +144,7 @@ Outcome ReadWithin(const fs::path& path, ScopedUiRecorder& ui, ImportCount count
     case ImportCount::TexturePixels: sizes.texturePixels = size; break;
     case ImportCount::Materials: sizes.materials = size; break;
     case ImportCount::Work: sizes.work = size; break;
+    case ImportCount::NameBytes: sizes.nameBytes = size; break;
   }
   ImportBudget budget(sizes, false);
   ImportBudgetScope scope(budget);
@@ -173,9 +174,23 @@ std::uint64_t kLastArchiveBytes = 0;
 const HostileCase kCases[] = {
     // COLLADA: every count is charged before the geometry of a template is built, and the scene's
     // copies before they are instanced.
-    {"DaeOneObjectMoreThanTheBudgetByInstancing",
-     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "objects.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(10001))); },
-     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
+    // Past a fixed bound of objects, the instances are refused as they are counted.
+    {"DaeOneObjectMoreThanAFixedBudgetByInstancing",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       Save(f / "objects.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(10001)));
+       return ReadWithin(f / "objects.dae", ui, ImportCount::Objects, 10000);
+     },
+     OverBudget(ImportCount::Objects, 10000)},
+    // On the road the objects follow the faces: as many objects as faces are read.
+    {"Dae10001InstancesOfOneTriangleAreBuilt",
+     [](const fs::path& f, ScopedUiRecorder&) {
+       Save(f / "objects.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(10001)));
+       return RoadLoader(f / "objects.dae");
+     },
+     [](const Outcome& o) -> std::string {
+       if (!o.imported) return "refused: " + WideToUtf8(o.message);
+       return o.doc->model->objects.size() == 10001 && Faces(o) == 10001 ? "" : std::to_string(o.doc->model->objects.size()) + " objects";
+     }},
     {"DaeAsManyObjectsAsTheBudgetAreBuilt",
      [](const fs::path& f, ScopedUiRecorder&) {
        Save(f / "objects.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(10000)));
@@ -187,21 +202,22 @@ const HostileCase kCases[] = {
        if (!o.imported) return "refused";
        return o.doc->model->objects.size() == 10000 && Faces(o) == 10000 ? "" : std::to_string(o.doc->model->objects.size()) + " objects";
      }},
+    // The geometries are objects while they are read: past what their faces allow, refused.
     {"Dae12000EmptyGeometries",
      [](const fs::path& f, ScopedUiRecorder& ui) {
        return ReadFile(f, ui, "empty.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(1, "0 1 2"), tvtest::DaeInstances(1), "",
                                                           tvtest::Repeated("<geometry/>", 12000)));
      },
-     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
+     Refused(LoadResString(113) + L"\n" + ImportPerFaceRefusalLine(ImportCount::Objects, kImportObjectsPerFace.floor + 1, 1))},
     {"Dae2000EmptyTrianglesEachRereadingTenThousandPositions",
      [](const fs::path& f, ScopedUiRecorder& ui) {
-       // Each element's positions are charged before they are made: refused at the 31st element
-       // (the road's budget refuses the 301st the same way).
+       // The elements of one geometry share its positions: read once (the 300,000 vertices of a
+       // fixed bound are never reached), the model holds no face.
        Save(f / "reread.dae", tvtest::DaeWith(tvtest::DaeCircle(10000), tvtest::Repeated("<triangles count=\"0\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/></triangles>", 2000),
                                               tvtest::DaeInstances(1)));
        return ReadWithin(f / "reread.dae", ui, ImportCount::Vertices, 300000);
      },
-     OverBudget(ImportCount::Vertices, 300000)},
+     Refused(LoadResString(113))},
     {"Dae20000TrianglesElementsOfOneTriangle",
      [](const fs::path& f, ScopedUiRecorder& ui) {
        return ReadFile(f, ui, "many.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::Repeated(tvtest::DaeTriangles(1, "0 1 2"), 20000), tvtest::DaeInstances(1)));
@@ -247,6 +263,8 @@ const HostileCase kCases[] = {
      Refused(kMsgModelOutOfRange)},
     // KMZ feeding COLLADA: what the model declares is charged before it is built, what the archive
     // inflates as it is inflated.
+    // The model declares more faces than a model may have, over the indices of one triangle: no
+    // face is made ahead of its corners, and the one triangle is read.
     {"KmzModelDeclaringMoreFacesThanTheBudget",
      [](const fs::path& f, ScopedUiRecorder& ui) {
        tvtest::WriteArchive(f / "m.kmz", "zip",
@@ -254,7 +272,7 @@ const HostileCase kCases[] = {
                              {"model.dae", tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaePolylist(100000000, tvtest::Repeated("3 ", 1000001), "0 1 2"), tvtest::DaeInstances(1))}});
        return Read(f / "m.kmz", ui);
      },
-     OverBudget(ImportCount::Faces, RoadSize(ImportCount::Faces))},
+     ImportedWithFaces(1)},
     {"KmzOfZerosInflatingToTenMegabytesOfIndices",
      [](const fs::path& f, ScopedUiRecorder& ui) {
        tvtest::WriteArchive(f / "m.kmz", "zip",
@@ -299,15 +317,36 @@ const HostileCase kCases[] = {
        return ReadWithin(f / "m.mqoz", ui, ImportCount::InflatedBytes, 2 << 20);
      },
      OverBudget(ImportCount::InflatedBytes, 2 << 20)},
+    // 2,000,000 faces in 10^6 objects: past the faces a model may have, refused as counted.
     {"DaeInstancesTenWaysSixLevels",
      [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(6, 10)); },
-     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
+     OverBudget(ImportCount::Faces, RoadSize(ImportCount::Faces))},
+    // 200,000 faces in 10^5 objects are a model's (bench_import_hostile reads them); past a fixed
+    // bound of faces they are refused as counted, before any object is made.
     {"DaeInstancesTenWaysFiveLevels",
-     [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(5, 10)); },
-     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       Save(f / "fan.dae", tvtest::DaeFanOut(5, 10));
+       return ReadWithin(f / "fan.dae", ui, ImportCount::Faces, 150000);
+     },
+     OverBudget(ImportCount::Faces, 150000)},
+    // 10^6 objects of one triangle each: as many objects as faces, but each costs more than its
+    // face allows the import; refused as counted, naming the work.
+    {"DaeInstancesOfOneTriangleTenWaysSixLevels",
+     [](const fs::path& f, ScopedUiRecorder& ui) {
+       std::string fan = tvtest::DaeFanOut(6, 10);
+       for (const auto& [two, one] : {std::pair<std::string, std::string>{"<triangles count=\"2\">", "<triangles count=\"1\">"},
+                                      {"<p>0 1 2 1 3 2</p>", "<p>0 1 2</p>"}})
+         fan.replace(fan.find(two), two.size(), one);
+       return ReadFile(f, ui, "fan.dae", fan);
+     },
+     [](const Outcome& o) -> std::string {
+       if (o.imported) return "imported";
+       const std::wstring head = LoadResString(113) + L"\n" + ImportBudgetRefusalLine(ImportCount::Work, 0).substr(0, 20);
+       return o.message.rfind(head, 0) == 0 ? "" : "refused with another message: " + WideToUtf8(o.message);
+     }},
     {"DaeInstancesTenWaysTwentyLevels",  // 10^20 instances: the counts saturate
      [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(20, 10)); },
-     OverBudget(ImportCount::Objects, RoadSize(ImportCount::Objects))},
+     OverBudget(ImportCount::Faces, RoadSize(ImportCount::Faces))},
     {"DaeInstancesTenWaysThreeLevelsAreBuilt",
      [](const fs::path& f, ScopedUiRecorder& ui) { return ReadFile(f, ui, "fan.dae", tvtest::DaeFanOut(3, 10)); },
      ImportedWithFaces(2000)},

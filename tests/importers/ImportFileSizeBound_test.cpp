@@ -62,10 +62,16 @@ std::string DaeInstancedPart(int n, int instances) {
 }
 
 // One geometry of `faces` faces of one corner each (a polylist whose counts are all 1),
-// instanced `instances` times: faces repeated, each costing a record, from a few bytes.
+// instanced `instances` times: faces that cannot be faces, from a few bytes.
 std::string DaeOneCornerFacesInstanced(int faces, int instances) {
   return tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaePolylist(faces, tvtest::Repeated("1 ", faces), tvtest::Repeated("0 ", faces)),
                          tvtest::DaeInstances(instances));
+}
+
+// One geometry of `faces` copies of one triangle, instanced `instances` times: faces repeated,
+// each costing its records, from a few bytes.
+std::string DaeTrianglesInstanced(int faces, int instances) {
+  return tvtest::DaeWith(tvtest::kDaeTriangle, tvtest::DaeTriangles(faces, tvtest::Repeated("0 1 2 ", faces)), tvtest::DaeInstances(instances));
 }
 
 // `elements` empty triangles elements, each reading the geometry's `positions` positions again.
@@ -170,18 +176,19 @@ TEST_F(ImportFileSizeBound, WhatAFileRepeatsIsBoundByTheSizesOfARealModel) {
     std::string bytes;
     std::wstring refusal;  // empty: built
   } cases[] = {
-      {"2,000 faces of one corner instanced 7 times: 14,000 faces", "faces7.dae", DaeOneCornerFacesInstanced(2000, 7), L""},
-      {"the same instanced 51 times: past 100,000 faces", "faces51.dae", DaeOneCornerFacesInstanced(2000, 51),
+      {"2,000 triangles instanced 7 times: 14,000 faces", "faces7.dae", DaeTrianglesInstanced(2000, 7), L""},
+      {"the same instanced 51 times: past 100,000 faces", "faces51.dae", DaeTrianglesInstanced(2000, 51),
        ImportRefusalMessage(ImportCount::Faces, kTenth.faces)},
+      // Faces of one corner cannot be faces: none is made, whatever the instances.
+      {"2,000 faces of one corner instanced 51 times", "corner51.dae", DaeOneCornerFacesInstanced(2000, 51), L""},
       {"a ring of 400 corners instanced 87 times: 34,800 corners", "ring87.dae",
        tvtest::DaeWith(tvtest::DaeCircle(400), tvtest::DaeRing(400, 400), tvtest::DaeInstances(87)), L""},
       {"the same instanced 120 times: 48,000 corners in 120 faces", "ring120.dae",
        tvtest::DaeWith(tvtest::DaeCircle(400), tvtest::DaeRing(400, 400), tvtest::DaeInstances(120)),
        LoadResString(113) + L"\n" + ImportCornersRefusalLine(kTenth.cornersPerFace.floor + 120 * kTenth.cornersPerFace.perFace, 120)},
       {"1,000 positions read by 40 elements", "reread40.dae", DaePositionsReread(1000, 40), L""},
-      // 200,000 vertices that no face uses: the work of making and taking them away runs out.
-      {"the same read by 200 elements", "reread200.dae", reread200,
-       ImportRefusalMessage(ImportCount::Work, kTenth.work + kImportWorkAllowance.perInputByte * reread200.size())},
+      // The elements of one geometry share its positions: read once, whatever their number.
+      {"the same read by 200 elements", "reread200.dae", reread200, L""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);

@@ -188,7 +188,8 @@ TEST_F(Tds, MalformedFiles) {
       {"face on points that do not exist", File(Object("Box", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
                                                                   Faces({{0, 1, 2}, {0, 1, 9}, {5, 6, 7}}, Group("M", {2, 1})))) +
                                                "", 0, 1},
-      {"point count above the points present", pointsTooMany, 0, 1},
+      // The one point read stays; the face on it three times is none.
+      {"point count above the points present", pointsTooMany, 0, 0},
       {"garbage after the last chunk", File(Object("Box", Quad())) + "\x01\x02\x03", 0, 2},
   };
   for (const Case& c : cases) {

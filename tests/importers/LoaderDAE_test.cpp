@@ -70,7 +70,8 @@ class LoaderDAETest : public ::testing::Test {
 TEST_F(LoaderDAETest, AxesTextureCoordinatesAndBackSides) {
   Dae d;
   // Triangle 0 1 2, the same reversed (dropped, whatever corner it starts at), the same again
-  // in the same orientation (kept), and one on a missing vertex (its corners that exist stay).
+  // in the same orientation (kept), and one on a missing vertex (its two corners that exist make
+  // no face: the clean-up would remove it).
   d.geometries = Geometry("g", "1 2 3 4 5 6 7 8 9 0 0 1",
                           Triangles("g", "m", 5, "0 0 1 1 2 2  1 1 0 0 2 2  0 0 1 1 2 3  2 0 1 1 0 2  0 0 1 1 9 2"));
   d.scene = NodeXml("n", Instance("g"));
@@ -78,11 +79,10 @@ TEST_F(LoaderDAETest, AxesTextureCoordinatesAndBackSides) {
   ASSERT_EQ(model().objects.size(), 1u);
   const PMobject* o = model().objects[0];
   EXPECT_EQ(o->name, L"g");
-  ASSERT_EQ(o->faces.size(), 3u);
+  ASSERT_EQ(o->faces.size(), 2u);
   EXPECT_EQ(Corners(o->faces[0]), "(2,3,1)(5,6,4)(8,9,7)");
   EXPECT_EQ(Uvs(o->faces[0]), "(0,1)(1,1)(1,0)");
   EXPECT_EQ(Uvs(o->faces[1]), "(0,1)(1,1)(0,0)");
-  EXPECT_EQ(o->faces[2]->corners.size(), 2u);
   EXPECT_TRUE(tvtest::CornersInOwnObject(model()));
   ASSERT_EQ(model().materials.size(), 1u);  // made from the element's material name
   EXPECT_EQ(model().materials[0]->name, L"m");
@@ -97,9 +97,9 @@ TEST_F(LoaderDAETest, BackColorAndPolylists) {
   d.scene = NodeXml("n", Instance("g"));
   ASSERT_EQ(Load(d.Text()), 0);
   const PMobject* o = model().objects[0];
-  ASSERT_EQ(o->faces.size(), 2u);
+  // The second polygon's -1 names no vertex: its two corners make no face.
+  ASSERT_EQ(o->faces.size(), 1u);
   EXPECT_EQ(o->faces[0]->corners.size(), 4u);
-  EXPECT_EQ(o->faces[1]->corners.size(), 2u);  // -1 names no vertex
 }
 
 TEST_F(LoaderDAETest, MaterialsByEffectIdThenNameWithTextures) {
@@ -206,7 +206,9 @@ TEST_F(LoaderDAETest, InstancesAreCountedBeforeAnyIsBuilt) {
   } cases[] = {
       {"a library node shared by every branch: 3 x 3", fan("a", 3, "b") + fan("b", 3, "c") + NodeXml("c", Instance("g")),
        NodeXml("s", "<instance_node url=\"#a\"/>"), two, 9},
-      {"224 x 224 instances, more than a document holds", fan("a", 224, "b") + fan("b", 224, "c") + NodeXml("c", Instance("g")),
+      {"224 x 224 instances: as many objects as their faces allow", fan("a", 224, "b") + fan("b", 224, "c") + NodeXml("c", Instance("g")),
+       NodeXml("s", "<instance_node url=\"#a\"/>"), two, 224 * 224},
+      {"1,000 x 1,000 instances, more faces than a model holds", fan("a", 1000, "b") + fan("b", 1000, "c") + NodeXml("c", Instance("g")),
        NodeXml("s", "<instance_node url=\"#a\"/>"), two, 0},
       {"1,000 instances of 1,001 faces", "", NodeXml("s", thousandOne),
        Geometry("big", kSquare, Triangles("big", "m", 1001, faces, false)), 0},
@@ -262,12 +264,11 @@ TEST_F(LoaderDAETest, ShortAndHugeNumbersAreBounded) {
                               "<vcount>2000000000</vcount><p>0 1 2 3</p></polylist>");
   d.scene = NodeXml("n", "<matrix>1 2 3</matrix>" + Instance("g"));
   ASSERT_EQ(Load(d.Text()), 0);
+  // The offsets that name no number give corners of no face: no face is made of them.
   const PMobject* o = model().objects[0];
-  ASSERT_EQ(o->faces.size(), 4u);
+  ASSERT_EQ(o->faces.size(), 2u);
   EXPECT_EQ(o->faces[0]->corners.size(), 3u);
-  EXPECT_EQ(o->faces[1]->corners.size(), 0u);
-  EXPECT_EQ(o->faces[2]->corners.size(), 0u);
-  EXPECT_EQ(o->faces[3]->corners.size(), 4u);
+  EXPECT_EQ(o->faces[1]->corners.size(), 4u);
 }
 
 class LoaderKMLTest : public LoaderDAETest {

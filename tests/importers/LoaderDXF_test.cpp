@@ -276,10 +276,15 @@ TEST_F(LoaderDXFTest, GridMergingMatchesTheListSearch) {
     const PMobject* g = Object(L"G");
     ASSERT_TRUE(g);
     ASSERT_EQ(g->vertices.size(), list.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const PMvertex* v = g->faces[i / 3]->corners[i % 3]->vertex;
-      EXPECT_EQ(v, g->vertices[chosen[i]]) << i;
+    // A face whose corners came to lie on fewer than three vertices is not made.
+    std::size_t face = 0;
+    for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
+      if (chosen[i] == chosen[i + 1] || chosen[i + 1] == chosen[i + 2] || chosen[i + 2] == chosen[i]) continue;
+      ASSERT_LT(face, g->faces.size());
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(g->faces[face]->corners[k]->vertex, g->vertices[chosen[i + k]]) << i + k;
+      ++face;
     }
+    EXPECT_EQ(face, g->faces.size());
   }
 }
 
@@ -334,13 +339,19 @@ TEST(LoaderDXF, MalformedFiles) {
   } cases[] = {
       {"", 0},
       {"0", 0},                                   // a code without its value
-      {"0\n3DFACE\n10", 1},                       // cut inside the entity: the face as read so far
-      {"0\n3DFACE\n10\n1\n", 1},                  // the end of the file ends the entity
-      {"0\n3DFACE\n10\nabc\n20\n1e999\n30\n-\n", 1},
+      // Cut inside the entity: the face as read so far, whose corners lie at one place here or
+      // on two points (no face: the clean-up would remove it) ...
+      {"0\n3DFACE\n10", 0},
+      {"0\n3DFACE\n10\n1\n", 0},                  // the end of the file ends the entity
+      {"0\n3DFACE\n10\nabc\n20\n1e999\n30\n-\n", 0},
+      // ... and on three points here.
+      {"0\n3DFACE\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1", 1},
       {"0\nVERTEX\n70\n128\n71\n1\n72\n2\n73\n3\n", 0},  // a face record before any vertex
-      {"0\nVERTEX\n70\n192\n0\nVERTEX\n70\n128\n71\n1\n72\n1\n73\n1\n", 1},
+      {"0\nVERTEX\n70\n192\n0\nVERTEX\n70\n128\n71\n1\n72\n1\n73\n1\n", 0},  // one vertex thrice
+      {"0\nVERTEX\n70\n192\n0\nVERTEX\n10\n1\n70\n192\n0\nVERTEX\n20\n1\n70\n192\n0\nVERTEX\n70\n128\n71\n1\n72\n2\n73\n3\n",
+       1},
       {"0\nVERTEX\n8\n" + std::string(5000, 'L') + "\n70\n192\n", 0},
-      {std::string("0\n3DFACE\n8\na\0b\n", 15), 1},
+      {std::string("0\n3DFACE\n8\na\0b\n", 15), 0},
       {"  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n  0\nEOF\n", 0},
   };
   for (const auto& c : cases) {

@@ -344,8 +344,9 @@ TEST_F(Lwo, MalformedFiles) {
       {"file ends inside a chunk", LwoForm("LWO2", tri).substr(0, 50), 1, -1},
       {"polygon list claiming more than it holds", lying, 1, -1},
       {"polygons before any points", LwoForm("LWO2", LwoFacePolygons({{0, 1, 2}}) + Ptag({{0, 0}})), 0, -1},
+      // (The polygon on one point three times is no face either.)
       {"vertex index beyond the points", LwoForm("LWO2", Layer("l") + LwoPoints({{0, 0, 0}}) +
-                                                             LwoFacePolygons({{0, 70000, 1}, {0, 0, 0}})), 0, 1},
+                                                             LwoFacePolygons({{0, 70000, 1}, {0, 0, 0}})), 0, 0},
       {"tag and polygon beyond their lists", LwoForm("LWO2", Tags({"A"}) + tri + Ptag({{0, 5}, {9, 0}})), 0, 1},
       {"sub-chunk longer than its surface", LwoForm("LWO2", Tags({"A"}) + tri +
                                                                LwoChunk("SURF", LwoS0("A") + LwoS0("") +

@@ -96,7 +96,9 @@ TEST_F(LoaderMQOTest, FaceLinesThatAreDroppedOrChecked) {
       {"3 V(0 1 2) M 0 1)\r\n", 0},
       {"3 V(0 1 2) UV(0 0 1 0 1 1\r\n", 1},  // UV group too short: not looked at
       {"-2 V( ) x y\r\n", 0},
-      {"2 V(0 1)\r\n", 1},             // degenerate faces are the clean-up's business
+      {"2 V(0 1)\r\n", 0},             // corners that cannot make a face make none
+      {"4 V(0 1 1 0)\r\n", 0},
+      {"4 V(0 1 0 2)\r\n", 1},         // the rest of degenerate faces is the clean-up's business
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Load(Square(c.face)), 0) << c.face;

@@ -156,14 +156,17 @@ TEST_F(LoaderOBJTest, ImplicitAndReplacedLibraries) {
   ASSERT_EQ(Load("v 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl first\nf 1 2 3\nmtllib second.mtl\nf 1 2 3\n"), 0);
   ASSERT_EQ(model().materials.size(), 1u);
   EXPECT_EQ(model().materials[0]->name, L"second");
-  // The face read under the deleted library no longer points at a material.
-  EXPECT_EQ(model().objects[0]->faces[0]->material, -1);
+  // The face read under the deleted library keeps its material number, which the library kept
+  // has (files joined from several exports name one library before each part); the face read
+  // after the new library, with no material named since, has none.
+  EXPECT_EQ(model().objects[0]->faces[0]->material, 0);
   EXPECT_EQ(model().objects[0]->faces[1]->material, -1);
 }
 
 TEST_F(LoaderOBJTest, LibrariesNamedAgainGiveTheSameMaterialsAsReadAfresh) {
   // Each library is read once; naming it again (by another name too) puts back the same list,
-  // and faces read under an earlier library lose their material as before.
+  // and faces read under an earlier library keep their material numbers where the library kept
+  // has them (none where it has fewer).
   tvtest::WriteFile(folder.path() / "a.mtl", "newmtl x\nKd 1 0 0\nnewmtl y\nnewmtl x\nKd 0 0 1\n");
   tvtest::WriteFile(folder.path() / "b.mtl", "newmtl y\nKd 0 1 0\n");
   ASSERT_EQ(Load("v 0 0 0\nv 1 0 0\nv 1 1 0\n"
@@ -180,7 +183,7 @@ TEST_F(LoaderOBJTest, LibrariesNamedAgainGiveTheSameMaterialsAsReadAfresh) {
   EXPECT_FLOAT_EQ(model().materials[2]->diffuse[2], 1.0f);
   std::vector<int> faces;
   for (const PMface* f : model().objects[0]->faces) faces.push_back(f->material);
-  EXPECT_EQ(faces, (std::vector<int>{-1, -1, -1, -1, -1, 0}));  // the first x of a.mtl wins
+  EXPECT_EQ(faces, (std::vector<int>{1, 0, 0, 1, -1, 0}));  // the first x of a.mtl wins
 }
 
 // A library is looked for when its materials are wanted: at a "usemtl", or at the end for the
@@ -198,7 +201,7 @@ TEST_F(LoaderOBJTest, LibrariesAreReadOnlyWhenTheirMaterialsAreWanted) {
     bool bReadToo;  // whether b.mtl was read
   } cases[] = {
       {"the last named stays", "mtllib b.mtl\nmtllib a.mtl\n" + triangle + "usemtl x\nf 1 2 3\n", {L"x"}, {0}, false},
-      {"one used, another named last", "mtllib b.mtl\nusemtl y\n" + triangle + "f 1 2 3\nmtllib a.mtl\n", {L"x"}, {-1}, true},
+      {"one used, another named last", "mtllib b.mtl\nusemtl y\n" + triangle + "f 1 2 3\nmtllib a.mtl\n", {L"x"}, {0}, true},
       {"named last and never used", triangle + "f 1 2 3\nmtllib a.mtl\nmtllib b.mtl\n", {L"y"}, {-1}, true},
       {"missing, then used", "mtllib gone.mtl\nusemtl x\n" + triangle + "f 1 2 3\n", {}, {-1}, false},
       {"missing last", "mtllib a.mtl\nusemtl x\n" + triangle + "f 1 2 3\nmtllib gone.mtl\n", {}, {-1}, false},

@@ -92,6 +92,7 @@ TEST_F(TextStreamTest, LinesPassedOverCostNoBufferAndLinesReadWholeAreCharged) {
   const auto path = tvtest::WriteFile(folder_.path() / "long.txt", longLine + "\nword\n" + longLine + "\nend\n");
   ImportBudgetSizes sizes = kImportBudgetSizes;
   sizes.textBytes = 4 * kBlock;
+  sizes.textBytesPerInputByte = 0;  // the text held bounded by its size alone, whatever the file's
   {
     ImportBudget budget(sizes);
     ImportBudgetScope scope(budget);

@@ -182,23 +182,30 @@ TEST_F(TvdtoolStreams, PairingWarningGoesToStandardError) {
 // A COLLADA scene instancing one triangle 10,001 times: one object more than the import budget
 // takes. Why it was refused is said in the JSON's message and on standard error.
 TEST_F(TvdtoolStreams, ImportPastTheBudgetNamesWhatRanOutOnStandardError) {
-  std::string scene;
-  for (int node = 0; node < 101; ++node) {
-    scene += "<node>";
-    for (int i = 0; i < (node < 100 ? 100 : 1); ++i) scene += "<instance_geometry url=\"#g\"/>";
-    scene += "</node>";
+  // One face of 4,000 corners instanced 749 times: 3 M corners in 749 faces, far more corners than
+  // those faces may have.
+  std::string positions, corners, scene = "<node>";
+  for (int i = 0; i < 4000; ++i) {
+    positions += std::to_string(i % 97) + " " + std::to_string(i / 97) + " 0 ";
+    corners += std::to_string(i) + " ";
   }
+  for (int i = 0; i < 749; ++i) scene += "<instance_geometry url=\"#g\"/>";
+  scene += "</node>";
   const std::string path = Write(
-      "many.dae",
-      "<?xml version=\"1.0\"?><COLLADA><library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array count=\"9\">"
-      "0 0 0 1 0 0 0 1 0</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
-      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>"
-      "</library_geometries><library_visual_scenes><visual_scene>" + scene + "</visual_scene></library_visual_scenes></COLLADA>");
+      "ring.dae",
+      "<?xml version=\"1.0\"?><COLLADA><library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array count=\"12000\">" +
+          positions + "</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+          "<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><vcount>4000</vcount><p>" + corners +
+          "</p></polylist></mesh></geometry></library_geometries><library_visual_scenes><visual_scene>" + scene +
+          "</visual_scene></library_visual_scenes></COLLADA>");
   const ToolRun run = RunTvdtool({"import", path}, folder_.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(JsonChecker(run.out).Valid()) << run.out;
-  EXPECT_NE(run.out.find("モデルデータを読み込めませんでした\\u000aモデルが大きすぎます: オブジェクトの数が読み込める上限 (10,000)"), std::string::npos) << run.out;
-  EXPECT_EQ(run.err, "import refused, the model is too large: its objects pass the import budget of 10000: " + path + "\n");
+  EXPECT_NE(run.out.find("モデルデータを読み込めませんでした\\u000aモデルが大きすぎます: 面の角の数が面の数 (749) に見合う上限 (355,992)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "import refused, the model's faces have too many corners: its face corners pass the import budget of 355992 for 749 faces: " +
+                         path + "\n");
 }
 
 TEST_F(TvdtoolStreams, ReadDocumentWritesOnlyItsJson) {
