@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/pattern/TKsheet.h"
 #include "output/SheetBoxGrid.h"
 
 class PMhalfedge;
@@ -51,6 +52,12 @@ struct PreparedLabel {
 struct PatternJobCache {
   // The band, the flaps and the faces, in the order they are painted.
   SheetTriangleLayer band, flaps, faces;
+
+  // The flap outlines of the whole sheet, clipped once for the job (the expensive part of its
+  // lines), and the display switch they were made for; every window's lines come from them.
+  bool flapLinesBuilt = false;
+  double flapLinesKey = 0;
+  ClippedFlapLines flapLines;
 
   std::vector<double> polylineKey;
   SheetBoxGrid polylineGrid;

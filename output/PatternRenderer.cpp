@@ -146,9 +146,15 @@ PatternJobCache& PatternRenderer::Job() {
   return *job_;
 }
 
+bool PatternRenderer::GoOn() {
+  if (!stopped_ && goOn && !goOn()) stopped_ = true;
+  return !stopped_;
+}
+
 void PatternRenderer::Clear() {
   polylines.clear();
   prepared = false;
+  stopped_ = false;
   images_->entries.clear();
   job_.reset();
 }
@@ -315,6 +321,7 @@ void PatternRenderer::ForgetChangedContent() {
     polylines.clear();
     prepared = false;
     job_->polylineGridBuilt = false;
+    job_->flapLinesBuilt = false;
     job_->flaps.built = false;
     job_->labelsBuilt = false;
     // A flap may reach the window now, or no more.
@@ -338,8 +345,15 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   }
   job.polylineKey = std::move(key);
   if (!prepared) {
+    // The flap outlines are clipped once for the whole sheet; each window takes its parts'.
+    if (!job.flapLinesBuilt || job.flapLinesKey != double(doc.bDrawFlap)) {
+      job.flapLinesBuilt = false;
+      if (!doc.sheet->CollectClippedFlapLines(job.flapLines, &doc, [this] { return GoOn(); })) return;
+      job.flapLinesBuilt = true;
+      job.flapLinesKey = double(doc.bDrawFlap);
+    }
     PatternLineList lines;
-    doc.sheet->CollectLines(lines, true, false, &doc, job.windowed ? &parts : nullptr);
+    doc.sheet->CollectLines(lines, job.flapLines, false, &doc, job.windowed ? &parts : nullptr);
     BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
     prepared = true;
     job.polylineGridBuilt = false;
@@ -373,6 +387,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
   const bool usable = std::isfinite(pixelsPerMm) && pixelsPerMm > 0 && std::isfinite(originX) &&
                       std::isfinite(originY);
   if (drawLines && sheet) PreparePolylines(*doc);
+  if (stopped_) return;
   {
     gdi::CairoDrawContext dc(bitmap);
     dc.Clear(0xFFFFFFFF);

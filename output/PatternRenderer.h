@@ -11,6 +11,7 @@
 // makes the renderer as new.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,12 @@ class PatternRenderer {
   // The lines a cutting plotter should cut, scaled from the device's resolution.
   void DrawCutterLines(gdi::DrawContext& dc);
 
+  // Asked between the parts of what a job prepares from the whole sheet whether to go on (a
+  // long job polls its Cancel button there); once it says no, the renderer prepares and draws
+  // nothing more until Clear.
+  std::function<bool()> goOn;
+  bool Stopped() const { return stopped_; }
+
   bool prepared = false;  // the polylines have been built from the sheet
   std::vector<std::unique_ptr<RenderPolyline>> polylines;
 
@@ -162,7 +169,10 @@ class PatternRenderer {
   void PrepareTriangleLayers(PMdoc& doc);
   void DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX, double offsetY, const gdi::RectD* visible);
   void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible);
+  // False (for good) once goOn has said no.
+  bool GoOn();
   PMdoc* doc_ = nullptr;
+  bool stopped_ = false;
   std::unique_ptr<PatternJobCache> job_;
   // Pictures converted for drawing, kept for the later tiles of the job.
   std::unique_ptr<ImageCache> images_;

@@ -1,14 +1,17 @@
 #pragma once
 // A spatial index of the pattern's parts for the work that tests every flap line against every
 // face and flap: the fan triangles of the faces, the flap outlines and the outline edges, each
-// filed in the cells of a uniform grid that its box touches. A query reads only the cells of
-// the point or of the segment's box, and gives exactly the answer of a scan over every part,
-// face and corner, in the order of that scan: an item can only hit where its closed box meets
-// the query's, and cells are found by the same monotone rounding for items and queries.
+// filed in cells whose size follows its own (see LevelIndex in the source), so that a query
+// costs about the same whatever the size of the pattern on paper, the proportions of its
+// triangles and the spread of its parts. A query reads only the cells of the point or of the
+// segment's box, and gives exactly the answer of a scan over every part, face and corner, in
+// the order of that scan.
 //
 // The index copies the sheet positions of the corners and flap corners as they are when it is
-// built; the emitted marks of the pattern edges are read at each query. While an index is in
-// use the parts must not move nor change shape (the emitted marks may change).
+// built; the emitted marks of the pattern edges are read at each query. Only flaps on flap edges
+// (line types 4, 5 and 6) are read: the passes that set the emitted marks set them on those
+// alone. While an index is in use the parts must not move nor change shape or line types (the
+// emitted marks may change).
 
 #include <cmath>
 #include <cstdint>

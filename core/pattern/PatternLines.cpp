@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,18 +68,21 @@ PatternLine* NewLine(const Point2& a, const Point2& b, TKpart* part, int style, 
 
 }  // namespace
 
-void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
-                           const PMdoc* doc, const std::vector<TKpart*>* only) {
-  const std::vector<TKpart*>& collected = only ? *only : parts;
-  const PMdoc* d = PatternDocument(doc);
-  const bool flapsShown = d ? d->bDrawFlap : true;
-  const int cutStyle = d ? d->iCutLineType : kDocDefaultCutLineType;
-  const int yamaStyle = d ? d->iYamaLineType : kDocDefaultYamaLineType;
-  const int taniStyle = d ? d->iTaniLineType : kDocDefaultTaniLineType;
+namespace {
 
-  // Cut and fold lines follow every flap line in the list; they are gathered in the same walk
-  // over the edges as the flaps, so each edge record is visited once.
-  auto styleOf = [&](const TKedge* e) {
+// The document's options the lines are collected with.
+struct LineOptions {
+  bool flapsShown;
+  int cutStyle, yamaStyle, taniStyle;
+  explicit LineOptions(const PMdoc* doc) {
+    const PMdoc* d = PatternDocument(doc);
+    flapsShown = d ? d->bDrawFlap : true;
+    cutStyle = d ? d->iCutLineType : kDocDefaultCutLineType;
+    yamaStyle = d ? d->iYamaLineType : kDocDefaultYamaLineType;
+    taniStyle = d ? d->iTaniLineType : kDocDefaultTaniLineType;
+  }
+  // The style of a cut or fold line of this edge; -1 for the types that give none.
+  int StyleOf(const TKedge* e) const {
     switch (e->lineType) {
       case TKedge::kCut: return cutStyle;
       case TKedge::kMountain:
@@ -87,54 +91,114 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
       case TKedge::kFlapValley: return taniStyle;
       default: return -1;
     }
-  };
-  PatternLineList foldLines;
-  auto addFoldLine = [&](TKpart* p, const TKedge* e) {
-    if (e->foldHidden) return;
-    const int style = styleOf(e);
-    if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) return;
-    PMhalfedge* a = e->halfedgeA;
-    if (!a || !a->next) return;
-    foldLines.push_back(NewLine(Abs(p, a->pos2d), Abs(p, a->next->pos2d), p, style, false,
-                                a->edgeColor, e->lineType));
-  };
+  }
+};
 
-  if (flapsShown) {
+bool IsFlapEdge(const TKedge* e) { return e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold; }
+
+// Appends the cut and fold lines of `parts`, part by part, edge by edge.
+void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& parts, const LineOptions& o,
+                           bool includeLinesWithoutStyle) {
+  for (TKpart* p : parts)
+    for (const TKedge* e : p->edges) {
+      if (e->foldHidden) continue;
+      const int style = o.StyleOf(e);
+      if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) continue;
+      PMhalfedge* a = e->halfedgeA;
+      if (!a || !a->next) continue;
+      lines.push_back(NewLine(Abs(p, a->pos2d), Abs(p, a->next->pos2d), p, style, false, a->edgeColor, e->lineType));
+    }
+}
+
+// The flap outline lines of a part's flap edge, in collection order: end side, top, start side.
+template <class Emit>
+void ForEachFlapLine(TKpart* p, TKedge* e, Emit emit) {
+  PMhalfedge* a = e->halfedgeA;
+  if (!a || !a->next) return;
+  const PMflap& f = a->flap;
+  const Point2 s = Abs(p, a->pos2d);
+  const Point2 en = Abs(p, a->next->pos2d);
+  const Point2 c1 = Abs(p, f.outer1);
+  const Point2 c2 = Abs(p, f.outer2);
+  auto line = [&](const Point2& from, const Point2& to) {
+    return NewLine(from, to, p, kLineSolid, true, f.color, e->lineType);
+  };
+  if (!f.squareEnd) emit(line(en, c1));
+  if (CompareDist(c1, c2, kMinLineLength) > 0) emit(line(c1, c2));
+  if (!f.squareStart) emit(line(c2, s));
+}
+
+}  // namespace
+
+void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
+                           const PMdoc* doc) {
+  const LineOptions o(doc);
+  if (o.flapsShown) {
     // Every flap line is clipped against the faces and flaps near it, found through the index.
     std::optional<PatternGridScope> index;
-    if (clipFlapLines) index.emplace(*this, only);
+    if (clipFlapLines) index.emplace(*this);
     for (TKpart* p : parts)
       for (TKedge* e : p->edges) e->emitted = false;
-    for (TKpart* p : collected) {
+    for (TKpart* p : parts)
       for (TKedge* e : p->edges) {
-        addFoldLine(p, e);
-        if (e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
-        PMhalfedge* a = e->halfedgeA;
-        if (!a || !a->next) continue;
-        const PMflap& f = a->flap;
-        const Point2 s = Abs(p, a->pos2d);
-        const Point2 en = Abs(p, a->next->pos2d);
-        const Point2 c1 = Abs(p, f.outer1);
-        const Point2 c2 = Abs(p, f.outer2);
-        auto emit = [&](const Point2& from, const Point2& to) {
-          PatternLine* l = NewLine(from, to, p, kLineSolid, true, f.color, e->lineType);
-          if (clipFlapLines) {
+        if (!IsFlapEdge(e)) continue;
+        ForEachFlapLine(p, e, [&](PatternLine* l) {
+          if (clipFlapLines)
             AddLineClipped(l, lines);
-          } else {
+          else
             lines.push_back(l);
-          }
-        };
-        if (!f.squareEnd) emit(en, c1);
-        if (CompareDist(c1, c2, kMinLineLength) > 0) emit(c1, c2);
-        if (!f.squareStart) emit(c2, s);
+        });
         e->emitted = true;
       }
-    }
-  } else {
-    for (TKpart* p : collected)
-      for (TKedge* e : p->edges) addFoldLine(p, e);
   }
-  lines.splice(lines.end(), foldLines);
+  AppendCutAndFoldLines(lines, parts, o, includeLinesWithoutStyle);
+}
+
+bool TKsheet::CollectClippedFlapLines(ClippedFlapLines& out, const PMdoc* doc, const std::function<bool()>& between) {
+  out = ClippedFlapLines();
+  out.partStart.reserve(parts.size() + 1);
+  if (!LineOptions(doc).flapsShown) {
+    out.partStart.assign(parts.size() + 1, 0);
+    for (std::size_t i = 0; i < parts.size(); ++i) out.partOf.emplace(parts[i], i);
+    return true;
+  }
+  PatternGridScope index(*this);
+  for (TKpart* p : parts)
+    for (TKedge* e : p->edges) e->emitted = false;
+  PatternLineList pieces;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    TKpart* p = parts[i];
+    out.partStart.push_back(static_cast<std::uint32_t>(out.pieces.size()));
+    out.partOf.emplace(p, i);
+    for (TKedge* e : p->edges) {
+      if (!IsFlapEdge(e)) continue;
+      ForEachFlapLine(p, e, [&](PatternLine* l) { AddLineClipped(l, pieces); });
+      e->emitted = true;
+    }
+    for (PatternLine* l : pieces) out.pieces.push_back(*l);
+    FreePatternLines(pieces);
+    if (between && !between()) {
+      out = ClippedFlapLines();
+      return false;
+    }
+  }
+  out.partStart.push_back(static_cast<std::uint32_t>(out.pieces.size()));
+  return true;
+}
+
+void TKsheet::CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
+                           const PMdoc* doc, const std::vector<TKpart*>* only) {
+  const std::vector<TKpart*>& collected = only ? *only : parts;
+  const LineOptions o(doc);
+  if (o.flapsShown)
+    for (TKpart* p : collected) {
+      const auto found = flapLines.partOf.find(p);
+      if (found == flapLines.partOf.end()) continue;
+      const std::size_t i = found->second;
+      for (std::uint32_t k = flapLines.partStart[i]; k < flapLines.partStart[i + 1]; ++k)
+        lines.push_back(new PatternLine(flapLines.pieces[k]));
+    }
+  AppendCutAndFoldLines(lines, collected, o, includeLinesWithoutStyle);
 }
 
 void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
