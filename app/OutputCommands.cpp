@@ -17,9 +17,11 @@
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
+#include <thread>
 
 #include "app/CMainFrame.h"
 #include "app/CMaterialListDialog.h"
+#include "app/CProgressWnd.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CUnfoldAnimationDialog.h"
 #include "app/CommandDispatcher.h"
@@ -602,6 +604,25 @@ bool AskCutPage(wxWindow* parent, int pageCount, int& index) {
   return true;
 }
 
+// Whether the toolkit has put the window on the screen (mapped it), from the toolkit itself
+// (true where it cannot tell).
+bool IsOnScreen(wxWindow& window) {
+  using Mapped = int (*)(void*);
+  static const auto mapped = reinterpret_cast<Mapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  if (!mapped || !window.GetHandle()) return window.IsShown();
+  return mapped(window.GetHandle()) != 0;
+}
+
+// Sends what the program has drawn to the display now.
+void FlushDisplay() {
+  using Default = void* (*)();
+  using Flush = void (*)(void*);
+  static const auto display = reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+  static const auto flush = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "gdk_display_flush"));
+  if (display && flush)
+    if (void* d = display()) flush(d);
+}
+
 // The PDF export's progress window: which page is being drawn, then the file saved, the bar
 // moving with every tile of a page and every page image written. Its Cancel stops the export.
 class PdfExportProgress {
@@ -634,6 +655,29 @@ class PdfExportProgress {
   }
   // Ends the export at its next step, as its Cancel button does.
   void Cancel() { cancelled_ = true; }
+
+  // Before the export's work: the windows settle. The file dialog that chose the file is gone
+  // and its place repainted, and the progress window is on the screen and painted, its Cancel
+  // button with it, so the user sees from the start what runs and how to stop it.
+  void Settle() {
+    if (!window_) return;
+    window_->Show();
+    wxWindow* shown = nullptr;
+    if (auto* p = dynamic_cast<CProgressWnd*>(window_.get())) shown = p->window();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int quiet = 0;  // rounds since the window was mapped with nothing left to handle
+    while (std::chrono::steady_clock::now() < end && quiet < 3) {
+      window_->PumpMessages(false);
+      const bool mapped = !shown || IsOnScreen(*shown);
+      if (mapped) {
+        if (shown) shown->Update();
+        quiet = wxTheApp && wxTheApp->Pending() ? 0 : quiet + 1;
+      }
+      if (quiet < 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    FlushDisplay();
+    lastPump_ = std::chrono::steady_clock::now();
+  }
 
  private:
   // The command's own name, "PDFファイルへの出力".
@@ -765,6 +809,7 @@ void OnExportPdf(PMdoc* doc) {
     // The progress window lets the program's windows repaint while the pages are drawn.
     OutputJob job;
     PdfExportProgress progress;
+    progress.Settle();
     job.SetCancel([&progress] { progress.Cancel(); });
     exporter.SetProgress([&progress](const ExporterPDF::ProgressStep& step) { return progress.Update(step); });
     failed = exporter.Write() != 0;

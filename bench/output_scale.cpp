@@ -13,8 +13,9 @@
 //
 // BM_Pdf: the PDF of the whole pattern (the exporter on the open document, into a temporary
 // folder). Goals: at most 5 s at 200,000 faces and 20 s at 1,000,000; at most 0.5 s for a
-// page of 5,000 faces whatever its size on paper. Counters: pages, cpu_s (the process's CPU
-// time: the machine may be busy), file_MB, peak_MB (the process's peak).
+// page of 5,000 faces whatever its size on paper. Counters: pages, cpu_s (the CPU time of the
+// process, its compressing threads too) and main_cpu_s (of the thread that ran the export: the
+// machine may be busy), file_MB, peak_MB (the process's peak).
 //
 // BM_PreviewNextPage: the print preview opened by its command, then its next-page button
 // (back to the first page after the last), each timed from the button to the end of the
@@ -87,9 +88,9 @@ std::filesystem::path g_openPath;  // the document open in the program
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
-double CpuSeconds() {
+double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
@@ -170,14 +171,15 @@ void BM_Pdf(benchmark::State& state, std::filesystem::path document) {
     return;
   }
   const std::filesystem::path out = g_folder / "whole.pdf";
-  double cpu = 0, bytes = 0;
+  double cpu = 0, mainCpu = 0, bytes = 0;
   for (auto _ : state) {
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = CpuSeconds(), main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = Clock::now();
     ExporterPDF exporter(Utf8ToWide(out.string()), g_pmdoc);
     const int result = exporter.Write();
     state.SetIterationTime(Seconds(start, Clock::now()));
     cpu = CpuSeconds() - cpu0;
+    mainCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0;
     if (result != 0) state.SkipWithError(("the export failed: " + exporter.Error()).c_str());
     std::error_code ec;
     bytes = double(std::filesystem::file_size(out, ec));
@@ -186,6 +188,7 @@ void BM_Pdf(benchmark::State& state, std::filesystem::path document) {
   BuildPrintPageList(g_pmdoc);
   state.counters["pages"] = g_printPageCount;
   state.counters["cpu_s"] = cpu;
+  state.counters["main_cpu_s"] = mainCpu;
   state.counters["file_MB"] = bytes / (1024.0 * 1024.0);
   state.counters["peak_MB"] = PeakMb();
 }

@@ -17,6 +17,11 @@
 class PMhalfedge;
 class TKpart;
 
+// What comes within this many millimetres of a job's window can paint in it: strokes at least a
+// pixel wide and faces rounded to pixels, down to a fifth of a pixel per mm (a preview at its
+// smallest zoom shows three times more).
+constexpr double kWindowMargin = 10.0;
+
 // A face rasteriser triangle before it is placed on a bitmap: sheet millimetres.
 struct SheetTriangle {
   Point2 p[3];
@@ -53,10 +58,10 @@ struct PatternJobCache {
   // The band, the flaps and the faces, in the order they are painted.
   SheetTriangleLayer band, flaps, faces;
 
-  // The flap outlines of the whole sheet, clipped once for the job (the expensive part of its
-  // lines), and the display switch they were made for; every window's lines come from them.
-  bool flapLinesBuilt = false;
-  double flapLinesKey = 0;
+  // The flap outlines of the sheet's parts, clipped once for the job as a collection of the
+  // whole sheet clips them (the expensive part of the lines), each part's when a window first
+  // needs it; the flap display they were made for. Every window's lines come from them.
+  bool flapLinesShown = false;
   ClippedFlapLines flapLines;
 
   std::vector<double> polylineKey;
@@ -77,6 +82,10 @@ struct PatternJobCache {
   double window[4] = {0, 0, 0, 0};
   bool windowPartsKnown = false;
   std::vector<TKpart*> windowParts;
+  // What each part of the sheet can paint (its corners, shown flaps and the overlap band), for
+  // the flap display and band width it was made with.
+  std::vector<SheetBoxGrid::Box> partReach;
+  std::vector<double> partReachKey;
   std::uint64_t windowVersion = 0;  // counts the changes of windowParts
 
   // What the content looked like when the parts above were made (for long-lived jobs).

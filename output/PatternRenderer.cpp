@@ -275,17 +275,24 @@ const std::vector<TKpart*>& PatternRenderer::JobParts(PMdoc& doc) {
   PatternJobCache& job = Job();
   if (!job.windowed) return doc.sheet->parts;
   if (job.windowPartsKnown) return job.windowParts;
-  // A part counts when what it paints comes within a margin of the window: wide enough for
-  // the strokes of its lines (at least a pixel wide) and the rounding of its faces to pixels
-  // down to a fifth of a pixel per mm (a preview at its smallest zoom shows three times more).
-  constexpr double kMargin = 10.0;
+  // A part counts when what it paints comes within the margin of the window. What each part
+  // reaches is measured once for the job.
   const double band = std::isfinite(iVirtualFlapHeightMM) ? std::max(0.0, double(iVirtualFlapHeightMM)) : 0.0;
+  const std::vector<double> reachKey{double(doc.bDrawFlap), band, double(doc.sheet->parts.size())};
+  if (job.partReachKey != reachKey || job.partReach.size() != doc.sheet->parts.size()) {
+    job.partReach.clear();
+    job.partReach.reserve(doc.sheet->parts.size());
+    for (const TKpart* part : doc.sheet->parts)
+      job.partReach.push_back(part ? PartReach(*part, doc.bDrawFlap, band) : SheetBoxGrid::Box{1, 1, 0, 0});
+    job.partReachKey = reachKey;
+  }
   std::vector<TKpart*> parts;
-  for (TKpart* part : doc.sheet->parts) {
+  for (std::size_t i = 0; i < doc.sheet->parts.size(); ++i) {
+    TKpart* part = doc.sheet->parts[i];
     if (!part) continue;
-    const SheetBoxGrid::Box b = PartReach(*part, doc.bDrawFlap, band);
-    if (b.x1 >= job.window[0] - kMargin && b.x0 <= job.window[2] + kMargin && b.y1 >= job.window[1] - kMargin &&
-        b.y0 <= job.window[3] + kMargin)
+    const SheetBoxGrid::Box& b = job.partReach[i];
+    if (b.x1 >= job.window[0] - kWindowMargin && b.x0 <= job.window[2] + kWindowMargin &&
+        b.y1 >= job.window[1] - kWindowMargin && b.y0 <= job.window[3] + kWindowMargin)
       parts.push_back(part);
   }
   if (parts != job.windowParts) {
@@ -311,6 +318,17 @@ void PatternRenderer::Prepare(bool lines) {
   if (lines) PreparePolylines(*doc);
 }
 
+bool PatternRenderer::PrepareFlapOutlines() {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->sheet || stopped_) return !stopped_;
+  PatternJobCache& job = Job();
+  if (job.flapLinesShown != doc->bDrawFlap) {
+    job.flapLines = ClippedFlapLines();
+    job.flapLinesShown = doc->bDrawFlap;
+  }
+  return doc->sheet->ClipFlapLinesOf(job.flapLines, doc->sheet->parts, doc, [this] { return GoOn(); });
+}
+
 void PatternRenderer::ForgetChangedContent() {
   PMdoc* doc = Doc();
   const PatternContent content = doc ? ContentOf(*doc) : PatternContent{};
@@ -321,11 +339,12 @@ void PatternRenderer::ForgetChangedContent() {
     polylines.clear();
     prepared = false;
     job_->polylineGridBuilt = false;
-    job_->flapLinesBuilt = false;
+    job_->flapLines = ClippedFlapLines();
     job_->flaps.built = false;
     job_->labelsBuilt = false;
     // A flap may reach the window now, or no more.
     job_->windowPartsKnown = false;
+    job_->partReach.clear();
   }
   PatternJobCache& job = Job();
   job.contentKnown = true;
@@ -345,15 +364,21 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   }
   job.polylineKey = std::move(key);
   if (!prepared) {
-    // The flap outlines are clipped once for the whole sheet; each window takes its parts'.
-    if (!job.flapLinesBuilt || job.flapLinesKey != double(doc.bDrawFlap)) {
-      job.flapLinesBuilt = false;
-      if (!doc.sheet->CollectClippedFlapLines(job.flapLines, &doc, [this] { return GoOn(); })) return;
-      job.flapLinesBuilt = true;
-      job.flapLinesKey = double(doc.bDrawFlap);
+    // The flap outlines are clipped once for the job, each part's as a window first needs it.
+    if (job.flapLinesShown != doc.bDrawFlap) {
+      job.flapLines = ClippedFlapLines();
+      job.flapLinesShown = doc.bDrawFlap;
     }
+    if (!doc.sheet->ClipFlapLinesOf(job.flapLines, job.windowed ? parts : doc.sheet->parts, &doc,
+                                    [this] { return GoOn(); }))
+      return;
+    // A window's fold lines are single strokes: those that cannot reach it are left out. Its
+    // parts' outlines are taken whole, as they are joined.
+    const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
+                                  job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
     PatternLineList lines;
-    doc.sheet->CollectLines(lines, job.flapLines, false, &doc, job.windowed ? &parts : nullptr);
+    doc.sheet->CollectLines(lines, job.flapLines, false, &doc, job.windowed ? &parts : nullptr,
+                            job.windowed ? foldWindow : nullptr);
     BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
     prepared = true;
     job.polylineGridBuilt = false;
@@ -658,8 +683,10 @@ void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, con
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet || !Finite(a) || !Finite(b)) return;
   TKsheet& sheet = *doc->sheet;
-  // The sheet's index in use (the drawing pass holds one), or one for this segment.
-  const PatternGridScope index(sheet);
+  // The sheet's index in use (the drawing pass holds one for the flap outlines), or one of the
+  // whole sheet for this segment.
+  const PatternGrid* held = PatternGridScope::InUse(sheet);
+  const PatternGridScope index(sheet, nullptr, held && held->FlapOutlinesOnly());
   std::vector<Point2> cuts;
   index.Grid().Crossings(a, b, PatternGrid::CrossingOrder::kByCorner, cuts);
   cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [](const Point2& p) { return !Finite(p); }),
@@ -737,7 +764,7 @@ void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy
   };
 
   if (doc->bDrawFlap) {
-    const PatternGridScope index(sheet);  // every flap segment is clipped through it
+    const PatternGridScope index(sheet, nullptr, true);  // every flap segment is clipped through it
     ClearEmittedMarks(sheet);
     for (TKpart* part : sheet.parts) {
       if (!part) continue;
@@ -804,7 +831,7 @@ void PatternRenderer::DrawCutterLines(gdi::DrawContext& dc) {
   const gdi::Pen previous = dc.SetPen(cutPen);
 
   if (doc->bDrawFlap && bCutCutline_zenta) {
-    const PatternGridScope index(sheet);  // every flap segment is clipped through it
+    const PatternGridScope index(sheet, nullptr, true);  // every flap segment is clipped through it
     ClearEmittedMarks(sheet);
     for (TKpart* part : sheet.parts) {
       if (!part) continue;

@@ -99,6 +99,10 @@ class PatternRenderer {
   // Makes now what the job's page bitmaps draw from (the face triangles, and the line list when
   // `lines`), rather than at the first bitmap.
   void Prepare(bool lines);
+  // Clips the flap outlines of every part now, with one index of the whole sheet, rather than
+  // those of each window's parts as it comes (a job that will draw every page). False when
+  // goOn said no.
+  bool PrepareFlapOutlines();
   // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: the
   // face triangles and lines they draw from are made from the parts that can reach it alone (a
   // page of a sheet of many pages prepares its own share), and made again when another window

@@ -39,6 +39,9 @@ bool Meet(const Box& a, const Box& b) {
   return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
+// How many items an index files between two questions whether to go on.
+constexpr std::size_t kItemsBetweenQuestions = 1 << 16;
+
 // An item of an index: its box, and for the point test the one or two triangles it covers.
 struct Item {
   Box box;
@@ -72,8 +75,9 @@ class LevelIndex {
  public:
   // Files entries idOf(0 .. count - 1), ascending, by itemAt(0 .. count - 1) (an Item); by their
   // triangles with `byShape`, else by their boxes.
-  template <class ItemAt, class IdOf>
-  void Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape);
+  // `goOn` is asked now and then whether to go on; false leaves the index empty.
+  template <class ItemAt, class IdOf, class GoOn>
+  bool Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape, GoOn goOn);
 
   // The entries tested by every query, ascending.
   const std::vector<std::uint32_t>& Always() const { return always_; }
@@ -186,7 +190,12 @@ class LevelIndex {
   }
   // The finest grid number whose cells are at least `size` long, no finer than `finest`.
   static int Fit(double size, double base, int finest) {
-    int l = finest;
+    if (!(size > std::ldexp(base, finest))) return finest;
+    // A first guess from the exponent, then the exact step.
+    int e = 0;
+    std::frexp(size / base, &e);
+    int l = std::clamp(e - 1, finest, kCoarsest);
+    while (l > finest && !(size > std::ldexp(base, l - 1))) --l;
     while (l < kCoarsest && size > std::ldexp(base, l)) ++l;
     return l;
   }
@@ -259,7 +268,9 @@ bool LevelIndex::CellsOf(const Item& item, bool byShape, Cells& out) const {
     return area / (cw * ch) + outline + 4;
   };
   int finer = 0;
-  while (i - 2 * finer - 2 >= finestX_ && j - 2 * finer - 2 >= finestY_ && shapeCells(finer + 1) <= kShapeCells &&
+  // A triangle that fills an eighth of its box or more gains nothing.
+  const bool thin = area < w * h / 8;
+  while (thin && i - 2 * finer - 2 >= finestX_ && j - 2 * finer - 2 >= finestY_ && shapeCells(finer + 1) <= kShapeCells &&
          std::floor(h / CellH(j - 2 * finer - 2)) + 2 <= kMaxShapeRows)
     ++finer;
   if (finer > 0) {
@@ -298,8 +309,8 @@ bool LevelIndex::CellsOf(const Item& item, bool byShape, Cells& out) const {
   return true;
 }
 
-template <class ItemAt, class IdOf>
-void LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape) {
+template <class ItemAt, class IdOf, class GoOn>
+bool LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape, GoOn goOn) {
   // The base cell: the median of the boxes' larger sides. No cells finer than the extent needs
   // for its cell numbers to fit a key.
   std::vector<double> sides;
@@ -330,7 +341,7 @@ void LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape
   // Each item's cells, numbered as they are first met; then each cell's entries in the order
   // of the items, so ascending.
   std::size_t size = 16;
-  while (size < 4 * count) size *= 2;
+  while (size < 2 * count) size *= 2;
   std::vector<std::uint64_t> keys;     // per cell
   std::vector<std::uint32_t> numbers(size, 0);  // open addressing on the key: the cell's number + 1, or 0
   auto probe = [&](std::uint64_t key) {
@@ -342,6 +353,10 @@ void LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape
   std::vector<int> gridOf(std::size_t(kCoarsest - kFinest + 1) * (kCoarsest - kFinest + 1), -1);
   Cells cells;
   for (std::size_t n = 0; n < count; ++n) {
+    if (n % kItemsBetweenQuestions == kItemsBetweenQuestions - 1 && !goOn()) {
+      *this = LevelIndex();
+      return false;
+    }
     const std::uint32_t id = idOf(n);
     const Item item = itemAt(n);
     if (!CellsOf(item, byShape, cells)) {
@@ -389,8 +404,10 @@ void LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape
   std::sort(grids_.begin(), grids_.end(), [](const Grid& a, const Grid& b) {
     return a.i + a.j != b.i + b.j ? a.i + a.j < b.i + b.j : a.i < b.i;
   });
-  // The cells in the table, each with its range of entries.
+  // The cells in a table at most half full, each with its range of entries.
   numbers = {};
+  size = 16;
+  while (size < 2 * keys.size()) size *= 2;
   slots_.assign(size, Slot());
   std::uint32_t sum = 0;
   for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -404,7 +421,95 @@ void LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape
   ids_.resize(sum);
   std::vector<std::uint32_t>& next = counts;
   for (std::size_t p = 0; p < cellOfPair.size(); ++p) ids_[next[cellOfPair[p]]++] = idOfPair[p];
+  return true;
 }
+
+// Where queries can come: the boxes of the flap outlines' sides, marked in a bitmap of cells
+// about their size over their extent. An item of the index whose box meets none of these boxes
+// can answer no question about a point or segment on a flap outline, and is left out. The cells
+// are found by the same monotone rounding for the sides and the items, so an item whose closed
+// box meets a side's closed box shares a marked cell with it.
+class QueryCover {
+ public:
+  // Every item counts.
+  QueryCover() = default;
+  explicit QueryCover(const std::vector<Box>& sides) {
+    everything_ = false;
+    std::vector<double> sizes;
+    sizes.reserve(sides.size());
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const Box& b : sides) {
+      if (!b.finite) {
+        everything_ = true;
+        return;
+      }
+      sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+      x0 = std::min(x0, b.x0);
+      y0 = std::min(y0, b.y0);
+      x1 = std::max(x1, b.x1);
+      y1 = std::max(y1, b.y1);
+    }
+    if (sides.empty()) return;  // nothing is asked
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    double c = std::max(sizes[sizes.size() / 2], std::sqrt((x1 - x0) * (y1 - y0) / double(1 << 24)));
+    c = std::max(c, std::max(x1 - x0, y1 - y0) / double(1 << 22));
+    if (!(c > 0) || !std::isfinite(c)) {
+      everything_ = true;
+      return;
+    }
+    x0_ = x0, y0_ = y0, x1_ = x1, y1_ = y1, cell_ = c;
+    nx_ = Count(x1 - x0), ny_ = Count(y1 - y0);
+    bits_.assign((std::size_t(nx_) * ny_ + 63) / 64, 0);
+    for (const Box& b : sides) {
+      const std::uint32_t c0 = Column(b.x0), c1 = Column(b.x1), r0 = Row(b.y0), r1 = Row(b.y1);
+      if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > kMaxCells) {
+        big_.push_back(b);
+        continue;
+      }
+      for (std::uint32_t r = r0; r <= r1; ++r)
+        for (std::uint32_t col = c0; col <= c1; ++col) {
+          const std::size_t k = std::size_t(r) * nx_ + col;
+          bits_[k / 64] |= std::uint64_t(1) << (k % 64);
+        }
+    }
+    if (big_.size() > 256) everything_ = true;
+  }
+
+  // True when the box may meet a side's box.
+  bool Meets(const Box& b) const {
+    if (everything_ || !b.finite) return true;
+    if (bits_.empty() || !(b.x0 <= x1_ && x0_ <= b.x1 && b.y0 <= y1_ && y0_ <= b.y1)) return false;
+    for (const Box& side : big_)
+      if (Meet(side, b)) return true;
+    const std::uint32_t c0 = Column(b.x0), c1 = Column(b.x1), r0 = Row(b.y0), r1 = Row(b.y1);
+    if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > kMaxCells) return true;
+    for (std::uint32_t r = r0; r <= r1; ++r)
+      for (std::uint32_t col = c0; col <= c1; ++col) {
+        const std::size_t k = std::size_t(r) * nx_ + col;
+        if (bits_[k / 64] >> (k % 64) & 1) return true;
+      }
+    return false;
+  }
+
+ private:
+  static constexpr double kMaxCells = 1024;
+  std::uint32_t Count(double extent) const {
+    const double n = std::floor(extent / cell_) + 1;
+    return n >= double(1u << 24) ? 1u << 24 : static_cast<std::uint32_t>(n);
+  }
+  static std::uint32_t Held(double v, std::uint32_t n) {
+    if (!(v > 0)) return 0;
+    return v >= n - 1 ? n - 1 : static_cast<std::uint32_t>(v);
+  }
+  std::uint32_t Column(double x) const { return Held(std::floor((x - x0_) / cell_), nx_); }
+  std::uint32_t Row(double y) const { return Held(std::floor((y - y0_) / cell_), ny_); }
+
+  bool everything_ = true;
+  double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, cell_ = 1;
+  std::uint32_t nx_ = 1, ny_ = 1;
+  std::vector<std::uint64_t> bits_;
+  std::vector<Box> big_;
+};
 
 // A cell entry: the kind of item in its upper two bits, its number in its list below them.
 constexpr std::uint32_t kTriangle = 0u << 30, kSegment = 1u << 30, kFlap = 2u << 30;
@@ -425,9 +530,12 @@ struct PatternGrid::Impl {
     double x0, x1, y0, y1;  // its box, borders included
   };
   // Fan triangles of the faces.
+  // A quad's two fan triangles count as one item (most faces are triangles or quads); a larger
+  // face gives one item per fan triangle.
   struct Triangle {
-    Point2 p[3];
+    Point2 p[4];
     std::uint32_t part;
+    std::uint32_t quad;  // p[3] is used: the triangles (p0, p1, p2) and (p0, p2, p3)
   };
   // Outline edges. Segments and flaps are numbered in the order of the corners, part by part;
   // `corner` is the corner's number in the whole walk.
@@ -443,6 +551,8 @@ struct PatternGrid::Impl {
     std::uint32_t top : 1;  // the outer corners lie apart: two triangles
   };
 
+  bool flapOutlinesOnly = false;
+  bool stopped = false;  // the building was stopped: the index answers nothing
   std::vector<Part> parts;
   std::vector<Triangle> triangles;
   std::vector<Segment> segments;
@@ -466,7 +576,7 @@ struct PatternGrid::Impl {
   Box BoxOfEntry(std::uint32_t entry) const {
     const std::uint32_t i = entry & kNumber;
     switch (entry & kKind) {
-      case kTriangle: return BoxOf(triangles[i].p, 3);
+      case kTriangle: return BoxOf(triangles[i].p, triangles[i].quad ? 4 : 3);
       case kSegment: return BoxOf(segments[i].p, 2);
       default: return BoxOf(flaps[i].p, 4);
     }
@@ -490,7 +600,8 @@ struct PatternGrid::Impl {
   bool Hits(std::uint32_t entry, const Point2& p) const {
     if ((entry & kKind) == kTriangle) {
       const Triangle& t = triangles[entry];
-      return InPartBox(t.part, p.x, p.y) && PointInTriangle(p, t.p[0], t.p[1], t.p[2]);
+      if (!InPartBox(t.part, p.x, p.y)) return false;
+      return PointInTriangle(p, t.p[0], t.p[1], t.p[2]) || (t.quad && PointInTriangle(p, t.p[0], t.p[2], t.p[3]));
     }
     const Flap& f = flaps[entry & kNumber];
     if (!f.edge->emitted || !InPartBox(f.part, p.x, p.y)) return false;
@@ -499,74 +610,117 @@ struct PatternGrid::Impl {
   }
 };
 
-PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only) : impl_(std::make_unique<Impl>()) {
+PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only, bool flapOutlinesOnly,
+                         const std::function<bool()>& goOn)
+    : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
+  auto keepGoing = [&] {
+    if (!m.stopped && goOn && !goOn()) m.stopped = true;
+    return !m.stopped;
+  };
   const std::vector<TKpart*>& indexed = only ? *only : sheet.parts;
-  // Exact sizes first, so that no list grows by copying or takes more memory than it fills.
-  std::size_t triangles = 0, segments = 0, flaps = 0;
-  for (const TKpart* part : indexed) {
-    if (!part) continue;
-    for (const PMface* f : part->faces) {
-      if (!f) continue;
-      const std::vector<PMhalfedge*>& cs = f->corners;
-      if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) triangles += cs.size() - 2;
-      for (const PMhalfedge* h : cs) {
-        if (!h) continue;
-        segments += !h->partner && h->next;
-        flaps += CountsAsFlap(h);
+  // Asked only about the flap outlines (as the line collection and the vector and cutter lines
+  // clip them): only what lies near them is filed.
+  QueryCover cover;
+  m.flapOutlinesOnly = flapOutlinesOnly;
+  if (flapOutlinesOnly) {
+    std::vector<Box> sides;
+    for (const TKpart* part : indexed) {
+      if (!part) continue;
+      for (const TKedge* e : part->edges) {
+        if (!e || e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
+        const PMhalfedge* a = e->halfedgeA;
+        if (!a || !a->next) continue;
+        const Point2 q[4] = {Abs(part, a->pos2d), Abs(part, a->flap.outer2), Abs(part, a->flap.outer1),
+                             Abs(part, a->next->pos2d)};
+        for (int k = 0; k < 3; ++k) sides.push_back(BoxOf(q + k, 2));
       }
     }
+    cover = QueryCover(sides);
   }
+  // Exact sizes first, so that no list grows by copying or takes more memory than it fills.
+  std::size_t triangles = 0, segments = 0, flaps = 0;
+  auto forEachItem = [&](auto&& triangle, auto&& segment, auto&& flap, auto&& partBegins, auto&& partEnds) {
+    std::uint32_t corner = 0;
+    for (const TKpart* part : indexed) {
+      if (!part || !keepGoing()) continue;
+      partBegins(part);
+      for (const PMface* f : part->faces) {
+        if (!f) continue;
+        const std::vector<PMhalfedge*>& cs = f->corners;
+        if (cs.size() == 4 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
+          const Point2 q[4] = {Abs(part, cs[0]->pos2d), Abs(part, cs[1]->pos2d), Abs(part, cs[2]->pos2d),
+                               Abs(part, cs[3]->pos2d)};
+          if (cover.Meets(BoxOf(q, 4))) triangle(q, true);
+        } else if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
+          const Point2 c0 = Abs(part, cs[0]->pos2d);
+          for (std::size_t k = 1; k + 1 < cs.size(); ++k) {
+            const Point2 t[3] = {c0, Abs(part, cs[k]->pos2d), Abs(part, cs[k + 1]->pos2d)};
+            if (cover.Meets(BoxOf(t, 3))) triangle(t, false);
+          }
+        }
+        for (const PMhalfedge* h : cs) {
+          if (!h) continue;
+          if (!h->partner && h->next) {
+            const Point2 q[2] = {Abs(part, h->pos2d), Abs(part, h->next->pos2d)};
+            if (cover.Meets(BoxOf(q, 2))) segment(q, corner);
+          }
+          if (CountsAsFlap(h)) {
+            const Point2 q[4] = {Abs(part, h->pos2d), Abs(part, h->flap.outer2), Abs(part, h->flap.outer1),
+                                 Abs(part, h->next->pos2d)};
+            if (cover.Meets(BoxOf(q, 4))) flap(q, h, corner);
+          }
+          ++corner;
+        }
+      }
+      partEnds();
+    }
+  };
+  auto nothing = [](auto&&...) {};
+  forEachItem([&](const Point2*, bool) { ++triangles; }, [&](const Point2*, std::uint32_t) { ++segments; },
+              [&](const Point2*, const PMhalfedge*, std::uint32_t) { ++flaps; }, nothing, nothing);
   m.parts.reserve(indexed.size());
   m.triangles.reserve(triangles);
   m.segments.reserve(segments);
   m.flaps.reserve(flaps);
-  std::uint32_t corner = 0;
   m.edgeAt.reserve(segments + flaps);
-  for (const TKpart* part : indexed) {
-    if (!part) continue;
-    const auto pi = static_cast<std::uint32_t>(m.parts.size());
-    const auto segmentsBefore = static_cast<std::uint32_t>(m.segments.size());
-    const auto flapsBefore = static_cast<std::uint32_t>(m.flaps.size());
-    m.parts.push_back({part, std::min(part->x, part->x + part->width), std::max(part->x, part->x + part->width),
-                       std::min(part->y, part->y + part->height), std::max(part->y, part->y + part->height)});
-    for (const PMface* f : part->faces) {
-      if (!f) continue;
-      const std::vector<PMhalfedge*>& cs = f->corners;
-      if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
-        const Point2 c0 = Abs(part, cs[0]->pos2d);
-        for (std::size_t k = 1; k + 1 < cs.size(); ++k)
-          m.triangles.push_back({{c0, Abs(part, cs[k]->pos2d), Abs(part, cs[k + 1]->pos2d)}, pi});
-      }
-      for (const PMhalfedge* h : cs) {
-        if (!h) continue;
-        if (!h->partner && h->next)
-          m.segments.push_back({{Abs(part, h->pos2d), Abs(part, h->next->pos2d)}, pi, corner});
-        if (CountsAsFlap(h)) {
-          const Point2 c2 = Abs(part, h->flap.outer2), c1 = Abs(part, h->flap.outer1);
-          m.flaps.push_back({{Abs(part, h->pos2d), c2, c1, Abs(part, h->next->pos2d)}, h->tkedge, pi, corner,
-                             CompareLength(c2.x - c1.x, c2.y - c1.y, 0.001) >= 0});
-        }
-        ++corner;
-      }
-    }
-    for (auto i = segmentsBefore; i < m.segments.size(); ++i) m.edgeAt.push_back(i | kSegment);
-    for (auto i = flapsBefore; i < m.flaps.size(); ++i) m.edgeAt.push_back(i | kFlap);
-  }
+  std::uint32_t pi = 0, segmentsBefore = 0, flapsBefore = 0;
+  forEachItem(
+      [&](const Point2* t, bool quad) {
+        m.triangles.push_back({{t[0], t[1], t[2], quad ? t[3] : t[2]}, pi, quad ? 1u : 0u});
+      },
+      [&](const Point2* q, std::uint32_t corner) { m.segments.push_back({{q[0], q[1]}, pi, corner}); },
+      [&](const Point2* q, const PMhalfedge* h, std::uint32_t corner) {
+        m.flaps.push_back({{q[0], q[1], q[2], q[3]}, h->tkedge, pi, corner,
+                           CompareLength(q[1].x - q[2].x, q[1].y - q[2].y, 0.001) >= 0});
+      },
+      [&](const TKpart* part) {
+        pi = static_cast<std::uint32_t>(m.parts.size());
+        segmentsBefore = static_cast<std::uint32_t>(m.segments.size());
+        flapsBefore = static_cast<std::uint32_t>(m.flaps.size());
+        m.parts.push_back({part, std::min(part->x, part->x + part->width), std::max(part->x, part->x + part->width),
+                           std::min(part->y, part->y + part->height), std::max(part->y, part->y + part->height)});
+      },
+      [&] {
+        for (auto i = segmentsBefore; i < m.segments.size(); ++i) m.edgeAt.push_back(i | kSegment);
+        for (auto i = flapsBefore; i < m.flaps.size(); ++i) m.edgeAt.push_back(i | kFlap);
+      });
 
   const std::size_t nt = m.triangles.size(), nf = m.flaps.size();
   auto groundAt = [&](std::size_t i) {
     return i < nt ? static_cast<std::uint32_t>(i) | kTriangle : static_cast<std::uint32_t>(i - nt) | kFlap;
   };
-  m.ground.Build(
+  if (!keepGoing()) return;
+  const bool filed = m.ground.Build(
       nt + nf,
       [&](std::size_t i) {
         Item item;
         if (i < nt) {
           const Impl::Triangle& t = m.triangles[i];
-          item.box = BoxOf(t.p, 3);
-          item.triangles = 1;
-          std::copy(t.p, t.p + 3, item.t[0]);
+          item.box = BoxOf(t.p, t.quad ? 4 : 3);
+          item.triangles = t.quad ? 2 : 1;
+          item.t[0][0] = t.p[0], item.t[0][1] = t.p[1], item.t[0][2] = t.p[2];
+          item.t[1][0] = t.p[0], item.t[1][1] = t.p[2], item.t[1][2] = t.p[3];
         } else {
           const Impl::Flap& f = m.flaps[i - nt];
           item.box = BoxOf(f.p, 4);
@@ -581,7 +735,8 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only)
         }
         return item;
       },
-      groundAt, true);
+      groundAt, true, keepGoing);
+  if (!filed) return;
   m.edgeBox.reserve(m.edgeAt.size());
   for (std::uint32_t entry : m.edgeAt) m.edgeBox.push_back(m.BoxOfEntry(entry));
   m.edges.Build(
@@ -591,10 +746,14 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only)
         item.box = m.edgeBox[i];
         return item;
       },
-      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, false);
+      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, false, keepGoing);
 }
 
 PatternGrid::~PatternGrid() = default;
+
+bool PatternGrid::FlapOutlinesOnly() const { return impl_->flapOutlinesOnly; }
+
+bool PatternGrid::Stopped() const { return impl_->stopped; }
 
 bool PatternGrid::HitTest(double px, double py) const {
   const Impl& m = *impl_;
@@ -711,18 +870,22 @@ void SortByDistance(std::vector<Point2>& points, const Point2& from) {
   }
 }
 
-PatternGridScope::PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only) : sheet_(sheet) {
-  if (sheet.grid_) {
+PatternGridScope::PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only, bool flapOutlinesOnly,
+                                   const std::function<bool()>& goOn)
+    : sheet_(sheet), previous_(sheet.grid_) {
+  if (sheet.grid_ && (flapOutlinesOnly || !sheet.grid_->FlapOutlinesOnly())) {
     grid_ = sheet.grid_;
     return;
   }
-  own_ = std::make_unique<PatternGrid>(sheet, only);
+  own_ = std::make_unique<PatternGrid>(sheet, only, flapOutlinesOnly, goOn);
   grid_ = own_.get();
   sheet.grid_ = grid_;
 }
 
+const PatternGrid* PatternGridScope::InUse(const TKsheet& sheet) { return sheet.grid_; }
+
 PatternGridScope::~PatternGridScope() {
-  if (own_) sheet_.grid_ = nullptr;
+  if (own_) sheet_.grid_ = previous_;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,10 +29,21 @@ class TKsheet;
 class PatternGrid {
  public:
   // With `only`, the index of those parts alone: its answers are those of a scan over them.
-  explicit PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only = nullptr);
+  // With `flapOutlinesOnly` it answers only questions about points and segments on the sides
+  // of the flaps of flap edges (what the line collection and the vector and cutter lines ask):
+  // what lies away from them is not filed.
+  // `goOn`, when given, is asked now and then while the index is built whether to go on: once
+  // it says no, the building stops and the index is Stopped.
+  explicit PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only = nullptr,
+                       bool flapOutlinesOnly = false, const std::function<bool()>& goOn = {});
   ~PatternGrid();
   PatternGrid(const PatternGrid&) = delete;
   PatternGrid& operator=(const PatternGrid&) = delete;
+
+  // True when it answers only about the flap outlines.
+  bool FlapOutlinesOnly() const;
+  // True when its building was stopped: it is not to be asked.
+  bool Stopped() const;
 
   // True when the point lies in the box of a part (borders included) and in one of the fan
   // triangles of its faces, or in a flap of it whose pattern edge carries the emitted mark.
@@ -78,17 +90,24 @@ void SortByDistance(std::vector<Point2>& points, const Point2& from);
 class PatternGridScope {
  public:
   // With `only`, a new index covers those parts alone (an enclosing holder's is still shared).
-  explicit PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only = nullptr);
+  // With `flapOutlinesOnly` the index answers only about the flap outlines (see PatternGrid),
+  // and so must every question asked of the sheet while it is held; an enclosing holder's
+  // index is shared unless it is such an index and this one is not.
+  explicit PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only = nullptr,
+                            bool flapOutlinesOnly = false, const std::function<bool()>& goOn = {});
   ~PatternGridScope();
   PatternGridScope(const PatternGridScope&) = delete;
   PatternGridScope& operator=(const PatternGridScope&) = delete;
 
   const PatternGrid& Grid() const { return *grid_; }
+  // The index a holder keeps in use for the sheet now, or null.
+  static const PatternGrid* InUse(const TKsheet& sheet);
 
  private:
   TKsheet& sheet_;
   std::unique_ptr<PatternGrid> own_;
   const PatternGrid* grid_ = nullptr;
+  const PatternGrid* previous_ = nullptr;  // the enclosing holder's, put back at the end
 };
 
 // The ends of a list of pattern lines, filed by the line's part and colour and by a cell of

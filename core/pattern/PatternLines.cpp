@@ -96,9 +96,10 @@ struct LineOptions {
 
 bool IsFlapEdge(const TKedge* e) { return e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold; }
 
-// Appends the cut and fold lines of `parts`, part by part, edge by edge.
+// Appends the cut and fold lines of `parts`, part by part, edge by edge; with `foldWindow`, the
+// fold lines wholly outside it are left out.
 void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& parts, const LineOptions& o,
-                           bool includeLinesWithoutStyle) {
+                           bool includeLinesWithoutStyle, const double* foldWindow = nullptr) {
   for (TKpart* p : parts)
     for (const TKedge* e : p->edges) {
       if (e->foldHidden) continue;
@@ -106,7 +107,15 @@ void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& p
       if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) continue;
       PMhalfedge* a = e->halfedgeA;
       if (!a || !a->next) continue;
-      lines.push_back(NewLine(Abs(p, a->pos2d), Abs(p, a->next->pos2d), p, style, false, a->edgeColor, e->lineType));
+      const Point2 from = Abs(p, a->pos2d), to = Abs(p, a->next->pos2d);
+      if (foldWindow && e->lineType != TKedge::kCut) {
+        const double* w = foldWindow;
+        // Not a number compares false: such a line is kept.
+        if (std::max(from.x, to.x) < w[0] || std::min(from.x, to.x) > w[2] || std::max(from.y, to.y) < w[1] ||
+            std::min(from.y, to.y) > w[3])
+          continue;
+      }
+      lines.push_back(NewLine(from, to, p, style, false, a->edgeColor, e->lineType));
     }
 }
 
@@ -136,7 +145,7 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
   if (o.flapsShown) {
     // Every flap line is clipped against the faces and flaps near it, found through the index.
     std::optional<PatternGridScope> index;
-    if (clipFlapLines) index.emplace(*this);
+    if (clipFlapLines) index.emplace(*this, nullptr, true);
     for (TKpart* p : parts)
       for (TKedge* e : p->edges) e->emitted = false;
     for (TKpart* p : parts)
@@ -154,51 +163,139 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
   AppendCutAndFoldLines(lines, parts, o, includeLinesWithoutStyle);
 }
 
+namespace {
+
+// The box of what a part may cover: its corners and the outer corners of its flaps (empty when
+// none is finite). Not finite when a coordinate is not a number.
+struct PartBox {
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  bool finite = true;
+  void Add(const Point2& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      finite = false;
+      return;
+    }
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  bool Meets(const PartBox& o) const {
+    if (!finite || !o.finite) return true;
+    return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+  }
+};
+
+}  // namespace
+
 bool TKsheet::CollectClippedFlapLines(ClippedFlapLines& out, const PMdoc* doc, const std::function<bool()>& between) {
   out = ClippedFlapLines();
-  out.partStart.reserve(parts.size() + 1);
+  return ClipFlapLinesOf(out, parts, doc, between);
+}
+
+bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*>& needed, const PMdoc* doc,
+                              const std::function<bool()>& between) {
   if (!LineOptions(doc).flapsShown) {
-    out.partStart.assign(parts.size() + 1, 0);
-    for (std::size_t i = 0; i < parts.size(); ++i) out.partOf.emplace(parts[i], i);
+    for (TKpart* p : needed) cache.byPart.try_emplace(p);
     return true;
   }
-  PatternGridScope index(*this);
-  for (TKpart* p : parts)
+  // Each part's place in the sheet, once per cache.
+  if (cache.place.size() != parts.size()) {
+    cache.place.clear();
+    for (std::size_t i = 0; i < parts.size(); ++i) cache.place.emplace(parts[i], i);
+  }
+  std::vector<std::size_t> missing;
+  for (TKpart* p : needed)
+    if (p && !cache.byPart.count(p)) {
+      const auto at = cache.place.find(p);
+      if (at != cache.place.end()) missing.push_back(at->second);
+    }
+  if (missing.empty()) return true;
+  std::sort(missing.begin(), missing.end());
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+
+  // A flap line of a part can only meet parts whose boxes meet the box of its lines: the index
+  // holds those (in sheet order, so that it lists crossings as the whole sheet's scan does), and
+  // the flaps of the parts before each clipped part count as emitted, as in a collection of the
+  // whole sheet.
+  std::vector<PartBox> reach(parts.size()), lines(missing.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const TKpart* p = parts[i];
+    if (!p) continue;
+    for (const PMface* f : p->faces)
+      if (f)
+        for (const PMhalfedge* c : f->corners)
+          if (c) {
+            reach[i].Add(Abs(p, c->pos2d));
+            if (c->flap.present) {
+              reach[i].Add(Abs(p, c->flap.outer1));
+              reach[i].Add(Abs(p, c->flap.outer2));
+            }
+          }
+  }
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    TKpart* p = parts[missing[k]];
+    for (TKedge* e : p->edges)
+      if (IsFlapEdge(e) && e->halfedgeA && e->halfedgeA->next) {
+        const PMhalfedge* a = e->halfedgeA;
+        for (const Point2& q : {a->pos2d, a->flap.outer1, a->flap.outer2, a->next->pos2d}) lines[k].Add(Abs(p, q));
+      }
+  }
+  std::vector<TKpart*> indexed;
+  std::vector<char> clip(parts.size(), 0);
+  for (std::size_t k = 0; k < missing.size(); ++k) clip[missing[k]] = 1;
+  PartBox all;  // of every line clipped
+  for (const PartBox& b : lines) {
+    if (!b.finite) all.finite = false;
+    if (b.x0 > b.x1) continue;
+    all.Add(Point2(b.x0, b.y0));
+    all.Add(Point2(b.x1, b.y1));
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i]) continue;
+    bool near = clip[i] != 0;
+    if (!near && reach[i].Meets(all))
+      for (std::size_t k = 0; !near && k < missing.size(); ++k) near = reach[i].Meets(lines[k]);
+    if (near) indexed.push_back(parts[i]);
+  }
+
+  PatternGridScope index(*this, &indexed, true, between);
+  if (index.Grid().Stopped()) return false;
+  for (TKpart* p : indexed)
     for (TKedge* e : p->edges) e->emitted = false;
   PatternLineList pieces;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    TKpart* p = parts[i];
-    out.partStart.push_back(static_cast<std::uint32_t>(out.pieces.size()));
-    out.partOf.emplace(p, i);
+  for (TKpart* p : indexed) {
+    const std::size_t i = cache.place.at(p);
+    if (!clip[i]) {
+      for (TKedge* e : p->edges)
+        if (IsFlapEdge(e)) e->emitted = true;
+      continue;
+    }
     for (TKedge* e : p->edges) {
       if (!IsFlapEdge(e)) continue;
       ForEachFlapLine(p, e, [&](PatternLine* l) { AddLineClipped(l, pieces); });
       e->emitted = true;
     }
-    for (PatternLine* l : pieces) out.pieces.push_back(*l);
+    std::vector<PatternLine>& kept = cache.byPart[p];
+    kept.reserve(pieces.size());
+    for (PatternLine* l : pieces) kept.push_back(*l);
     FreePatternLines(pieces);
-    if (between && !between()) {
-      out = ClippedFlapLines();
-      return false;
-    }
+    if (between && !between()) return false;
   }
-  out.partStart.push_back(static_cast<std::uint32_t>(out.pieces.size()));
   return true;
 }
 
 void TKsheet::CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
-                           const PMdoc* doc, const std::vector<TKpart*>* only) {
+                           const PMdoc* doc, const std::vector<TKpart*>* only, const double* foldWindow) {
   const std::vector<TKpart*>& collected = only ? *only : parts;
   const LineOptions o(doc);
   if (o.flapsShown)
     for (TKpart* p : collected) {
-      const auto found = flapLines.partOf.find(p);
-      if (found == flapLines.partOf.end()) continue;
-      const std::size_t i = found->second;
-      for (std::uint32_t k = flapLines.partStart[i]; k < flapLines.partStart[i + 1]; ++k)
-        lines.push_back(new PatternLine(flapLines.pieces[k]));
+      const auto found = flapLines.byPart.find(p);
+      if (found == flapLines.byPart.end()) continue;
+      for (const PatternLine& piece : found->second) lines.push_back(new PatternLine(piece));
     }
-  AppendCutAndFoldLines(lines, collected, o, includeLinesWithoutStyle);
+  AppendCutAndFoldLines(lines, collected, o, includeLinesWithoutStyle, foldWindow);
 }
 
 void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
@@ -208,7 +305,9 @@ void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
     delete line;
     return;
   }
-  PatternGridScope index(*this);
+  // The index in use, whatever it answers about (a collection holds one for the flap outlines),
+  // or one of the whole sheet for this line.
+  PatternGridScope index(*this, nullptr, grid_ && grid_->FlapOutlinesOnly());
   thread_local std::vector<Point2> cuts;  // kept for the next line
   cuts.clear();
   index.Grid().Crossings(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts);
