@@ -21,7 +21,6 @@
 
 #include "app/CMainFrame.h"
 #include "app/CMaterialListDialog.h"
-#include "app/CProgressWnd.h"
 #include "app/CModelviewerDoc.h"
 #include "app/CUnfoldAnimationDialog.h"
 #include "app/CommandDispatcher.h"
@@ -662,19 +661,21 @@ class PdfExportProgress {
   void Settle() {
     if (!window_) return;
     window_->Show();
-    wxWindow* shown = nullptr;
-    if (auto* p = dynamic_cast<CProgressWnd*>(window_.get())) shown = p->window();
+    // Until every window shown is on the screen and nothing is left to handle (the paints of
+    // what was uncovered and of what was shown among it), for a second and a half at most.
+    auto allOnScreen = [] {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (w->IsShown() && !IsOnScreen(*w)) return false;
+      return true;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    int quiet = 0;  // rounds since the window was mapped with nothing left to handle
-    while (std::chrono::steady_clock::now() < end && quiet < 3) {
+    int quiet = 0;  // rounds with every window on the screen and nothing left to handle
+    do {
       window_->PumpMessages(false);
-      const bool mapped = !shown || IsOnScreen(*shown);
-      if (mapped) {
-        if (shown) shown->Update();
-        quiet = wxTheApp && wxTheApp->Pending() ? 0 : quiet + 1;
-      }
-      if (quiet < 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      if (!wxTheApp) break;
+      quiet = allOnScreen() && !wxTheApp->Pending() ? quiet + 1 : 0;
+      if (quiet < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (quiet < 2 && std::chrono::steady_clock::now() < end);
     FlushDisplay();
     lastPump_ = std::chrono::steady_clock::now();
   }

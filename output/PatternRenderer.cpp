@@ -412,11 +412,10 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
   const bool usable = std::isfinite(pixelsPerMm) && pixelsPerMm > 0 && std::isfinite(originX) &&
                       std::isfinite(originY);
   if (drawLines && sheet) PreparePolylines(*doc);
-  if (stopped_) return;
   {
     gdi::CairoDrawContext dc(bitmap);
     dc.Clear(0xFFFFFFFF);
-    if (!sheet || !usable) return;
+    if (!sheet || !usable || stopped_) return;
     for (const TKimage* picture : sheet->imagesBelow)
       if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture);
   }
