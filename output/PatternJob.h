@@ -54,6 +54,14 @@ struct PreparedLabel {
   std::wstring text;
 };
 
+// A flap of the vector lines: its corner, its base start, start corner, end corner and base end,
+// and where the pieces of its sides begin in the job's list (+ where they end).
+struct VectorFlap {
+  const PMhalfedge* corner = nullptr;
+  Point2 corners[4];
+  std::uint32_t pieces[4] = {0, 0, 0, 0};
+};
+
 struct PatternJobCache {
   // The band, the flaps and the faces, in the order they are painted.
   SheetTriangleLayer band, flaps, faces;
@@ -63,6 +71,13 @@ struct PatternJobCache {
   // needs it; the flap display they were made for. Every window's lines come from them.
   bool flapLinesShown = false;
   ClippedFlapLines flapLines;
+
+  // The vector lines' flap outlines: for every flap edge of the sheet (in drawing order) its
+  // corners and the visible pieces of its three sides (end side, top, start side: a pair of
+  // points a piece), clipped once for the job.
+  bool vectorFlapsBuilt = false;
+  std::vector<VectorFlap> vectorFlaps;
+  std::vector<Point2> vectorFlapPieces;
 
   std::vector<double> polylineKey;
   SheetBoxGrid polylineGrid;

@@ -340,6 +340,7 @@ void PatternRenderer::ForgetChangedContent() {
     prepared = false;
     job_->polylineGridBuilt = false;
     job_->flapLines = ClippedFlapLines();
+    job_->vectorFlapsBuilt = false;
     job_->flaps.built = false;
     job_->labelsBuilt = false;
     // A flap may reach the window now, or no more.
@@ -677,8 +678,7 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
 // ---------------------------------------------------------------------------------------------
 // Vector lines and cutter lines
 
-void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b,
-                                      double sx, double sy) {
+void PatternRenderer::FlapSegmentPieces(const Point2& a, const Point2& b, std::vector<Point2>& pieces) {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet || !Finite(a) || !Finite(b)) return;
   TKsheet& sheet = *doc->sheet;
@@ -693,20 +693,26 @@ void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, con
   auto inside = [&](const Point2& p, const Point2& q) {
     return sheet.HitTestParts((p.x + q.x) / 2, (p.y + q.y) / 2);
   };
-  auto draw = [&](const Point2& p, const Point2& q) {
-    dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));
-    dc.LineTo(DeviceCoord(q.x * sx), DeviceCoord(q.y * sy));
-  };
   if (cuts.empty()) {
-    if (!inside(a, b)) draw(a, b);
+    if (!inside(a, b)) pieces.insert(pieces.end(), {a, b});
     return;
   }
   cuts.push_back(b);
   SortByDistance(cuts, a);
   Point2 previous = a;
   for (const Point2& p : cuts) {
-    if (!inside(previous, p)) draw(previous, p);
+    if (!inside(previous, p)) pieces.insert(pieces.end(), {previous, p});
     previous = p;
+  }
+}
+
+void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b,
+                                      double sx, double sy) {
+  std::vector<Point2> pieces;
+  FlapSegmentPieces(a, b, pieces);
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    dc.MoveTo(DeviceCoord(pieces[i].x * sx), DeviceCoord(pieces[i].y * sy));
+    dc.LineTo(DeviceCoord(pieces[i + 1].x * sx), DeviceCoord(pieces[i + 1].y * sy));
   }
 }
 
@@ -763,26 +769,55 @@ void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy
   };
 
   if (doc->bDrawFlap) {
-    const PatternGridScope index(sheet, nullptr, true);  // every flap segment is clipped through it
-    ClearEmittedMarks(sheet);
-    for (TKpart* part : sheet.parts) {
-      if (!part) continue;
-      for (TKedge* e : part->edges) {
-        if (!e || !IsFlapLineType(e->lineType)) continue;
-        const PMhalfedge* h = e->halfedgeA;
-        if (!h || !h->next) continue;
-        const PMflap& f = h->flap;
-        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
-        const Point2 c2 = Abs(*part, f.outer2), c1 = Abs(*part, f.outer1);
-        // Every flap is marked, shown or not, so a later flap is cut where it runs over it.
-        if (reaches(s, c2) || reaches(c2, c1) || reaches(c1, t)) {
-          dc.SetPen(gdi::Pen::Solid(w, ColorOf(f.color)));
-          if (!f.squareEnd && reaches(t, c1)) DrawFlapSegment(dc, t, c1, sx, sy);
+    // The visible pieces of every flap side, clipped once for the job (a print or preview draws
+    // them on every page): every flap is marked, drawn or not, so a later flap is cut where it
+    // runs over it.
+    PatternJobCache& job = Job();
+    if (!job.vectorFlapsBuilt) {
+      job.vectorFlaps.clear();
+      job.vectorFlapPieces.clear();
+      const PatternGridScope index(sheet, nullptr, true);  // every flap segment is clipped through it
+      ClearEmittedMarks(sheet);
+      for (TKpart* part : sheet.parts) {
+        if (!part) continue;
+        for (TKedge* e : part->edges) {
+          if (!e || !IsFlapLineType(e->lineType)) continue;
+          const PMhalfedge* h = e->halfedgeA;
+          if (!h || !h->next) continue;
+          const PMflap& f = h->flap;
+          const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
+          const Point2 c2 = Abs(*part, f.outer2), c1 = Abs(*part, f.outer1);
+          VectorFlap flap{h, {s, c2, c1, t}, {}};
           const double top2 = (c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y);
-          if (top2 > 0.001 && reaches(c1, c2)) DrawFlapSegment(dc, c1, c2, sx, sy);
-          if (!f.squareStart && reaches(c2, s)) DrawFlapSegment(dc, c2, s, sx, sy);
+          const bool drawn[3] = {!f.squareEnd, top2 > 0.001, !f.squareStart};
+          const Point2 from[3] = {t, c1, c2}, to[3] = {c1, c2, s};
+          for (int k = 0; k < 3; ++k) {
+            flap.pieces[k] = static_cast<std::uint32_t>(job.vectorFlapPieces.size());
+            if (drawn[k]) FlapSegmentPieces(from[k], to[k], job.vectorFlapPieces);
+          }
+          flap.pieces[3] = static_cast<std::uint32_t>(job.vectorFlapPieces.size());
+          job.vectorFlaps.push_back(flap);
+          e->emitted = true;
         }
-        e->emitted = true;
+      }
+      job.vectorFlapsBuilt = true;
+    }
+    for (const VectorFlap& flap : job.vectorFlaps) {
+      const Point2& s = flap.corners[0];
+      const Point2& c2 = flap.corners[1];
+      const Point2& c1 = flap.corners[2];
+      const Point2& t = flap.corners[3];
+      if (!(reaches(s, c2) || reaches(c2, c1) || reaches(c1, t))) continue;
+      dc.SetPen(gdi::Pen::Solid(w, ColorOf(flap.corner->flap.color)));
+      const bool reached[3] = {reaches(t, c1), reaches(c1, c2), reaches(c2, s)};
+      for (int k = 0; k < 3; ++k) {
+        if (!reached[k]) continue;
+        for (std::uint32_t i = flap.pieces[k]; i + 1 < flap.pieces[k + 1]; i += 2) {
+          const Point2& p = job.vectorFlapPieces[i];
+          const Point2& q = job.vectorFlapPieces[i + 1];
+          dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));
+          dc.LineTo(DeviceCoord(q.x * sx), DeviceCoord(q.y * sy));
+        }
       }
     }
   }

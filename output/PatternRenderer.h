@@ -140,6 +140,8 @@ class PatternRenderer {
   // The visible pieces of the flap outline segment A-B with the selected pen.
   void DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b, double sx,
                        double sy);
+  // Those pieces, appended as pairs of points (sheet millimetres).
+  void FlapSegmentPieces(const Point2& a, const Point2& b, std::vector<Point2>& pieces);
   // Dashes along the line from `dashes` (dash, gap, dash, gap... device units); an empty
   // list or a first dash below 0.01 draws nothing.
   void DrawDashedLine(gdi::DrawContext& dc, double x0, double y0, double x1, double y1,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "core/Settings.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/RecordingDrawContext.h"
 
 using outtest::CarryFlap;
 using outtest::OutputDoc;
@@ -169,6 +171,70 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
     r.build(d);
     ASSERT_TRUE(d.doc->bDrawFlap) << r.name;
     ExpectPagesAsTheWholeSheet(*d.doc, r.name);
+  }
+}
+
+// The vector lines of printing: a job clips the flap outlines once and draws on every page the
+// pieces that reach it. Each page gets the lines a pass over the whole sheet draws there,
+// flap side by flap side clipped as it goes (every flap marked, drawn or not).
+TEST(PatternJobWindows, VectorLinesOfEveryPageAsTheWholeSheetDrawsThem) {
+  OutputDoc d;
+  tvtest::AddPartRowsPattern(*d.doc, 24, 5, 10.0, 0.5, 7.0);
+  AddSpikes(d, 170, 60, 1.5, 12);
+  d.Classify();
+  d.doc->UpdatePageCount(true);
+  TKsheet& sheet = *d.doc->sheet;
+  const double k = 600 / 25.4;  // a printer's dots per mm
+  const int w = iLineWidthID + 1;
+  // The flap outlines a whole-sheet pass draws on the page clipped to `clip` (device dots).
+  auto expected = [&](const gdi::Rect& clip) {
+    gdi::RecordingDrawContext dc;
+    PatternRenderer r(d.doc.get());
+    for (TKpart* part : sheet.parts)
+      for (TKedge* e : part->edges) e->emitted = false;
+    auto reaches = [&](const Point2& p, const Point2& q) {
+      return std::max(p.x, q.x) * k >= clip.left - w - 1 && std::min(p.x, q.x) * k <= clip.right + w + 1 &&
+             std::max(p.y, q.y) * k >= clip.top - w - 1 && std::min(p.y, q.y) * k <= clip.bottom + w + 1;
+    };
+    for (TKpart* part : sheet.parts)
+      for (TKedge* e : part->edges) {
+        if (e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
+        const PMhalfedge* h = e->halfedgeA;
+        const PMflap& f = h->flap;
+        const Point2 s = outtest::SheetPos(part, h), t = outtest::SheetPos(part, h->next);
+        const Point2 c2(part->x + f.outer2.x, part->y + f.outer2.y), c1(part->x + f.outer1.x, part->y + f.outer1.y);
+        if (reaches(s, c2) || reaches(c2, c1) || reaches(c1, t)) {
+          auto byte = [](float c) { return std::uint8_t(std::clamp(c * 255.0f, 0.0f, 255.0f)); };
+          dc.SetPen(gdi::Pen::Solid(w, gdi::Rgb(byte(f.color[0]), byte(f.color[1]), byte(f.color[2]))));
+          if (!f.squareEnd && reaches(t, c1)) r.DrawFlapSegment(dc, t, c1, k, k);
+          if ((c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y) > 0.001 && reaches(c1, c2))
+            r.DrawFlapSegment(dc, c1, c2, k, k);
+          if (!f.squareStart && reaches(c2, s)) r.DrawFlapSegment(dc, c2, s, k, k);
+        }
+        e->emitted = true;
+      }
+    return dc.Lines();
+  };
+  // The flap outlines of a job's vector lines on that page: what comes before the cut and fold
+  // lines, in the order drawn.
+  auto actual = [&](PatternRenderer& r, const gdi::Rect& clip) {
+    gdi::RecordingDrawContext dc;
+    dc.IntersectClipRect(clip);
+    r.DrawVectorLines(dc, k, k);
+    return dc.Lines();
+  };
+  PatternRenderer moved(d.doc.get());
+  const std::vector<Page> pages = PagesOf(*d.doc);
+  ASSERT_GE(pages.size(), 2u);
+  for (const Page& p : pages) {
+    const gdi::Rect clip{int(p.x * k), int(p.y * k), int((p.x + p.w) * k), int((p.y + p.h) * k)};
+    const std::vector<gdi::RecordedLine> want = expected(clip);
+    ASSERT_FALSE(want.empty());
+    PatternRenderer fresh(d.doc.get());
+    const std::vector<gdi::RecordedLine> once = actual(fresh, clip), again = actual(moved, clip);
+    EXPECT_EQ(once, again) << "a job moved from page to page";
+    ASSERT_GE(once.size(), want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), once.begin())) << "the flap outlines come first, as drawn";
   }
 }
 
