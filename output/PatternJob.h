@@ -1,8 +1,8 @@
 #pragma once
 // What a pattern renderer prepares once for its output job (a print, a preview, a PDF file, a
-// bitmap export) and reuses for every page and tile: the face triangles in sheet millimetres,
-// the index of its polylines, the edge labels to write, and grids that tell which of them can
-// reach a tile. Each part is made on first use and made again only when a display switch it
+// bitmap export) and reuses for every page and tile: the clipped flap outlines, the face
+// triangles in sheet millimetres, the index of its polylines, the edge labels to write, and
+// grids that tell which of them can reach a tile. Each part is made on first use and made again only when a display switch it
 // depends on has changed (its key), so a toggle redraws without redoing the rest. Dropped with
 // the renderer's Clear at the job's end.
 

@@ -103,11 +103,12 @@ class PatternRenderer {
   // those of each window's parts as it comes (a job that will draw every page). False when
   // goOn said no.
   bool PrepareFlapOutlines();
-  // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: the
-  // face triangles and lines they draw from are made from the parts that can reach it alone (a
-  // page of a sheet of many pages prepares its own share), and made again when another window
-  // is set. The pixels inside the window are those of the whole sheet's. Never set: the whole
-  // sheet.
+  // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: they
+  // draw from the faces and fold lines that can reach it and the outlines of the parts that
+  // can (joined whole), made again when another window is set; the flap outlines of a part are
+  // clipped once for the job, when a window first needs that part, as a collection of the
+  // whole sheet clips them. The pixels inside the window are those of the whole sheet's. Never
+  // set: the whole sheet.
   void LimitToWindow(double x0, double y0, double x1, double y1);
   // Deletes the polylines and everything else prepared, and makes the renderer as new (the
   // next bitmap builds them again).
