@@ -74,6 +74,27 @@ void ClearEmittedMarks(TKsheet& sheet) {
         if (e) e->emitted = false;
 }
 
+// Calls f(edge, corner, s, c2, c1, t) for every flap edge of the sheet in drawing order, with
+// the flap's base start, start corner, end corner and base end on the sheet, and marks the edge
+// emitted after it: each flap's outline is clipped where it runs over the flaps before it, so
+// the index of the whole sheet is set up for the walk and the marks cleared first.
+template <class F>
+void ForEachFlapEdge(TKsheet& sheet, F f) {
+  const PatternGridScope index(sheet, nullptr, true);
+  ClearEmittedMarks(sheet);
+  for (TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (TKedge* e : part->edges) {
+      if (!e || !IsFlapLineType(e->lineType)) continue;
+      const PMhalfedge* h = e->halfedgeA;
+      if (!h || !h->next) continue;
+      f(*h, Abs(*part, h->pos2d), Abs(*part, h->flap.outer2), Abs(*part, h->flap.outer1),
+        Abs(*part, h->next->pos2d));
+      e->emitted = true;
+    }
+  }
+}
+
 // Copies an RGB image into a new bitmap, mirrored as asked. An image whose sides exceed what
 // a bitmap may hold is reduced (nearest neighbour) to fit rather than refused.
 std::optional<gdi::Bitmap> BitmapFromImage(const RGBImage& image, bool mirrorX, bool mirrorY) {
@@ -776,30 +797,20 @@ void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy
     if (!job.vectorFlapsBuilt) {
       job.vectorFlaps.clear();
       job.vectorFlapPieces.clear();
-      const PatternGridScope index(sheet, nullptr, true);  // every flap segment is clipped through it
-      ClearEmittedMarks(sheet);
-      for (TKpart* part : sheet.parts) {
-        if (!part) continue;
-        for (TKedge* e : part->edges) {
-          if (!e || !IsFlapLineType(e->lineType)) continue;
-          const PMhalfedge* h = e->halfedgeA;
-          if (!h || !h->next) continue;
-          const PMflap& f = h->flap;
-          const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
-          const Point2 c2 = Abs(*part, f.outer2), c1 = Abs(*part, f.outer1);
-          VectorFlap flap{h, {s, c2, c1, t}, {}};
-          const double top2 = (c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y);
-          const bool drawn[3] = {!f.squareEnd, top2 > 0.001, !f.squareStart};
-          const Point2 from[3] = {t, c1, c2}, to[3] = {c1, c2, s};
-          for (int k = 0; k < 3; ++k) {
-            flap.pieces[k] = static_cast<std::uint32_t>(job.vectorFlapPieces.size());
-            if (drawn[k]) FlapSegmentPieces(from[k], to[k], job.vectorFlapPieces);
-          }
-          flap.pieces[3] = static_cast<std::uint32_t>(job.vectorFlapPieces.size());
-          job.vectorFlaps.push_back(flap);
-          e->emitted = true;
+      ForEachFlapEdge(sheet, [&](const PMhalfedge& h, const Point2& s, const Point2& c2, const Point2& c1,
+                                 const Point2& t) {
+        const PMflap& f = h.flap;
+        VectorFlap flap{&h, {s, c2, c1, t}, {}};
+        const double top2 = (c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y);
+        const bool drawn[3] = {!f.squareEnd, top2 > 0.001, !f.squareStart};
+        const Point2 from[3] = {t, c1, c2}, to[3] = {c1, c2, s};
+        for (int k = 0; k < 3; ++k) {
+          flap.pieces[k] = static_cast<std::uint32_t>(job.vectorFlapPieces.size());
+          if (drawn[k]) FlapSegmentPieces(from[k], to[k], job.vectorFlapPieces);
         }
-      }
+        flap.pieces[3] = static_cast<std::uint32_t>(job.vectorFlapPieces.size());
+        job.vectorFlaps.push_back(flap);
+      });
       job.vectorFlapsBuilt = true;
     }
     for (const VectorFlap& flap : job.vectorFlaps) {
@@ -865,22 +876,12 @@ void PatternRenderer::DrawCutterLines(gdi::DrawContext& dc) {
   const gdi::Pen previous = dc.SetPen(cutPen);
 
   if (doc->bDrawFlap && bCutCutline_zenta) {
-    const PatternGridScope index(sheet, nullptr, true);  // every flap segment is clipped through it
-    ClearEmittedMarks(sheet);
-    for (TKpart* part : sheet.parts) {
-      if (!part) continue;
-      for (TKedge* e : part->edges) {
-        if (!e || !IsFlapLineType(e->lineType)) continue;
-        const PMhalfedge* h = e->halfedgeA;
-        if (!h || !h->next) continue;
-        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
-        const Point2 c2 = Abs(*part, h->flap.outer2), c1 = Abs(*part, h->flap.outer1);
-        DrawFlapSegment(dc, s, c2, sx, sy);
-        DrawFlapSegment(dc, c2, c1, sx, sy);
-        DrawFlapSegment(dc, c1, t, sx, sy);
-        e->emitted = true;
-      }
-    }
+    ForEachFlapEdge(sheet, [&](const PMhalfedge&, const Point2& s, const Point2& c2, const Point2& c1,
+                               const Point2& t) {
+      DrawFlapSegment(dc, s, c2, sx, sy);
+      DrawFlapSegment(dc, c2, c1, sx, sy);
+      DrawFlapSegment(dc, c1, t, sx, sy);
+    });
   }
 
   for (TKpart* part : sheet.parts) {
