@@ -17,6 +17,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
+#include <thread>
 
 #include "app/CMainFrame.h"
 #include "app/CMaterialListDialog.h"
@@ -605,6 +606,25 @@ bool AskCutPage(wxWindow* parent, int pageCount, int& index) {
   return true;
 }
 
+// Whether the toolkit has put the window on the screen (mapped it), from the toolkit itself
+// (true where it cannot tell).
+bool IsOnScreen(wxWindow& window) {
+  using Mapped = int (*)(void*);
+  static const auto mapped = reinterpret_cast<Mapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  if (!mapped || !window.GetHandle()) return window.IsShown();
+  return mapped(window.GetHandle()) != 0;
+}
+
+// Sends what the program has drawn to the display now.
+void FlushDisplay() {
+  using Default = void* (*)();
+  using Flush = void (*)(void*);
+  static const auto display = reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+  static const auto flush = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "gdk_display_flush"));
+  if (display && flush)
+    if (void* d = display()) flush(d);
+}
+
 // The PDF export's progress window: which page is being drawn, then the file saved, the bar
 // moving with every tile of a page and every page image written. Its Cancel stops the export.
 class PdfExportProgress {
@@ -637,6 +657,31 @@ class PdfExportProgress {
   }
   // Ends the export at its next step, as its Cancel button does.
   void Cancel() { cancelled_ = true; }
+
+  // Before the export's work: the windows settle. The file dialog that chose the file is gone
+  // and its place repainted, and the progress window is on the screen and painted, its Cancel
+  // button with it, so the user sees from the start what runs and how to stop it.
+  void Settle() {
+    if (!window_) return;
+    window_->Show();
+    // Until every window shown is on the screen and nothing is left to handle (the paints of
+    // what was uncovered and of what was shown among it), for a second and a half at most.
+    auto allOnScreen = [] {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (w->IsShown() && !IsOnScreen(*w)) return false;
+      return true;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int quiet = 0;  // rounds with every window on the screen and nothing left to handle
+    do {
+      window_->PumpMessages(false);
+      if (!wxTheApp) break;
+      quiet = allOnScreen() && !wxTheApp->Pending() ? quiet + 1 : 0;
+      if (quiet < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (quiet < 2 && std::chrono::steady_clock::now() < end);
+    FlushDisplay();
+    lastPump_ = std::chrono::steady_clock::now();
+  }
 
  private:
   // The command's own name, "PDFファイルへの出力".
@@ -768,6 +813,7 @@ void OnExportPdf(PMdoc* doc) {
     // The progress window lets the program's windows repaint while the pages are drawn.
     OutputJob job;
     PdfExportProgress progress;
+    progress.Settle();
     job.SetCancel([&progress] { progress.Cancel(); });
     exporter.SetProgress([&progress](const ExporterPDF::ProgressStep& step) { return progress.Update(step); });
     failed = exporter.Write() != 0;

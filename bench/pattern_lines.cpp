@@ -11,6 +11,12 @@
 //
 // TV_BENCH_LINES_TVD=folder writes the two documents there (lines_5k.tvd, lines_50k.tvd) for
 // timing the whole commands of the development tool.
+//
+// On the documents of real size (bench/ScaleDocuments.h; TV_BENCH_DOCUMENTS keeps them): the
+// index of the sheet, and the flap outlines of the whole sheet clipped once, as a print, a
+// preview or a PDF does it at its first page. The sphere of 5,000 faces 2 mm across is also
+// clipped at 10 and 100 times its size on paper (range 1): the time should not depend on it
+// (goal: the whole page of 5,000 faces within 0.5 s, see bench_output_scale).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "ScaleDocuments.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/mesh/PMhalfedge.h"
@@ -28,6 +35,7 @@
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CSaverWorkInfoV4.h"
+#include "docformat/OpenTvdFile.h"
 #include "output/ExporterDXF.h"
 #include "output/ExporterEPS.h"
 #include "output/ExporterSVG.h"
@@ -200,5 +208,69 @@ void BM_PatternGridOnePart(benchmark::State& state) {
   Counters(state, d, 0);
 }
 BENCHMARK(BM_PatternGridOnePart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A document of real size, read once and kept for the benchmarks of the process.
+PMdoc* ScaleDoc(int which) {
+  static std::unique_ptr<PMdoc> docs[scaledocs::kCount];
+  std::unique_ptr<PMdoc>& doc = docs[which];
+  if (!doc) {
+    SetSettingsToDefaults();
+    const std::filesystem::path path = scaledocs::ScaleDocumentFile(scaledocs::Which(which));
+    auto d = tvtest::MakeDocument();
+    int kind = 0;
+    if (path.empty() || OpenTvdFile(Utf8ToWide(path.string()), d.get(), false, kind) != 0 || !d->sheet) return nullptr;
+    // As the program and the development tool have it once the document is open.
+    d->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(d->sheet, d.get());
+    doc = std::move(d);
+  }
+  return doc.get();
+}
+
+void ScaleCounters(benchmark::State& state, const PMdoc& doc) {
+  std::size_t faces = 0;
+  for (const TKpart* part : doc.sheet->parts) faces += part->faces.size();
+  state.counters["faces"] = double(faces);
+  state.counters["parts"] = double(doc.sheet->parts.size());
+  state.SetLabel(scaledocs::FileName(scaledocs::Which(state.range(0))));
+}
+
+void BM_PatternGridScale(benchmark::State& state) {
+  PMdoc* doc = ScaleDoc(int(state.range(0)));
+  if (!doc) return state.SkipWithError("the document could not be read");
+  for (auto _ : state) {
+    PatternGrid grid(*doc->sheet);
+    benchmark::DoNotOptimize(&grid);
+  }
+  ScaleCounters(state, *doc);
+}
+BENCHMARK(BM_PatternGridScale)->DenseRange(0, scaledocs::kCount - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ClipFlapLinesScale(benchmark::State& state) {
+  PMdoc* doc = ScaleDoc(int(state.range(0)));
+  if (!doc) return state.SkipWithError("the document could not be read");
+  tvtest::InstalledDocument installed(doc);
+  const double k = double(state.range(1));
+  if (k != 1) doc->sheet->Scale(k, true, true, doc);
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    ClippedFlapLines lines;
+    doc->sheet->CollectClippedFlapLines(lines, doc);
+    pieces = 0;
+    for (const auto& [part, kept] : lines.byPart) pieces += kept.size();
+  }
+  if (k != 1) doc->sheet->Scale(1 / k, true, true, doc);
+  ScaleCounters(state, *doc);
+  state.counters["pieces"] = double(pieces);
+}
+BENCHMARK(BM_ClipFlapLinesScale)
+    ->Args({scaledocs::kStrips, 1})
+    ->Args({scaledocs::kGores25, 1})
+    ->Args({scaledocs::kGores100, 1})
+    ->Args({scaledocs::kTiny, 1})
+    ->Args({scaledocs::kTiny, 10})
+    ->Args({scaledocs::kTiny, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include "output/ExporterPDF.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cwchar>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include <hpdf_conf.h>
 #include <zlib.h>
 
 #include "core/ColorTable.h"
@@ -228,51 +234,59 @@ ExporterPDF::ExporterPDF(const std::wstring& targetPath, PMdoc* doc)
 
 ExporterPDF::~ExporterPDF() = default;
 
-// The pixels of a page image while the library holds the image: deflated in memory from the
-// moment the image is made until the library writes it. The library keeps an image's pixels in
-// its stream, uncompressed, until the whole file is saved (it compresses them only while
-// writing), which for a thousand A4 pages is gigabytes. So the stream is emptied as soon as the
-// image is made; just before the library writes the image the pixels are inflated back into
-// it, and right after it they are dropped again. The file is the same as with the library's
-// own holding: the same pixels, compressed by the library as it writes them.
+// The pixels of a page image while the library holds the image. The library keeps an image's
+// pixels in its stream, uncompressed, until the whole file is saved, and compresses them only
+// while it writes the file; for a thousand A4 pages that is gigabytes, and the compression is
+// most of the time of the save. So the stream is emptied as soon as the image is made, and the
+// pixels are compressed at once, as the library compresses them (its level, in its slices), by
+// worker threads while the next pages are drawn. When the library writes the image, its
+// dictionary (with the library's own Filter entry) is written as usual, and then these bytes
+// take the place of the stream the library would have compressed: the file is the same, byte
+// for byte, as with the library's own holding.
 struct PdfHeldImage {
-  std::vector<unsigned char> deflated;
-  std::size_t rawSize = 0;
+  enum class State { kQueued, kRunning, kDone };
+  std::vector<unsigned char> raw;       // the pixels until they are compressed
+  std::vector<unsigned char> written;   // what the library would write for them
+  bool ok = false;
+  bool flate = false;                   // the library compresses the stream
+  HPDF_UINT filter = 0;                 // the image's own filter
+  State state = State::kQueued;         // guarded by the workers' lock
   ExporterPDF* exporter = nullptr;
+  PdfImageWorkers* workers = nullptr;
 
-  static HPDF_STATUS BeforeWrite(HPDF_Dict image) {
-    auto* held = static_cast<PdfHeldImage*>(image->attr);
-    if (!held) return HPDF_OK;
-    if (held->exporter && !held->exporter->ReportImageSaved())
-      return HPDF_SetError(image->error, HPDF_INVALID_OPERATION, 0);
-    HPDF_MemStream_FreeData(image->stream);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return HPDF_SetError(image->error, HPDF_ZLIB_ERROR, 0);
-    z.next_in = held->deflated.data();
-    z.avail_in = static_cast<uInt>(held->deflated.size());
-    unsigned char chunk[1 << 16];
-    std::size_t total = 0;
-    int result = Z_OK;
-    while (result == Z_OK) {
-      z.next_out = chunk;
-      z.avail_out = sizeof chunk;
-      result = inflate(&z, Z_NO_FLUSH);
-      if (result != Z_OK && result != Z_STREAM_END) break;
-      const std::size_t n = sizeof chunk - z.avail_out;
-      total += n;
-      if (n > 0 && HPDF_Stream_Write(image->stream, chunk, static_cast<HPDF_UINT>(n)) != HPDF_OK) {
-        inflateEnd(&z);
-        return HPDF_Error_GetCode(image->error) ? HPDF_Error_GetCode(image->error)
-                                                : HPDF_SetError(image->error, HPDF_FAILD_TO_ALLOC_MEM, 0);
-      }
+  // The bytes the library writes for the stream: the pixels deflated as its writer deflates them
+  // (default level, the stream read in slices of its buffer size), or as they are.
+  void Make() {
+    if (!flate) {
+      written = raw;
+      ok = true;
+      return;
     }
-    inflateEnd(&z);
-    if (result != Z_STREAM_END || total != held->rawSize)
-      return HPDF_SetError(image->error, HPDF_ZLIB_ERROR, 0);
-    return HPDF_OK;
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return;
+    // Into a buffer of the thread's, then kept at its size.
+    thread_local std::vector<unsigned char> out;
+    out.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 64);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    bool good = true;
+    for (std::size_t at = 0; good && at < raw.size(); at += HPDF_STREAM_BUF_SIZ) {
+      z.next_in = raw.data() + at;
+      z.avail_in = static_cast<uInt>(std::min<std::size_t>(HPDF_STREAM_BUF_SIZ, raw.size() - at));
+      while (good && z.avail_in > 0) good = deflate(&z, Z_NO_FLUSH) == Z_OK;
+    }
+    int end = Z_OK;
+    while (good && end == Z_OK) end = deflate(&z, Z_FINISH);
+    good = good && end == Z_STREAM_END;
+    if (good) written.assign(out.begin(), out.begin() + std::ptrdiff_t(z.total_out));
+    deflateEnd(&z);
+    ok = good;
   }
+
+  static HPDF_STATUS OnWrite(HPDF_Dict image, HPDF_Stream);
   static HPDF_STATUS AfterWrite(HPDF_Dict image) {
     HPDF_MemStream_FreeData(image->stream);
+    if (auto* held = static_cast<PdfHeldImage*>(image->attr)) image->filter = held->filter;
     return HPDF_OK;
   }
   static void Free(HPDF_Dict image) {
@@ -281,28 +295,143 @@ struct PdfHeldImage {
   }
 };
 
+// The threads that compress the held page images while the pages are drawn. Without a spare
+// core the drawing thread compresses each image itself.
+class PdfImageWorkers {
+ public:
+  PdfImageWorkers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned count = cores > 1 ? std::min(cores - 1, 3u) : 0u;
+    for (unsigned n = 0; n < count; ++n) threads_.emplace_back([this] { Run(); });
+  }
+  // Drops what has not started and waits for the rest.
+  ~PdfImageWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      queue_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  PdfImageWorkers(const PdfImageWorkers&) = delete;
+  PdfImageWorkers& operator=(const PdfImageWorkers&) = delete;
+
+  // Queues the image whose pixels are `pixels`.
+  void Add(PdfHeldImage* held, const unsigned char* pixels, std::size_t size) {
+    held->workers = this;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!spare_.empty()) {
+        held->raw.swap(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    held->raw.assign(pixels, pixels + size);
+    if (threads_.empty()) {
+      Finish(held);
+      return;
+    }
+    PdfHeldImage* mine = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(held);
+      // A drawing faster than the workers does some of the compressing itself, so the pixels
+      // waiting stay few.
+      if (queue_.size() > 2 * threads_.size()) {
+        mine = queue_.front();
+        queue_.pop_front();
+        mine->state = PdfHeldImage::State::kRunning;
+      }
+    }
+    wake_.notify_one();
+    if (mine) Finish(mine);
+  }
+
+  // Waits until the image's bytes are made (makes them on this thread when none has begun).
+  void Wait(PdfHeldImage* held) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (held->state == PdfHeldImage::State::kQueued) {
+      const auto at = std::find(queue_.begin(), queue_.end(), held);
+      if (at != queue_.end()) queue_.erase(at);
+      held->state = PdfHeldImage::State::kRunning;
+      lock.unlock();
+      Finish(held);
+      return;
+    }
+    done_.wait(lock, [&] { return held->state == PdfHeldImage::State::kDone; });
+  }
+
+ private:
+  void Finish(PdfHeldImage* held) {
+    held->Make();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held->state = PdfHeldImage::State::kDone;
+      // The pixels' buffer serves the next image.
+      if (!held->raw.empty() && spare_.size() < 2 * threads_.size() + 2) spare_.push_back(std::move(held->raw));
+      held->raw = {};
+    }
+    done_.notify_all();
+  }
+  void Run() {
+    for (;;) {
+      PdfHeldImage* held = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        held = queue_.front();
+        queue_.pop_front();
+        held->state = PdfHeldImage::State::kRunning;
+      }
+      Finish(held);
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<PdfHeldImage*> queue_;
+  std::vector<std::vector<unsigned char>> spare_;  // pixel buffers to use again
+  bool stopping_ = false;
+};
+
+HPDF_STATUS PdfHeldImage::OnWrite(HPDF_Dict image, HPDF_Stream) {
+  // The dictionary is written, its Filter entry with it; the stream follows, as it is.
+  auto* held = static_cast<PdfHeldImage*>(image->attr);
+  if (!held) return HPDF_OK;
+  if (held->exporter && !held->exporter->ReportImageSaved()) return HPDF_SetError(image->error, HPDF_INVALID_OPERATION, 0);
+  if (held->workers) held->workers->Wait(held);
+  if (!held->ok) return HPDF_SetError(image->error, HPDF_ZLIB_ERROR, 0);
+  HPDF_MemStream_FreeData(image->stream);
+  for (std::size_t at = 0; at < held->written.size(); at += 1u << 20) {
+    const auto n = static_cast<HPDF_UINT>(std::min<std::size_t>(1u << 20, held->written.size() - at));
+    if (HPDF_Stream_Write(image->stream, held->written.data() + at, n) != HPDF_OK)
+      return HPDF_Error_GetCode(image->error) ? HPDF_Error_GetCode(image->error)
+                                              : HPDF_SetError(image->error, HPDF_FAILD_TO_ALLOC_MEM, 0);
+  }
+  held->written = {};
+  image->filter = HPDF_STREAM_FILTER_NONE;
+  return HPDF_OK;
+}
+
 bool ExporterPDF::HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size_t size) {
   // Only an image whose hooks the library leaves unused (as it does for raw images) is taken.
-  if (!image->stream || image->attr || image->before_write_fn || image->after_write_fn || image->free_fn)
+  if (!holdImages_ || !workers_ || !image->stream || image->attr || image->before_write_fn || image->write_fn ||
+      image->after_write_fn || image->free_fn || (image->filter & ~HPDF_UINT(HPDF_STREAM_FILTER_FLATE_DECODE)))
     return true;
-  const uLong bound = compressBound(static_cast<uLong>(size));
-  if (deflateBuffer_.size() < bound) deflateBuffer_.resize(bound);
-  uLongf length = static_cast<uLongf>(deflateBuffer_.size());
-  // Held only until the file is saved: the fastest level, the library compresses for the file.
-  if (compress2(deflateBuffer_.data(), &length, pixels, static_cast<uLong>(size), Z_BEST_SPEED) != Z_OK) {
-    failed_ = true;
-    if (error_.empty()) error_ = "a page image could not be compressed";
-    return false;
-  }
   auto held = std::make_unique<PdfHeldImage>();
-  held->deflated.assign(deflateBuffer_.begin(), deflateBuffer_.begin() + std::ptrdiff_t(length));
-  held->rawSize = size;
+  held->flate = (image->filter & HPDF_STREAM_FILTER_FLATE_DECODE) != 0;
+  held->filter = image->filter;
   held->exporter = this;
+  PdfHeldImage* h = held.get();
   image->attr = held.release();
   image->free_fn = &PdfHeldImage::Free;
-  image->before_write_fn = &PdfHeldImage::BeforeWrite;
+  image->write_fn = &PdfHeldImage::OnWrite;
   image->after_write_fn = &PdfHeldImage::AfterWrite;
   HPDF_MemStream_FreeData(image->stream);
+  workers_->Add(h, pixels, size);
   ++imagesHeld_;
   return true;
 }
@@ -319,6 +448,14 @@ bool ExporterPDF::ReportProgress(int page, bool saving, int done) {
   lastReported_ = step.done;
   if (!progress_(step)) cancelled_ = true;
   return !cancelled_;
+}
+
+bool ExporterPDF::Poll() {
+  // Asked often (between parts and between pieces of long work): told on only now and then.
+  const auto now = std::chrono::steady_clock::now();
+  if (!cancelled_ && now - lastPoll_ < std::chrono::milliseconds(20)) return true;
+  lastPoll_ = now;
+  return ReportProgress(std::max(pageNumber_, 1), false, stepsDone_);
 }
 
 bool ExporterPDF::ReportDrawingStep(int page) {
@@ -494,7 +631,17 @@ int ExporterPDF::Write() {
 
   if (!SetupFonts()) return fail("the fonts could not be set up");
   if (!Ok(HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL))) return fail("compression could not be set up");
+  // The page images are compressed while the pages are drawn; the workers end before the
+  // document that holds the images.
+  PdfImageWorkers workers;
+  workers_ = &workers;
+  struct ForgetWorkers {
+    ExporterPDF* e;
+    ~ForgetWorkers() { e->workers_ = nullptr; }
+  } forgetWorkers{this};
   PatternRenderer renderer(document);
+  // What the tiles draw from is prepared part by part, the Cancel button heard between parts.
+  renderer.goOn = [this] { return Poll(); };
   renderer_ = &renderer;
   WritePages();
   renderer.Clear();
@@ -538,13 +685,12 @@ void ExporterPDF::WritePages() {
   stepsTotal_ = pages_ * (2 * tiles + 1);
   stepsDone_ = 0;
   if (!ReportProgress(1, false, 0)) return;
-  // The page images draw from what the renderer makes for each row of pages at its first page
-  // (DrawPageBitmap), so the progress moves from the first tile on. The flap lines of every row
-  // are clipped through one index of the sheet.
-  const PatternGridScope index(*sheet);
-  if (!ReportProgress(1, false, 0)) return;
   if (!bLineAlpha && !g_noPrintLines) {
     PrepareLines();
+    if (!ReportProgress(1, false, 0)) return;
+  } else if (bLineAlpha && !g_noPrintLines && renderer_) {
+    // Every page's lines come from the flap outlines of the whole sheet, clipped at once.
+    if (!renderer_->PrepareFlapOutlines()) return;
     if (!ReportProgress(1, false, 0)) return;
   }
   for (int i = 1; i <= count && !failed_ && !cancelled_; ++i) {
@@ -619,6 +765,7 @@ void ExporterPDF::DrawPageBitmap() {
     for (int ox = 0; ox < pw && !failed_ && !cancelled_; ox += kTile) {
       const int tw = std::min(kTile, pw - ox), th = std::min(kTile, ph - oy);
       renderer.RenderToBitmap(*bitmap, s, originX + ox / s, originY + oy / s, false, lines);
+      if (cancelled_) break;
       {
         gdi::BitmapLock lock(*bitmap);
         HPDF_BYTE* out = rgb.data();
@@ -734,6 +881,7 @@ void ExporterPDF::DrawLines() {
   const std::vector<HPDF_UINT16> valley = DashArray(document->valleyDash);
 
   PrepareLines();
+  if (!cache_ || !cache_->linesBuilt) return;
   SheetCache& cache = *cache_;
   // The lines that can reach the printable rectangle, in list order; the others are clipped
   // away below anyway.
@@ -788,7 +936,10 @@ void ExporterPDF::PrepareLines() {
   if (!cache_) cache_ = std::make_unique<SheetCache>();
   SheetCache& cache = *cache_;
   if (cache.linesBuilt) return;
-  sheet->CollectLines(cache.lines.lines, true, false, document);
+  // The flap outlines clipped part by part, the Cancel button heard between parts.
+  ClippedFlapLines flapLines;
+  if (!sheet->CollectClippedFlapLines(flapLines, document, [this] { return Poll(); })) return;
+  sheet->CollectLines(cache.lines.lines, flapLines, false, document);
   std::vector<SheetBoxGrid::Box> boxes;
   boxes.reserve(cache.lines.lines.size());
   for (const PatternLine* line : cache.lines.lines) {

@@ -19,6 +19,7 @@
 
 #include <hpdf.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ class PMdoc;
 class PatternRenderer;
 class TKsheet;
 struct PdfHeldImage;
+class PdfImageWorkers;
 
 // libharu's error callback: prints the error and marks the exporter given as user data failed.
 void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData);
@@ -94,6 +96,9 @@ class ExporterPDF {
   bool Cancelled() const { return cancelled_; }
   // The largest file Write keeps (kMaxPdfFileBytes; tests give a smaller one).
   void SetMaxFileBytes(std::uintmax_t bytes) { maxFileBytes_ = bytes; }
+  // With false the page images stay with the library as it makes them, compressed by it when
+  // the file is saved (the same file, in much more memory and time; for tests).
+  void SetImagesHeld(bool held) { holdImages_ = held; }
 
   // The steps of Write, on the PDF document and page it holds while it runs.
   void WritePages();
@@ -123,12 +128,15 @@ class ExporterPDF {
  private:
   friend void PdfErrorHandler(HPDF_STATUS, HPDF_STATUS, void*);
   friend struct PdfHeldImage;
+  friend class PdfImageWorkers;
   // Records a failed status; true when the call succeeded and nothing has failed before.
   bool Ok(HPDF_STATUS status);
   // Keeps the pixels of `image` (`size` bytes at `pixels`) deflated until the file is saved.
   bool HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size_t size);
   // Tells the progress where the export is; false when the export is to stop.
   bool ReportProgress(int page, bool saving, int done);
+  // Tells the progress where the export is, as it was told last; false when it is to stop.
+  bool Poll();
   // One more step of drawing page `page` is behind.
   bool ReportDrawingStep(int page);
   // One more held image was written out.
@@ -172,6 +180,8 @@ class ExporterPDF {
   // looked up by page.
   struct SheetCache;
   std::unique_ptr<SheetCache> cache_;
-  std::vector<unsigned char> deflateBuffer_;
+  bool holdImages_ = true;
+  std::chrono::steady_clock::time_point lastPoll_{};  // when Poll last told the progress
+  PdfImageWorkers* workers_ = nullptr;  // the compressing threads of this Write
   unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
 };

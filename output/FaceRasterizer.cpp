@@ -193,8 +193,22 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
   const std::vector<TKpart*>& parts = JobParts(doc);
   const bool f = sheet.flipped;
   auto abs = [](const TKpart& part, const Point2& p) { return Point2(part.x + p.x, part.y + p.y); };
-  auto emit = [](SheetTriangleLayer& layer, const Point2 (&p)[3], const PMhalfedge* (&c)[3], int material,
-                 bool flap) -> SheetTriangle& {
+  // A job limited to a window keeps the triangles that can paint in it (with the margin of its
+  // parts, JobParts); the others, of its parts' far ends, would only be passed over by its tiles.
+  const bool windowed = job.windowed;
+  double wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0;
+  if (windowed) {
+    wx0 = job.window[0] - kWindowMargin, wy0 = job.window[1] - kWindowMargin;
+    wx1 = job.window[2] + kWindowMargin, wy1 = job.window[3] + kWindowMargin;
+  }
+  auto emit = [&](SheetTriangleLayer& layer, const Point2 (&p)[3], const PMhalfedge* (&c)[3], int material,
+                  bool flap) -> SheetTriangle* {
+    if (windowed) {
+      const double x0 = std::min({p[0].x, p[1].x, p[2].x}), x1 = std::max({p[0].x, p[1].x, p[2].x});
+      const double y0 = std::min({p[0].y, p[1].y, p[2].y}), y1 = std::max({p[0].y, p[1].y, p[2].y});
+      // Not a number compares false: such a triangle is kept, as the grid keeps it for every tile.
+      if (x1 < wx0 || x0 > wx1 || y1 < wy0 || y0 > wy1) return nullptr;
+    }
     SheetTriangle t;
     for (int i = 0; i < 3; ++i) {
       t.p[i] = p[i];
@@ -204,7 +218,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     t.material = material;
     t.flap = flap;
     layer.list.push_back(t);
-    return layer.list.back();
+    return &layer.list.back();
   };
   auto index = [](SheetTriangleLayer& layer) {
     std::vector<SheetBoxGrid::Box> boxes;
@@ -289,21 +303,24 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
           {
             const Point2 p[3] = {S, C2, T};
             const PMhalfedge* c[3] = {e, e, e->next};
-            SheetTriangle& t = emit(job.flaps, p, c, material, true);
-            t.whenGap = 1;
-            t.gapMM = gap;
+            if (SheetTriangle* t = emit(job.flaps, p, c, material, true)) {
+              t->whenGap = 1;
+              t->gapMM = gap;
+            }
           }
           {
             const Point2 p1[3] = {S, C2, C1};
             const PMhalfedge* c1[3] = {e, e, e->next};
-            SheetTriangle& t1 = emit(job.flaps, p1, c1, material, true);
-            t1.whenGap = 2;
-            t1.gapMM = gap;
+            if (SheetTriangle* t1 = emit(job.flaps, p1, c1, material, true)) {
+              t1->whenGap = 2;
+              t1->gapMM = gap;
+            }
             const Point2 p2[3] = {S, C1, T};
             const PMhalfedge* c2[3] = {e, e->next, e->next};
-            SheetTriangle& t2 = emit(job.flaps, p2, c2, material, true);
-            t2.whenGap = 2;
-            t2.gapMM = gap;
+            if (SheetTriangle* t2 = emit(job.flaps, p2, c2, material, true)) {
+              t2->whenGap = 2;
+              t2->gapMM = gap;
+            }
           }
         }
       }

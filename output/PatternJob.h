@@ -1,8 +1,8 @@
 #pragma once
 // What a pattern renderer prepares once for its output job (a print, a preview, a PDF file, a
-// bitmap export) and reuses for every page and tile: the face triangles in sheet millimetres,
-// the index of its polylines, the edge labels to write, and grids that tell which of them can
-// reach a tile. Each part is made on first use and made again only when a display switch it
+// bitmap export) and reuses for every page and tile: the clipped flap outlines, the face
+// triangles in sheet millimetres, the index of its polylines, the edge labels to write, and
+// grids that tell which of them can reach a tile. Each part is made on first use and made again only when a display switch it
 // depends on has changed (its key), so a toggle redraws without redoing the rest. Dropped with
 // the renderer's Clear at the job's end.
 
@@ -11,10 +11,16 @@
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/pattern/TKsheet.h"
 #include "output/SheetBoxGrid.h"
 
 class PMhalfedge;
 class TKpart;
+
+// What comes within this many millimetres of a job's window can paint in it: strokes at least a
+// pixel wide and faces rounded to pixels, down to a fifth of a pixel per mm (a preview at its
+// smallest zoom shows three times more).
+constexpr double kWindowMargin = 10.0;
 
 // A face rasteriser triangle before it is placed on a bitmap: sheet millimetres.
 struct SheetTriangle {
@@ -48,9 +54,30 @@ struct PreparedLabel {
   std::wstring text;
 };
 
+// A flap of the vector lines: its corner, its base start, start corner, end corner and base end,
+// and where the pieces of its sides begin in the job's list (+ where they end).
+struct VectorFlap {
+  const PMhalfedge* corner = nullptr;
+  Point2 corners[4];
+  std::uint32_t pieces[4] = {0, 0, 0, 0};
+};
+
 struct PatternJobCache {
   // The band, the flaps and the faces, in the order they are painted.
   SheetTriangleLayer band, flaps, faces;
+
+  // The flap outlines of the sheet's parts, clipped once for the job as a collection of the
+  // whole sheet clips them (the expensive part of the lines), each part's when a window first
+  // needs it; the flap display they were made for. Every window's lines come from them.
+  bool flapLinesShown = false;
+  ClippedFlapLines flapLines;
+
+  // The vector lines' flap outlines: for every flap edge of the sheet (in drawing order) its
+  // corners and the visible pieces of its three sides (end side, top, start side: a pair of
+  // points a piece), clipped once for the job.
+  bool vectorFlapsBuilt = false;
+  std::vector<VectorFlap> vectorFlaps;
+  std::vector<Point2> vectorFlapPieces;
 
   std::vector<double> polylineKey;
   SheetBoxGrid polylineGrid;
@@ -70,6 +97,10 @@ struct PatternJobCache {
   double window[4] = {0, 0, 0, 0};
   bool windowPartsKnown = false;
   std::vector<TKpart*> windowParts;
+  // What each part of the sheet can paint (its corners, shown flaps and the overlap band), for
+  // the flap display and band width it was made with.
+  std::vector<SheetBoxGrid::Box> partReach;
+  std::vector<double> partReachKey;
   std::uint64_t windowVersion = 0;  // counts the changes of windowParts
 
   // What the content looked like when the parts above were made (for long-lived jobs).

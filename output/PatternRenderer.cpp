@@ -74,6 +74,27 @@ void ClearEmittedMarks(TKsheet& sheet) {
         if (e) e->emitted = false;
 }
 
+// Calls f(edge, corner, s, c2, c1, t) for every flap edge of the sheet in drawing order, with
+// the flap's base start, start corner, end corner and base end on the sheet, and marks the edge
+// emitted after it: each flap's outline is clipped where it runs over the flaps before it, so
+// the index of the whole sheet is set up for the walk and the marks cleared first.
+template <class F>
+void ForEachFlapEdge(TKsheet& sheet, F f) {
+  const PatternGridScope index(sheet, nullptr, true);
+  ClearEmittedMarks(sheet);
+  for (TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (TKedge* e : part->edges) {
+      if (!e || !IsFlapLineType(e->lineType)) continue;
+      const PMhalfedge* h = e->halfedgeA;
+      if (!h || !h->next) continue;
+      f(*h, Abs(*part, h->pos2d), Abs(*part, h->flap.outer2), Abs(*part, h->flap.outer1),
+        Abs(*part, h->next->pos2d));
+      e->emitted = true;
+    }
+  }
+}
+
 // Copies an RGB image into a new bitmap, mirrored as asked. An image whose sides exceed what
 // a bitmap may hold is reduced (nearest neighbour) to fit rather than refused.
 std::optional<gdi::Bitmap> BitmapFromImage(const RGBImage& image, bool mirrorX, bool mirrorY) {
@@ -146,9 +167,15 @@ PatternJobCache& PatternRenderer::Job() {
   return *job_;
 }
 
+bool PatternRenderer::GoOn() {
+  if (!stopped_ && goOn && !goOn()) stopped_ = true;
+  return !stopped_;
+}
+
 void PatternRenderer::Clear() {
   polylines.clear();
   prepared = false;
+  stopped_ = false;
   images_->entries.clear();
   job_.reset();
 }
@@ -269,17 +296,24 @@ const std::vector<TKpart*>& PatternRenderer::JobParts(PMdoc& doc) {
   PatternJobCache& job = Job();
   if (!job.windowed) return doc.sheet->parts;
   if (job.windowPartsKnown) return job.windowParts;
-  // A part counts when what it paints comes within a margin of the window: wide enough for
-  // the strokes of its lines (at least a pixel wide) and the rounding of its faces to pixels
-  // down to a fifth of a pixel per mm (a preview at its smallest zoom shows three times more).
-  constexpr double kMargin = 10.0;
+  // A part counts when what it paints comes within the margin of the window. What each part
+  // reaches is measured once for the job.
   const double band = std::isfinite(iVirtualFlapHeightMM) ? std::max(0.0, double(iVirtualFlapHeightMM)) : 0.0;
+  const std::vector<double> reachKey{double(doc.bDrawFlap), band, double(doc.sheet->parts.size())};
+  if (job.partReachKey != reachKey || job.partReach.size() != doc.sheet->parts.size()) {
+    job.partReach.clear();
+    job.partReach.reserve(doc.sheet->parts.size());
+    for (const TKpart* part : doc.sheet->parts)
+      job.partReach.push_back(part ? PartReach(*part, doc.bDrawFlap, band) : SheetBoxGrid::Box{1, 1, 0, 0});
+    job.partReachKey = reachKey;
+  }
   std::vector<TKpart*> parts;
-  for (TKpart* part : doc.sheet->parts) {
+  for (std::size_t i = 0; i < doc.sheet->parts.size(); ++i) {
+    TKpart* part = doc.sheet->parts[i];
     if (!part) continue;
-    const SheetBoxGrid::Box b = PartReach(*part, doc.bDrawFlap, band);
-    if (b.x1 >= job.window[0] - kMargin && b.x0 <= job.window[2] + kMargin && b.y1 >= job.window[1] - kMargin &&
-        b.y0 <= job.window[3] + kMargin)
+    const SheetBoxGrid::Box& b = job.partReach[i];
+    if (b.x1 >= job.window[0] - kWindowMargin && b.x0 <= job.window[2] + kWindowMargin &&
+        b.y1 >= job.window[1] - kWindowMargin && b.y0 <= job.window[3] + kWindowMargin)
       parts.push_back(part);
   }
   if (parts != job.windowParts) {
@@ -305,6 +339,17 @@ void PatternRenderer::Prepare(bool lines) {
   if (lines) PreparePolylines(*doc);
 }
 
+bool PatternRenderer::PrepareFlapOutlines() {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->sheet || stopped_) return !stopped_;
+  PatternJobCache& job = Job();
+  if (job.flapLinesShown != doc->bDrawFlap) {
+    job.flapLines = ClippedFlapLines();
+    job.flapLinesShown = doc->bDrawFlap;
+  }
+  return doc->sheet->ClipFlapLinesOf(job.flapLines, doc->sheet->parts, doc, [this] { return GoOn(); });
+}
+
 void PatternRenderer::ForgetChangedContent() {
   PMdoc* doc = Doc();
   const PatternContent content = doc ? ContentOf(*doc) : PatternContent{};
@@ -315,10 +360,13 @@ void PatternRenderer::ForgetChangedContent() {
     polylines.clear();
     prepared = false;
     job_->polylineGridBuilt = false;
+    job_->flapLines = ClippedFlapLines();
+    job_->vectorFlapsBuilt = false;
     job_->flaps.built = false;
     job_->labelsBuilt = false;
     // A flap may reach the window now, or no more.
     job_->windowPartsKnown = false;
+    job_->partReach.clear();
   }
   PatternJobCache& job = Job();
   job.contentKnown = true;
@@ -338,8 +386,21 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   }
   job.polylineKey = std::move(key);
   if (!prepared) {
+    // The flap outlines are clipped once for the job, each part's as a window first needs it.
+    if (job.flapLinesShown != doc.bDrawFlap) {
+      job.flapLines = ClippedFlapLines();
+      job.flapLinesShown = doc.bDrawFlap;
+    }
+    if (!doc.sheet->ClipFlapLinesOf(job.flapLines, job.windowed ? parts : doc.sheet->parts, &doc,
+                                    [this] { return GoOn(); }))
+      return;
+    // A window's fold lines are single strokes: those that cannot reach it are left out. Its
+    // parts' outlines are taken whole, as they are joined.
+    const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
+                                  job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
     PatternLineList lines;
-    doc.sheet->CollectLines(lines, true, false, &doc, job.windowed ? &parts : nullptr);
+    doc.sheet->CollectLines(lines, job.flapLines, false, &doc, job.windowed ? &parts : nullptr,
+                            job.windowed ? foldWindow : nullptr);
     BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
     prepared = true;
     job.polylineGridBuilt = false;
@@ -376,7 +437,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
   {
     gdi::CairoDrawContext dc(bitmap);
     dc.Clear(0xFFFFFFFF);
-    if (!sheet || !usable) return;
+    if (!sheet || !usable || stopped_) return;
     for (const TKimage* picture : sheet->imagesBelow)
       if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture);
   }
@@ -638,13 +699,14 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
 // ---------------------------------------------------------------------------------------------
 // Vector lines and cutter lines
 
-void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b,
-                                      double sx, double sy) {
+void PatternRenderer::FlapSegmentPieces(const Point2& a, const Point2& b, std::vector<Point2>& pieces) {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet || !Finite(a) || !Finite(b)) return;
   TKsheet& sheet = *doc->sheet;
-  // The sheet's index in use (the drawing pass holds one), or one for this segment.
-  const PatternGridScope index(sheet);
+  // The sheet's index in use (the drawing pass holds one for the flap outlines), or one of the
+  // whole sheet for this segment.
+  const PatternGrid* held = PatternGridScope::InUse(sheet);
+  const PatternGridScope index(sheet, nullptr, held && held->FlapOutlinesOnly());
   std::vector<Point2> cuts;
   index.Grid().Crossings(a, b, PatternGrid::CrossingOrder::kByCorner, cuts);
   cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [](const Point2& p) { return !Finite(p); }),
@@ -652,20 +714,26 @@ void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, con
   auto inside = [&](const Point2& p, const Point2& q) {
     return sheet.HitTestParts((p.x + q.x) / 2, (p.y + q.y) / 2);
   };
-  auto draw = [&](const Point2& p, const Point2& q) {
-    dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));
-    dc.LineTo(DeviceCoord(q.x * sx), DeviceCoord(q.y * sy));
-  };
   if (cuts.empty()) {
-    if (!inside(a, b)) draw(a, b);
+    if (!inside(a, b)) pieces.insert(pieces.end(), {a, b});
     return;
   }
   cuts.push_back(b);
   SortByDistance(cuts, a);
   Point2 previous = a;
   for (const Point2& p : cuts) {
-    if (!inside(previous, p)) draw(previous, p);
+    if (!inside(previous, p)) pieces.insert(pieces.end(), {previous, p});
     previous = p;
+  }
+}
+
+void PatternRenderer::DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b,
+                                      double sx, double sy) {
+  std::vector<Point2> pieces;
+  FlapSegmentPieces(a, b, pieces);
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    dc.MoveTo(DeviceCoord(pieces[i].x * sx), DeviceCoord(pieces[i].y * sy));
+    dc.LineTo(DeviceCoord(pieces[i + 1].x * sx), DeviceCoord(pieces[i + 1].y * sy));
   }
 }
 
@@ -722,26 +790,45 @@ void PatternRenderer::DrawVectorLines(gdi::DrawContext& dc, double sx, double sy
   };
 
   if (doc->bDrawFlap) {
-    const PatternGridScope index(sheet);  // every flap segment is clipped through it
-    ClearEmittedMarks(sheet);
-    for (TKpart* part : sheet.parts) {
-      if (!part) continue;
-      for (TKedge* e : part->edges) {
-        if (!e || !IsFlapLineType(e->lineType)) continue;
-        const PMhalfedge* h = e->halfedgeA;
-        if (!h || !h->next) continue;
-        const PMflap& f = h->flap;
-        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
-        const Point2 c2 = Abs(*part, f.outer2), c1 = Abs(*part, f.outer1);
-        // Every flap is marked, shown or not, so a later flap is cut where it runs over it.
-        if (reaches(s, c2) || reaches(c2, c1) || reaches(c1, t)) {
-          dc.SetPen(gdi::Pen::Solid(w, ColorOf(f.color)));
-          if (!f.squareEnd && reaches(t, c1)) DrawFlapSegment(dc, t, c1, sx, sy);
-          const double top2 = (c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y);
-          if (top2 > 0.001 && reaches(c1, c2)) DrawFlapSegment(dc, c1, c2, sx, sy);
-          if (!f.squareStart && reaches(c2, s)) DrawFlapSegment(dc, c2, s, sx, sy);
+    // The visible pieces of every flap side, clipped once for the job (a print or preview draws
+    // them on every page): every flap is marked, drawn or not, so a later flap is cut where it
+    // runs over it.
+    PatternJobCache& job = Job();
+    if (!job.vectorFlapsBuilt) {
+      job.vectorFlaps.clear();
+      job.vectorFlapPieces.clear();
+      ForEachFlapEdge(sheet, [&](const PMhalfedge& h, const Point2& s, const Point2& c2, const Point2& c1,
+                                 const Point2& t) {
+        const PMflap& f = h.flap;
+        VectorFlap flap{&h, {s, c2, c1, t}, {}};
+        const double top2 = (c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y);
+        const bool drawn[3] = {!f.squareEnd, top2 > 0.001, !f.squareStart};
+        const Point2 from[3] = {t, c1, c2}, to[3] = {c1, c2, s};
+        for (int k = 0; k < 3; ++k) {
+          flap.pieces[k] = static_cast<std::uint32_t>(job.vectorFlapPieces.size());
+          if (drawn[k]) FlapSegmentPieces(from[k], to[k], job.vectorFlapPieces);
         }
-        e->emitted = true;
+        flap.pieces[3] = static_cast<std::uint32_t>(job.vectorFlapPieces.size());
+        job.vectorFlaps.push_back(flap);
+      });
+      job.vectorFlapsBuilt = true;
+    }
+    for (const VectorFlap& flap : job.vectorFlaps) {
+      const Point2& s = flap.corners[0];
+      const Point2& c2 = flap.corners[1];
+      const Point2& c1 = flap.corners[2];
+      const Point2& t = flap.corners[3];
+      if (!(reaches(s, c2) || reaches(c2, c1) || reaches(c1, t))) continue;
+      dc.SetPen(gdi::Pen::Solid(w, ColorOf(flap.corner->flap.color)));
+      const bool reached[3] = {reaches(t, c1), reaches(c1, c2), reaches(c2, s)};
+      for (int k = 0; k < 3; ++k) {
+        if (!reached[k]) continue;
+        for (std::uint32_t i = flap.pieces[k]; i + 1 < flap.pieces[k + 1]; i += 2) {
+          const Point2& p = job.vectorFlapPieces[i];
+          const Point2& q = job.vectorFlapPieces[i + 1];
+          dc.MoveTo(DeviceCoord(p.x * sx), DeviceCoord(p.y * sy));
+          dc.LineTo(DeviceCoord(q.x * sx), DeviceCoord(q.y * sy));
+        }
       }
     }
   }
@@ -789,22 +876,12 @@ void PatternRenderer::DrawCutterLines(gdi::DrawContext& dc) {
   const gdi::Pen previous = dc.SetPen(cutPen);
 
   if (doc->bDrawFlap && bCutCutline_zenta) {
-    const PatternGridScope index(sheet);  // every flap segment is clipped through it
-    ClearEmittedMarks(sheet);
-    for (TKpart* part : sheet.parts) {
-      if (!part) continue;
-      for (TKedge* e : part->edges) {
-        if (!e || !IsFlapLineType(e->lineType)) continue;
-        const PMhalfedge* h = e->halfedgeA;
-        if (!h || !h->next) continue;
-        const Point2 s = Abs(*part, h->pos2d), t = Abs(*part, h->next->pos2d);
-        const Point2 c2 = Abs(*part, h->flap.outer2), c1 = Abs(*part, h->flap.outer1);
-        DrawFlapSegment(dc, s, c2, sx, sy);
-        DrawFlapSegment(dc, c2, c1, sx, sy);
-        DrawFlapSegment(dc, c1, t, sx, sy);
-        e->emitted = true;
-      }
-    }
+    ForEachFlapEdge(sheet, [&](const PMhalfedge&, const Point2& s, const Point2& c2, const Point2& c1,
+                               const Point2& t) {
+      DrawFlapSegment(dc, s, c2, sx, sy);
+      DrawFlapSegment(dc, c2, c1, sx, sy);
+      DrawFlapSegment(dc, c1, t, sx, sy);
+    });
   }
 
   for (TKpart* part : sheet.parts) {

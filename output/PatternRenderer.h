@@ -11,6 +11,7 @@
 // makes the renderer as new.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,11 +99,16 @@ class PatternRenderer {
   // Makes now what the job's page bitmaps draw from (the face triangles, and the line list when
   // `lines`), rather than at the first bitmap.
   void Prepare(bool lines);
-  // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: the
-  // face triangles and lines they draw from are made from the parts that can reach it alone (a
-  // page of a sheet of many pages prepares its own share), and made again when another window
-  // is set. The pixels inside the window are those of the whole sheet's. Never set: the whole
-  // sheet.
+  // Clips the flap outlines of every part now, with one index of the whole sheet, rather than
+  // those of each window's parts as it comes (a job that will draw every page). False when
+  // goOn said no.
+  bool PrepareFlapOutlines();
+  // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: they
+  // draw from the faces and fold lines that can reach it and the outlines of the parts that
+  // can (joined whole), made again when another window is set; the flap outlines of a part are
+  // clipped once for the job, when a window first needs that part, as a collection of the
+  // whole sheet clips them. The pixels inside the window are those of the whole sheet's. Never
+  // set: the whole sheet.
   void LimitToWindow(double x0, double y0, double x1, double y1);
   // Deletes the polylines and everything else prepared, and makes the renderer as new (the
   // next bitmap builds them again).
@@ -135,12 +141,20 @@ class PatternRenderer {
   // The visible pieces of the flap outline segment A-B with the selected pen.
   void DrawFlapSegment(gdi::DrawContext& dc, const Point2& a, const Point2& b, double sx,
                        double sy);
+  // Those pieces, appended as pairs of points (sheet millimetres).
+  void FlapSegmentPieces(const Point2& a, const Point2& b, std::vector<Point2>& pieces);
   // Dashes along the line from `dashes` (dash, gap, dash, gap... device units); an empty
   // list or a first dash below 0.01 draws nothing.
   void DrawDashedLine(gdi::DrawContext& dc, double x0, double y0, double x1, double y1,
                       const std::vector<double>& dashes);
   // The lines a cutting plotter should cut, scaled from the device's resolution.
   void DrawCutterLines(gdi::DrawContext& dc);
+
+  // Asked between the parts of what a job prepares from the whole sheet whether to go on (a
+  // long job polls its Cancel button there); once it says no, the renderer prepares and draws
+  // nothing more until Clear.
+  std::function<bool()> goOn;
+  bool Stopped() const { return stopped_; }
 
   bool prepared = false;  // the polylines have been built from the sheet
   std::vector<std::unique_ptr<RenderPolyline>> polylines;
@@ -162,7 +176,10 @@ class PatternRenderer {
   void PrepareTriangleLayers(PMdoc& doc);
   void DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX, double offsetY, const gdi::RectD* visible);
   void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible);
+  // False (for good) once goOn has said no.
+  bool GoOn();
   PMdoc* doc_ = nullptr;
+  bool stopped_ = false;
   std::unique_ptr<PatternJobCache> job_;
   // Pictures converted for drawing, kept for the later tiles of the job.
   std::unique_ptr<ImageCache> images_;

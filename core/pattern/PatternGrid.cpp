@@ -1,6 +1,7 @@
 #include "core/pattern/PatternGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -38,183 +39,488 @@ bool Meet(const Box& a, const Box& b) {
   return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
-// Items whose box covers more cells than this are tested by every query instead.
-constexpr std::int64_t kMaxCellsPerItem = 256;
+// How many items an index files between two questions whether to go on.
+constexpr std::size_t kItemsBetweenQuestions = 1 << 16;
 
-// A rectangle of nx x ny cells of one size. The cell of a coordinate is floor((v - origin) /
-// size) held to the rectangle: the rounded subtraction and division, the floor and the holding
-// are all monotone, so an item whose closed box meets a query's closed box always shares a cell
-// with it. Far outliers fall into the border cells.
-struct GridFrame {
-  double size = 1.0, x0 = 0.0, y0 = 0.0;
-  int nx = 1, ny = 1;
-
-  static int Held(double v, int n) {
-    if (!(v > 0)) return 0;
-    return v >= n - 1 ? n - 1 : static_cast<int>(v);
-  }
-  int Column(double x) const { return Held(std::floor((x - x0) / size), nx); }
-  int Row(double y) const { return Held(std::floor((y - y0) / size), ny); }
+// An item of an index: its box, and for the point test the one or two triangles it covers.
+struct Item {
+  Box box;
+  int triangles = 0;
+  Point2 t[2][3];
 };
 
-// Cells about the size of a typical item (the median of the larger sides of the boxes), over
-// the boxes' extent, or over the middle 98 % of their centres when far outliers would need
-// more than a few cells per item; cells grow until there are at most a few per item.
-template <class BoxAt>
-GridFrame FrameFor(std::size_t count, BoxAt boxAt) {
-  std::vector<double> values;
-  values.reserve(count);
+// Items are filed in a set of grids of different cells: grid (i, j) has cells of base x 2^i
+// wide and base x 2^j tall, the base being the median size of the items. Small items are filed
+// among small cells and large ones among large cells, flat items among flat cells, so a cell
+// holds about as many items as really overlap in that place, whatever the size of the pattern
+// on paper and the proportions of its triangles. Only the cells that hold something exist,
+// found by a hash of their numbers, so a far cluster of items costs nothing.
+//
+// An item filed by its box goes to the grid whose cells are the smallest square ones at least
+// as large as its box, so it meets at most 2 x 2 cells there (outline edges and flap sides,
+// which queries look for by the boxes of other segments). An item filed by its triangles
+// (faces and flaps, which the point test reads) goes to the grid whose cells are the smallest
+// at least as wide and as tall as its box, or finer ones while its triangles cover well under
+// half of the cells of their box and meet at most kShapeCells cells, and only to the cells
+// they meet: a long thin triangle across the sheet (a fan triangle, a flap much longer than
+// its edge) is not found in every cell of its box.
+//
+// The cell of a coordinate is floor((v - origin) / size) held to [0, kMaxCell]: the rounded
+// subtraction and division, the floor and the holding are all monotone, so an item whose closed
+// box meets a query's closed box always shares a cell of its grid with it. The cells of a
+// triangle are those its closed shape meets, each widened by a margin far larger than the
+// rounding of the cell numbers and of the point test, so a point the test finds in a triangle
+// lies in one of them.
+class LevelIndex {
+ public:
+  // Files entries idOf(0 .. count - 1), ascending, by itemAt(0 .. count - 1) (an Item); by their
+  // triangles with `byShape`, else by their boxes.
+  // `goOn` is asked now and then whether to go on; false leaves the index empty.
+  template <class ItemAt, class IdOf, class GoOn>
+  bool Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape, GoOn goOn);
+
+  // The entries tested by every query, ascending.
+  const std::vector<std::uint32_t>& Always() const { return always_; }
+
+  // Calls `f` with the entries filed in the cells of the point until it returns true; true then.
+  // A point that is not finite lies in no filed entry's box.
+  template <class F>
+  bool AnyAt(double x, double y, F f) const {
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    // Points asked one after another lie close together: each grid keeps the cell it was last
+    // asked about, and the grid that held the last answer is asked first.
+    auto inGrid = [&](const Grid& g) {
+      if (!(g.x0 <= x && x <= g.x1 && g.y0 <= y && y <= g.y1)) return false;
+      const std::uint64_t key = Key(g.i, g.j, Column(x, g.i), Row(y, g.j));
+      if (key != g.lastKey) {
+        g.lastKey = key;
+        g.last = Find(key);
+      }
+      if (!g.last) return false;
+      for (std::uint32_t k = g.last->start; k < g.last->end; ++k)
+        if (f(ids_[k])) return true;
+      return false;
+    };
+    if (lastFound_ < grids_.size() && inGrid(grids_[lastFound_])) return true;
+    for (std::size_t n = 0; n < grids_.size(); ++n)
+      if (n != lastFound_ && inGrid(grids_[n])) {
+        lastFound_ = n;
+        return true;
+      }
+    return false;
+  }
+
+  // Appends the entries filed in the cells the box meets, and in a grid where the box spans
+  // more cells than the grid has, every entry of that grid (an entry may come more than once).
+  // Every entry when the box is not finite.
+  void CollectInBox(const Box& b, std::vector<std::uint32_t>& out) const {
+    for (const Grid& g : grids_) {
+      if (b.finite && !(g.x0 <= b.x1 && b.x0 <= g.x1 && g.y0 <= b.y1 && b.y0 <= g.y1)) continue;
+      if (!b.finite) {
+        out.insert(out.end(), g.members.begin(), g.members.end());
+        continue;
+      }
+      const std::uint32_t c0 = Column(b.x0, g.i), c1 = Column(b.x1, g.i);
+      const std::uint32_t r0 = Row(b.y0, g.j), r1 = Row(b.y1, g.j);
+      if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > double(g.cells)) {
+        out.insert(out.end(), g.members.begin(), g.members.end());
+        continue;
+      }
+      for (std::uint32_t r = r0; r <= r1; ++r)
+        for (std::uint32_t c = c0; c <= c1; ++c) {
+          if (const Slot* cell = Find(Key(g.i, g.j, c, r)))
+            out.insert(out.end(), ids_.begin() + cell->start, ids_.begin() + cell->end);
+        }
+    }
+  }
+
+ private:
+  // Grids run from base / 2^32 to base x 2^30 cells on each side; a cell number takes 26 bits
+  // of a key, the two grid numbers 6 bits each.
+  static constexpr int kFinest = -32, kCoarsest = 30;
+  static constexpr std::uint32_t kMaxCell = (1u << 26) - 1;
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);  // no key: grid numbers stay below 63
+  // A cell: its key (kEmpty for none) and its entries in ids_.
+  struct Slot {
+    std::uint64_t key = kEmpty;
+    std::uint32_t start = 0, end = 0;
+  };
+  // Items filed by their boxes that would meet more cells than this (only where the numbers are
+  // extreme) are tested by every query instead.
+  static constexpr double kMaxBoxCells = 16;
+  // At most about how many cells an item filed by its triangles may meet, and how many rows
+  // of cells its box may span.
+  static constexpr double kShapeCells = 256;
+  static constexpr std::uint32_t kMaxShapeRows = 4096;
+
+  struct Grid {
+    int i = 0, j = 0;                   // its cells are base x 2^i wide, base x 2^j tall
+    std::uint32_t cells = 0;            // cells holding something
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;  // its items' boxes
+    std::vector<std::uint32_t> members;  // its entries, ascending
+    mutable std::uint64_t lastKey = kEmpty;  // the cell a point was last looked for in
+    mutable const Slot* last = nullptr;
+  };
+  // The cells of one item in its grid: a column range for each row from r0.
+  struct Cells {
+    int i = 0, j = 0;
+    std::uint32_t r0 = 0;
+    std::vector<std::uint32_t> c0, c1;  // c0 > c1: none in that row
+  };
+
+  static std::uint32_t Held(double v) {
+    if (!(v > 0)) return 0;
+    return v >= kMaxCell ? kMaxCell : static_cast<std::uint32_t>(v);
+  }
+  double CellW(int i) const { return std::ldexp(base_, i); }
+  double CellH(int j) const { return std::ldexp(base_, j); }
+  std::uint32_t Column(double x, int i) const { return Held(std::floor((x - ox_) / CellW(i))); }
+  std::uint32_t Row(double y, int j) const { return Held(std::floor((y - oy_) / CellH(j))); }
+  static std::uint64_t Key(int i, int j, std::uint32_t c, std::uint32_t r) {
+    return (std::uint64_t(i - kFinest) << 58) | (std::uint64_t(j - kFinest) << 52) | (std::uint64_t(c) << 26) | r;
+  }
+  // The cell of the key, or null.
+  const Slot* Find(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = MixBits(key) & mask;; s = (s + 1) & mask) {
+      const Slot& slot = slots_[s];
+      if (slot.key == key) return &slot;
+      if (slot.key == kEmpty) return nullptr;
+    }
+  }
+  // The finest grid number whose cells are at least `size` long, no finer than `finest`.
+  static int Fit(double size, double base, int finest) {
+    if (!(size > std::ldexp(base, finest))) return finest;
+    // A first guess from the exponent, then the exact step.
+    int e = 0;
+    std::frexp(size / base, &e);
+    int l = std::clamp(e - 1, finest, kCoarsest);
+    while (l > finest && !(size > std::ldexp(base, l - 1))) --l;
+    while (l < kCoarsest && size > std::ldexp(base, l)) ++l;
+    return l;
+  }
+  bool CellsOf(const Item& item, bool byShape, Cells& out) const;
+
+  double ox_ = 0, oy_ = 0, base_ = 1;
+  int finestX_ = 0, finestY_ = 0;  // no cells finer than the extent needs for its numbers
+  std::vector<Grid> grids_;        // finest cells first
+  mutable std::size_t lastFound_ = 0;  // the grid that held the last point's answer
+  std::vector<Slot> slots_;            // open addressing on the key, at most half full
+  std::vector<std::uint32_t> ids_;     // entries by cell, ascending within a cell
+  std::vector<std::uint32_t> always_;
+};
+
+// The smallest and largest x of the closed triangle within lo <= y <= hi; false when it has no
+// point there.
+bool TriangleSpanInBand(const Point2 (&t)[3], double lo, double hi, double& x0, double& x1) {
+  x0 = HUGE_VAL;
+  x1 = -HUGE_VAL;
+  for (int k = 0; k < 3; ++k) {
+    const Point2& a = t[k];
+    const Point2& b = t[(k + 1) % 3];
+    if (lo <= a.y && a.y <= hi) {
+      x0 = std::min(x0, a.x);
+      x1 = std::max(x1, a.x);
+    }
+    for (double y : {lo, hi}) {
+      if (!((a.y < y && y < b.y) || (b.y < y && y < a.y))) continue;
+      const double x = a.x + (y - a.y) * ((b.x - a.x) / (b.y - a.y));
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+    }
+  }
+  return x0 <= x1;
+}
+
+bool LevelIndex::CellsOf(const Item& item, bool byShape, Cells& out) const {
+  const Box& b = item.box;
+  if (!b.finite) return false;
+  const double w = b.x1 - b.x0, h = b.y1 - b.y0;
+  if (!byShape || item.triangles == 0) {
+    const int l = Fit(std::max(w, h), base_, std::max({0, finestX_, finestY_}));
+    out.i = out.j = l;
+    out.r0 = Row(b.y0, l);
+    const std::uint32_t r1 = Row(b.y1, l), c0 = Column(b.x0, l), c1 = Column(b.x1, l);
+    out.c0.assign(r1 - out.r0 + 1, c0);
+    out.c1.assign(r1 - out.r0 + 1, c1);
+    return double(c1 - c0 + 1) * double(r1 - out.r0 + 1) <= kMaxBoxCells;
+  }
+  // Grid numbers in steps of two: fewer grids for a point to look in.
+  auto even = [](int l) { return l + (l & 1); };
+  int i = even(Fit(w, base_, finestX_)), j = even(Fit(h, base_, finestY_));
+  // The finest grid where the triangles meet at most about kShapeCells cells (a shape meets
+  // about its area plus its outline plus a few cells), taken when they fill well under half
+  // of their box's cells there.
+  double area = 0;
+  for (int k = 0; k < item.triangles; ++k) {
+    const Point2(&t)[3] = item.t[k];
+    area += std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y)) / 2;
+  }
+  auto shapeCells = [&](int steps) {
+    const double cw = CellW(i - 2 * steps), ch = CellH(j - 2 * steps);
+    double outline = 0;
+    for (int k = 0; k < item.triangles; ++k)
+      for (int n = 0; n < 3; ++n) {
+        const Point2& a = item.t[k][n];
+        const Point2& z = item.t[k][(n + 1) % 3];
+        outline += std::hypot((z.x - a.x) / cw, (z.y - a.y) / ch);
+      }
+    return area / (cw * ch) + outline + 4;
+  };
+  int finer = 0;
+  // A triangle that fills an eighth of its box or more gains nothing.
+  const bool thin = area < w * h / 8;
+  while (thin && i - 2 * finer - 2 >= finestX_ && j - 2 * finer - 2 >= finestY_ && shapeCells(finer + 1) <= kShapeCells &&
+         std::floor(h / CellH(j - 2 * finer - 2)) + 2 <= kMaxShapeRows)
+    ++finer;
+  if (finer > 0) {
+    const double boxCells =
+        (std::floor(w / CellW(i - 2 * finer)) + 2) * (std::floor(h / CellH(j - 2 * finer)) + 2);
+    if (2 * shapeCells(finer) <= boxCells) {
+      i -= 2 * finer;
+      j -= 2 * finer;
+    }
+  }
+  const std::uint32_t c0 = Column(b.x0, i), c1 = Column(b.x1, i);
+  const std::uint32_t r0 = Row(b.y0, j), r1 = Row(b.y1, j);
+  if (double(r1 - r0 + 1) > kMaxShapeRows) return false;
+  out.i = i;
+  out.j = j;
+  out.r0 = r0;
+  out.c0.assign(r1 - r0 + 1, c1 + 1);
+  out.c1.assign(r1 - r0 + 1, c0);
+  const double cw = CellW(i), ch = CellH(j);
+  const double scale = std::max({std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0), std::fabs(b.y1),
+                                 std::fabs(ox_), std::fabs(oy_)});
+  const double marginX = 1e-7 * cw + 1e-12 * scale, marginY = 1e-7 * ch + 1e-12 * scale;
+  for (std::uint32_t r = r0; r <= r1; ++r) {
+    // The row's band, beyond the held rows without end.
+    const double lo = r == 0 ? -HUGE_VAL : oy_ + r * ch - marginY;
+    const double hi = r == kMaxCell ? HUGE_VAL : oy_ + (r + 1.0) * ch + marginY;
+    std::uint32_t& from = out.c0[r - r0];
+    std::uint32_t& to = out.c1[r - r0];
+    for (int k = 0; k < item.triangles; ++k) {
+      double x0, x1;
+      if (!TriangleSpanInBand(item.t[k], lo, hi, x0, x1)) continue;
+      from = std::min(from, std::max(c0, Column(x0 - marginX, i)));
+      to = std::max(to, std::min(c1, Column(x1 + marginX, i)));
+    }
+  }
+  return true;
+}
+
+template <class ItemAt, class IdOf, class GoOn>
+bool LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape, GoOn goOn) {
+  // The base cell: the median of the boxes' larger sides. No cells finer than the extent needs
+  // for its cell numbers to fit a key.
+  std::vector<double> sides;
+  sides.reserve(count);
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Box b = boxAt(i);
+  for (std::size_t n = 0; n < count; ++n) {
+    const Box b = itemAt(n).box;
     if (!b.finite) continue;
-    values.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+    const double side = std::max(b.x1 - b.x0, b.y1 - b.y0);
+    if (side > 0) sides.push_back(side);
     x0 = std::min(x0, b.x0);
     y0 = std::min(y0, b.y0);
     x1 = std::max(x1, b.x1);
     y1 = std::max(y1, b.y1);
   }
-  GridFrame f;
-  if (values.empty()) return f;
-  const std::size_t n = values.size();
-  std::nth_element(values.begin(), values.begin() + n / 2, values.end());
-  double size = values[n / 2];
-  const double maxCells = 4.0 * double(n) + 64.0;
-  auto cells = [&](double s) { return (std::floor((x1 - x0) / s) + 1) * (std::floor((y1 - y0) / s) + 1); };
-  if (!(size > 0) || !std::isfinite(size) || !(cells(size) <= maxCells)) {
-    // The middle of the centres, by quantiles.
-    auto quantiles = [&](bool x, double& lo, double& hi) {
-      values.clear();
-      for (std::size_t i = 0; i < count; ++i) {
-        const Box b = boxAt(i);
-        if (b.finite) values.push_back(x ? b.x0 / 2 + b.x1 / 2 : b.y0 / 2 + b.y1 / 2);
-      }
-      const std::size_t k = n / 100;
-      std::nth_element(values.begin(), values.begin() + k, values.end());
-      lo = values[k];
-      std::nth_element(values.begin(), values.begin() + (n - 1 - k), values.end());
-      hi = values[n - 1 - k];
-    };
-    quantiles(true, x0, x1);
-    quantiles(false, y0, y1);
-    if (!(size > 0) || !std::isfinite(size)) size = std::max(x1 - x0, y1 - y0) / std::sqrt(double(n));
-    if (!(size > 0) || !std::isfinite(size)) size = 1.0;
-    for (int grow = 0; grow < 2100 && !(cells(size) <= maxCells); ++grow) size *= 1.5;
-    if (!(cells(size) <= maxCells)) return f;  // one cell
+  double base = 0;
+  if (!sides.empty()) {
+    std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
+    base = sides[sides.size() / 2];
   }
-  f.size = size;
-  f.x0 = x0;
-  f.y0 = y0;
-  f.nx = static_cast<int>(std::floor((x1 - x0) / size)) + 1;
-  f.ny = static_cast<int>(std::floor((y1 - y0) / size)) + 1;
-  return f;
+  sides = {};
+  base_ = std::isfinite(base) && base > 0 ? base : 1.0;
+  ox_ = std::isfinite(x0) ? x0 : 0.0;
+  oy_ = std::isfinite(y0) ? y0 : 0.0;
+  finestX_ = Fit((x1 - x0) / (1u << 24), base_, kFinest);
+  finestY_ = Fit((y1 - y0) / (1u << 24), base_, kFinest);
+
+  // Each item's cells, numbered as they are first met; then each cell's entries in the order
+  // of the items, so ascending.
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  std::vector<std::uint64_t> keys;     // per cell
+  std::vector<std::uint32_t> numbers(size, 0);  // open addressing on the key: the cell's number + 1, or 0
+  auto probe = [&](std::uint64_t key) {
+    std::size_t s = MixBits(key) & (size - 1);
+    while (numbers[s] != 0 && keys[numbers[s] - 1] != key) s = (s + 1) & (size - 1);
+    return s;
+  };
+  std::vector<std::uint32_t> cellOfPair, idOfPair, counts;
+  std::vector<int> gridOf(std::size_t(kCoarsest - kFinest + 1) * (kCoarsest - kFinest + 1), -1);
+  Cells cells;
+  for (std::size_t n = 0; n < count; ++n) {
+    if (n % kItemsBetweenQuestions == kItemsBetweenQuestions - 1 && !goOn()) {
+      *this = LevelIndex();
+      return false;
+    }
+    const std::uint32_t id = idOf(n);
+    const Item item = itemAt(n);
+    if (!CellsOf(item, byShape, cells)) {
+      always_.push_back(id);
+      continue;
+    }
+    int& g = gridOf[std::size_t(cells.i - kFinest) * (kCoarsest - kFinest + 1) + (cells.j - kFinest)];
+    if (g < 0) {
+      g = static_cast<int>(grids_.size());
+      grids_.emplace_back();
+      grids_.back().i = cells.i;
+      grids_.back().j = cells.j;
+    }
+    Grid& grid = grids_[g];
+    grid.members.push_back(id);
+    grid.x0 = std::min(grid.x0, item.box.x0);
+    grid.y0 = std::min(grid.y0, item.box.y0);
+    grid.x1 = std::max(grid.x1, item.box.x1);
+    grid.y1 = std::max(grid.y1, item.box.y1);
+    for (std::size_t k = 0; k < cells.c0.size(); ++k) {
+      const std::uint32_t r = cells.r0 + static_cast<std::uint32_t>(k);
+      for (std::uint32_t c = cells.c0[k]; c <= cells.c1[k]; ++c) {
+        const std::uint64_t key = Key(cells.i, cells.j, c, r);
+        std::size_t slot = probe(key);
+        if (numbers[slot] == 0) {
+          keys.push_back(key);
+          counts.push_back(0);
+          ++grid.cells;
+          if (2 * keys.size() > size) {  // kept at most half full
+            size *= 2;
+            numbers.assign(size, 0);
+            for (std::size_t m = 0; m + 1 < keys.size(); ++m) numbers[probe(keys[m])] = static_cast<std::uint32_t>(m + 1);
+            slot = probe(key);
+          }
+          numbers[slot] = static_cast<std::uint32_t>(keys.size());
+        }
+        const std::uint32_t cell = numbers[slot] - 1;
+        ++counts[cell];
+        cellOfPair.push_back(cell);
+        idOfPair.push_back(id);
+      }
+    }
+  }
+  // Finest cells first: a point test meets its small items there soonest.
+  std::sort(grids_.begin(), grids_.end(), [](const Grid& a, const Grid& b) {
+    return a.i + a.j != b.i + b.j ? a.i + a.j < b.i + b.j : a.i < b.i;
+  });
+  // The cells in a table at most half full, each with its range of entries.
+  numbers = {};
+  size = 16;
+  while (size < 2 * keys.size()) size *= 2;
+  slots_.assign(size, Slot());
+  std::uint32_t sum = 0;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    std::size_t s = MixBits(keys[k]) & (size - 1);
+    while (slots_[s].key != kEmpty) s = (s + 1) & (size - 1);
+    slots_[s] = Slot{keys[k], sum, sum + counts[k]};
+    counts[k] = sum;  // where its next entry goes
+    sum = slots_[s].end;
+  }
+  keys = {};
+  ids_.resize(sum);
+  std::vector<std::uint32_t>& next = counts;
+  for (std::size_t p = 0; p < cellOfPair.size(); ++p) ids_[next[cellOfPair[p]]++] = idOfPair[p];
+  return true;
 }
 
-// Entries filed in the cells of a frame that their boxes meet.
-class CellIndex {
+// Where queries can come: the boxes of the flap outlines' sides, marked in a bitmap of cells
+// about their size over their extent. An item of the index whose box meets none of these boxes
+// can answer no question about a point or segment on a flap outline, and is left out. The cells
+// are found by the same monotone rounding for the sides and the items, so an item whose closed
+// box meets a side's closed box shares a marked cell with it.
+class QueryCover {
  public:
-  // Files entries idOf(0 .. count - 1) by the boxes boxAt(0 .. count - 1).
-  template <class BoxAt, class IdOf>
-  void Build(const GridFrame& frame, std::size_t count, BoxAt boxAt, IdOf idOf) {
-    frame_ = frame;
-    const std::size_t cells = std::size_t(frame.nx) * std::size_t(frame.ny);
-    // Counts, then cumulative ends; filling backwards leaves each cell's start behind and the
-    // entries of a cell in ascending order.
-    starts_.assign(cells + 1, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-      Span s;
-      if (!SpanOf(boxAt(i), s)) {
-        always_.push_back(idOf(i));
+  // Every item counts.
+  QueryCover() = default;
+  explicit QueryCover(const std::vector<Box>& sides) {
+    everything_ = false;
+    std::vector<double> sizes;
+    sizes.reserve(sides.size());
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const Box& b : sides) {
+      if (!b.finite) {
+        everything_ = true;
+        return;
+      }
+      sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+      x0 = std::min(x0, b.x0);
+      y0 = std::min(y0, b.y0);
+      x1 = std::max(x1, b.x1);
+      y1 = std::max(y1, b.y1);
+    }
+    if (sides.empty()) return;  // nothing is asked
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    double c = std::max(sizes[sizes.size() / 2], std::sqrt((x1 - x0) * (y1 - y0) / double(1 << 24)));
+    c = std::max(c, std::max(x1 - x0, y1 - y0) / double(1 << 22));
+    if (!(c > 0) || !std::isfinite(c)) {
+      everything_ = true;
+      return;
+    }
+    x0_ = x0, y0_ = y0, x1_ = x1, y1_ = y1, cell_ = c;
+    nx_ = Count(x1 - x0), ny_ = Count(y1 - y0);
+    bits_.assign((std::size_t(nx_) * ny_ + 63) / 64, 0);
+    for (const Box& b : sides) {
+      const std::uint32_t c0 = Column(b.x0), c1 = Column(b.x1), r0 = Row(b.y0), r1 = Row(b.y1);
+      if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > kMaxCells) {
+        big_.push_back(b);
         continue;
       }
-      for (int r = s.r0; r <= s.r1; ++r)
-        for (int c = s.c0; c <= s.c1; ++c) ++starts_[std::size_t(r) * frame_.nx + c];
+      for (std::uint32_t r = r0; r <= r1; ++r)
+        for (std::uint32_t col = c0; col <= c1; ++col) {
+          const std::size_t k = std::size_t(r) * nx_ + col;
+          bits_[k / 64] |= std::uint64_t(1) << (k % 64);
+        }
     }
-    std::uint32_t sum = 0;
-    for (std::size_t k = 0; k <= cells; ++k) {
-      sum += starts_[k];
-      starts_[k] = sum;
-    }
-    ids_.resize(sum);
-    for (std::size_t i = count; i-- > 0;) {
-      Span s;
-      if (!SpanOf(boxAt(i), s)) continue;
-      for (int r = s.r0; r <= s.r1; ++r)
-        for (int c = s.c0; c <= s.c1; ++c)
-          ids_[--starts_[std::size_t(r) * frame_.nx + c]] = idOf(i);
-    }
+    if (big_.size() > 256) everything_ = true;
   }
 
-  // The entries tested by every query, ascending.
-  const std::vector<std::uint32_t>& Always() const { return always_; }
-
-  // Calls `f` with the entries filed in the cell of the point until it returns true; true then.
-  // A point that is not finite lies in no filed entry's box.
-  template <class F>
-  bool AnyInCell(double x, double y, F f) const {
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    const std::size_t k = std::size_t(frame_.Row(y)) * frame_.nx + frame_.Column(x);
-    for (std::uint32_t i = starts_[k]; i < starts_[k + 1]; ++i)
-      if (f(ids_[i])) return true;
+  // True when the box may meet a side's box.
+  bool Meets(const Box& b) const {
+    if (everything_ || !b.finite) return true;
+    if (bits_.empty() || !(b.x0 <= x1_ && x0_ <= b.x1 && b.y0 <= y1_ && y0_ <= b.y1)) return false;
+    for (const Box& side : big_)
+      if (Meet(side, b)) return true;
+    const std::uint32_t c0 = Column(b.x0), c1 = Column(b.x1), r0 = Row(b.y0), r1 = Row(b.y1);
+    if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > kMaxCells) return true;
+    for (std::uint32_t r = r0; r <= r1; ++r)
+      for (std::uint32_t col = c0; col <= c1; ++col) {
+        const std::size_t k = std::size_t(r) * nx_ + col;
+        if (bits_[k / 64] >> (k % 64) & 1) return true;
+      }
     return false;
   }
 
-  // Appends the entries filed in the cells the box meets (an entry may come more than once).
-  // False, with nothing appended, when the box is not finite or meets so many cells that the
-  // caller does better to test every entry.
-  bool CollectInBox(const Box& b, std::vector<std::uint32_t>& out) const {
-    if (!b.finite) return false;
-    Span s;
-    s.c0 = frame_.Column(b.x0);
-    s.c1 = frame_.Column(b.x1);
-    s.r0 = frame_.Row(b.y0);
-    s.r1 = frame_.Row(b.y1);
-    const std::int64_t count = std::int64_t(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1);
-    if (count > kMaxCellsPerItem && count * 8 > std::int64_t(starts_.size())) return false;
-    for (int r = s.r0; r <= s.r1; ++r) {
-      const std::size_t row = std::size_t(r) * frame_.nx;
-      out.insert(out.end(), ids_.begin() + starts_[row + s.c0], ids_.begin() + starts_[row + s.c1 + 1]);
-    }
-    return true;
-  }
-
  private:
-  struct Span {
-    int c0, r0, c1, r1;
-  };
-  bool SpanOf(const Box& b, Span& s) const {
-    if (!b.finite) return false;
-    s.c0 = frame_.Column(b.x0);
-    s.c1 = frame_.Column(b.x1);
-    s.r0 = frame_.Row(b.y0);
-    s.r1 = frame_.Row(b.y1);
-    return std::int64_t(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) <= kMaxCellsPerItem;
+  static constexpr double kMaxCells = 1024;
+  std::uint32_t Count(double extent) const {
+    const double n = std::floor(extent / cell_) + 1;
+    return n >= double(1u << 24) ? 1u << 24 : static_cast<std::uint32_t>(n);
   }
+  static std::uint32_t Held(double v, std::uint32_t n) {
+    if (!(v > 0)) return 0;
+    return v >= n - 1 ? n - 1 : static_cast<std::uint32_t>(v);
+  }
+  std::uint32_t Column(double x) const { return Held(std::floor((x - x0_) / cell_), nx_); }
+  std::uint32_t Row(double y) const { return Held(std::floor((y - y0_) / cell_), ny_); }
 
-  GridFrame frame_;
-  std::vector<std::uint32_t> starts_;  // per cell, its first entry in ids_ (+ the end)
-  std::vector<std::uint32_t> ids_;     // entries by cell, ascending within a cell
-  std::vector<std::uint32_t> always_;
+  bool everything_ = true;
+  double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, cell_ = 1;
+  std::uint32_t nx_ = 1, ny_ = 1;
+  std::vector<std::uint64_t> bits_;
+  std::vector<Box> big_;
 };
-
-// Sorts a few values by insertion, more with std::sort.
-template <class Less>
-void SortSmall(std::vector<std::uint32_t>& v, Less less) {
-  if (v.size() > 32) {
-    std::sort(v.begin(), v.end(), less);
-    return;
-  }
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    const std::uint32_t x = v[i];
-    std::size_t j = i;
-    for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
-    v[j] = x;
-  }
-}
 
 // A cell entry: the kind of item in its upper two bits, its number in its list below them.
 constexpr std::uint32_t kTriangle = 0u << 30, kSegment = 1u << 30, kFlap = 2u << 30;
 constexpr std::uint32_t kKind = 3u << 30, kNumber = ~kKind;
+
+// A corner whose flap the tests read: it carries a flap on a flap edge (line type 4, 5 or 6),
+// the only edges whose flaps the passes that set the emitted marks ever mark.
+bool CountsAsFlap(const PMhalfedge* h) {
+  return h->flap.present && h->tkedge && h->next && h->tkedge->lineType >= TKedge::kFlapMountain &&
+         h->tkedge->lineType <= TKedge::kFlapNoFold;
+}
 
 }  // namespace
 
@@ -224,9 +530,12 @@ struct PatternGrid::Impl {
     double x0, x1, y0, y1;  // its box, borders included
   };
   // Fan triangles of the faces.
+  // A quad's two fan triangles count as one item (most faces are triangles or quads); a larger
+  // face gives one item per fan triangle.
   struct Triangle {
-    Point2 p[3];
+    Point2 p[4];
     std::uint32_t part;
+    std::uint32_t quad;  // p[3] is used: the triangles (p0, p1, p2) and (p0, p2, p3)
   };
   // Outline edges. Segments and flaps are numbered in the order of the corners, part by part;
   // `corner` is the corner's number in the whole walk.
@@ -242,33 +551,38 @@ struct PatternGrid::Impl {
     std::uint32_t top : 1;  // the outer corners lie apart: two triangles
   };
 
+  bool flapOutlinesOnly = false;
+  bool stopped = false;  // the building was stopped: the index answers nothing
   std::vector<Part> parts;
   std::vector<Triangle> triangles;
   std::vector<Segment> segments;
   std::vector<Flap> flaps;
-  CellIndex cells;
-  // Every segment and flap in the order of each scan, made when first needed.
-  mutable std::vector<std::uint32_t> allByCorner, allByCollection;
-  mutable std::vector<std::uint32_t> candidates;  // scratch of Crossings
+  // The point test reads the faces and flaps, filed by their triangles; the crossings read the
+  // outline edges and flaps, filed by their boxes under their place in the line collection's
+  // scan (part by part, outline edges and then flaps, each in corner order).
+  LevelIndex ground, edges;
+  std::vector<std::uint32_t> edgeAt;  // the entry of each place
+  std::vector<Box> edgeBox;           // and its box
+  // Scratch of Crossings: the places met, each place's and each part's last query, the hits.
+  mutable std::vector<std::uint32_t> candidates, placeSeen, partSeen;
+  mutable std::vector<std::uint8_t> partTouched;
+  mutable std::uint32_t query = 0;
+  struct Hit {
+    std::uint64_t key;  // place (or corner) and side, in the scan's order
+    Point2 point;
+  };
+  mutable std::vector<Hit> hits;
 
   Box BoxOfEntry(std::uint32_t entry) const {
     const std::uint32_t i = entry & kNumber;
     switch (entry & kKind) {
-      case kTriangle: return BoxOf(triangles[i].p, 3);
+      case kTriangle: return BoxOf(triangles[i].p, triangles[i].quad ? 4 : 3);
       case kSegment: return BoxOf(segments[i].p, 2);
       default: return BoxOf(flaps[i].p, 4);
     }
   }
   std::uint32_t PartOf(std::uint32_t entry) const {
     return (entry & kKind) == kSegment ? segments[entry & kNumber].part : flaps[entry & kNumber].part;
-  }
-  // The place of a segment or flap in the line collection's scan: part by part, outline edges
-  // and then flaps, each in corner order.
-  bool BeforeInCollection(std::uint32_t a, std::uint32_t b) const {
-    const std::uint32_t pa = PartOf(a), pb = PartOf(b);
-    if (pa != pb) return pa < pb;
-    if ((a & kKind) != (b & kKind)) return (a & kKind) == kSegment;
-    return (a & kNumber) < (b & kNumber);
   }
   // Their place in the vector lines' scan: corner by corner, the outline edge before the flap.
   std::uint64_t CornerKey(std::uint32_t entry) const {
@@ -286,7 +600,8 @@ struct PatternGrid::Impl {
   bool Hits(std::uint32_t entry, const Point2& p) const {
     if ((entry & kKind) == kTriangle) {
       const Triangle& t = triangles[entry];
-      return InPartBox(t.part, p.x, p.y) && PointInTriangle(p, t.p[0], t.p[1], t.p[2]);
+      if (!InPartBox(t.part, p.x, p.y)) return false;
+      return PointInTriangle(p, t.p[0], t.p[1], t.p[2]) || (t.quad && PointInTriangle(p, t.p[0], t.p[2], t.p[3]));
     }
     const Flap& f = flaps[entry & kNumber];
     if (!f.edge->emitted || !InPartBox(f.part, p.x, p.y)) return false;
@@ -295,81 +610,158 @@ struct PatternGrid::Impl {
   }
 };
 
-PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only) : impl_(std::make_unique<Impl>()) {
+PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only, bool flapOutlinesOnly,
+                         const std::function<bool()>& goOn)
+    : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
+  auto keepGoing = [&] {
+    if (!m.stopped && goOn && !goOn()) m.stopped = true;
+    return !m.stopped;
+  };
   const std::vector<TKpart*>& indexed = only ? *only : sheet.parts;
-  // Exact sizes first, so that no list grows by copying or takes more memory than it fills.
-  std::size_t triangles = 0, segments = 0, flaps = 0;
-  for (const TKpart* part : indexed) {
-    if (!part) continue;
-    for (const PMface* f : part->faces) {
-      if (!f) continue;
-      const std::vector<PMhalfedge*>& cs = f->corners;
-      if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) triangles += cs.size() - 2;
-      for (const PMhalfedge* h : cs) {
-        if (!h) continue;
-        segments += !h->partner && h->next;
-        flaps += h->flap.present && h->tkedge && h->next;
+  // Asked only about the flap outlines (as the line collection and the vector and cutter lines
+  // clip them): only what lies near them is filed.
+  QueryCover cover;
+  m.flapOutlinesOnly = flapOutlinesOnly;
+  if (flapOutlinesOnly) {
+    std::vector<Box> sides;
+    for (const TKpart* part : indexed) {
+      if (!part) continue;
+      for (const TKedge* e : part->edges) {
+        if (!e || e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
+        const PMhalfedge* a = e->halfedgeA;
+        if (!a || !a->next) continue;
+        const Point2 q[4] = {Abs(part, a->pos2d), Abs(part, a->flap.outer2), Abs(part, a->flap.outer1),
+                             Abs(part, a->next->pos2d)};
+        for (int k = 0; k < 3; ++k) sides.push_back(BoxOf(q + k, 2));
       }
     }
+    cover = QueryCover(sides);
   }
+  // Exact sizes first, so that no list grows by copying or takes more memory than it fills.
+  std::size_t triangles = 0, segments = 0, flaps = 0;
+  auto forEachItem = [&](auto&& triangle, auto&& segment, auto&& flap, auto&& partBegins, auto&& partEnds) {
+    std::uint32_t corner = 0;
+    for (const TKpart* part : indexed) {
+      if (!part || !keepGoing()) continue;
+      partBegins(part);
+      for (const PMface* f : part->faces) {
+        if (!f) continue;
+        const std::vector<PMhalfedge*>& cs = f->corners;
+        if (cs.size() == 4 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
+          const Point2 q[4] = {Abs(part, cs[0]->pos2d), Abs(part, cs[1]->pos2d), Abs(part, cs[2]->pos2d),
+                               Abs(part, cs[3]->pos2d)};
+          if (cover.Meets(BoxOf(q, 4))) triangle(q, true);
+        } else if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
+          const Point2 c0 = Abs(part, cs[0]->pos2d);
+          for (std::size_t k = 1; k + 1 < cs.size(); ++k) {
+            const Point2 t[3] = {c0, Abs(part, cs[k]->pos2d), Abs(part, cs[k + 1]->pos2d)};
+            if (cover.Meets(BoxOf(t, 3))) triangle(t, false);
+          }
+        }
+        for (const PMhalfedge* h : cs) {
+          if (!h) continue;
+          if (!h->partner && h->next) {
+            const Point2 q[2] = {Abs(part, h->pos2d), Abs(part, h->next->pos2d)};
+            if (cover.Meets(BoxOf(q, 2))) segment(q, corner);
+          }
+          if (CountsAsFlap(h)) {
+            const Point2 q[4] = {Abs(part, h->pos2d), Abs(part, h->flap.outer2), Abs(part, h->flap.outer1),
+                                 Abs(part, h->next->pos2d)};
+            if (cover.Meets(BoxOf(q, 4))) flap(q, h, corner);
+          }
+          ++corner;
+        }
+      }
+      partEnds();
+    }
+  };
+  auto nothing = [](auto&&...) {};
+  forEachItem([&](const Point2*, bool) { ++triangles; }, [&](const Point2*, std::uint32_t) { ++segments; },
+              [&](const Point2*, const PMhalfedge*, std::uint32_t) { ++flaps; }, nothing, nothing);
   m.parts.reserve(indexed.size());
   m.triangles.reserve(triangles);
   m.segments.reserve(segments);
   m.flaps.reserve(flaps);
-  std::uint32_t corner = 0;
-  for (const TKpart* part : indexed) {
-    if (!part) continue;
-    const auto pi = static_cast<std::uint32_t>(m.parts.size());
-    m.parts.push_back({part, std::min(part->x, part->x + part->width), std::max(part->x, part->x + part->width),
-                       std::min(part->y, part->y + part->height), std::max(part->y, part->y + part->height)});
-    for (const PMface* f : part->faces) {
-      if (!f) continue;
-      const std::vector<PMhalfedge*>& cs = f->corners;
-      if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
-        const Point2 c0 = Abs(part, cs[0]->pos2d);
-        for (std::size_t k = 1; k + 1 < cs.size(); ++k)
-          m.triangles.push_back({{c0, Abs(part, cs[k]->pos2d), Abs(part, cs[k + 1]->pos2d)}, pi});
-      }
-      for (const PMhalfedge* h : cs) {
-        if (!h) continue;
-        if (!h->partner && h->next)
-          m.segments.push_back({{Abs(part, h->pos2d), Abs(part, h->next->pos2d)}, pi, corner});
-        if (h->flap.present && h->tkedge && h->next) {
-          const Point2 c2 = Abs(part, h->flap.outer2), c1 = Abs(part, h->flap.outer1);
-          m.flaps.push_back({{Abs(part, h->pos2d), c2, c1, Abs(part, h->next->pos2d)}, h->tkedge, pi, corner,
-                             CompareLength(c2.x - c1.x, c2.y - c1.y, 0.001) >= 0});
-        }
-        ++corner;
-      }
-    }
-  }
+  m.edgeAt.reserve(segments + flaps);
+  std::uint32_t pi = 0, segmentsBefore = 0, flapsBefore = 0;
+  forEachItem(
+      [&](const Point2* t, bool quad) {
+        m.triangles.push_back({{t[0], t[1], t[2], quad ? t[3] : t[2]}, pi, quad ? 1u : 0u});
+      },
+      [&](const Point2* q, std::uint32_t corner) { m.segments.push_back({{q[0], q[1]}, pi, corner}); },
+      [&](const Point2* q, const PMhalfedge* h, std::uint32_t corner) {
+        m.flaps.push_back({{q[0], q[1], q[2], q[3]}, h->tkedge, pi, corner,
+                           CompareLength(q[1].x - q[2].x, q[1].y - q[2].y, 0.001) >= 0});
+      },
+      [&](const TKpart* part) {
+        pi = static_cast<std::uint32_t>(m.parts.size());
+        segmentsBefore = static_cast<std::uint32_t>(m.segments.size());
+        flapsBefore = static_cast<std::uint32_t>(m.flaps.size());
+        m.parts.push_back({part, std::min(part->x, part->x + part->width), std::max(part->x, part->x + part->width),
+                           std::min(part->y, part->y + part->height), std::max(part->y, part->y + part->height)});
+      },
+      [&] {
+        for (auto i = segmentsBefore; i < m.segments.size(); ++i) m.edgeAt.push_back(i | kSegment);
+        for (auto i = flapsBefore; i < m.flaps.size(); ++i) m.edgeAt.push_back(i | kFlap);
+      });
 
-  const std::size_t nt = m.triangles.size(), ns = m.segments.size();
-  auto entryAt = [&](std::size_t i) {
-    if (i < nt) return static_cast<std::uint32_t>(i) | kTriangle;
-    if (i < nt + ns) return static_cast<std::uint32_t>(i - nt) | kSegment;
-    return static_cast<std::uint32_t>(i - nt - ns) | kFlap;
+  const std::size_t nt = m.triangles.size(), nf = m.flaps.size();
+  auto groundAt = [&](std::size_t i) {
+    return i < nt ? static_cast<std::uint32_t>(i) | kTriangle : static_cast<std::uint32_t>(i - nt) | kFlap;
   };
-  const std::size_t count = nt + ns + m.flaps.size();
-  // Cells sized by the faces and flaps, the ground of the point test.
-  const GridFrame frame = FrameFor(count, [&](std::size_t i) {
-    const std::uint32_t e = entryAt(i);
-    return (e & kKind) == kSegment ? Box{0, 0, 0, 0, false} : m.BoxOfEntry(e);
-  });
-  m.cells.Build(frame, count, [&](std::size_t i) { return m.BoxOfEntry(entryAt(i)); }, entryAt);
+  if (!keepGoing()) return;
+  const bool filed = m.ground.Build(
+      nt + nf,
+      [&](std::size_t i) {
+        Item item;
+        if (i < nt) {
+          const Impl::Triangle& t = m.triangles[i];
+          item.box = BoxOf(t.p, t.quad ? 4 : 3);
+          item.triangles = t.quad ? 2 : 1;
+          item.t[0][0] = t.p[0], item.t[0][1] = t.p[1], item.t[0][2] = t.p[2];
+          item.t[1][0] = t.p[0], item.t[1][1] = t.p[2], item.t[1][2] = t.p[3];
+        } else {
+          const Impl::Flap& f = m.flaps[i - nt];
+          item.box = BoxOf(f.p, 4);
+          if (f.top) {
+            item.triangles = 2;
+            item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[2];
+            item.t[1][0] = f.p[0], item.t[1][1] = f.p[2], item.t[1][2] = f.p[3];
+          } else {
+            item.triangles = 1;
+            item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[3];
+          }
+        }
+        return item;
+      },
+      groundAt, true, keepGoing);
+  if (!filed) return;
+  m.edgeBox.reserve(m.edgeAt.size());
+  for (std::uint32_t entry : m.edgeAt) m.edgeBox.push_back(m.BoxOfEntry(entry));
+  m.edges.Build(
+      m.edgeAt.size(),
+      [&](std::size_t i) {
+        Item item;
+        item.box = m.edgeBox[i];
+        return item;
+      },
+      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, false, keepGoing);
 }
 
 PatternGrid::~PatternGrid() = default;
 
+bool PatternGrid::FlapOutlinesOnly() const { return impl_->flapOutlinesOnly; }
+
+bool PatternGrid::Stopped() const { return impl_->stopped; }
+
 bool PatternGrid::HitTest(double px, double py) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
-  // Outline edges have no ground; they are read by the crossings only.
-  auto hits = [&](std::uint32_t entry) { return (entry & kKind) != kSegment && m.Hits(entry, p); };
-  for (std::uint32_t entry : m.cells.Always())
+  auto hits = [&](std::uint32_t entry) { return m.Hits(entry, p); };
+  for (std::uint32_t entry : m.ground.Always())
     if (hits(entry)) return true;
-  return m.cells.AnyInCell(px, py, hits);
+  return m.ground.AnyAt(px, py, hits);
 }
 
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,
@@ -378,62 +770,56 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
   const Point2 ends[2] = {p, q};
   const Box query = BoxOf(ends, 2);
   // Only an outline edge or an emitted flap whose box meets the segment's can cross it.
-  auto mayCross = [&](std::uint32_t entry) {
-    const std::uint32_t kind = entry & kKind;
-    if (kind == kTriangle) return false;
-    if (kind == kFlap && !m.flaps[entry & kNumber].edge->emitted) return false;
-    const Box b = m.BoxOfEntry(entry);
-    return !b.finite || !query.finite || Meet(b, query);
+  auto mayCross = [&](std::uint32_t place) {
+    const Box& b = m.edgeBox[place];
+    if (b.finite && query.finite && !Meet(b, query)) return false;
+    const std::uint32_t entry = m.edgeAt[place];
+    return (entry & kKind) != kFlap || m.flaps[entry & kNumber].edge->emitted;
   };
-  const bool byCorner = order == CrossingOrder::kByCorner;
+  if (m.placeSeen.size() != m.edgeAt.size()) {
+    m.placeSeen.assign(m.edgeAt.size(), 0);
+    m.partSeen.assign(m.parts.size(), 0);
+    m.partTouched.assign(m.parts.size(), 0);
+  }
+  if (++m.query == 0) {  // the marks start again
+    std::fill(m.placeSeen.begin(), m.placeSeen.end(), 0);
+    std::fill(m.partSeen.begin(), m.partSeen.end(), 0);
+    m.query = 1;
+  }
+  // The places whose boxes meet the segment's, each once, in any order; the crossings found
+  // are put in the scan's order afterwards.
   std::vector<std::uint32_t>& candidates = m.candidates;
   candidates.clear();
-  const std::vector<std::uint32_t>* list = &candidates;
-  if (m.cells.CollectInBox(query, candidates)) {
-    candidates.insert(candidates.end(), m.cells.Always().begin(), m.cells.Always().end());
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](std::uint32_t e) { return !mayCross(e); }),
-                     candidates.end());
-    if (byCorner)
-      SortSmall(candidates, [&](std::uint32_t a, std::uint32_t b) { return m.CornerKey(a) < m.CornerKey(b); });
-    else
-      SortSmall(candidates, [&](std::uint32_t a, std::uint32_t b) { return m.BeforeInCollection(a, b); });
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-  } else {
-    // Every segment and flap, in the scan's order.
-    std::vector<std::uint32_t>& all = byCorner ? m.allByCorner : m.allByCollection;
-    if (all.empty()) {
-      for (std::uint32_t i = 0; i < m.segments.size(); ++i) all.push_back(i | kSegment);
-      for (std::uint32_t i = 0; i < m.flaps.size(); ++i) all.push_back(i | kFlap);
-      if (byCorner)
-        std::sort(all.begin(), all.end(), [&](std::uint32_t a, std::uint32_t b) { return m.CornerKey(a) < m.CornerKey(b); });
-      else
-        std::stable_sort(all.begin(), all.end(), [&](std::uint32_t a, std::uint32_t b) { return m.PartOf(a) < m.PartOf(b); });
-    }
-    list = &all;
-  }
-
-  // The candidates come part by part: each part's box is tested once.
-  std::uint32_t boxPart = UINT32_MAX;
-  bool boxTouched = false;
+  m.edges.CollectInBox(query, candidates);
+  candidates.insert(candidates.end(), m.edges.Always().begin(), m.edges.Always().end());
+  const bool byCorner = order == CrossingOrder::kByCorner;
+  m.hits.clear();
   Point2 hit;
-  for (std::uint32_t entry : *list) {
-    if (list != &candidates && !mayCross(entry)) continue;
+  for (std::uint32_t place : candidates) {
+    if (m.placeSeen[place] == m.query) continue;
+    m.placeSeen[place] = m.query;
+    if (!mayCross(place)) continue;
+    const std::uint32_t entry = m.edgeAt[place];
+    // Only the edges and flaps of a part whose box the segment touches count.
     const std::uint32_t part = m.PartOf(entry);
-    if (part != boxPart) {
-      boxPart = part;
-      boxTouched = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
+    if (m.partSeen[part] != m.query) {
+      m.partSeen[part] = m.query;
+      m.partTouched[part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
     }
-    if (!boxTouched) continue;
+    if (!m.partTouched[part]) continue;
+    const std::uint64_t key = 4 * (byCorner ? m.CornerKey(entry) : std::uint64_t(place));
     if ((entry & kKind) == kSegment) {
       const Impl::Segment& s = m.segments[entry & kNumber];
-      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) out.push_back(hit);
+      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) m.hits.push_back({key, hit});
       continue;
     }
     const Impl::Flap& f = m.flaps[entry & kNumber];
-    if (IntersectSegments(p, q, f.p[0], f.p[1], hit)) out.push_back(hit);
-    if (IntersectSegments(p, q, f.p[1], f.p[2], hit)) out.push_back(hit);
-    if (IntersectSegments(p, q, f.p[2], f.p[3], hit)) out.push_back(hit);
+    if (IntersectSegments(p, q, f.p[0], f.p[1], hit)) m.hits.push_back({key, hit});
+    if (IntersectSegments(p, q, f.p[1], f.p[2], hit)) m.hits.push_back({key + 1, hit});
+    if (IntersectSegments(p, q, f.p[2], f.p[3], hit)) m.hits.push_back({key + 2, hit});
   }
+  std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) { return a.key < b.key; });
+  for (const Impl::Hit& h : m.hits) out.push_back(h.point);
 }
 
 void SortByDistance(std::vector<Point2>& points, const Point2& from) {
@@ -446,6 +832,24 @@ void SortByDistance(std::vector<Point2>& points, const Point2& from) {
   for (std::size_t i = 0; ordered && i < points.size(); ++i) {
     keys[i] = squared(points[i]);
     if (std::isnan(keys[i])) ordered = false;
+  }
+  if (!ordered && points.size() > kShort) {
+    // The distances computed once; equal ones keep their order by their places.
+    thread_local std::vector<std::pair<double, std::uint32_t>> order;
+    thread_local std::vector<Point2> sorted;
+    order.clear();
+    bool nan = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      order.emplace_back(squared(points[i]), static_cast<std::uint32_t>(i));
+      nan = nan || std::isnan(order.back().first);
+    }
+    if (!nan) {
+      std::sort(order.begin(), order.end());
+      sorted.clear();
+      for (const auto& [key, i] : order) sorted.push_back(points[i]);
+      points.swap(sorted);
+      return;
+    }
   }
   if (!ordered) {
     std::stable_sort(points.begin(), points.end(),
@@ -466,18 +870,22 @@ void SortByDistance(std::vector<Point2>& points, const Point2& from) {
   }
 }
 
-PatternGridScope::PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only) : sheet_(sheet) {
-  if (sheet.grid_) {
+PatternGridScope::PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only, bool flapOutlinesOnly,
+                                   const std::function<bool()>& goOn)
+    : sheet_(sheet), previous_(sheet.grid_) {
+  if (sheet.grid_ && (flapOutlinesOnly || !sheet.grid_->FlapOutlinesOnly())) {
     grid_ = sheet.grid_;
     return;
   }
-  own_ = std::make_unique<PatternGrid>(sheet, only);
+  own_ = std::make_unique<PatternGrid>(sheet, only, flapOutlinesOnly, goOn);
   grid_ = own_.get();
   sheet.grid_ = grid_;
 }
 
+const PatternGrid* PatternGridScope::InUse(const TKsheet& sheet) { return sheet.grid_; }
+
 PatternGridScope::~PatternGridScope() {
-  if (own_) sheet_.grid_ = nullptr;
+  if (own_) sheet_.grid_ = previous_;
 }
 
 namespace {

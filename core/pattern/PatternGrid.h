@@ -1,17 +1,21 @@
 #pragma once
 // A spatial index of the pattern's parts for the work that tests every flap line against every
 // face and flap: the fan triangles of the faces, the flap outlines and the outline edges, each
-// filed in the cells of a uniform grid that its box touches. A query reads only the cells of
-// the point or of the segment's box, and gives exactly the answer of a scan over every part,
-// face and corner, in the order of that scan: an item can only hit where its closed box meets
-// the query's, and cells are found by the same monotone rounding for items and queries.
+// filed in cells whose size follows its own (see LevelIndex in the source), so that a query
+// costs about the same whatever the size of the pattern on paper, the proportions of its
+// triangles and the spread of its parts. A query reads only the cells of the point or of the
+// segment's box, and gives exactly the answer of a scan over every part, face and corner, in
+// the order of that scan.
 //
 // The index copies the sheet positions of the corners and flap corners as they are when it is
-// built; the emitted marks of the pattern edges are read at each query. While an index is in
-// use the parts must not move nor change shape (the emitted marks may change).
+// built; the emitted marks of the pattern edges are read at each query. Only flaps on flap edges
+// (line types 4, 5 and 6) are read: the passes that set the emitted marks set them on those
+// alone. While an index is in use the parts must not move nor change shape or line types (the
+// emitted marks may change).
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,10 +29,21 @@ class TKsheet;
 class PatternGrid {
  public:
   // With `only`, the index of those parts alone: its answers are those of a scan over them.
-  explicit PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only = nullptr);
+  // With `flapOutlinesOnly` it answers only questions about points and segments on the sides
+  // of the flaps of flap edges (what the line collection and the vector and cutter lines ask):
+  // what lies away from them is not filed.
+  // `goOn`, when given, is asked now and then while the index is built whether to go on: once
+  // it says no, the building stops and the index is Stopped.
+  explicit PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only = nullptr,
+                       bool flapOutlinesOnly = false, const std::function<bool()>& goOn = {});
   ~PatternGrid();
   PatternGrid(const PatternGrid&) = delete;
   PatternGrid& operator=(const PatternGrid&) = delete;
+
+  // True when it answers only about the flap outlines.
+  bool FlapOutlinesOnly() const;
+  // True when its building was stopped: it is not to be asked.
+  bool Stopped() const;
 
   // True when the point lies in the box of a part (borders included) and in one of the fan
   // triangles of its faces, or in a flap of it whose pattern edge carries the emitted mark.
@@ -75,17 +90,24 @@ void SortByDistance(std::vector<Point2>& points, const Point2& from);
 class PatternGridScope {
  public:
   // With `only`, a new index covers those parts alone (an enclosing holder's is still shared).
-  explicit PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only = nullptr);
+  // With `flapOutlinesOnly` the index answers only about the flap outlines (see PatternGrid),
+  // and so must every question asked of the sheet while it is held; an enclosing holder's
+  // index is shared unless it is such an index and this one is not.
+  explicit PatternGridScope(TKsheet& sheet, const std::vector<TKpart*>* only = nullptr,
+                            bool flapOutlinesOnly = false, const std::function<bool()>& goOn = {});
   ~PatternGridScope();
   PatternGridScope(const PatternGridScope&) = delete;
   PatternGridScope& operator=(const PatternGridScope&) = delete;
 
   const PatternGrid& Grid() const { return *grid_; }
+  // The index a holder keeps in use for the sheet now, or null.
+  static const PatternGrid* InUse(const TKsheet& sheet);
 
  private:
   TKsheet& sheet_;
   std::unique_ptr<PatternGrid> own_;
   const PatternGrid* grid_ = nullptr;
+  const PatternGrid* previous_ = nullptr;  // the enclosing holder's, put back at the end
 };
 
 // The ends of a list of pattern lines, filed by the line's part and colour and by a cell of

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,18 +68,21 @@ PatternLine* NewLine(const Point2& a, const Point2& b, TKpart* part, int style, 
 
 }  // namespace
 
-void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
-                           const PMdoc* doc, const std::vector<TKpart*>* only) {
-  const std::vector<TKpart*>& collected = only ? *only : parts;
-  const PMdoc* d = PatternDocument(doc);
-  const bool flapsShown = d ? d->bDrawFlap : true;
-  const int cutStyle = d ? d->iCutLineType : kDocDefaultCutLineType;
-  const int yamaStyle = d ? d->iYamaLineType : kDocDefaultYamaLineType;
-  const int taniStyle = d ? d->iTaniLineType : kDocDefaultTaniLineType;
+namespace {
 
-  // Cut and fold lines follow every flap line in the list; they are gathered in the same walk
-  // over the edges as the flaps, so each edge record is visited once.
-  auto styleOf = [&](const TKedge* e) {
+// The document's options the lines are collected with.
+struct LineOptions {
+  bool flapsShown;
+  int cutStyle, yamaStyle, taniStyle;
+  explicit LineOptions(const PMdoc* doc) {
+    const PMdoc* d = PatternDocument(doc);
+    flapsShown = d ? d->bDrawFlap : true;
+    cutStyle = d ? d->iCutLineType : kDocDefaultCutLineType;
+    yamaStyle = d ? d->iYamaLineType : kDocDefaultYamaLineType;
+    taniStyle = d ? d->iTaniLineType : kDocDefaultTaniLineType;
+  }
+  // The style of a cut or fold line of this edge; -1 for the types that give none.
+  int StyleOf(const TKedge* e) const {
     switch (e->lineType) {
       case TKedge::kCut: return cutStyle;
       case TKedge::kMountain:
@@ -87,54 +91,211 @@ void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool incl
       case TKedge::kFlapValley: return taniStyle;
       default: return -1;
     }
-  };
-  PatternLineList foldLines;
-  auto addFoldLine = [&](TKpart* p, const TKedge* e) {
-    if (e->foldHidden) return;
-    const int style = styleOf(e);
-    if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) return;
-    PMhalfedge* a = e->halfedgeA;
-    if (!a || !a->next) return;
-    foldLines.push_back(NewLine(Abs(p, a->pos2d), Abs(p, a->next->pos2d), p, style, false,
-                                a->edgeColor, e->lineType));
-  };
+  }
+};
 
-  if (flapsShown) {
+bool IsFlapEdge(const TKedge* e) { return e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold; }
+
+// Appends the cut and fold lines of `parts`, part by part, edge by edge; with `foldWindow`, the
+// fold lines wholly outside it are left out.
+void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& parts, const LineOptions& o,
+                           bool includeLinesWithoutStyle, const double* foldWindow = nullptr) {
+  for (TKpart* p : parts)
+    for (const TKedge* e : p->edges) {
+      if (e->foldHidden) continue;
+      const int style = o.StyleOf(e);
+      if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) continue;
+      PMhalfedge* a = e->halfedgeA;
+      if (!a || !a->next) continue;
+      const Point2 from = Abs(p, a->pos2d), to = Abs(p, a->next->pos2d);
+      if (foldWindow && e->lineType != TKedge::kCut) {
+        const double* w = foldWindow;
+        // Not a number compares false: such a line is kept.
+        if (std::max(from.x, to.x) < w[0] || std::min(from.x, to.x) > w[2] || std::max(from.y, to.y) < w[1] ||
+            std::min(from.y, to.y) > w[3])
+          continue;
+      }
+      lines.push_back(NewLine(from, to, p, style, false, a->edgeColor, e->lineType));
+    }
+}
+
+// The flap outline lines of a part's flap edge, in collection order: end side, top, start side.
+template <class Emit>
+void ForEachFlapLine(TKpart* p, TKedge* e, Emit emit) {
+  PMhalfedge* a = e->halfedgeA;
+  if (!a || !a->next) return;
+  const PMflap& f = a->flap;
+  const Point2 s = Abs(p, a->pos2d);
+  const Point2 en = Abs(p, a->next->pos2d);
+  const Point2 c1 = Abs(p, f.outer1);
+  const Point2 c2 = Abs(p, f.outer2);
+  auto line = [&](const Point2& from, const Point2& to) {
+    return NewLine(from, to, p, kLineSolid, true, f.color, e->lineType);
+  };
+  if (!f.squareEnd) emit(line(en, c1));
+  if (CompareDist(c1, c2, kMinLineLength) > 0) emit(line(c1, c2));
+  if (!f.squareStart) emit(line(c2, s));
+}
+
+}  // namespace
+
+void TKsheet::CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
+                           const PMdoc* doc) {
+  const LineOptions o(doc);
+  if (o.flapsShown) {
     // Every flap line is clipped against the faces and flaps near it, found through the index.
     std::optional<PatternGridScope> index;
-    if (clipFlapLines) index.emplace(*this, only);
+    if (clipFlapLines) index.emplace(*this, nullptr, true);
     for (TKpart* p : parts)
       for (TKedge* e : p->edges) e->emitted = false;
-    for (TKpart* p : collected) {
+    for (TKpart* p : parts)
       for (TKedge* e : p->edges) {
-        addFoldLine(p, e);
-        if (e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
-        PMhalfedge* a = e->halfedgeA;
-        if (!a || !a->next) continue;
-        const PMflap& f = a->flap;
-        const Point2 s = Abs(p, a->pos2d);
-        const Point2 en = Abs(p, a->next->pos2d);
-        const Point2 c1 = Abs(p, f.outer1);
-        const Point2 c2 = Abs(p, f.outer2);
-        auto emit = [&](const Point2& from, const Point2& to) {
-          PatternLine* l = NewLine(from, to, p, kLineSolid, true, f.color, e->lineType);
-          if (clipFlapLines) {
+        if (!IsFlapEdge(e)) continue;
+        ForEachFlapLine(p, e, [&](PatternLine* l) {
+          if (clipFlapLines)
             AddLineClipped(l, lines);
-          } else {
+          else
             lines.push_back(l);
-          }
-        };
-        if (!f.squareEnd) emit(en, c1);
-        if (CompareDist(c1, c2, kMinLineLength) > 0) emit(c1, c2);
-        if (!f.squareStart) emit(c2, s);
+        });
         e->emitted = true;
       }
-    }
-  } else {
-    for (TKpart* p : collected)
-      for (TKedge* e : p->edges) addFoldLine(p, e);
   }
-  lines.splice(lines.end(), foldLines);
+  AppendCutAndFoldLines(lines, parts, o, includeLinesWithoutStyle);
+}
+
+namespace {
+
+// The box of what a part may cover: its corners and the outer corners of its flaps (empty when
+// none is finite). Not finite when a coordinate is not a number.
+struct PartBox {
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  bool finite = true;
+  void Add(const Point2& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      finite = false;
+      return;
+    }
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  bool Meets(const PartBox& o) const {
+    if (!finite || !o.finite) return true;
+    return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+  }
+};
+
+}  // namespace
+
+bool TKsheet::CollectClippedFlapLines(ClippedFlapLines& out, const PMdoc* doc, const std::function<bool()>& between) {
+  out = ClippedFlapLines();
+  return ClipFlapLinesOf(out, parts, doc, between);
+}
+
+bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*>& needed, const PMdoc* doc,
+                              const std::function<bool()>& between) {
+  if (!LineOptions(doc).flapsShown) {
+    for (TKpart* p : needed) cache.byPart.try_emplace(p);
+    return true;
+  }
+  // Each part's place in the sheet, once per cache.
+  if (cache.place.size() != parts.size()) {
+    cache.place.clear();
+    for (std::size_t i = 0; i < parts.size(); ++i) cache.place.emplace(parts[i], i);
+  }
+  std::vector<std::size_t> missing;
+  for (TKpart* p : needed)
+    if (p && !cache.byPart.count(p)) {
+      const auto at = cache.place.find(p);
+      if (at != cache.place.end()) missing.push_back(at->second);
+    }
+  if (missing.empty()) return true;
+  std::sort(missing.begin(), missing.end());
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+
+  // A flap line of a part can only meet parts whose boxes meet the box of its lines: the index
+  // holds those (in sheet order, so that it lists crossings as the whole sheet's scan does), and
+  // the flaps of the parts before each clipped part count as emitted, as in a collection of the
+  // whole sheet.
+  std::vector<PartBox> reach(parts.size()), lines(missing.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const TKpart* p = parts[i];
+    if (!p) continue;
+    for (const PMface* f : p->faces)
+      if (f)
+        for (const PMhalfedge* c : f->corners)
+          if (c) {
+            reach[i].Add(Abs(p, c->pos2d));
+            if (c->flap.present) {
+              reach[i].Add(Abs(p, c->flap.outer1));
+              reach[i].Add(Abs(p, c->flap.outer2));
+            }
+          }
+  }
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    TKpart* p = parts[missing[k]];
+    for (TKedge* e : p->edges)
+      if (IsFlapEdge(e) && e->halfedgeA && e->halfedgeA->next) {
+        const PMhalfedge* a = e->halfedgeA;
+        for (const Point2& q : {a->pos2d, a->flap.outer1, a->flap.outer2, a->next->pos2d}) lines[k].Add(Abs(p, q));
+      }
+  }
+  std::vector<TKpart*> indexed;
+  std::vector<char> clip(parts.size(), 0);
+  for (std::size_t k = 0; k < missing.size(); ++k) clip[missing[k]] = 1;
+  PartBox all;  // of every line clipped
+  for (const PartBox& b : lines) {
+    if (!b.finite) all.finite = false;
+    if (b.x0 > b.x1) continue;
+    all.Add(Point2(b.x0, b.y0));
+    all.Add(Point2(b.x1, b.y1));
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i]) continue;
+    bool near = clip[i] != 0;
+    if (!near && reach[i].Meets(all))
+      for (std::size_t k = 0; !near && k < missing.size(); ++k) near = reach[i].Meets(lines[k]);
+    if (near) indexed.push_back(parts[i]);
+  }
+
+  PatternGridScope index(*this, &indexed, true, between);
+  if (index.Grid().Stopped()) return false;
+  for (TKpart* p : indexed)
+    for (TKedge* e : p->edges) e->emitted = false;
+  PatternLineList pieces;
+  for (TKpart* p : indexed) {
+    const std::size_t i = cache.place.at(p);
+    if (!clip[i]) {
+      for (TKedge* e : p->edges)
+        if (IsFlapEdge(e)) e->emitted = true;
+      continue;
+    }
+    for (TKedge* e : p->edges) {
+      if (!IsFlapEdge(e)) continue;
+      ForEachFlapLine(p, e, [&](PatternLine* l) { AddLineClipped(l, pieces); });
+      e->emitted = true;
+    }
+    std::vector<PatternLine>& kept = cache.byPart[p];
+    kept.reserve(pieces.size());
+    for (PatternLine* l : pieces) kept.push_back(*l);
+    FreePatternLines(pieces);
+    if (between && !between()) return false;
+  }
+  return true;
+}
+
+void TKsheet::CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
+                           const PMdoc* doc, const std::vector<TKpart*>* only, const double* foldWindow) {
+  const std::vector<TKpart*>& collected = only ? *only : parts;
+  const LineOptions o(doc);
+  if (o.flapsShown)
+    for (TKpart* p : collected) {
+      const auto found = flapLines.byPart.find(p);
+      if (found == flapLines.byPart.end()) continue;
+      for (const PatternLine& piece : found->second) lines.push_back(new PatternLine(piece));
+    }
+  AppendCutAndFoldLines(lines, collected, o, includeLinesWithoutStyle, foldWindow);
 }
 
 void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
@@ -144,7 +305,9 @@ void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
     delete line;
     return;
   }
-  PatternGridScope index(*this);
+  // The index in use, whatever it answers about (a collection holds one for the flap outlines),
+  // or one of the whole sheet for this line.
+  PatternGridScope index(*this, nullptr, grid_ && grid_->FlapOutlinesOnly());
   thread_local std::vector<Point2> cuts;  // kept for the next line
   cuts.clear();
   index.Grid().Crossings(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts);

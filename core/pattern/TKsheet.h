@@ -3,6 +3,9 @@
 // groups among them, the scale between model units and pattern millimetres, the bounding box
 // of everything on it and the horizontal-flip flag.
 
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/pattern/PatternLine.h"
@@ -11,6 +14,13 @@
 class PMdoc;
 class PMmaterial;
 class PatternGrid;
+
+// Flap outline pieces, clipped as a collection of the whole sheet clips them, kept part by
+// part for the later collections of the same state of the pattern.
+struct ClippedFlapLines {
+  std::unordered_map<const TKpart*, std::vector<PatternLine>> byPart;  // in collection order
+  std::unordered_map<const TKpart*, std::size_t> place;  // each part's place in the sheet
+};
 
 class TKsheet {
  public:
@@ -64,12 +74,29 @@ class TKsheet {
   bool HitTestParts(double px, double py) const;
 
   // Appends the flap outlines (when `doc` shows flaps) and then the cut and fold lines of this
-  // sheet to `lines`. `doc` gives the styles and options (the installed one when null). With
-  // `only`, the lines of those parts alone (given in sheet order), a flap outline clipped by
-  // their faces and earlier flaps alone (unless an index of the whole sheet is in use): a window
-  // of the sheet whose reaching parts these are gets the lines of the whole sheet's collection.
+  // sheet to `lines`. `doc` gives the styles and options (the installed one when null).
   void CollectLines(PatternLineList& lines, bool clipFlapLines, bool includeLinesWithoutStyle,
-                    const PMdoc* doc = nullptr, const std::vector<TKpart*>* only = nullptr);
+                    const PMdoc* doc = nullptr);
+  // The flap outlines of every part as a collection with clipping gives them, kept for later
+  // collections of the same state of the pattern (see below). `between`, when given, is asked
+  // after each part whether to go on: when it says no, the result is false and `out` holds the
+  // parts done so far.
+  bool CollectClippedFlapLines(ClippedFlapLines& out, const PMdoc* doc = nullptr,
+                               const std::function<bool()>& between = {});
+  // The same for the `needed` parts that `cache` lacks, added to it: only the parts that can
+  // meet their flap outlines are read, so a window of a large sheet clips its own parts alone.
+  // The emitted marks are left as the clipping needed them.
+  bool ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*>& needed, const PMdoc* doc = nullptr,
+                       const std::function<bool()>& between = {});
+  // As CollectLines with clipping, the flap outlines taken from `flapLines` (made from this
+  // sheet as it is now, with the same flap display) instead of being clipped again. With
+  // `only`, the lines of those parts alone: a window of the sheet whose reaching parts these
+  // are gets the lines of the whole sheet's collection. With `foldWindow` (x0, y0, x1, y1) the
+  // fold lines (not the cut lines nor the flap outlines, which outputs join into outlines)
+  // wholly outside that box are left out.
+  void CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
+                    const PMdoc* doc = nullptr, const std::vector<TKpart*>* only = nullptr,
+                    const double* foldWindow = nullptr);
   // Takes ownership of `line` and appends its pieces that lie neither on a part's face nor on
   // a flap emitted earlier in this collection. Like HitTestParts, it uses the index in use or
   // builds one for the call.

@@ -11,6 +11,8 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -26,7 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "app/CProgressWnd.h"
 #include "app/CUnfoldAnimationDialog.h"
+#include "app/WxUiServices.h"
 #include "app/CommandDispatcher.h"
 #include "app/OutputCommands.h"
 #include "core/Settings.h"
@@ -37,6 +41,7 @@
 #include "output/PageList.h"
 #include "output/PatternRenderer.h"
 #include "platform/StringTable.h"
+#include "platform/codepage.h"
 #include "platform/gdi/CairoDrawContext.h"
 #include "support/DocBuilder.h"
 #include "support/FilePrinter.h"
@@ -695,6 +700,106 @@ class LogCounter : public wxLog {
 // A failed job is said once, in the program's words: the file of a job printed to a file, else
 // the printer; the toolkit's own note never reaches the user. A cancelled or printed job says
 // nothing.
+// The PDF export's progress window is on the screen and painted, its Cancel button with it,
+// before the export's work begins (its first step), so that from the file dialog's close on the
+// user sees what runs and how to stop it; and it is painted again while the export works.
+TEST(OutputCommandsGui, PdfShowsItsProgressWindowPaintedBeforeItsWork) {
+  SetSettingsToDefaults();
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::InstalledDocument installed(doc.get());
+  tvtest::AddPartRowsPattern(*doc, 20, 5, 9.0, 1.5, 4.0);
+  char folder[] = "/tmp/tv_pdf_progress_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string out = std::string(folder) + "/pattern.pdf";
+
+  struct Seen {
+    bool mapped = false;   // the window on the screen at the first step
+    int paintsBefore = -1;  // its paints before that
+    int paints = 0;
+    int steps = 0;
+  } seen;
+  // Counts the paints of the progress window and of what it holds.
+  class PaintCount : public wxEventFilter {
+   public:
+    explicit PaintCount(Seen& seen) : seen_(seen) { wxEvtHandler::AddFilter(this); }
+    ~PaintCount() override { wxEvtHandler::RemoveFilter(this); }
+    wxWindow* window = nullptr;
+    int FilterEvent(wxEvent& e) override {
+      if (e.GetEventType() == wxEVT_PAINT && window)
+        if (auto* w = dynamic_cast<wxWindow*>(e.GetEventObject()); w && wxGetTopLevelParent(w) == window) ++seen_.paints;
+      return Event_Skip;
+    }
+
+   private:
+    Seen& seen_;
+  } paints(seen);
+  class Watched : public IProgressWindow {
+   public:
+    Watched(std::unique_ptr<IProgressWindow> w, Seen& seen, PaintCount& paints) : w_(std::move(w)), seen_(seen) {
+      if (auto* p = dynamic_cast<CProgressWnd*>(w_.get())) paints.window = window_ = p->window();
+    }
+    bool BeginModal(const std::wstring& t, bool smooth) override { return w_->BeginModal(t, smooth); }
+    void SetRange(int lower, int upper, int step) override {
+      if (seen_.steps++ == 0) {
+        using Mapped = int (*)(void*);
+        const auto mapped = reinterpret_cast<Mapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+        seen_.mapped = window_ && mapped && window_->GetHandle() && mapped(window_->GetHandle()) != 0;
+        seen_.paintsBefore = seen_.paints;
+      }
+      w_->SetRange(lower, upper, step);
+    }
+    int SetPos(int pos) override { return w_->SetPos(pos); }
+    int StepIt() override { return w_->StepIt(); }
+    void SetText(const std::wstring& text) override { w_->SetText(text); }
+    void Clear() override { w_->Clear(); }
+    void Show() override { w_->Show(); }
+    void Hide() override { w_->Hide(); }
+    void PumpMessages(bool esc) override { w_->PumpMessages(esc); }
+    bool IsCancelled() const override { return w_->IsCancelled(); }
+
+   private:
+    std::unique_ptr<IProgressWindow> w_;
+    Seen& seen_;
+    wxWindow* window_ = nullptr;
+  };
+  class Ui : public UiServices {
+   public:
+    Ui(std::string path, Seen& seen, PaintCount& paints) : path_(std::move(path)), seen_(seen), paints_(paints) {}
+    int MessageBox(const std::wstring&, unsigned type) override { return DefaultButtonFor(type); }
+    int MessageBoxWithCheckBox(const std::wstring&, bool, bool& checked) override {
+      checked = false;
+      return IDOK;
+    }
+    std::wstring ChooseFile(const FileChooserRequest&) override { return Utf8ToWide(path_); }
+    std::unique_ptr<IProgressWindow> CreateProgress(const std::wstring& title, bool cancelDisabled) override {
+      return std::make_unique<Watched>(windows_.CreateProgress(title, cancelDisabled), seen_, paints_);
+    }
+    void Refresh(UiRefresh) override {}
+
+   private:
+    WxUiServices windows_;
+    std::string path_;
+    Seen& seen_;
+    PaintCount& paints_;
+  } ui(out, seen, paints);
+  UiServices* previous = InstallUiServices(&ui);
+  {
+    // The program runs its commands inside its main event loop, through which windows paint.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    OnExportPdf(doc.get());
+  }
+  InstallUiServices(previous);
+  EXPECT_TRUE(seen.mapped) << "on the screen before the first step";
+  EXPECT_GT(seen.paintsBefore, 0) << "painted before the first step";
+  EXPECT_GT(seen.steps, 0);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  std::filesystem::remove_all(folder);
+  g_printPageList.clear();
+  g_printPageCount = 0;
+  SetSettingsToDefaults();
+}
+
 TEST(OutputCommandsGui, AFailedPrintJobIsSaidOnceNamingWhereItWent) {
   std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
   tvtest::InstalledDocument installed(doc.get());

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -466,6 +467,52 @@ void ExpectSameFlapSegments(PMdoc& doc, const std::string& what) {
   EXPECT_EQ(expected.Lines(), actual.Lines()) << what;
 }
 
+// The flap outlines clipped once and kept (the whole sheet at once, or a window's parts at a
+// time, each with an index of the parts near them) are, part by part, the pieces the plain
+// collection gives; and a collection taking them from there is the plain collection.
+void ExpectSameClippedFlapLines(PMdoc& doc, const std::string& what) {
+  TKsheet& sheet = *doc.sheet;
+  PatternLineList expected;
+  ref::CollectLines(sheet, expected, true, false, doc);
+  std::map<const TKpart*, std::vector<PatternLine>> byPart;
+  for (const PatternLine* l : expected)
+    if (l->flapOutline) byPart[l->part].push_back(*l);
+  auto same = [&](const ClippedFlapLines& got, const std::string& how) {
+    for (TKpart* p : sheet.parts) {
+      const auto at = got.byPart.find(p);
+      ASSERT_TRUE(at != got.byPart.end()) << what << ", " << how;
+      const std::vector<PatternLine>& want = byPart[p];
+      ASSERT_EQ(want.size(), at->second.size()) << what << ", " << how;
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        const PatternLine &a = want[i], &b = at->second[i];
+        EXPECT_TRUE(std::bit_cast<std::uint64_t>(a.x1) == std::bit_cast<std::uint64_t>(b.x1) &&
+                    std::bit_cast<std::uint64_t>(a.y1) == std::bit_cast<std::uint64_t>(b.y1) &&
+                    std::bit_cast<std::uint64_t>(a.x2) == std::bit_cast<std::uint64_t>(b.x2) &&
+                    std::bit_cast<std::uint64_t>(a.y2) == std::bit_cast<std::uint64_t>(b.y2) && a.part == b.part &&
+                    a.lineType == b.lineType && a.red == b.red && a.green == b.green && a.blue == b.blue)
+            << what << ", " << how << ": piece " << i;
+      }
+    }
+  };
+  ClippedFlapLines whole;
+  ASSERT_TRUE(sheet.CollectClippedFlapLines(whole, &doc));
+  same(whole, "the whole sheet at once");
+  // Windows of a part or two, the last parts first, then every part again (nothing new).
+  ClippedFlapLines lazy;
+  for (std::size_t i = sheet.parts.size(); i-- > 0;) {
+    std::vector<TKpart*> window{sheet.parts[i]};
+    if (i % 2 == 1) window.insert(window.begin(), sheet.parts[i - 1]);
+    ASSERT_TRUE(sheet.ClipFlapLinesOf(lazy, window, &doc));
+  }
+  ASSERT_TRUE(sheet.ClipFlapLinesOf(lazy, sheet.parts, &doc));
+  same(lazy, "a window's parts at a time");
+  PatternLineList actual;
+  sheet.CollectLines(actual, lazy, false, &doc);
+  ExpectSameLines(expected, actual, what + ", from the kept flap outlines");
+  FreePatternLines(expected);
+  FreePatternLines(actual);
+}
+
 // The whole comparison on a document: collections with and without clipping, with style-none
 // lines and without, flaps shown and hidden; the point test after each; the chains of each;
 // the vector flap clipping.
@@ -502,6 +549,7 @@ void ExpectSameAsPlainScan(PMdoc& doc, const std::string& name) {
   }
   doc.iYamaLineType = yama;
   doc.bDrawFlap = true;
+  ExpectSameClippedFlapLines(doc, name);
   ExpectSameFlapSegments(doc, name);
   // Points against flaps only partly emitted: every other mark cleared.
   int i = 0;
@@ -647,6 +695,41 @@ TEST(PatternLinesIndex, TableOfPatterns) {
          CarryAll(broken, 2);
          d.Classify();
          broken->faces[0]->corners[1]->pos2d.y = std::nan("");
+       }},
+      {"flaps far longer than their edges, fanned round a small polygon and crossing each other",
+       [](OutputDoc& d) {
+         // As a model a few millimetres across gets flaps of the usual width: spikes.
+         std::vector<std::vector<Point2>> fan;
+         constexpr int kSides = 24;
+         for (int k = 0; k < kSides; ++k) {
+           const double a0 = 2 * M_PI * k / kSides, a1 = 2 * M_PI * (k + 1) / kSides;
+           fan.push_back({{5, 5}, {5 + std::cos(a0), 5 + std::sin(a0)}, {5 + std::cos(a1), 5 + std::sin(a1)}});
+         }
+         TKpart* hub = AddPolygons(d, fan);
+         for (TKedge* e : hub->edges) {
+           if (e->halfedgeB) continue;
+           e->halfedgeA->flap.angleA = e->halfedgeA->flap.angleB = 0.02;
+           CarryFlap(e, 8);
+         }
+         CarryAll(d.AddSquare(9, 2, 3), 0.5);
+         d.Classify();
+       }},
+      {"flat triangles lying both ways, and parts a hundred times smaller beside them",
+       [](OutputDoc& d) {
+         std::vector<std::vector<Point2>> across, down;
+         for (int r = 0; r < 40; ++r) {
+           const double y = r * 0.1;
+           across.push_back({{0, y}, {12, y}, {12, y + 0.1}});
+           across.push_back({{0, y}, {12, y + 0.1}, {0, y + 0.1}});
+           const double x = 14 + r * 0.1;
+           down.push_back({{x, 0}, {x + 0.1, 0}, {x + 0.1, 12}});
+           down.push_back({{x, 0}, {x + 0.1, 12}, {x, 12}});
+         }
+         CarryAll(AddPolygons(d, across), 1);
+         CarryAll(AddPolygons(d, down), 1);
+         CarryAll(AddPolygons(d, Cells(2, 5, 4, 3, 0.02, false)), 0.015);
+         CarryAll(AddPolygons(d, Cells(20, 14, 3, 3, 0.01, true)), 2);
+         d.Classify();
        }},
       {"a flap across the field (its lines meet more cells than are searched), an endless flap",
        [](OutputDoc& d) {

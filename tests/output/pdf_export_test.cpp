@@ -656,6 +656,62 @@ TEST(PdfExport, ProgressAndCancelKeepingTheOldFile) {
   }
 }
 
+// The page images are compressed while the pages are drawn, by worker threads, as the library
+// compresses them when it saves the file: the file is the library's own, byte for byte, with
+// lines in the images or as vectors, at full and reduced resolution, one page or several.
+TEST(PdfExport, ImagesCompressedWhileDrawingGiveTheLibrarysOwnFile) {
+  struct Case {
+    const char* name;
+    bool bitmapLines;
+    int resolution;
+    int cells;
+  };
+  for (const Case& c : {Case{"lines in the images, half resolution, several pages", true, 1, 28},
+                        Case{"vector lines, full resolution, several pages", false, 0, 28},
+                        Case{"lines in the images, full resolution, one page", true, 0, 8}}) {
+    SCOPED_TRACE(c.name);
+    PdfDoc f;
+    bLineAlpha = c.bitmapLines;
+    iResolutionID = c.resolution;
+    tvtest::AddPartRowsPattern(*f.doc, c.cells, 7, 9.0, 1.5, 4.0);
+    auto write = [&](bool held, const fs::path& to) {
+      ExporterPDF exporter(Utf8ToWide(to.string()), f.doc.get());
+      exporter.SetImagesHeld(held);
+      EXPECT_EQ(exporter.Write(), 0) << exporter.Error();
+      return pdftest::ReadFile(to);
+    };
+    const std::string library = write(false, f.folder.path() / "library.pdf");
+    const std::string held = write(true, f.out);
+    ASSERT_GT(library.size(), 1000u);
+    EXPECT_TRUE(held == library) << "sizes " << held.size() << " and " << library.size();
+  }
+}
+
+// The flap outlines of a large pattern are clipped before the first page is drawn; a Cancel
+// pressed meanwhile is heard between its parts: the export ends before any page is drawn,
+// with no file left.
+TEST(PdfExport, CancelHeardWhileThePageLinesArePrepared) {
+  for (const bool bitmapLines : {true, false}) {
+    SCOPED_TRACE(bitmapLines ? "lines in the page images" : "vector lines");
+    PdfDoc f;
+    bLineAlpha = bitmapLines;
+    tvtest::AddPartRowsPattern(*f.doc, 28, 7, 9.0, 1.5, 4.0);
+    std::vector<ExporterPDF::ProgressStep> steps;
+    ExporterPDF exporter(Utf8ToWide(f.out.string()), f.doc.get());
+    // The first step tells the start; the second is asked from within the preparation.
+    exporter.SetProgress([&](const ExporterPDF::ProgressStep& step) {
+      steps.push_back(step);
+      return steps.size() < 2;
+    });
+    EXPECT_EQ(exporter.Write(), 1);
+    EXPECT_TRUE(exporter.Cancelled());
+    ASSERT_EQ(steps.size(), 2u);
+    for (const ExporterPDF::ProgressStep& step : steps) EXPECT_EQ(step.done, 0) << "no tile drawn";
+    EXPECT_FALSE(fs::exists(f.out));
+    EXPECT_TRUE(fs::is_empty(f.folder.path())) << "no temporary file left";
+  }
+}
+
 // A pattern whose elements span a grid of a million pages, each with something on it, is more
 // than a PDF file can hold: refused before any page is drawn, blank pages left out or not, and
 // the target is not touched.

@@ -1,0 +1,261 @@
+// A print, a preview or a PDF draws each page from what its job prepared: the flap outlines of
+// each part clipped once (when a page first needs that part), the faces and fold lines that
+// reach the page, and its parts' outlines joined whole. Every page must come out as it does
+// from one collection of the whole sheet's lines, pixel for pixel: here on patterns made to
+// hit the page borders (parts and flaps across them, flaps over flaps and over other parts,
+// dashed folds on white underlays, flaps far longer than their edges), a page at a time as the
+// preview and the print do it, a row of pages at a time as the PDF does it, and with one job
+// moved from page to page and back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OutputFixture.h"
+#include "core/Settings.h"
+#include "output/PatternRenderer.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/RecordingDrawContext.h"
+
+using outtest::CarryFlap;
+using outtest::OutputDoc;
+
+namespace {
+
+constexpr double kScale = 3.0;  // pixels per mm
+
+struct Page {
+  double x, y, w, h;  // its printable rectangle on the sheet, mm
+};
+
+std::vector<Page> PagesOf(const PMdoc& doc) {
+  const double pw = doc.paper.GetWidth() - 2.0 * doc.paper.marginSide;
+  const double ph = doc.paper.GetHeight() - 2.0 * doc.paper.marginTop;
+  std::vector<Page> pages;
+  for (int r = 0; r < doc.pageRows; ++r)
+    for (int c = 0; c < doc.pageColumns; ++c) pages.push_back({c * pw, r * ph, pw, ph});
+  return pages;
+}
+
+std::vector<gdi::GdiColor> Paint(PatternRenderer& r, const Page& p) {
+  const int w = int(p.w * kScale), h = int(p.h * kScale);
+  std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(w, h);
+  EXPECT_TRUE(bitmap);
+  if (!bitmap) return {};
+  r.RenderToBitmap(*bitmap, kScale, p.x, p.y, false, true);
+  std::vector<gdi::GdiColor> pixels;
+  pixels.reserve(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels.push_back(bitmap->GetPixel(x, y));
+  return pixels;
+}
+
+// The page drawn from one collection of every line of the sheet, clipped and joined at once.
+std::vector<gdi::GdiColor> FromWholeSheet(PMdoc& doc, const Page& p, double minLineWidth) {
+  PatternLineList lines;
+  doc.sheet->CollectLines(lines, true, false, &doc);
+  PatternRenderer r(&doc);
+  r.minLineWidth = minLineWidth;
+  r.BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
+  r.prepared = true;
+  return Paint(r, p);
+}
+
+std::size_t Differences(const std::vector<gdi::GdiColor>& a, const std::vector<gdi::GdiColor>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
+  const std::vector<Page> pages = PagesOf(doc);
+  ASSERT_GE(pages.size(), 2u) << name;
+  for (double minLineWidth : {0.0, 1.0}) {
+    SCOPED_TRACE(name + (minLineWidth > 0 ? ", lines at least a pixel wide" : ", lines of their own width"));
+    // One job moved over every page and back to the first, as a preview is.
+    PatternRenderer moved(&doc);
+    moved.minLineWidth = minLineWidth;
+    std::vector<Page> order = pages;
+    order.push_back(pages.front());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Page& p = order[i];
+      SCOPED_TRACE("page at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+      const std::vector<gdi::GdiColor> expected = FromWholeSheet(doc, p, minLineWidth);
+      EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](gdi::GdiColor c) { return c != gdi::kWhite; }),
+                0)
+          << "the page shows something";
+      moved.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+      EXPECT_EQ(Differences(Paint(moved, p), expected), 0u) << "one job moved from page to page";
+      // Its own job, limited to the page as a print's is, and to the row as the PDF's is.
+      PatternRenderer page(&doc);
+      page.minLineWidth = minLineWidth;
+      page.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+      EXPECT_EQ(Differences(Paint(page, p), expected), 0u) << "a job of the page";
+      PatternRenderer row(&doc);
+      row.minLineWidth = minLineWidth;
+      ASSERT_TRUE(row.PrepareFlapOutlines());
+      row.LimitToWindow(-1e12, p.y, 1e12, p.y + p.h);
+      EXPECT_EQ(Differences(Paint(row, p), expected), 0u) << "a job of the row, flap outlines clipped at once";
+    }
+  }
+}
+
+// A part of triangles fanned round (cx, cy), radius r, its outline edges carrying flaps of
+// `width` with sides nearly square to the edge: spikes far longer than the edges.
+TKpart* AddSpikes(OutputDoc& d, double cx, double cy, double r, double width) {
+  std::vector<std::vector<Point2>> fan;
+  constexpr int kSides = 20;
+  for (int k = 0; k < kSides; ++k) {
+    const double a0 = 2 * M_PI * k / kSides, a1 = 2 * M_PI * (k + 1) / kSides;
+    fan.push_back({{cx, cy}, {cx + r * std::cos(a0), cy + r * std::sin(a0)}, {cx + r * std::cos(a1), cy + r * std::sin(a1)}});
+  }
+  PMobject* o = tvtest::AddSheetPolygons(*d.doc->model, fan);
+  tvtest::LayOutObject(*d.doc, o, std::vector<int>(o->faces.size(), 0));
+  TKpart* part = d.doc->sheet->parts.back();
+  for (TKedge* e : part->edges) {
+    if (e->halfedgeB) continue;
+    e->halfedgeA->flap.angleA = e->halfedgeA->flap.angleB = 0.05;
+    CarryFlap(e, width);
+  }
+  return part;
+}
+
+TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
+  struct Row {
+    const char* name;
+    std::function<void(OutputDoc&)> build;
+  };
+  const Row rows[] = {
+      {"textured parts across both page borders, flaps on the cuts, the overlap band",
+       [](OutputDoc& d) {
+         tvtest::AddPartRowsPattern(*d.doc, 28, 11, 9.0, 1.5, 4.0);
+         d.doc->overlapPaint = true;
+       }},
+      {"flaps over neighbouring parts and over each other",
+       [](OutputDoc& d) { tvtest::AddPartRowsPattern(*d.doc, 24, 5, 10.0, 0.5, 7.0); }},
+      {"dashed folds on white underlays, lines of colours",
+       [](OutputDoc& d) {
+         tvtest::AddPartRowsPattern(*d.doc, 28, 9, 9.0, 1.5, 4.0);
+         d.doc->iYamaLineType = 3;
+         d.doc->iTaniLineType = 2;
+         d.doc->bDrawWhiteBkLine = true;
+         const double mountain[6] = {3, 1, 0.5, 1, 0, 0}, valley[6] = {1.5, 0.7, 0, 0, 0, 0};
+         std::copy(mountain, mountain + 6, d.doc->mountainDash);
+         std::copy(valley, valley + 6, d.doc->valleyDash);
+         int n = 0;
+         for (TKpart* part : d.doc->sheet->parts)
+           for (TKedge* e : part->edges)
+             if (++n % 3 == 0) e->halfedgeA->edgeColor[0] = 0.7f;
+         ClassifyPatternEdges(d.doc->sheet, d.doc.get());
+       }},
+      {"flaps far longer than their edges over a page border, among square parts",
+       [](OutputDoc& d) {
+         const double pw = d.doc->paper.GetWidth() - 2.0 * d.doc->paper.marginSide;
+         AddSpikes(d, pw - 1, 40, 1.5, 12);
+         AddSpikes(d, pw + 2, 44, 1.0, 9);
+         for (int k = 0; k < 4; ++k) outtest::CarryFlap(d.AddSquare(pw - 30 + 12 * k, 60, 10)->edges[0], 5);
+         d.doc->bDrawFlap = true;
+         d.doc->sheet->UpdateBounds(true);
+         ClassifyPatternEdges(d.doc->sheet, d.doc.get());
+         d.doc->UpdatePageCount(true);
+       }},
+  };
+  for (const Row& r : rows) {
+    OutputDoc d;
+    r.build(d);
+    ASSERT_TRUE(d.doc->bDrawFlap) << r.name;
+    ExpectPagesAsTheWholeSheet(*d.doc, r.name);
+  }
+}
+
+// The vector lines of printing: a job clips the flap outlines once and draws on every page the
+// pieces that reach it. Each page gets the lines a pass over the whole sheet draws there,
+// flap side by flap side clipped as it goes (every flap marked, drawn or not).
+TEST(PatternJobWindows, VectorLinesOfEveryPageAsTheWholeSheetDrawsThem) {
+  OutputDoc d;
+  tvtest::AddPartRowsPattern(*d.doc, 24, 5, 10.0, 0.5, 7.0);
+  AddSpikes(d, 170, 60, 1.5, 12);
+  d.Classify();
+  d.doc->UpdatePageCount(true);
+  TKsheet& sheet = *d.doc->sheet;
+  const double k = 600 / 25.4;  // a printer's dots per mm
+  const int w = iLineWidthID + 1;
+  // The flap outlines a whole-sheet pass draws on the page clipped to `clip` (device dots).
+  auto expected = [&](const gdi::Rect& clip) {
+    gdi::RecordingDrawContext dc;
+    PatternRenderer r(d.doc.get());
+    for (TKpart* part : sheet.parts)
+      for (TKedge* e : part->edges) e->emitted = false;
+    auto reaches = [&](const Point2& p, const Point2& q) {
+      return std::max(p.x, q.x) * k >= clip.left - w - 1 && std::min(p.x, q.x) * k <= clip.right + w + 1 &&
+             std::max(p.y, q.y) * k >= clip.top - w - 1 && std::min(p.y, q.y) * k <= clip.bottom + w + 1;
+    };
+    for (TKpart* part : sheet.parts)
+      for (TKedge* e : part->edges) {
+        if (e->lineType < TKedge::kFlapMountain || e->lineType > TKedge::kFlapNoFold) continue;
+        const PMhalfedge* h = e->halfedgeA;
+        const PMflap& f = h->flap;
+        const Point2 s = outtest::SheetPos(part, h), t = outtest::SheetPos(part, h->next);
+        const Point2 c2(part->x + f.outer2.x, part->y + f.outer2.y), c1(part->x + f.outer1.x, part->y + f.outer1.y);
+        if (reaches(s, c2) || reaches(c2, c1) || reaches(c1, t)) {
+          auto byte = [](float c) { return std::uint8_t(std::clamp(c * 255.0f, 0.0f, 255.0f)); };
+          dc.SetPen(gdi::Pen::Solid(w, gdi::Rgb(byte(f.color[0]), byte(f.color[1]), byte(f.color[2]))));
+          if (!f.squareEnd && reaches(t, c1)) r.DrawFlapSegment(dc, t, c1, k, k);
+          if ((c1.x - c2.x) * (c1.x - c2.x) + (c1.y - c2.y) * (c1.y - c2.y) > 0.001 && reaches(c1, c2))
+            r.DrawFlapSegment(dc, c1, c2, k, k);
+          if (!f.squareStart && reaches(c2, s)) r.DrawFlapSegment(dc, c2, s, k, k);
+        }
+        e->emitted = true;
+      }
+    return dc.Lines();
+  };
+  // The flap outlines of a job's vector lines on that page: what comes before the cut and fold
+  // lines, in the order drawn.
+  auto actual = [&](PatternRenderer& r, const gdi::Rect& clip) {
+    gdi::RecordingDrawContext dc;
+    dc.IntersectClipRect(clip);
+    r.DrawVectorLines(dc, k, k);
+    return dc.Lines();
+  };
+  PatternRenderer moved(d.doc.get());
+  const std::vector<Page> pages = PagesOf(*d.doc);
+  ASSERT_GE(pages.size(), 2u);
+  for (const Page& p : pages) {
+    const gdi::Rect clip{int(p.x * k), int(p.y * k), int((p.x + p.w) * k), int((p.y + p.h) * k)};
+    const std::vector<gdi::RecordedLine> want = expected(clip);
+    ASSERT_FALSE(want.empty());
+    PatternRenderer fresh(d.doc.get());
+    const std::vector<gdi::RecordedLine> once = actual(fresh, clip), again = actual(moved, clip);
+    EXPECT_EQ(once, again) << "a job moved from page to page";
+    ASSERT_GE(once.size(), want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), once.begin())) << "the flap outlines come first, as drawn";
+  }
+}
+
+// A job whose goOn says no stops preparing and draws nothing more; cleared, it is as new.
+TEST(PatternJobWindows, AJobToldToStopPreparesAndDrawsNothingMore) {
+  OutputDoc d;
+  tvtest::AddPartRowsPattern(*d.doc, 20, 5, 9.0, 1.5, 4.0);
+  const Page page = PagesOf(*d.doc).front();
+  PatternRenderer r(d.doc.get());
+  int asked = 0;
+  r.goOn = [&] { return ++asked < 3; };
+  EXPECT_FALSE(r.PrepareFlapOutlines());
+  EXPECT_TRUE(r.Stopped());
+  EXPECT_EQ(asked, 3) << "asked between parts until it said no, then no more";
+  const std::vector<gdi::GdiColor> stopped = Paint(r, page);
+  EXPECT_TRUE(std::all_of(stopped.begin(), stopped.end(), [](gdi::GdiColor c) { return c == gdi::kWhite; }));
+  EXPECT_EQ(asked, 3);
+  r.Clear();
+  r.goOn = nullptr;
+  EXPECT_FALSE(r.Stopped());
+  EXPECT_EQ(Differences(Paint(r, page), FromWholeSheet(*d.doc, page, 0)), 0u);
+}
+
+}  // namespace
