@@ -86,13 +86,20 @@ int LoadWorkInfoV4(const std::wstring& path, PMdoc* doc, bool append) {
 }
 
 int CLoaderWorkInfoV4::Load() {
-  if (!tvd::ReadWholeFile(m_path, m_file)) return kFailed;
-  return LoadFromMemory(m_file.data(), m_file.size());
+  const std::unique_ptr<tvd::ByteReader> in = tvd::ByteReader::OpenFile(m_path);
+  if (!in) return kFailed;
+  return LoadFrom(*in);
 }
 
 int CLoaderWorkInfoV4::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
+  tvd::ByteReader in(data, size);
+  return LoadFrom(in);
+}
+
+int CLoaderWorkInfoV4::LoadFrom(tvd::ByteReader& in) {
   if (!m_doc || !m_model) return kFailed;
-  m_in = std::make_unique<tvd::ByteReader>(data, size);
+  in.Rewind();
+  m_in = &in;
   m_key = 0;
   m_codePage = 0;
   m_elements.clear();
@@ -107,11 +114,13 @@ int CLoaderWorkInfoV4::LoadFromMemory(const std::uint8_t* data, std::size_t size
   } catch (const std::bad_alloc&) {
     m_failure = "out of memory";
     result = kFailed;
+  } catch (const tvd::ReadCancelled&) {
+    result = kCancelled;
   }
   m_corners.Clear();
   if (result != kRead) DiscardContent();
   m_elements.clear();
-  m_in.reset();
+  m_in = nullptr;
   return result;
 }
 
@@ -218,7 +227,7 @@ int CLoaderWorkInfoV4::Read() {
   ReadObjects();
   ReadMaterials();
   RebuildModelVertexHalfedgeLists(m_model);
-  PairMirrorEdges(m_model);
+  if (m_pairMirrorEdges) PairMirrorEdges(m_model);
 
   if (m_in->Bool()) ReadSheet();
 

@@ -97,7 +97,20 @@ void ClearFaceHighlights(TKsheet* sheet) {
 
 void RebuildVertexHalfedgeLists(PMobject* object) {
   if (!object) return;
-  for (PMvertex* v : object->vertices) v->corners.clear();
+  // Each list is sized once for its corners (counted first in the vertices' working numbers),
+  // instead of growing by doubling: one allocation a vertex, each written once.
+  for (PMvertex* v : object->vertices) {
+    v->corners.clear();
+    v->index = 0;
+  }
+  for (PMface* f : object->faces)
+    for (PMhalfedge* h : f->corners)
+      if (h->vertex) ++h->vertex->index;
+  for (PMvertex* v : object->vertices) {
+    if (v->corners.capacity() < static_cast<std::size_t>(v->index) || v->corners.capacity() > 2 * static_cast<std::size_t>(v->index) + 8)
+      std::vector<PMhalfedge*>().swap(v->corners);
+    v->corners.reserve(static_cast<std::size_t>(v->index));
+  }
   for (PMface* f : object->faces)
     for (PMhalfedge* h : f->corners)
       if (h->vertex) h->vertex->corners.push_back(h);
