@@ -212,6 +212,9 @@ void CProgressWnd::SetText(const std::wstring& text) {
   if (!window_) return;
   // The line holds what a 512-unit buffer held: longer texts are cut.
   text_->SetLabel(wxString(text.substr(0, 511)));
+  // Shown at once, not at the next pump: the work that follows may keep the other windows
+  // busy painting before this one's turn comes.
+  if (window_->IsShown()) window_->Update();
 }
 
 void CProgressWnd::Clear() {

@@ -77,14 +77,14 @@ void OpenProgress::Update(Stage stage, int percent, bool force) {
     stage_ = stage;
     force = true;
   }
+  if (percent != percent_) {
+    percent_ = percent;
+    window_->SetPos(percent);
+  }
   if (stage != stage_) {
     stage_ = stage;
     window_->SetText(StageText(stage, name_));
     force = true;
-  }
-  if (percent != percent_) {
-    percent_ = percent;
-    window_->SetPos(percent);
   }
   if (!force && now - lastPump_ < kPumpSeconds) return;
   lastPump_ = now;
