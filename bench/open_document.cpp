@@ -13,7 +13,9 @@
 //     new document (reading, the steps after loading, installing); paint3d_ms / paint2d_ms, the
 //     time in each view's paints; progress_ms, when the progress window was first shown (-1:
 //     never); stages, the texts it showed; kb_per_face, the memory the open added (resident
-//     set after the open less that of the empty viewer just before it), per face.
+//     set after the open less that of the empty viewer just before it), per face. Range 2:
+//     the document open before (-1: the empty one of a fresh start); kb_per_face then counts
+//     from the memory with that document open.
 //   BM_OpenFreshProcess: the program started with the document (as from a file manager) in a
 //     new process, until both views have painted it, less the start of the empty viewer; peak
 //     memory (the process's high-water mark) above the empty viewer's, per face.
@@ -195,6 +197,32 @@ void BM_Read(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["faces"] = static_cast<double>(faces);
+  state.SetLabel(Label(static_cast<int>(state.range(0))));
+  InstallUiServices(previous);
+}
+
+// Deleting a document read from the file: what opening another one costs besides its own read
+// when this one is open.
+void BM_Delete(benchmark::State& state) {
+  const std::filesystem::path path = DocumentFile(static_cast<int>(state.range(0)));
+  if (path.empty()) {
+    state.SkipWithError("the document could not be made");
+    return;
+  }
+  Silent silent;
+  UiServices* previous = InstallUiServices(&silent);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<PMdoc>();
+    doc->model = new PMmodel(doc.get());
+    int kind = 0;
+    if (OpenTvdFile(Utf8ToWide(path.string()), doc.get(), false, kind) != 0) {
+      state.SkipWithError("the document could not be read");
+      break;
+    }
+    state.ResumeTiming();
+    doc.reset();
+  }
   state.SetLabel(Label(static_cast<int>(state.range(0))));
   InstallUiServices(previous);
 }
@@ -427,6 +455,7 @@ void BM_OpenInWindow(benchmark::State& state) {
   }
   const int which = static_cast<int>(state.range(0));
   const bool byDialog = state.range(1) != 0;
+  const int replacing = static_cast<int>(state.range(2));
   const std::filesystem::path path = DocumentFile(which);
   if (path.empty()) {
     state.SkipWithError("the document could not be made");
@@ -451,6 +480,11 @@ void BM_OpenInWindow(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     program.Empty();
+    if (replacing >= 0) {
+      // The document the open replaces, open and drawn.
+      g_app->OpenDocumentFile(Utf8ToWide(DocumentFile(replacing).string()));
+      PumpUntilQuiet(Clock::now(), 300);
+    }
     ui.Reset();
     const long before = ResidentKB();
     g_log.Reset();
@@ -620,9 +654,12 @@ void Documents(benchmark::internal::Benchmark* b) {
 }
 
 void DocumentsAndRoads(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"doc", "dialog"});
+  b->ArgNames({"doc", "dialog", "replacing"});
   for (int i = 0; i < kOwnDocuments + static_cast<int>(g_argumentDocuments.size()); ++i)
-    for (int road : {0, 1}) b->Args({i, road});
+    for (int road : {0, 1}) b->Args({i, road, -1});
+  // Opening the 200,000-face strips while the 1,000,000-face document is open, and back.
+  b->Args({1, 1, 3});
+  b->Args({3, 1, 1});
 }
 
 }  // namespace
@@ -640,6 +677,7 @@ int main(int argc, char** argv) {
   tvtest::SeedReturningUserSettings(g_folder / "fresh");
 
   benchmark::RegisterBenchmark("BM_Read", BM_Read)->Apply(Documents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("BM_Delete", BM_Delete)->Apply(Documents)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("BM_OpenRoad", BM_OpenRoad)->Apply(Documents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   benchmark::RegisterBenchmark("BM_OpenInWindow", BM_OpenInWindow)
       ->Apply(DocumentsAndRoads)

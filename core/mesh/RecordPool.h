@@ -107,6 +107,10 @@ inline void DeletePooledRecord(RecordPool& pool, void* p, std::size_t size) noex
 // small, else mapped directly with huge pages asked for, like the record blocks.
 void* AllocateLargeArray(std::size_t bytes);
 void FreeLargeArray(void* p, std::size_t bytes) noexcept;
+// Asks for large pages under an array of the ordinary heap that is not written yet (a vector
+// just reserved for millions of records): its first writes then cost a fault per large page
+// instead of one per small page. Nothing for small arrays.
+void AdviseLargePages(const void* p, std::size_t bytes) noexcept;
 
 template <class T>
 struct LargeArrayAllocator {

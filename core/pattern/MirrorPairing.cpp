@@ -13,6 +13,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/RecordPool.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ struct Entry {
   std::uint32_t side;
 };
 
+// The lists of a large model's edges (tens of megabytes) lie in large pages.
+using EntryList = std::vector<Entry, LargeArrayAllocator<Entry>>;
+using PlaceList = std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>>;
+
 // Edge j's ends mirrored meet r's ends, straight or crosswise, closer than the tolerance.
 bool Match(const Entry& r, const Entry& j, double tol) {
   const Point3& r1 = r.a;
@@ -75,7 +80,7 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // look per copy.
 class MirrorIndex {
  public:
-  MirrorIndex(const std::vector<Entry>& list, double tol)
+  MirrorIndex(const EntryList& list, double tol)
       : list_(list), t_(std::sqrt(tol)), b_(tol), cells_(2.0 * t_, t_) {
     std::vector<std::uint32_t> groupOf(list.size(), kNone);
     std::vector<std::uint32_t> count;
@@ -274,7 +279,7 @@ class MirrorIndex {
     AddEndCell(group.side, c);
   }
 
-  const std::vector<Entry>& list_;
+  const EntryList& list_;
   double t_, b_;
   ToleranceCells cells_;
   std::vector<Group> groups_;
@@ -302,8 +307,8 @@ void PairMirrorEdges(PMmodel* model) {
   const double s = model->size;
   std::size_t count = 0;
   for (const PMobject* o : model->objects) count += o->edges.size();
-  std::vector<PMedge*> edges;
-  std::vector<Entry> list;
+  std::vector<PMedge*, LargeArrayAllocator<PMedge*>> edges;
+  EntryList list;
   edges.reserve(count);
   list.reserve(count);
   bool finite = true;
@@ -368,7 +373,7 @@ void PairMirrorEdges(PMmodel* model) {
   // Only an edge of the other side can be a partner: the places of each side's edges in the
   // sorted list, so that a window is read only where its other side lies (a model on one side
   // of the plane reads nothing at all, however wide its windows).
-  std::vector<std::uint32_t> places[2];
+  PlaceList places[2];
   places[1].reserve(n);
   for (std::size_t i = 0; i < n; ++i) places[list[i].side].push_back(static_cast<std::uint32_t>(i));
   std::size_t seen[2] = {0, 0};  // edges of each side before the place at hand
@@ -384,7 +389,7 @@ void PairMirrorEdges(PMmodel* model) {
     const Entry& r = list[i];
     const double key = r.key;
     const std::uint32_t side = list[i].side;
-    const std::vector<std::uint32_t>& other = places[1 - side];
+    const PlaceList& other = places[1 - side];
     const std::size_t at = seen[1 - side];
     ++seen[side];
     // Backwards from the nearest place before the edge, then forwards from the nearest after
