@@ -229,9 +229,11 @@ class RunningProgram {
 };
 
 // The process around the benchmarks: a temporary settings folder seeded as a program that has
-// run before, the application object, the toolkit started; `registerBenchmarks` gets the
+// run before, the application object, the toolkit started (only with `toolkit`: benchmarks
+// without windows need neither a display nor the toolkit); `registerBenchmarks` gets the
 // arguments Google Benchmark did not take. Returns the process's status.
-inline int Main(int argc, char** argv, const std::function<void(const std::vector<std::string>&)>& registerBenchmarks) {
+inline int Main(int argc, char** argv, const std::function<void(const std::vector<std::string>&)>& registerBenchmarks,
+                bool toolkit = true) {
   benchmark::Initialize(&argc, argv);
   std::vector<std::string> rest(argv + 1, argv + argc);
   char dir[] = "/tmp/tv_bench_program_XXXXXX";
@@ -240,20 +242,24 @@ inline int Main(int argc, char** argv, const std::function<void(const std::vecto
   setenv("XDG_CONFIG_HOME", dir, 1);
   // A program that has run before: no first-start question waits for an answer.
   tvtest::SeedReturningUserSettings(TemporaryFolder());
-  App() = new CModelviewerApp;
-  wxApp::SetInstance(App());
-  int wxArgc = 1;
-  char* wxArgv[] = {argv[0], nullptr};
-  if (!wxEntryStart(wxArgc, wxArgv)) return 2;
-  delete wxLog::SetActiveTarget(new wxLogStderr);
+  if (toolkit) {
+    App() = new CModelviewerApp;
+    wxApp::SetInstance(App());
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) return 2;
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+  }
   registerBenchmarks(rest);
   benchmark::RunSpecifiedBenchmarks();
-  if (CMainFrame* f = App()->mainFrame()) {
-    f->Close(true);
-    wxTheApp->Yield(true);
+  if (toolkit) {
+    if (CMainFrame* f = App()->mainFrame()) {
+      f->Close(true);
+      wxTheApp->Yield(true);
+    }
+    App()->OnExit();
+    wxEntryCleanup();
   }
-  App()->OnExit();
-  wxEntryCleanup();
   std::error_code ec;
   std::filesystem::remove_all(TemporaryFolder(), ec);
   benchmark::Shutdown();

@@ -34,17 +34,11 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/log.h>
-#include <wx/utils.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,29 +62,25 @@
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
 #include "ScaleDocuments.h"
+#include "RunningProgramBench.h"
+#include "ViewerProcess.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "support/ReturningUser.h"
-#include "views/CModelviewerView.h"
-#include "views/CTenkaizuView.h"
 #include "views/UpdateHints.h"
-
-// Xlib's round trip; its header's macros (None, Bool, Status) would clash with our names.
-extern "C" int XSync(struct _XDisplay* display, int discard);
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_program::App;
+using bench_program::Clock;
+using bench_program::Log;
+using bench_program::PumpUntilQuiet;
 
 double MsSince(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-std::filesystem::path g_folder;           // this run's temporary folder (settings, documents)
 std::vector<std::filesystem::path> g_argumentDocuments;
-CModelviewerApp* g_app = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Documents
@@ -133,13 +123,7 @@ std::filesystem::path DocumentFile(int which) {
   }
   if (which > 0) return scaledocs::ScaleDocumentFile(static_cast<scaledocs::Which>(which - 1));
   // Quick to write: made in this run's folder each time.
-  const std::filesystem::path path = g_folder / "open_grid_20000.tvd";
-  if (std::filesystem::is_regular_file(path)) return path;
-  const std::filesystem::path part = path.string() + ".part";
-  if (!WriteSmallGrid(part)) return {};
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  return ec ? std::filesystem::path() : path;
+  return bench_program::KeptDocument("open_grid_20000.tvd", WriteSmallGrid);
 }
 
 std::string Label(int which) {
@@ -174,23 +158,31 @@ long ResidentKB() {
 // ---------------------------------------------------------------------------------------------
 // Without windows
 
-void BM_Read(benchmark::State& state) {
+// The document of benchmark `state` read into a new document, messages answered without a
+// window; null (and the benchmark told why) when it cannot be made or read.
+std::unique_ptr<PMdoc> ReadDocument(benchmark::State& state) {
   const std::filesystem::path path = DocumentFile(static_cast<int>(state.range(0)));
   if (path.empty()) {
     state.SkipWithError("the document could not be made");
-    return;
+    return nullptr;
   }
   Silent silent;
   UiServices* previous = InstallUiServices(&silent);
+  auto doc = std::make_unique<PMdoc>();
+  doc->model = new PMmodel(doc.get());
+  int kind = 0;
+  const int result = OpenTvdFile(Utf8ToWide(path.string()), doc.get(), false, kind);
+  InstallUiServices(previous);
+  if (result == 0) return doc;
+  state.SkipWithError("the document could not be read");
+  return nullptr;
+}
+
+void BM_Read(benchmark::State& state) {
   long faces = 0;
   for (auto _ : state) {
-    auto doc = std::make_unique<PMdoc>();
-    doc->model = new PMmodel(doc.get());
-    int kind = 0;
-    if (OpenTvdFile(Utf8ToWide(path.string()), doc.get(), false, kind) != 0) {
-      state.SkipWithError("the document could not be read");
-      break;
-    }
+    std::unique_ptr<PMdoc> doc = ReadDocument(state);
+    if (!doc) break;
     state.PauseTiming();
     faces = FaceCount(*doc);
     doc.reset();  // freeing is not part of reading
@@ -198,33 +190,19 @@ void BM_Read(benchmark::State& state) {
   }
   state.counters["faces"] = static_cast<double>(faces);
   state.SetLabel(Label(static_cast<int>(state.range(0))));
-  InstallUiServices(previous);
 }
 
 // Deleting a document read from the file: what opening another one costs besides its own read
 // when this one is open.
 void BM_Delete(benchmark::State& state) {
-  const std::filesystem::path path = DocumentFile(static_cast<int>(state.range(0)));
-  if (path.empty()) {
-    state.SkipWithError("the document could not be made");
-    return;
-  }
-  Silent silent;
-  UiServices* previous = InstallUiServices(&silent);
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = std::make_unique<PMdoc>();
-    doc->model = new PMmodel(doc.get());
-    int kind = 0;
-    if (OpenTvdFile(Utf8ToWide(path.string()), doc.get(), false, kind) != 0) {
-      state.SkipWithError("the document could not be read");
-      break;
-    }
+    std::unique_ptr<PMdoc> doc = ReadDocument(state);
+    if (!doc) break;
     state.ResumeTiming();
     doc.reset();
   }
   state.SetLabel(Label(static_cast<int>(state.range(0))));
-  InstallUiServices(previous);
 }
 
 void BM_OpenRoad(benchmark::State& state) {
@@ -268,56 +246,6 @@ void BM_OpenRoad(benchmark::State& state) {
 
 // ---------------------------------------------------------------------------------------------
 // The running program in this process
-
-// What the views did since the last Reset.
-struct PaintLog {
-  int paints[2] = {0, 0};
-  double busyMs[2] = {0, 0};
-  Clock::time_point started[2];
-  bool any = false;
-  void Reset() { *this = PaintLog{}; }
-};
-PaintLog g_log;
-
-void Watch(GlViewWindow* view, int which) {
-  // Bound after the view's own handler, so it runs first and sees the paint begin.
-  view->Bind(wxEVT_PAINT, [which](wxPaintEvent& e) {
-    g_log.started[which] = Clock::now();
-    g_log.any = true;
-    e.Skip();
-  });
-  view->SetAfterPaint([which] {
-    ++g_log.paints[which];
-    g_log.busyMs[which] += MsSince(g_log.started[which], Clock::now());
-  });
-}
-
-// Runs the toolkit until no paint has come for `quietMs`; returns when the last paint's pixels
-// had reached the X server (or `from` when nothing was painted). Paints that happened before
-// this call (inside the open) count from `from`'s log.
-Clock::time_point PumpUntilQuiet(Clock::time_point from, int quietMs, int seenBefore = -1) {
-  Clock::time_point lastPixels = from;
-  Clock::time_point lastActivity = Clock::now();
-  int seen = g_log.paints[0] + g_log.paints[1];
-  if (seenBefore >= 0 && seen != seenBefore) {
-    if (_XDisplay* x = wxGetX11Display()) XSync(x, 0);
-    lastPixels = Clock::now();
-  }
-  while (Clock::now() - lastActivity < std::chrono::milliseconds(quietMs)) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    const int now = g_log.paints[0] + g_log.paints[1];
-    if (now != seen) {
-      seen = now;
-      // The toolkit has ended the frame those paints drew: its copy to the window is sent.
-      if (_XDisplay* x = wxGetX11Display()) XSync(x, 0);
-      lastPixels = Clock::now();
-      lastActivity = lastPixels;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return lastPixels;
-}
 
 // The program's own windows, with the open dialog answered by the document to open and the
 // progress window watched: when it was first shown and the texts it showed.
@@ -402,50 +330,24 @@ class WatchingUi : public UiServices {
   UiServices& windows_;
 };
 
-class RunningProgram {
- public:
-  static RunningProgram& Get() {
-    static RunningProgram program;
-    return program;
-  }
-  bool ok() const { return ok_; }
-  CMainFrame* frame() const { return g_app->mainFrame(); }
-  WatchingUi& ui() { return *ui_; }
+// The program, started in this process by the first benchmark that needs it, with the open
+// dialog's answer and the progress windows watched; null when it did not start.
+WatchingUi* ProgramWatched() {
+  static std::unique_ptr<WatchingUi> watched = []() -> std::unique_ptr<WatchingUi> {
+    if (!bench_program::RunningProgram::Get().ok()) return nullptr;
+    auto ui = std::make_unique<WatchingUi>(Ui());
+    InstallUiServices(ui.get());
+    return ui;
+  }();
+  return watched.get();
+}
 
-  // Back to an empty document, as at start-up, with its paints done.
-  void Empty() {
-    g_app->document()->InstallDocument(new PMdoc);
-    g_app->document()->UpdateAllViews(kHintNewDocument);
-    PumpUntilQuiet(Clock::now(), 300);
-    malloc_trim(0);
-  }
-
- private:
-  RunningProgram() {
-    if (!g_app->CallOnInit()) return;
-    CMainFrame* f = frame();
-    if (!f) return;
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (!f->IsPlaced() && Clock::now() < end) {
-      wxTheApp->Yield(true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    f->SetSize(0, 0, 1280, 1024);
-    Watch(f->modelView(), 0);
-    Watch(f->patternView(), 1);
-    PumpUntilQuiet(Clock::now(), 500);
-    ui_ = std::make_unique<WatchingUi>(Ui());
-    InstallUiServices(ui_.get());
-    ok_ = true;
-  }
-  bool ok_ = false;
-  std::unique_ptr<WatchingUi> ui_;
-};
-
-void SendCommand(CMainFrame* frame, unsigned command) {
-  wxCommandEvent event(wxEVT_MENU, CMainFrame::WindowIdOf(command));
-  event.SetEventObject(frame);
-  frame->ProcessWindowEvent(event);
+// Back to an empty document, as at start-up, with its paints done.
+void OpenEmptyDocument() {
+  App()->document()->InstallDocument(new PMdoc);
+  App()->document()->UpdateAllViews(kHintNewDocument);
+  PumpUntilQuiet(Clock::now(), 300);
+  malloc_trim(0);
 }
 
 void BM_OpenInWindow(benchmark::State& state) {
@@ -461,14 +363,14 @@ void BM_OpenInWindow(benchmark::State& state) {
     state.SkipWithError("the document could not be made");
     return;
   }
-  RunningProgram& program = RunningProgram::Get();
-  if (!program.ok()) {
+  WatchingUi* watched = ProgramWatched();
+  if (!watched) {
     state.SkipWithError("the program did not start");
     return;
   }
-  WatchingUi& ui = program.ui();
+  WatchingUi& ui = *watched;
   ui.answer = Utf8ToWide(path.string());
-  CModelviewerDoc* hub = g_app->document();
+  CModelviewerDoc* hub = App()->document();
   Clock::time_point ready;
   const int listener = hub->AddHintListener([&](int hint) {
     if (hint == kHintNewDocument) ready = Clock::now();
@@ -479,24 +381,24 @@ void BM_OpenInWindow(benchmark::State& state) {
   std::wstring stages;
   for (auto _ : state) {
     state.PauseTiming();
-    program.Empty();
+    OpenEmptyDocument();
     if (replacing >= 0) {
       // The document the open replaces, open and drawn.
-      g_app->OpenDocumentFile(Utf8ToWide(DocumentFile(replacing).string()));
+      App()->OpenDocumentFile(Utf8ToWide(DocumentFile(replacing).string()));
       PumpUntilQuiet(Clock::now(), 300);
     }
     ui.Reset();
     const long before = ResidentKB();
-    g_log.Reset();
+    Log().Reset();
     state.ResumeTiming();
     Clock::time_point start = Clock::now();
     if (byDialog) {
-      SendCommand(program.frame(), ID_FILE_OPEN);
+      bench_program::SendCommand(App()->mainFrame(), ID_FILE_OPEN);
       start = ui.chooserClosed;
     } else {
-      g_app->OpenDocumentFile(ui.answer);
+      App()->OpenDocumentFile(ui.answer);
     }
-    const Clock::time_point pixels = PumpUntilQuiet(start, 300, 0);
+    const Clock::time_point pixels = PumpUntilQuiet(start, 300);
     state.SetIterationTime(std::chrono::duration<double>(pixels - start).count());
     faces = g_pmdoc ? FaceCount(*g_pmdoc) : 0;
     if (!g_pmdoc || !g_pmdoc->sheet || faces == 0) {
@@ -505,7 +407,7 @@ void BM_OpenInWindow(benchmark::State& state) {
     }
     kbPerFace += static_cast<double>(ResidentKB() - before) / faces;
     readyMs += MsSince(start, ready);
-    for (int v = 0; v < 2; ++v) paintMs[v] += g_log.busyMs[v];
+    for (int v = 0; v < 2; ++v) paintMs[v] += Log().busyMs[v];
     if (ui.shown) {
       progressMs += MsSince(start, ui.shownAt);
       ++shownCount;
@@ -527,82 +429,12 @@ void BM_OpenInWindow(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // A fresh process
 
-std::filesystem::path ViewerPath() {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return self.parent_path() / "tavelund-viewer";
-}
-
-struct ProcessRun {
-  bool ok = false;
-  double seconds = 0;
-  long peakKB = 0;
-};
-
-// Starts the viewer (on `document` when not empty) and waits until both views have painted.
-ProcessRun StartViewer(const std::filesystem::path& document) {
-  ProcessRun run;
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("TV_EXIT_AFTER_FIRST_PAINT=", 0) == 0) continue;
-    env.push_back(v);
-  }
-  env.push_back("XDG_CONFIG_HOME=" + (g_folder / "fresh").string());
-  env.push_back("TV_EXIT_AFTER_FIRST_PAINT=1");
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::string program = ViewerPath().string(), path = document.string();
-  std::vector<char*> argv{program.data()};
-  if (!path.empty()) argv.push_back(path.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (pipe(out) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return run;
-  }
-  std::string said;
-  bool painted = false;
-  while (!painted) {
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 120000) <= 0) break;
-    char buffer[256];
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    said.append(buffer, static_cast<std::size_t>(n));
-    painted = said.find("first paint\n") != std::string::npos;
-  }
-  const auto end = Clock::now();
-  if (!painted) kill(pid, SIGTERM);
-  close(out[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.ok = painted && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  run.seconds = std::chrono::duration<double>(end - start).count();
-  run.peakKB = usage.ru_maxrss;
-  return run;
-}
-
 void BM_OpenFreshProcess(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no display: run under xvfb-run");
     return;
   }
-  if (!std::filesystem::exists(ViewerPath())) {
+  if (!std::filesystem::exists(benchprocess::ViewerPath())) {
     state.SkipWithError("tavelund-viewer is not built beside this program");
     return;
   }
@@ -612,25 +444,20 @@ void BM_OpenFreshProcess(benchmark::State& state) {
     state.SkipWithError("the document could not be made");
     return;
   }
-  long faces = 0;
-  {
-    Silent silent;
-    UiServices* previous = InstallUiServices(&silent);
-    auto doc = std::make_unique<PMdoc>();
-    doc->model = new PMmodel(doc.get());
-    int kind = 0;
-    if (OpenTvdFile(Utf8ToWide(path.string()), doc.get(), false, kind) == 0) faces = FaceCount(*doc);
-    InstallUiServices(previous);
-  }
-  if (faces == 0) {
-    state.SkipWithError("the document could not be read");
+  // Its own settings of a program that has run before.
+  static const bool seeded = !tvtest::SeedReturningUserSettings(bench_program::TemporaryFolder() / "fresh").empty();
+  if (!seeded) {
+    state.SkipWithError("no settings folder");
     return;
   }
+  const std::unique_ptr<PMdoc> read = ReadDocument(state);
+  const long faces = read ? FaceCount(*read) : 0;
+  if (faces == 0) return;
   double emptySeconds = 0, openSeconds = 0, kbPerFace = 0;
   for (auto _ : state) {
     // The empty viewer and the viewer with the document, one after the other.
-    const ProcessRun empty = StartViewer({});
-    const ProcessRun opened = StartViewer(path);
+    const benchprocess::ViewerRun empty = benchprocess::StartViewer(bench_program::TemporaryFolder() / "fresh", {});
+    const benchprocess::ViewerRun opened = benchprocess::StartViewer(bench_program::TemporaryFolder() / "fresh", path, 120000);
     if (!empty.ok || !opened.ok) {
       state.SkipWithError("the viewer did not paint and end normally");
       break;
@@ -665,51 +492,28 @@ void DocumentsAndRoads(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  // What is left after the benchmark's own flags: documents to open.
-  for (int i = 1; i < argc; ++i) g_argumentDocuments.emplace_back(std::filesystem::absolute(argv[i]));
-  char dir[] = "/tmp/tv_bench_open_XXXXXX";
-  if (!mkdtemp(dir)) return 2;
-  g_folder = dir;
-  setenv("XDG_CONFIG_HOME", dir, 1);
-  // A program that has run before: no first-start question waits for an answer.
-  tvtest::SeedReturningUserSettings(g_folder);
-  tvtest::SeedReturningUserSettings(g_folder / "fresh");
-
-  benchmark::RegisterBenchmark("BM_Read", BM_Read)->Apply(Documents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-  benchmark::RegisterBenchmark("BM_Delete", BM_Delete)->Apply(Documents)->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::RegisterBenchmark("BM_OpenRoad", BM_OpenRoad)->Apply(Documents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-  benchmark::RegisterBenchmark("BM_OpenInWindow", BM_OpenInWindow)
-      ->Apply(DocumentsAndRoads)
-      ->Unit(benchmark::kMillisecond)
-      ->UseManualTime()
-      ->Iterations(3);
-  benchmark::RegisterBenchmark("BM_OpenFreshProcess", BM_OpenFreshProcess)
-      ->Apply(Documents)
-      ->Unit(benchmark::kMillisecond)
-      ->UseManualTime()
-      ->Iterations(3);
-
-  // The program in this process starts only when a benchmark asks for it; without a display
-  // only the benchmarks without windows run.
-  const bool display = std::getenv("DISPLAY") != nullptr;
-  if (display) {
-    g_app = new CModelviewerApp;
-    wxApp::SetInstance(g_app);
-    if (!wxEntryStart(argc, argv)) return 2;
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  if (display) {
-    if (CMainFrame* f = g_app->mainFrame()) {
-      f->Close(true);
-      wxTheApp->Yield(true);
-    }
-    g_app->OnExit();
-    wxEntryCleanup();
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(g_folder, ec);
-  benchmark::Shutdown();
-  return 0;
+  // What is left after the benchmark's own flags: documents to open. Without a display only
+  // the benchmarks without windows run.
+  return bench_program::Main(
+      argc, argv,
+      [](const std::vector<std::string>& documents) {
+        for (const std::string& d : documents) g_argumentDocuments.emplace_back(std::filesystem::absolute(d));
+        benchmark::RegisterBenchmark("BM_Read", BM_Read)->Apply(Documents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        benchmark::RegisterBenchmark("BM_Delete", BM_Delete)->Apply(Documents)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_OpenRoad", BM_OpenRoad)
+            ->Apply(Documents)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+        benchmark::RegisterBenchmark("BM_OpenInWindow", BM_OpenInWindow)
+            ->Apply(DocumentsAndRoads)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("BM_OpenFreshProcess", BM_OpenFreshProcess)
+            ->Apply(Documents)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
+      },
+      std::getenv("DISPLAY") != nullptr);
 }

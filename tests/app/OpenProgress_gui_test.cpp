@@ -18,7 +18,6 @@
 #include "app/CModelviewerDoc.h"
 #include "app/CProgressWnd.h"
 #include "core/PMdoc.h"
-#include "core/mesh/PMobject.h"
 #include "core/pattern/TKsheet.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "platform/UiServices.h"
@@ -94,22 +93,23 @@ class WatchedProgress : public UiServices {
   wxWindow* main_;
 };
 
+// A textured grid of 4 x 4 squares in rows of two parts with flaps, saved as a file to open.
+std::filesystem::path WriteGridDocument() {
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::AddPartRowsPattern(*doc, 4, 2, 10.0, 3.0);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tv_open_progress_" + std::to_string(::getpid()) + ".tvd");
+  return SaveWorkInfoV4(Utf8ToWide(path.string()), doc.get()) == 0 ? path : std::filesystem::path();
+}
+
 class OpenProgressGui : public tvtest::RunningFrame {
  protected:
   void SetUp() override {
+    path_ = WriteGridDocument();
+    ASSERT_FALSE(path_.empty());
     RunningFrame::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(PumpUntil([this] { return frame_->IsPlaced(); }));
-    // A textured strip of four squares in two parts, saved as the file to open.
-    std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
-    PMobject* strip = tvtest::AddOpenStrip(*doc->model, 4);
-    tvtest::AddTexturedMaterial(*doc->model, L"paper", 64);
-    tvtest::FinishModel(*doc->model);
-    doc->patternScale = 10.0;
-    tvtest::LayOutObject(*doc, strip, {0, 0, 1, 1});
-    doc->sheet->UpdateBounds(true);
-    path_ = std::filesystem::temp_directory_path() / ("tv_open_progress_" + std::to_string(::getpid()) + ".tvd");
-    ASSERT_EQ(SaveWorkInfoV4(Utf8ToWide(path_.string()), doc.get()), 0);
     frame_->modelView()->SetAfterPaint([this] { ++paints3d_; });
     frame_->patternView()->SetAfterPaint([this] { ++paints2d_; });
     watch_ = std::make_unique<WatchedProgress>(Ui(), frame_);
