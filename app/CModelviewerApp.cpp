@@ -222,13 +222,22 @@ bool CModelviewerApp::OnInit() {
   // The splash was made with the frame, before the frame was shown: keep it on top.
   if (CSplashWnd* splash = CSplashWnd::Current()) splash->Raise();
   frame_->Update();
+  std::shared_ptr<bool> benchmarkWaits;  // the benchmark's hook waits for the named document
   if (const char* benchmark = std::getenv("TV_EXIT_AFTER_FIRST_PAINT"); benchmark && *benchmark == '1') {
     // Once both views have painted after the start-up (the document named on the command line
     // is open by then), the start-up benchmark is told on the standard output and the program
-    // closes.
+    // closes. A named document's open lets the windows repaint while it reads: only the paints
+    // after it is installed (or after the open has ended, when it fails) count.
     auto painted = std::make_shared<int>(0);
-    auto afterPaint = [this, painted](int view) {
-      if (*painted & view) return;
+    auto waiting = std::make_shared<bool>(!commandLine.empty() && openFile);
+    doc_->AddHintListener([painted, waiting](int hint) {
+      if (hint != kHintNewDocument || !*waiting) return;
+      *waiting = false;
+      *painted = 0;
+    });
+    benchmarkWaits = waiting;
+    auto afterPaint = [this, painted, waiting](int view) {
+      if (*waiting || (*painted & view)) return;
       *painted |= view;
       if (*painted != 3) return;
       std::fputs("first paint\n", stdout);
@@ -268,6 +277,7 @@ bool CModelviewerApp::OnInit() {
 
   // 12. The document named on the command line.
   if (!commandLine.empty() && openFile) openFile(*doc_, path);
+  if (benchmarkWaits) *benchmarkWaits = false;
 
   // 13. The silent update check.
   if (bCheckNewVersionAtStart && !bFirstLaunch && checkForUpdate) checkForUpdate(false);

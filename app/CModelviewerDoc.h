@@ -84,6 +84,10 @@ class CModelviewerDoc {
   void OnShowEdges();
   void OnShowFaces();
 
+  // The clock by which an open decides when to show its progress (seconds; null: the steady
+  // clock). Tests give one that runs as fast as they need.
+  void SetOpenClock(std::function<double()> clock) { openClock_ = std::move(clock); }
+
   // The title shown for the document ("無題" for a temporary document).
   const std::wstring& title() const { return title_; }
 
@@ -110,6 +114,7 @@ class CModelviewerDoc {
   std::wstring title_;
   bool modified_ = false;
   DocumentShell* shell_ = nullptr;
+  std::function<double()> openClock_;
   int nextId_ = 1;
   std::vector<std::pair<int, std::function<void(int)>>> hintListeners_;
   std::vector<std::pair<int, std::function<void(PMdoc*, PMdoc*)>>> releaseHooks_;

@@ -10,6 +10,7 @@
 
 #include "app/CModelviewerDoc.h"
 #include "app/DocumentShell.h"
+#include "app/OpenProgress.h"
 #include "app/SizeSetModel.h"
 #include "core/CMyFilePath.h"
 #include "core/ColorTable.h"
@@ -57,6 +58,12 @@ std::wstring Lower(std::wstring s) {
 }
 
 bool HasTvdExtension(const std::wstring& path) { return Lower(CMyFilePath::GetExtension(path)) == L".tvd"; }
+
+// The file's name without its folder, as the progress of its open shows it.
+std::wstring ShownFileName(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L'/');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
 
 // A new document with an empty model whose default material takes display colour 0.
 std::unique_ptr<PMdoc> NewDocument(const std::wstring& path) {
@@ -155,26 +162,42 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   }
   // 2-3. The new document, owned here until it is installed.
   std::unique_ptr<PMdoc> doc = NewDocument(path);
+  // From half a second on, the file's name and the stage in a progress window; its Cancel
+  // stops the open until the new document is installed.
+  OpenProgress progress(ShownFileName(path), openClock_);
+  // A read sets the options the file stores; an open that stops after the read puts them back.
+  const int faceDisplayMode = g_faceDisplayMode;
+  const bool autoMergeFlaps = g_autoMergeFlaps;
   int kind = 0;
   try {
     // 4. The extension.
     if (!HasTvdExtension(path)) throw OpenFailure{kMsgBadExtension};
-    // 5. The read; only regular files are read (a FIFO or a device gets result 1).
-    const int result = OpenTvdFile(path, doc.get(), false, kind);
+    // 5. The read; only regular files are read (a FIFO or a device gets result 1). The mirror
+    // pairing is left to the steps after loading, which run it once the model's size is known.
+    TvdReadOptions options;
+    options.progress = [&progress](std::uint64_t done, std::uint64_t total) { return progress.Reading(done, total); };
+    options.pairMirrorEdges = false;
+    const int result = OpenTvdFile(path, doc.get(), false, kind, options);
+    if (result == kTvdReadCancelled) throw OpenFailure{0};
     if (result == 3) throw OpenFailure{0};
     if (result != 0) throw OpenFailure{kMsgReadFailed};
-    // 6. The steps after loading, by generation.
+    // 6. The steps after loading, by generation; the user may still cancel between them.
+    auto step = [&progress] {
+      if (!progress.Building()) throw OpenFailure{0};
+    };
     switch (kind) {
       case kTvdKindBinaryV4:
         MakeNamesUnique(*doc);
+        step();
         PairMirrorEdges(doc->model);
-        if (doc->sheet) UpdateExplodedView(doc->model);
+        step();
         break;
       case kTvdKindBinaryV3:
         MakeNamesUnique(*doc);
         if (doc->sheet) doc->sheet->UpdateBounds(true, doc->bDrawFlap);
+        step();
         PairMirrorEdges(doc->model);
-        if (doc->sheet) UpdateExplodedView(doc->model);
+        step();
         break;
       default:
         // The text generation: the clean-up rebuilds the edges (the pattern is pointed at the
@@ -183,12 +206,19 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
         CleanUpModel(*doc, true);
         if (!PatternStillValid(*doc)) throw OpenFailure{kMsgReadFailed};
         RepointPatternEdges(*doc);
+        step();
         MakeNamesUnique(*doc);
         PairMirrorEdges(doc->model);
+        step();
         JoinIsolatedEdges(doc->model, false);
         break;
     }
+    // The exploded positions are computed once, after the steps that come before the install
+    // (step 15): nothing in between moves a corner or changes which edges are cut.
   } catch (const OpenFailure& failure) {
+    progress.Close();
+    g_faceDisplayMode = faceDisplayMode;
+    g_autoMergeFlaps = autoMergeFlaps;
     if (failure.message) ShowMessage(failure.message, MB_OK);
     return;  // the new document goes; the current one stays with everything as it was
   }
@@ -241,8 +271,11 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   // 16. The guide lines cross in the middle of the printable area.
   const CPaper& paper = current->paper;
   g_guidePos = Point2((paper.GetWidth() - 2.0 * paper.marginSide) * 0.5, (paper.GetHeight() - 2.0 * paper.marginTop) * 0.5);
-  // 17. Both views start on the new document.
+  // 17. Both views start on the new document, and draw it now, while the progress says so.
   UpdateAllViews(kHintNewDocument);
+  progress.Drawing();
+  if (shell_) shell_->PaintViews([&progress] { progress.Drawing(); });
+  progress.Close();
   // 19. The work information, when the document asks for it.
   if (current->showAuthorInfo && shell_) shell_->ShowWorkInfo(current->author, current->comment);
   // 20. A scale for a model that has none yet.

@@ -212,6 +212,9 @@ void CProgressWnd::SetText(const std::wstring& text) {
   if (!window_) return;
   // The line holds what a 512-unit buffer held: longer texts are cut.
   text_->SetLabel(wxString(text.substr(0, 511)));
+  // Shown at once, not at the next pump: the work that follows may keep the other windows
+  // busy painting before this one's turn comes.
+  if (window_->IsShown()) window_->Update();
 }
 
 void CProgressWnd::Clear() {
@@ -236,6 +239,11 @@ void CProgressWnd::Hide() {
   if (window_ && window_->IsShown()) window_->Hide();
 }
 
+void CProgressWnd::DisableCancel() {
+  cancelDisabled_ = true;
+  if (cancel_) cancel_->Disable();
+}
+
 void CProgressWnd::Cancel() {
   if (cancelDisabled_) return;
   cancelled_ = true;
@@ -246,10 +254,18 @@ void CProgressWnd::PumpMessages(bool cancelOnEsc) {
   if (!window_) return;
   if (modal_ && wxWindow::FindFocus() != window_ && window_->IsShown()) window_->SetFocus();
   escArmed_ = cancelOnEsc;
-  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-    // Paints of every window and the input of this one; the disabled main window takes none.
-    loop->YieldFor(wxEVT_CATEGORY_ALL);
+  // Before the main loop runs (a document opened from the command line at start-up) a loop of
+  // its own pumps the events.
+  std::unique_ptr<wxGUIEventLoop> own;
+  std::unique_ptr<wxEventLoopActivator> active;
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (!loop) {
+    own = std::make_unique<wxGUIEventLoop>();
+    active = std::make_unique<wxEventLoopActivator>(own.get());
+    loop = own.get();
   }
+  // Paints of every window and the input of this one; the disabled main window takes none.
+  loop->YieldFor(wxEVT_CATEGORY_ALL);
   escArmed_ = false;
 }
 

@@ -45,6 +45,7 @@ class CProgressWnd final : public IProgressWindow {
   void Hide() override;
   void PumpMessages(bool cancelOnEsc) override;
   bool IsCancelled() const override { return cancelled_; }
+  void DisableCancel() override;
   void Cancel();
 
   wxWindow* window() const { return window_; }

@@ -4,6 +4,7 @@
 // start of another program. The main frame installs the window implementation; tests install
 // one that records. Every call has a do-nothing default, so a shell only implements what it has.
 
+#include <functional>
 #include <string>
 
 class SizeSetModel;
@@ -25,6 +26,9 @@ class DocumentShell {
   virtual void StartReloadTimer() {}
   // Rewrites the status bar's texts.
   virtual void RefreshStatusBar() {}
+  // Draws the views now, what they were told to show, instead of at the next paint; calls
+  // `beforeEach` before each view is drawn.
+  virtual void PaintViews(const std::function<void()>& /*beforeEach*/) {}
   // The work information dialog, read only; nothing comes back.
   virtual void ShowWorkInfo(const std::wstring& /*author*/, const std::wstring& /*comment*/) {}
   // Runs the assembled-size dialog on `model`; true for OK (the model then holds the fields

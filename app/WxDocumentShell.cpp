@@ -13,6 +13,8 @@
 #include "app/ListPanels.h"
 #include "app/CommandTable.h"
 #include "app/InfoDialogs.h"
+#include "views/CModelviewerView.h"
+#include "views/CTenkaizuView.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
 
@@ -28,6 +30,16 @@ void WxDocumentShell::StopAnimation() { HideFoldAnimationPanel(); }
 
 void WxDocumentShell::RefreshStatusBar() {
   if (CMainFrame* frame = app_.mainFrame()) frame->OnSetMessageString(AFX_IDS_IDLEMESSAGE);
+}
+
+void WxDocumentShell::PaintViews(const std::function<void()>& beforeEach) {
+  CMainFrame* frame = app_.mainFrame();
+  if (!frame || !frame->IsShown()) return;
+  for (wxWindow* view : {static_cast<wxWindow*>(frame->modelView()), static_cast<wxWindow*>(frame->patternView())}) {
+    if (!view) continue;
+    beforeEach();
+    view->Update();
+  }
 }
 
 void WxDocumentShell::StartReloadTimer() {

@@ -14,6 +14,7 @@ class WxDocumentShell : public DocumentShell {
   void AddToRecentFileList(const std::wstring& path) override;
   void StopAnimation() override;
   void RefreshStatusBar() override;
+  void PaintViews(const std::function<void()>& beforeEach) override;
   void StartReloadTimer() override;
   void ResetTools() override;
   void ShowWorkInfo(const std::wstring& author, const std::wstring& comment) override;

@@ -8,19 +8,13 @@
 // Goals: the sample under 0.6 s, the 5,000-face document under 1.2 s.
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "ViewerProcess.h"
 #include "core/PMdoc.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMmodel.h"
@@ -33,15 +27,7 @@
 #include "support/DocBuilder.h"
 #include "support/ReturningUser.h"
 
-extern char** environ;
-
 namespace {
-
-std::filesystem::path ViewerPath() {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return self.parent_path() / "tavelund-viewer";
-}
 
 // A closed sphere of 2 x segments + 2 x (rings - 2) x segments triangles, textured, unfolded
 // and laid out on its pages, saved as a document; 26 rings of 100 give 5,000 faces.
@@ -84,7 +70,7 @@ class StartupFixture {
 
 void BM_StartToFirstPaint(benchmark::State& state) {
   static StartupFixture fixture;
-  const std::filesystem::path viewer = ViewerPath();
+  const std::filesystem::path viewer = benchprocess::ViewerPath();
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no display: run under xvfb-run");
     return;
@@ -103,65 +89,13 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     state.SkipWithError("the document could not be made");
     return;
   }
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("TV_EXIT_AFTER_FIRST_PAINT=", 0) == 0) continue;
-    env.push_back(v);
-  }
-  env.push_back("XDG_CONFIG_HOME=" + fixture.configHome().string());
-  env.push_back("TV_EXIT_AFTER_FIRST_PAINT=1");
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::string program = viewer.string(), path = document.string();
-  std::vector<char*> argv{program.data()};
-  if (!path.empty()) argv.push_back(path.data());
-  argv.push_back(nullptr);
-
   for (auto _ : state) {
-    int out[2];
-    if (pipe(out) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-      close(out[0]);
-      state.SkipWithError("the viewer did not start");
-      break;
-    }
-    // Until the line comes, or the output ends; a minute at most.
-    std::string said;
-    bool painted = false;
-    while (!painted) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 60000) <= 0) break;
-      char buffer[256];
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      said.append(buffer, static_cast<std::size_t>(n));
-      painted = said.find("first paint\n") != std::string::npos;
-    }
-    const auto end = std::chrono::steady_clock::now();
-    if (!painted) kill(pid, SIGTERM);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!painted || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const benchprocess::ViewerRun run = benchprocess::StartViewer(fixture.configHome(), document);
+    if (!run.ok) {
       state.SkipWithError("the viewer did not paint and end normally");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.SetIterationTime(run.seconds);
   }
 }
 BENCHMARK(BM_StartToFirstPaint)

@@ -23,7 +23,7 @@ class PMdoc;
 
 class CLoaderWorkInfoV3 {
  public:
-  enum : int { kRead = 0, kFailed = 1, kRefused = 3 };
+  enum : int { kRead = 0, kFailed = 1, kCancelled = 2, kRefused = 3 };
 
   // `doc` is the document to fill (with an empty model); it is not installed and not owned.
   // With `append` the document settings of the file are read and dropped and the process-wide
@@ -38,6 +38,8 @@ class CLoaderWorkInfoV3 {
   int Load();
   // The same on bytes already in memory (the file's whole content).
   int LoadFromMemory(const std::uint8_t* data, std::size_t size);
+  // The same from `in`, from its first byte; 2 when its progress report stopped the read.
+  int LoadFrom(tvd::ByteReader& in) { return m_reader.LoadFrom(in); }
 
   // Primitive reads at the current position of a load; each throws tvd::FormatError past the
   // end. ReadString always reads a multibyte string.
@@ -47,6 +49,8 @@ class CLoaderWorkInfoV3 {
   double ReadDouble() { return m_reader.ReadDouble(); }
   std::uint32_t ReadColor() { return m_reader.ReadColor(); }
   std::wstring ReadString() { return m_reader.ReadMultiByteString(); }
+
+  void SetMirrorPairing(bool pair) { m_reader.SetMirrorPairing(pair); }
 
   // The header as read (for tools and tests).
   int subVersion() const { return m_reader.subVersion(); }

@@ -17,6 +17,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/RecordPool.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/Flaps.h"
 #include "core/pattern/MirrorPairing.h"
@@ -45,6 +46,14 @@ std::wstring BoundedProductText(const std::wstring& text) {
     out.push_back((c < 0x20 || c == 0x7F) ? L' ' : c);
   }
   return out;
+}
+
+// A record list sized for `count` records before any is read: a list of millions lies in large
+// pages (see AdviseLargePages).
+template <typename T>
+void ReserveList(std::vector<T*>& list, std::size_t count) {
+  list.reserve(count);
+  AdviseLargePages(list.data(), count * sizeof(T*));
 }
 
 std::wstring FormatWithText(const std::wstring& pattern, const std::wstring& argument) {
@@ -86,13 +95,20 @@ int LoadWorkInfoV4(const std::wstring& path, PMdoc* doc, bool append) {
 }
 
 int CLoaderWorkInfoV4::Load() {
-  if (!tvd::ReadWholeFile(m_path, m_file)) return kFailed;
-  return LoadFromMemory(m_file.data(), m_file.size());
+  const std::unique_ptr<tvd::ByteReader> in = tvd::ByteReader::OpenFile(m_path);
+  if (!in) return kFailed;
+  return LoadFrom(*in);
 }
 
 int CLoaderWorkInfoV4::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
+  tvd::ByteReader in(data, size);
+  return LoadFrom(in);
+}
+
+int CLoaderWorkInfoV4::LoadFrom(tvd::ByteReader& in) {
   if (!m_doc || !m_model) return kFailed;
-  m_in = std::make_unique<tvd::ByteReader>(data, size);
+  in.Rewind();
+  m_in = &in;
   m_key = 0;
   m_codePage = 0;
   m_elements.clear();
@@ -107,11 +123,13 @@ int CLoaderWorkInfoV4::LoadFromMemory(const std::uint8_t* data, std::size_t size
   } catch (const std::bad_alloc&) {
     m_failure = "out of memory";
     result = kFailed;
+  } catch (const tvd::ReadCancelled&) {
+    result = kCancelled;
   }
   m_corners.Clear();
   if (result != kRead) DiscardContent();
   m_elements.clear();
-  m_in.reset();
+  m_in = nullptr;
   return result;
 }
 
@@ -218,7 +236,7 @@ int CLoaderWorkInfoV4::Read() {
   ReadObjects();
   ReadMaterials();
   RebuildModelVertexHalfedgeLists(m_model);
-  PairMirrorEdges(m_model);
+  if (m_pairMirrorEdges) PairMirrorEdges(m_model);
 
   if (m_in->Bool()) ReadSheet();
 
@@ -269,7 +287,7 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
   object->visible = m_in->Bool();
 
   const std::size_t vertexCount = m_in->Count(tvd::kMinVertexBytes);
-  object->vertices.reserve(vertexCount);
+  ReserveList(object->vertices, vertexCount);
   for (std::size_t i = 0; i < vertexCount; ++i) {
     const double x = m_in->FiniteDouble();
     const double y = m_in->FiniteDouble();
@@ -278,7 +296,7 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
   }
 
   const std::size_t faceCount = m_in->Count(tvd::kMinFaceBytes);
-  object->faces.reserve(faceCount);
+  ReserveList(object->faces, faceCount);
   for (std::size_t i = 0; i < faceCount; ++i) {
     auto* face = new PMface(object);
     object->faces.push_back(face);
@@ -312,7 +330,7 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
   }
 
   const std::size_t edgeCount = m_in->Count(tvd::kMinEdgeBytes);
-  object->edges.reserve(edgeCount);
+  ReserveList(object->edges, edgeCount);
   auto faceAt = [&](std::int32_t index) -> PMface* {
     if (index < 0 || static_cast<std::size_t>(index) >= faceCount) throw FormatError("an edge's face is out of range");
     return object->faces[static_cast<std::size_t>(index)];
@@ -423,7 +441,15 @@ void CLoaderWorkInfoV4::ReadSheet() {
   m_corners.Clear();
 
   // Faces of visible objects join the part their stored index names; an index outside the part
-  // list leaves the face without a part.
+  // list leaves the face without a part. Each part's list is sized once for its faces.
+  std::vector<std::size_t> facesOfPart(sheet->parts.size(), 0);
+  for (PMobject* object : m_model->objects) {
+    if (!object->visible) continue;
+    for (PMface* face : object->faces)
+      if (face->index >= 0 && static_cast<std::size_t>(face->index) < facesOfPart.size())
+        ++facesOfPart[static_cast<std::size_t>(face->index)];
+  }
+  for (std::size_t i = 0; i < facesOfPart.size(); ++i) ReserveList(sheet->parts[i]->faces, facesOfPart[i]);
   for (PMobject* object : m_model->objects) {
     if (!object->visible) continue;
     for (PMface* face : object->faces) {

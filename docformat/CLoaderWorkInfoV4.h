@@ -25,7 +25,7 @@ class TKsheet;
 class CLoaderWorkInfoV4 {
  public:
   // Results of Load.
-  enum : int { kRead = 0, kFailed = 1, kRefused = 3 };
+  enum : int { kRead = 0, kFailed = 1, kCancelled = 2, kRefused = 3 };
 
   // The field layout read: that of sub-version 6, or the older one of sub-versions 4 and 5
   // (multibyte strings, shifted only in 5; no product text, key, part names, author or comment
@@ -44,6 +44,9 @@ class CLoaderWorkInfoV4 {
   int Load();
   // The same on bytes already in memory (the file's whole content).
   int LoadFromMemory(const std::uint8_t* data, std::size_t size);
+  // The same from `in`, from its first byte. A read its progress report stops gives 2
+  // (cancelled), with the document emptied again and nothing of the process-wide state changed.
+  int LoadFrom(tvd::ByteReader& in);
 
   // Primitive reads at the current position; each throws tvd::FormatError past the end.
   bool ReadBool();
@@ -57,6 +60,10 @@ class CLoaderWorkInfoV4 {
   // Reads a member list into `group`: numbers outside the element list are skipped; a member
   // that is the group itself, already has a parent or would close a cycle is a format error.
   void ReadGroupMembers(TKgroup* group);
+
+  // With false the read leaves the mirror pairing of the model's edges to its caller, which
+  // pairs them itself once the model's size is known again (the open road does).
+  void SetMirrorPairing(bool pair) { m_pairMirrorEdges = pair; }
 
   // The header as read (for tools and tests).
   int subVersion() const { return m_subVersion; }
@@ -90,6 +97,7 @@ class CLoaderWorkInfoV4 {
   PMmodel* m_model;
   bool m_append;
   Layout m_layout;
+  bool m_pairMirrorEdges = true;
   int m_subVersion = 0;
   int m_minorVersion = 0;
   int m_writerVersion = 0;
@@ -99,8 +107,7 @@ class CLoaderWorkInfoV4 {
   std::string m_failure;
   std::vector<TKelement*> m_elements;  // every sheet element in file order; not owned
   tvd::CornerFinder m_corners;         // the corners records name, looked up by face and vertices
-  std::vector<std::uint8_t> m_file;    // the whole file
-  std::unique_ptr<tvd::ByteReader> m_in;
+  tvd::ByteReader* m_in = nullptr;     // while a load runs
 };
 
 // Reads the document at `path` into `doc`: 0 read, 1 failed without a message, 3 refused with

@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "docformat/TvdLayout.h"
+
 class PMdoc;
 
 // Why a result 1 came when the file's bytes could not be read at all.
 inline constexpr char kTvdFileUnreadable[] =
     "the file cannot be read (not a regular file, unreadable, or larger than any document)";
+
+// The result of a read its progress report stopped.
+inline constexpr int kTvdReadCancelled = 2;
 
 // The generation read, by which the caller chooses its steps after loading.
 enum TvdKind : int {
@@ -29,6 +34,19 @@ enum TvdKind : int {
 // any failure `doc` holds nothing read from the file. With `failure`, a result 1 also gives
 // why, in a developer's words (the user is shown the program's own message instead).
 int OpenTvdFile(const std::wstring& path, PMdoc* doc, bool append, int& kind, std::string* failure = nullptr);
+
+// What the open road asks of a read besides the document.
+struct TvdReadOptions {
+  // Told how far the read of a binary document has come, a window of the file at a time; when
+  // it returns false the read stops with result kTvdReadCancelled (nothing shown) and the
+  // document holds nothing read from the file.
+  tvd::ReadProgress progress;
+  // False: the binary readers leave the mirror pairing to the caller, which runs it itself
+  // after the read (the open road's steps after loading do).
+  bool pairMirrorEdges = true;
+};
+int OpenTvdFile(const std::wstring& path, PMdoc* doc, bool append, int& kind, const TvdReadOptions& options,
+                std::string* failure = nullptr);
 
 // The same on the file's whole content already in memory.
 int OpenTvdFromMemory(const std::uint8_t* data, std::size_t size, PMdoc* doc, bool append, int& kind,

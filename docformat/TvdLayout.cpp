@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,18 +30,6 @@ void AppendLittleEndian(std::string& out, T value) {
     for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(raw[i], raw[sizeof(T) - 1 - i]);
   }
   out.append(reinterpret_cast<const char*>(raw), sizeof(T));
-}
-
-template <typename T>
-T FromLittleEndian(const std::uint8_t* p) {
-  unsigned char raw[sizeof(T)];
-  std::memcpy(raw, p, sizeof(T));
-  if constexpr (std::endian::native == std::endian::big) {
-    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(raw[i], raw[sizeof(T) - 1 - i]);
-  }
-  T value;
-  std::memcpy(&value, raw, sizeof(T));
-  return value;
 }
 
 }  // namespace
@@ -130,17 +119,107 @@ int ByteWriter::ImageBlock(int width, int height, const unsigned char* pixels, s
 // ---------------------------------------------------------------------------------------
 // ByteReader
 
-const std::uint8_t* ByteReader::Take(std::size_t length) {
+namespace {
+// Every document is smaller than this; a larger file is not read at all.
+constexpr std::size_t kMaxFileBytes = std::size_t{2} << 30;
+
+// The descriptor of the regular file at `path`, open for reading, and its size; -1 when it is
+// not a regular file or cannot be opened. A FIFO would block the open or the read, and a device
+// (or a link to one) could be read for ever: the type is checked on the open descriptor.
+int OpenRegularFile(const std::wstring& path, std::size_t& size) {
+  const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  size = static_cast<std::size_t>(st.st_size);
+  return fd;
+}
+
+// Reads up to `length` bytes at `offset`; the bytes read (fewer only at the end of the file).
+std::size_t ReadAt(int fd, std::uint8_t* out, std::size_t length, std::size_t offset) {
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd, out + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+}  // namespace
+
+ByteReader::ByteReader(int fd, std::size_t size, std::size_t windowBytes)
+    : data_(nullptr), size_(0), total_(size), fd_(fd), windowBytes_(std::max<std::size_t>(windowBytes, 1)) {}
+
+ByteReader::~ByteReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<ByteReader> ByteReader::OpenFile(const std::wstring& path, std::size_t windowBytes) {
+  std::size_t size = 0;
+  const int fd = OpenRegularFile(path, size);
+  if (fd < 0) return nullptr;
+  if (size > kMaxFileBytes) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<ByteReader>(new ByteReader(fd, size, windowBytes));
+}
+
+void ByteReader::Rewind() {
+  if (fd_ < 0) {
+    pos_ = 0;
+    return;
+  }
+  base_ = 0;
+  pos_ = 0;
+  size_ = 0;
+}
+
+const std::uint8_t* ByteReader::TakeFromFile(std::size_t length) {
   if (length > remaining()) throw FormatError("the document ends early");
+  Fill(length);
   const std::uint8_t* p = data_ + pos_;
   pos_ += length;
   return p;
 }
 
-bool ByteReader::Bool() { return *Take(1) != 0; }
-std::int32_t ByteReader::Int() { return FromLittleEndian<std::int32_t>(Take(4)); }
-float ByteReader::Float() { return FromLittleEndian<float>(Take(4)); }
-double ByteReader::Double() { return FromLittleEndian<double>(Take(8)); }
+void ByteReader::Fill(std::size_t length) {
+  if (fd_ < 0) throw FormatError("the document ends early");
+  // What is left of the window moves to its front, and the rest of it is read behind.
+  const std::size_t kept = size_ - pos_;
+  const std::size_t want = std::min(std::max(length, windowBytes_), remaining());
+  if (want > capacity_) {
+    auto bigger = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[want]);
+    if (kept) std::memcpy(bigger.get(), data_ + pos_, kept);
+    window_ = std::move(bigger);
+    capacity_ = want;
+  } else if (kept && pos_) {
+    std::memmove(window_.get(), data_ + pos_, kept);
+  }
+  base_ += pos_;
+  pos_ = 0;
+  data_ = window_.get();
+  const std::size_t got = ReadAt(fd_, window_.get() + kept, want - kept, base_ + kept);
+  size_ = kept + got;
+  // The file became shorter than it was when opened.
+  if (size_ < length) throw FormatError("the document ends early");
+  if (progress_ && !progress_(base_ + size_, total_)) throw ReadCancelled();
+}
+
+std::unique_ptr<std::uint8_t[]> ByteReader::ReadAll() {
+  auto bytes = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::max<std::size_t>(total_, 1)]);
+  if (fd_ < 0) {
+    if (total_) std::memcpy(bytes.get(), data_, total_);
+  } else if (ReadAt(fd_, bytes.get(), total_, 0) != total_) {
+    return nullptr;
+  }
+  return bytes;
+}
 
 double ByteReader::FiniteDouble() {
   double value = Double();
@@ -205,7 +284,8 @@ ImageBlockView ByteReader::ImageBlock() {
 
 std::string ByteReader::FirstLine() {
   if (AtEnd()) throw FormatError("the document is empty");
-  std::size_t limit = std::min(remaining(), kMaxFirstLineLength);
+  const std::size_t limit = std::min(remaining(), kMaxFirstLineLength);
+  if (size_ - pos_ < limit) Fill(limit);
   std::size_t length = 0;
   while (length < limit && data_[pos_ + length] != '\n') ++length;
   if (length < limit) ++length;  // the line feed belongs to the line
@@ -215,22 +295,14 @@ std::string ByteReader::FirstLine() {
 
 bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
-  // Only regular files are read: a FIFO would block the open or the read, and a device (or a
-  // link to one) could be read for ever. The type is checked on the open descriptor.
-  const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  std::size_t statSize = 0;
+  const int fd = OpenRegularFile(path, statSize);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
     ::close(fd);
     return false;
   }
-  constexpr std::size_t kMaxFileBytes = std::size_t{2} << 30;
   bool ok = true;
   // Sized from the file's length when it has one, then read in one piece; a file that keeps
   // growing (or has no length, like a pipe) is read on in chunks up to the cap.

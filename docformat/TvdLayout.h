@@ -7,11 +7,16 @@
 // The string key is a byte shift kept for compatibility with existing files. It hides
 // nothing: anyone can read the key, which is stored in the clear right before the strings.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/material/ImageReduction.h"
@@ -114,28 +119,68 @@ struct ImageBlockView {
   std::size_t streamLength = 0;
 };
 
-// Reads fields from a document held in memory. Every read checks the bytes left and throws
-// FormatError instead of reading past the end.
+// The read of a document was stopped from its progress report (the user cancelled).
+class ReadCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the read was cancelled"; }
+};
+
+// How far the read of a document file has come: called with the bytes read so far and the
+// file's size each time another window of the file has been read. Returning false stops the
+// read: the field being read throws ReadCancelled.
+using ReadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// Reads fields from a document: one held in memory, or a file read a window at a time. A file
+// is never held whole: its bytes are copied once, into a window that is reused (a document of
+// hundreds of megabytes costs a megabyte of memory, not a buffer of its size filled twice).
+// Every read checks the bytes left and throws FormatError instead of reading past the end.
 class ByteReader {
  public:
-  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size), total_(size) {}
+  ~ByteReader();
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
 
-  std::size_t position() const { return pos_; }
-  std::size_t remaining() const { return size_ - pos_; }
-  bool AtEnd() const { return pos_ == size_; }
+  // The window through which a file is read.
+  static constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
 
-  bool Bool();
-  std::int32_t Int();
-  float Float();
-  double Double();
+  // A reader of the regular file at `path`, which it keeps open; null when it is not a regular
+  // file, cannot be read, or is larger than any document could be (2 GiB). `windowBytes`: at
+  // least this much of the file is read at a time (tests make it small).
+  static std::unique_ptr<ByteReader> OpenFile(const std::wstring& path, std::size_t windowBytes = kWindowBytes);
+
+  // The offset of the next byte in the document.
+  std::size_t position() const { return base_ + pos_; }
+  std::size_t size() const { return total_; }
+  std::size_t remaining() const { return total_ - position(); }
+  bool AtEnd() const { return position() == total_; }
+  // Back to the first byte.
+  void Rewind();
+  void SetProgress(ReadProgress progress) { progress_ = std::move(progress); }
+
+  bool Bool() { return *Take(1) != 0; }
+  std::int32_t Int() { return Little<std::int32_t>(Take(4)); }
+  float Float() { return Little<float>(Take(4)); }
+  double Double() { return Little<double>(Take(8)); }
   // A double that must be finite and no larger in magnitude than kMaxMagnitude, so that the
   // geometry computed from it stays finite too.
   double FiniteDouble();
   std::uint32_t Color() { return static_cast<std::uint32_t>(Int()); }
   // A colour channel stored as a float, brought into 0..1 (not-a-number gives 0).
   float UnitFloat();
-  const std::uint8_t* Take(std::size_t length);
+  // The next `length` bytes, valid until the next read.
+  const std::uint8_t* Take(std::size_t length) {
+    if (length <= size_ - pos_) {
+      const std::uint8_t* p = data_ + pos_;
+      pos_ += length;
+      return p;
+    }
+    return TakeFromFile(length);
+  }
   void Skip(std::size_t length) { Take(length); }
+  // The whole document from its first byte, in memory (the text generation is parsed there).
+  // Empty when the file cannot be read again.
+  std::unique_ptr<std::uint8_t[]> ReadAll();
 
   // A count of records of at least `minRecordBytes` each: refused when negative or when that
   // many records cannot fit in the bytes left.
@@ -143,6 +188,7 @@ class ByteReader {
 
   std::wstring MultiByteString(int codePage, int key);
   std::wstring Utf16String(int key);
+  // The block's stream points into the reader: inflate it before the next read.
   ImageBlockView ImageBlock();
 
   // The first line (up to and including its line feed, at most kMaxFirstLineLength bytes).
@@ -150,9 +196,33 @@ class ByteReader {
   std::string FirstLine();
 
  private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
+  ByteReader(int fd, std::size_t size, std::size_t windowBytes);
+  template <typename T>
+  static T Little(const std::uint8_t* p) {
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, p, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) {
+      for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(raw[i], raw[sizeof(T) - 1 - i]);
+    }
+    T value;
+    std::memcpy(&value, raw, sizeof(T));
+    return value;
+  }
+  // The window moved on so that it holds `length` bytes from the current position (or all
+  // that is left when fewer); throws past the end of the document.
+  const std::uint8_t* TakeFromFile(std::size_t length);
+  void Fill(std::size_t length);
+
+  const std::uint8_t* data_;  // the document in memory, or the window
+  std::size_t size_;          // bytes in data_
+  std::size_t pos_ = 0;       // next byte in data_
+  std::size_t base_ = 0;      // offset of data_[0] in the document
+  std::size_t total_;         // the document's size
+  int fd_ = -1;               // the file, when read from one
+  std::size_t windowBytes_ = kWindowBytes;
+  std::unique_ptr<std::uint8_t[]> window_;
+  std::size_t capacity_ = 0;
+  ReadProgress progress_;
 };
 
 // Reads the whole file at `path` into `bytes`; false when it cannot be opened or read, or

@@ -42,6 +42,9 @@ class IProgressWindow {
   virtual void Hide() = 0;
   virtual void PumpMessages(bool cancelOnEsc) = 0;
   virtual bool IsCancelled() const = 0;
+  // From now on the operation can no longer be stopped: the Cancel button is disabled and Esc
+  // does nothing. (Windows made with cancel disabled have no button at all.)
+  virtual void DisableCancel() {}
 };
 
 struct FileChooserRequest {

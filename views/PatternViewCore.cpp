@@ -365,6 +365,7 @@ void PatternViewCore::SelectPress(const MouseFlags& flags, int x, int y) {
       rubberStartY = y;
     }
   }
+  ViewStateNotice viewStateOnly;
   UpdateAllViews(kHintRedraw);
 }
 
@@ -373,6 +374,7 @@ void PatternViewCore::SelectRelease(const MouseFlags& flags, int x, int y) {
   TKelement* t = HitTestElement(x, y, 0);
   if (t && t->selected && (flags.control || flags.shift) && t != addedByPress) {
     RemoveFromSelection(doc->selection, t, true);
+    ViewStateNotice viewStateOnly;
     UpdateAllViews(kHintRedraw);
   }
 }
@@ -413,6 +415,7 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
         if (rubberBand) {
           SelectInRectangle(flags, x, y);
           rubberBand = false;
+          ViewStateNotice viewStateOnly;
           UpdateAllViews(kHintRedraw);
         }
         break;
@@ -829,13 +832,14 @@ void PatternViewCore::CheckFaceIn3D(const MouseFlags&, int x, int y) {
   PMface* f = HitTestFace(x, y);
   if (f) {
     if (f->part) SelectOnly(doc->selection, f->part, true);
-    f->highlighted = true;
+    HighlightFace(f);
   }
   if (bUseAnimationForFaceCheck && doc->model) {
     FaceCheckTurn turn;
     if (ComputeFaceCheckTurn(*doc->sheet, doc->model->center, turn) && host_.turnModelView)
       host_.turnModelView(turn.xDeg, turn.yDeg);
   }
+  ViewStateNotice viewStateOnly;
   UpdateAllViews(kHintRedraw);
 }
 

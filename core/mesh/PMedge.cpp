@@ -18,11 +18,11 @@ PMedge::PMedge(PMedge* source)
       v2(source->v2 ? source->v2->clone : nullptr),
       length(source->length),
       angle(source->angle),
-      mountain(source->mountain),
+      priority(source->priority),
       number(source->number),
       designation(source->designation),
-      subdivMark(source->subdivMark),
-      priority(source->priority) {
+      mountain(source->mountain),
+      subdivMark(source->subdivMark) {
   if (halfA) {
     halfA->edge = this;
     halfA->twin = halfB;
@@ -63,7 +63,7 @@ void PMedge::UpdateGeometry() {
 }
 
 namespace {
-constinit RecordPool g_edgePool(sizeof(PMedge));
+constinit RecordPool g_edgePool(sizeof(PMedge), alignof(PMedge));
 }  // namespace
 
 void* PMedge::operator new(std::size_t size) { return NewPooledRecord(g_edgePool, size); }

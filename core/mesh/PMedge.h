@@ -8,6 +8,7 @@ class PMvertex;
 // A mesh edge; owned by its PMobject.
 class PMedge {
  public:
+  // Fields are ordered by size so that an edge wastes no bytes.
   PMhalfedge* halfA = nullptr;    // never null
   PMhalfedge* halfB = nullptr;    // halfA's twin; null on an open boundary
   PMvertex* v1 = nullptr;         // halfA's vertex
@@ -15,15 +16,15 @@ class PMedge {
   PMedge* linked = nullptr;       // mirror partner across x = 0
   double length = 0.0;            // model units
   double angle = 0.0;             // fold angle, degrees, 180 = flat
-  bool mountain = true;           // fold sense
-  int number = -1;                // edge number printed at a cut edge, -1 none
-  int designation = 0;            // 0 none, 1 always cut, 2 keep joined
-  bool subdivMark = false;        // marked for the edge subdivision
   double priority = 0.0;          // unfold priority
   double sortKey = 0.0;           // working value of the mirror pairing
-  PMedge* clone = nullptr;        // set on the source when it is copied
-  bool processed = false;         // working mark
   Point3 midpoint;                // working value of the mirror pairing
+  PMedge* clone = nullptr;        // set on the source when it is copied
+  int number = -1;                // edge number printed at a cut edge, -1 none
+  int designation = 0;            // 0 none, 1 always cut, 2 keep joined
+  bool mountain = true;           // fold sense
+  bool subdivMark = false;        // marked for the edge subdivision
+  bool processed = false;         // working mark
 
   PMedge(PMhalfedge* halfA, PMhalfedge* halfB, PMvertex* vertex1, PMvertex* vertex2);
   // A copy of `source` between the clones of its half-edges and vertices (which must exist);

@@ -99,7 +99,7 @@ double PMface::Area() const {
 }
 
 namespace {
-constinit RecordPool g_facePool(sizeof(PMface));
+constinit RecordPool g_facePool(sizeof(PMface), alignof(PMface));
 }  // namespace
 
 void* PMface::operator new(std::size_t size) { return NewPooledRecord(g_facePool, size); }

@@ -13,15 +13,16 @@ constexpr double kDocumentDefaultFlapWidthMM = 3.0;
 
 class PMflap {
  public:
-  int kind = 0;                    // carried along, never interpreted
+  // Fields are ordered by size so that the flap embedded in every corner wastes no bytes.
   double width = kDocumentDefaultFlapWidthMM;  // mm
   double angleA = kDefaultFlapAngle;  // side angle at the end of the base (radians)
   double angleB = kDefaultFlapAngle;  // side angle at the start of the base (radians)
-  bool present = false;            // the flap is carried on this side
   Point2 outer1;                   // outer corner above the end, part coordinates
   Point2 outer2;                   // outer corner above the start
   PMhalfedge* owner = nullptr;     // the corner whose base the flap uses
   float color[3] = {0.f, 0.f, 0.f};
+  int kind = 0;                    // carried along, never interpreted
+  bool present = false;            // the flap is carried on this side
   bool shapeMark = false;          // working mark; copies reset it
   bool squareStart = false;        // merged with the flap of the previous outline edge
   bool squareEnd = false;          // merged with the flap of the next outline edge

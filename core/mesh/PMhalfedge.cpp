@@ -44,7 +44,7 @@ PMhalfedge::PMhalfedge(PMface* newFace, PMhalfedge* source)
 }
 
 namespace {
-constinit RecordPool g_halfedgePool(sizeof(PMhalfedge));
+constinit RecordPool g_halfedgePool(sizeof(PMhalfedge), alignof(PMhalfedge));
 }  // namespace
 
 void* PMhalfedge::operator new(std::size_t size) { return NewPooledRecord(g_halfedgePool, size); }

@@ -14,6 +14,7 @@ class TKedge;
 
 class PMhalfedge {
  public:
+  // Fields are ordered by size so that a corner, three or more to every face, wastes no bytes.
   PMedge* edge = nullptr;          // null until the object's edges are built
   PMvertex* vertex = nullptr;      // start vertex
   PMface* face = nullptr;          // owner
@@ -21,19 +22,19 @@ class PMhalfedge {
   PMhalfedge* next = nullptr;      // ring of the face
   PMhalfedge* prev = nullptr;
   PMhalfedge* partner = nullptr;   // the twin when the edge is a fold inside one pattern part
+  TKedge* tkedge = nullptr;        // pattern edge covering this corner
+  Point2 pos2d;                    // pattern position, mm, relative to the face's part
   double u = 0.0, v = 0.0;         // texture coordinates
   Point3 exploded;                 // drawing position of the exploded display
-  Point2 moved;                    // 2D working position (unfolding overlap test, OBJ export)
-  bool visited = false;            // working mark of corner walks
-  bool mark2 = false;              // working mark of subdivision and mirroring
-  PMhalfedge* clone = nullptr;     // set on the source when it is copied
-  int outIndex = 0;                // working number of the rasteriser and the OBJ export
-  Point2 pos2d;                    // pattern position, mm, relative to the face's part
-  TKedge* tkedge = nullptr;        // pattern edge covering this corner
   PMflap flap;                     // flap on this side; flap.owner == this
-  PMhalfedge* matched = nullptr;   // corner of the other model paired by unfolding onto a layout
   float edgeColor[3] = {0.f, 0.f, 0.f};
   float shade[3] = {0.f, 0.f, 0.f};
+  Point2 moved;                    // 2D working position (unfolding overlap test, OBJ export)
+  PMhalfedge* clone = nullptr;     // set on the source when it is copied
+  PMhalfedge* matched = nullptr;   // corner of the other model paired by unfolding onto a layout
+  int outIndex = 0;                // working number of the rasteriser and the OBJ export
+  bool visited = false;            // working mark of corner walks
+  bool mark2 = false;              // working mark of subdivision and mirroring
 
   // A new corner of `face`; its flap takes the default width of the document the face belongs
   // to (through object, model and document).

@@ -7,7 +7,7 @@ PMvertex::PMvertex(PMvertex* source) : x(source->x), y(source->y), z(source->z) 
 }
 
 namespace {
-constinit RecordPool g_vertexPool(sizeof(PMvertex));
+constinit RecordPool g_vertexPool(sizeof(PMvertex), alignof(PMvertex));
 }  // namespace
 
 void* PMvertex::operator new(std::size_t size) { return NewPooledRecord(g_vertexPool, size); }

@@ -118,12 +118,33 @@ constexpr std::size_t kLargeArrayBytes = std::size_t{8} << 20;
 
 void* AllocateLargeArray(std::size_t bytes) {
   if (!UseRecordPools() || bytes < kLargeArrayBytes) return ::operator new(bytes);
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
+  // Aligned to the large page, so that all of the array lies in large pages: a mapping of a
+  // large page more, whose unaligned head and tail are given back.
+  const std::size_t span = bytes + RecordPool::kBlockSize;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + RecordPool::kBlockSize - 1) & ~(std::uintptr_t{RecordPool::kBlockSize} - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const std::uintptr_t end = aligned + ((bytes + 4095) & ~std::size_t{4095});
+  if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
 #ifdef MADV_HUGEPAGE
-  madvise(p, bytes, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
 #endif
-  return p;
+  return reinterpret_cast<void*>(aligned);
+}
+
+void AdviseLargePages(const void* p, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+  if (!UseRecordPools() || bytes < kLargeArrayBytes) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (start + RecordPool::kBlockSize - 1) & ~(std::uintptr_t{RecordPool::kBlockSize} - 1);
+  const std::uintptr_t last = (start + bytes) & ~(std::uintptr_t{RecordPool::kBlockSize} - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 void FreeLargeArray(void* p, std::size_t bytes) noexcept {

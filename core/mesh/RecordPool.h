@@ -22,11 +22,15 @@ class RecordPool {
   // Blocks are this size and aligned to it, so a slot finds its block by masking its address.
   static constexpr std::size_t kBlockSize = std::size_t{2} << 20;
 
-  explicit constexpr RecordPool(std::size_t recordSize) : recordSize_(recordSize), slotSize_(RoundUp(recordSize)) {}
+  // Slots of `recordSize` bytes rounded up to `alignment` (at most 64, a power of two), so that
+  // records of a size that is a multiple of 8 and no more strictly aligned waste no bytes.
+  explicit constexpr RecordPool(std::size_t recordSize, std::size_t alignment = 16)
+      : recordSize_(recordSize), slotSize_(RoundUp(recordSize, alignment)) {}
   RecordPool(const RecordPool&) = delete;
   RecordPool& operator=(const RecordPool&) = delete;
 
-  // A slot of at least the pool's slot size, aligned to 16 bytes; throws std::bad_alloc.
+  // A slot of at least the pool's slot size, aligned to the pool's alignment; throws
+  // std::bad_alloc.
   void* Allocate();
   // Gives back a slot that Allocate of this pool returned.
   void Free(void* p) noexcept;
@@ -39,7 +43,10 @@ class RecordPool {
 
  private:
   struct Block;
-  static constexpr std::size_t RoundUp(std::size_t n) { return n < 16 ? 16 : (n + 15) & ~std::size_t{15}; }
+  static constexpr std::size_t RoundUp(std::size_t n, std::size_t alignment) {
+    const std::size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;  // a free slot holds a link
+    return n < a ? a : (n + a - 1) & ~(a - 1);
+  }
   Block* NewBlock();
   void Link(Block* b) noexcept;
   void Unlink(Block* b) noexcept;
@@ -100,6 +107,10 @@ inline void DeletePooledRecord(RecordPool& pool, void* p, std::size_t size) noex
 // small, else mapped directly with huge pages asked for, like the record blocks.
 void* AllocateLargeArray(std::size_t bytes);
 void FreeLargeArray(void* p, std::size_t bytes) noexcept;
+// Asks for large pages under an array of the ordinary heap that is not written yet (a vector
+// just reserved for millions of records): its first writes then cost a fault per large page
+// instead of one per small page. Nothing for small arrays.
+void AdviseLargePages(const void* p, std::size_t bytes) noexcept;
 
 template <class T>
 struct LargeArrayAllocator {

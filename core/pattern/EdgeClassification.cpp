@@ -89,15 +89,41 @@ void SortAndNumberParts(PMdoc* doc) {
   }
 }
 
+namespace {
+unsigned long long g_highlightRevision = 0;
+}  // namespace
+
+unsigned long long FaceHighlightRevision() { return g_highlightRevision; }
+
 void ClearFaceHighlights(TKsheet* sheet) {
   if (!sheet) return;
+  ++g_highlightRevision;
   for (TKpart* p : sheet->parts)
     for (PMface* f : p->faces) f->highlighted = false;
 }
 
+void HighlightFace(PMface* face) {
+  if (!face) return;
+  ++g_highlightRevision;
+  face->highlighted = true;
+}
+
 void RebuildVertexHalfedgeLists(PMobject* object) {
   if (!object) return;
-  for (PMvertex* v : object->vertices) v->corners.clear();
+  // Each list is sized once for its corners (counted first in the vertices' working numbers),
+  // instead of growing by doubling: one allocation a vertex, each written once.
+  for (PMvertex* v : object->vertices) {
+    v->corners.clear();
+    v->index = 0;
+  }
+  for (PMface* f : object->faces)
+    for (PMhalfedge* h : f->corners)
+      if (h->vertex) ++h->vertex->index;
+  for (PMvertex* v : object->vertices) {
+    if (v->corners.capacity() < static_cast<std::size_t>(v->index) || v->corners.capacity() > 2 * static_cast<std::size_t>(v->index) + 8)
+      std::vector<PMhalfedge*>().swap(v->corners);
+    v->corners.reserve(static_cast<std::size_t>(v->index));
+  }
   for (PMface* f : object->faces)
     for (PMhalfedge* h : f->corners)
       if (h->vertex) h->vertex->corners.push_back(h);
@@ -110,6 +136,7 @@ void RebuildModelVertexHalfedgeLists(PMmodel* model) {
 
 void MarkFacesAcrossHiddenFolds(PMface* face, const PMdoc* doc) {
   if (!face || face->highlighted) return;
+  ++g_highlightRevision;
   const PMdoc* d = PatternDocument(doc);
   const bool cull = d ? d->bCullEdge : kDocDefaultCullEdge;
   const double angleEps = d ? static_cast<double>(d->iAngleEps) : kDocDefaultAngleEps;

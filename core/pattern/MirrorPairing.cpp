@@ -13,6 +13,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/RecordPool.h"
 
 namespace {
 
@@ -37,23 +38,29 @@ bool EdgeEnds(const PMedge* e, const PMvertex*& a, const PMvertex*& b) {
   return true;
 }
 
-// An edge in the key order: its key, its ends, its number in the order of the model's lists
-// (which breaks ties of keys, as a stable sort would) and its side of the plane. The ends are
-// taken off the corners once, in the order the records lie in memory, so that the searches in
-// key order read the window's entries side by side instead of following the corners of every
-// edge they look at.
+// An edge in the key order: its key, the positions of its ends, its number in the order of the
+// model's lists (which breaks ties of keys, as a stable sort would) and its side of the plane.
+// The ends' positions are copied off the vertices once, in the order the records lie in memory,
+// so that the searches in key order read the window's entries side by side instead of following
+// pointers to the vertices of every edge they look at (a cache miss each, millions of times in
+// a large symmetric model).
 struct Entry {
   double key;
-  const PMvertex* a;
-  const PMvertex* b;
+  Point3 a;
+  Point3 b;
   std::uint32_t edge;
   std::uint32_t side;
 };
 
+// The lists of a large model's edges (tens of megabytes) lie in large pages.
+using EntryList = std::vector<Entry, LargeArrayAllocator<Entry>>;
+using PlaceList = std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>>;
+
 // Edge j's ends mirrored meet r's ends, straight or crosswise, closer than the tolerance.
 bool Match(const Entry& r, const Entry& j, double tol) {
-  const Point3 r1 = PositionOf(r.a), r2 = PositionOf(r.b);
-  const Point3 j1 = Mirrored(PositionOf(j.a)), j2 = Mirrored(PositionOf(j.b));
+  const Point3& r1 = r.a;
+  const Point3& r2 = r.b;
+  const Point3 j1 = Mirrored(j.a), j2 = Mirrored(j.b);
   return (Dist2(r1, j1) < tol && Dist2(r2, j2) < tol) || (Dist2(r1, j2) < tol && Dist2(r2, j1) < tol);
 }
 
@@ -73,12 +80,12 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // look per copy.
 class MirrorIndex {
  public:
-  MirrorIndex(const std::vector<Entry>& list, double tol)
+  MirrorIndex(const EntryList& list, double tol)
       : list_(list), t_(std::sqrt(tol)), b_(tol), cells_(2.0 * t_, t_) {
     std::vector<std::uint32_t> groupOf(list.size(), kNone);
     std::vector<std::uint32_t> count;
     for (std::size_t j = 0; j < list.size(); ++j) {
-      const std::uint32_t g = FindOrAddGroup(list[j], PositionOf(list[j].a), PositionOf(list[j].b));
+      const std::uint32_t g = FindOrAddGroup(list[j], list[j].a, list[j].b);
       if (g >= count.size()) count.resize(g + 1, 0);
       ++count[g];
       groupOf[j] = g;
@@ -99,7 +106,8 @@ class MirrorIndex {
   std::uint32_t Partner(std::size_t i) const {
     const Entry& r = list_[i];
     const double key = r.key;
-    const Point3 r1 = PositionOf(r.a), r2 = PositionOf(r.b);
+    const Point3& r1 = r.a;
+    const Point3& r2 = r.b;
     const bool side = list_[i].side == 0;  // the side the partner must have
     std::int64_t lo1[3], hi1[3], lo2[3], hi2[3];
     if (!Range(r1, lo1, hi1) || !Range(r2, lo2, hi2)) return kNone;
@@ -271,7 +279,7 @@ class MirrorIndex {
     AddEndCell(group.side, c);
   }
 
-  const std::vector<Entry>& list_;
+  const EntryList& list_;
   double t_, b_;
   ToleranceCells cells_;
   std::vector<Group> groups_;
@@ -299,8 +307,8 @@ void PairMirrorEdges(PMmodel* model) {
   const double s = model->size;
   std::size_t count = 0;
   for (const PMobject* o : model->objects) count += o->edges.size();
-  std::vector<PMedge*> edges;
-  std::vector<Entry> list;
+  std::vector<PMedge*, LargeArrayAllocator<PMedge*>> edges;
+  EntryList list;
   edges.reserve(count);
   list.reserve(count);
   bool finite = true;
@@ -308,8 +316,12 @@ void PairMirrorEdges(PMmodel* model) {
     for (PMedge* e : o->edges) {
       e->linked = nullptr;
       Entry entry;
-      if (!EdgeEnds(e, entry.a, entry.b)) continue;  // broken links: the edge takes no part
-      Point3 m = (PositionOf(entry.a) + PositionOf(entry.b)) * 0.5;
+      const PMvertex* a;
+      const PMvertex* b;
+      if (!EdgeEnds(e, a, b)) continue;  // broken links: the edge takes no part
+      entry.a = PositionOf(a);
+      entry.b = PositionOf(b);
+      Point3 m = (entry.a + entry.b) * 0.5;
       e->processed = m.x < 0.0;  // the side flag
       if (e->processed) m.x = -m.x;
       e->midpoint = m;
@@ -361,7 +373,7 @@ void PairMirrorEdges(PMmodel* model) {
   // Only an edge of the other side can be a partner: the places of each side's edges in the
   // sorted list, so that a window is read only where its other side lies (a model on one side
   // of the plane reads nothing at all, however wide its windows).
-  std::vector<std::uint32_t> places[2];
+  PlaceList places[2];
   places[1].reserve(n);
   for (std::size_t i = 0; i < n; ++i) places[list[i].side].push_back(static_cast<std::uint32_t>(i));
   std::size_t seen[2] = {0, 0};  // edges of each side before the place at hand
@@ -377,7 +389,7 @@ void PairMirrorEdges(PMmodel* model) {
     const Entry& r = list[i];
     const double key = r.key;
     const std::uint32_t side = list[i].side;
-    const std::vector<std::uint32_t>& other = places[1 - side];
+    const PlaceList& other = places[1 - side];
     const std::size_t at = seen[1 - side];
     ++seen[side];
     // Backwards from the nearest place before the edge, then forwards from the nearest after

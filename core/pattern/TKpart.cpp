@@ -18,12 +18,19 @@ constexpr unsigned kIdsDefaultPartName = 326;  // "パーツ#"
 // ---- TKedge ----
 
 namespace {
-constinit RecordPool g_tkedgePool(sizeof(TKedge));
+constinit RecordPool g_tkedgePool(sizeof(TKedge), alignof(TKedge));
+constinit RecordPool g_tkedgeSavedPool(sizeof(TKedge::Saved), alignof(TKedge::Saved));
 }  // namespace
 
 void* TKedge::operator new(std::size_t size) { return NewPooledRecord(g_tkedgePool, size); }
 
 void TKedge::operator delete(void* p, std::size_t size) noexcept { DeletePooledRecord(g_tkedgePool, p, size); }
+
+void* TKedge::Saved::operator new(std::size_t size) { return NewPooledRecord(g_tkedgeSavedPool, size); }
+
+void TKedge::Saved::operator delete(void* p, std::size_t size) noexcept {
+  DeletePooledRecord(g_tkedgeSavedPool, p, size);
+}
 
 TKedge::TKedge() = default;
 
@@ -65,16 +72,21 @@ TKedge::TKedge(const TKedge& source, bool restore)
     : halfedgeA(source.halfedgeA),
       halfedgeB(source.halfedgeB),
       edge(source.edge),
-      foldHidden(source.foldHidden),
-      boundaryFlapMode(source.boundaryFlapMode) {
+      boundaryFlapMode(source.boundaryFlapMode),
+      foldHidden(source.foldHidden) {
   if (!restore) {
-    if (halfedgeA) Capture(halfedgeA, savedPosA, savedFlapA, savedColorA);
-    if (halfedgeB) Capture(halfedgeB, savedPosB, savedFlapB, savedColorB);
+    saved = std::make_unique<Saved>();
+    Saved& s = *saved;
+    if (halfedgeA) Capture(halfedgeA, s.savedPosA, s.savedFlapA, s.savedColorA);
+    if (halfedgeB) Capture(halfedgeB, s.savedPosB, s.savedFlapB, s.savedColorB);
     return;
   }
-  if (halfedgeA) Restore(halfedgeA, this, source.savedPosA, source.savedFlapA, source.savedColorA);
+  // A record that captured nothing (a live one) restores the defaults a capture starts from.
+  static const Saved kNothingSaved;
+  const Saved& s = source.saved ? *source.saved : kNothingSaved;
+  if (halfedgeA) Restore(halfedgeA, this, s.savedPosA, s.savedFlapA, s.savedColorA);
   if (halfedgeB) {
-    Restore(halfedgeB, this, source.savedPosB, source.savedFlapB, source.savedColorB);
+    Restore(halfedgeB, this, s.savedPosB, s.savedFlapB, s.savedColorB);
     if (halfedgeA) {
       halfedgeA->partner = halfedgeB;
       halfedgeB->partner = halfedgeA;

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,11 +53,23 @@ struct RecordingShell : DocumentShell {
   std::wstring typedScale;  // typed into the scale field before OK, when not empty
   SizeSetModel* lastModel = nullptr;
   int workInfos = 0;
+  // Called as each view would be drawn, after the open has been told.
+  std::function<void()> onPaint;
+  int paints = 0;
+  std::function<void()> onSizeDialog;
+  void PaintViews(const std::function<void()>& beforeEach) override {
+    for (int view = 0; view < 2; ++view) {
+      if (onPaint) onPaint();
+      beforeEach();
+      ++paints;
+    }
+  }
   void SetTitle(const std::wstring& t) override { titles.push_back(t); }
   void AddToRecentFileList(const std::wstring& p) override { recent.push_back(p); }
   void ShowWorkInfo(const std::wstring&, const std::wstring&) override { ++workInfos; }
   bool RunSizeSetDialog(SizeSetModel& model) override {
     ++sizeDialogs;
+    if (onSizeDialog) onSizeDialog();
     if (!typedScale.empty()) model.Edit(SizeSetModel::kScale, typedScale);
     return sizeDialogOk;
   }
@@ -410,6 +424,105 @@ TEST(OpenDocument, ViewerStartsOrLetsTheUserChooseItOnce) {
     EXPECT_EQ(road.ui->messages().size(), 2u) << "the message at most twice";
   }
   sViewerPath = savedViewer;
+}
+
+// A clock that is `step` seconds later at every look: an open as slow as a test needs.
+std::function<double()> SteppingClock(double step) {
+  auto now = std::make_shared<double>(0.0);
+  return [now, step] { return *now += step; };
+}
+
+TEST(OpenProgress, ASlowOpenShowsTheFileAndItsStages) {
+  Road road;
+  road.hub->SetOpenClock(SteppingClock(0.3));
+  road.hub->OpenFile(road.Write("slow.tvd", Binary(6)));
+  ASSERT_NE(g_pmdoc, road.startup);
+  ASSERT_EQ(road.ui->progresses().size(), 1u);
+  const UiRecorder::Progress& p = *road.ui->progresses()[0];
+  EXPECT_EQ(p.title, L"ファイルの読み込み");
+  EXPECT_TRUE(p.modal);
+  EXPECT_EQ(p.texts, (std::vector<std::wstring>{L"「slow.tvd」を読み込み中...", L"「slow.tvd」を描画中..."}));
+  EXPECT_GT(p.pumps, 0) << "the window is painted while the open runs";
+  ASSERT_FALSE(p.positions.empty());
+  EXPECT_TRUE(std::is_sorted(p.positions.begin(), p.positions.end()));
+  EXPECT_EQ(p.positions.back(), 90) << "the drawing is the last stage";
+  EXPECT_TRUE(p.cancelDisabled) << "once the document is installed nothing cancels";
+  EXPECT_TRUE(p.destroyed) << "gone when the open ends";
+  EXPECT_EQ(road.shell.paints, 2) << "both views drawn within the open";
+  EXPECT_TRUE(road.ui->messages().empty());
+}
+
+TEST(OpenProgress, AQuickOpenShowsNothing) {
+  Road road;
+  road.hub->SetOpenClock([] { return 7.0; });
+  road.hub->OpenFile(road.Write("quick.tvd", Binary(6)));
+  ASSERT_NE(g_pmdoc, road.startup);
+  EXPECT_TRUE(road.ui->progresses().empty());
+  EXPECT_EQ(road.shell.paints, 2);
+}
+
+TEST(OpenProgress, ALongDrawingBringsTheWindowUpWithoutCancel) {
+  // Read in no time; the first view takes a second to draw.
+  Road road;
+  double now = 0.0;
+  road.hub->SetOpenClock([&now] { return now; });
+  road.shell.onPaint = [&now] { now += 1.0; };
+  road.hub->OpenFile(road.Write("drawn.tvd", Binary(6)));
+  ASSERT_NE(g_pmdoc, road.startup);
+  ASSERT_EQ(road.ui->progresses().size(), 1u);
+  const UiRecorder::Progress& p = *road.ui->progresses()[0];
+  EXPECT_TRUE(p.cancelDisabled) << "made without Cancel: the document is already installed";
+  EXPECT_EQ(p.texts, std::vector<std::wstring>{L"「drawn.tvd」を描画中..."});
+  EXPECT_TRUE(p.destroyed);
+}
+
+TEST(OpenProgress, CancelLeavesTheCurrentDocument) {
+  // Cancelled at every pump in turn: before the install the open stops and everything stays as
+  // it was; from the install on, Cancel does nothing and the document opens.
+  bool stopped = false, opened = false;
+  const int savedMode = g_faceDisplayMode;
+  for (int pumps = 1; pumps <= 12; ++pumps) {
+    SCOPED_TRACE(pumps);
+    Road road;
+    g_autoMergeFlaps = true;
+    g_faceDisplayMode = 2;
+    road.hub->SetOpenClock(SteppingClock(0.3));
+    road.ui->CancelProgressAfter(pumps);
+    road.hub->OpenFile(road.Write("cancel.tvd", Binary(6)));
+    ASSERT_EQ(road.ui->progresses().size(), 1u);
+    EXPECT_TRUE(road.ui->progresses()[0]->destroyed);
+    EXPECT_TRUE(road.ui->messages().empty());
+    if (g_pmdoc == road.startup) {
+      stopped = true;
+      EXPECT_TRUE(road.hints.empty());
+      EXPECT_TRUE(road.shell.titles.empty());
+      EXPECT_TRUE(road.shell.recent.empty());
+      EXPECT_TRUE(sLastDataOpenedDir.empty());
+      EXPECT_EQ(road.shell.paints, 0);
+      EXPECT_TRUE(g_autoMergeFlaps) << "the file's options were not taken";
+      EXPECT_EQ(g_faceDisplayMode, 2);
+    } else {
+      opened = true;
+      EXPECT_EQ(std::count(road.hints.begin(), road.hints.end(), kHintNewDocument), 1);
+      EXPECT_EQ(road.shell.titles, std::vector<std::wstring>{L"cancel"});
+    }
+  }
+  g_faceDisplayMode = savedMode;
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(opened);
+}
+
+TEST(OpenProgress, TheWindowGoesBeforeTheDialogsThatFollowTheOpen) {
+  Road road;
+  road.hub->SetOpenClock(SteppingClock(0.3));
+  bool windowGone = false;
+  road.shell.onSizeDialog = [&] {
+    windowGone = road.ui->progresses().size() == 1 && road.ui->progresses()[0]->destroyed;
+  };
+  road.hub->OpenFile(road.Write("bare.tvd", Binary(6, false)));
+  ASSERT_NE(g_pmdoc, road.startup);
+  EXPECT_EQ(road.shell.sizeDialogs, 1);
+  EXPECT_TRUE(windowGone);
 }
 
 TEST(SizeSetModel, LinkedFieldsKeepWhatWasTyped) {

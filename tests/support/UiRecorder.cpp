@@ -36,6 +36,7 @@ class RecordingProgress final : public IProgressWindow {
     if (!p_->cancelDisabled && p_->cancelAfterPumps >= 0 && p_->pumps >= p_->cancelAfterPumps) p_->cancelled = true;
   }
   bool IsCancelled() const override { return p_->cancelled; }
+  void DisableCancel() override { p_->cancelDisabled = true; }
 
  private:
   std::shared_ptr<UiRecorder::Progress> p_;

@@ -22,7 +22,7 @@ class UiRecorder : public UiServices {
   // What one progress window was told. Shared with the window, so it outlives it.
   struct Progress {
     std::wstring title;
-    bool cancelDisabled = false;
+    bool cancelDisabled = false;      // made without Cancel, or told so later (DisableCancel)
     bool modal = false;
     bool destroyed = false;
     int lower = 0, upper = 100, step = 1;
