@@ -12,16 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <png.h>
-#include <sys/resource.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "core/PMdoc.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMmodel.h"
@@ -38,47 +35,22 @@ namespace {
 
 const std::filesystem::path& Folder() {
   static TempFolder temp("bench_import_textures");
-  static const std::filesystem::path kept = [] {
-    const char* dir = std::getenv("TV_BENCH_TEXTURE_DIR");
-    if (!dir || !*dir) return temp.path();
-    std::filesystem::create_directories(dir);
-    return std::filesystem::path(dir);
-  }();
+  static const std::filesystem::path kept = BenchFilesFolder(temp, "TV_BENCH_TEXTURE_DIR");
   return kept;
-}
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // A side x side 8-bit RGB picture, its own for each `seed`: colour ramps with a little noise, as a
 // painted texture compresses.
 void WritePicture(const std::filesystem::path& p, int side, std::uint32_t seed) {
-  FILE* f = std::fopen(p.c_str(), "wb");
-  if (!f) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(3 * static_cast<std::size_t>(side));
   std::uint32_t state = seed * 2654435761u + 1;
-  for (int y = 0; y < side; ++y) {
+  WriteRgbPng(p, side, side, [&](int y, unsigned char* row) {
     for (int x = 0; x < side; ++x) {
       state = state * 1664525u + 1013904223u;
-      row[3 * x] = static_cast<png_byte>((x + y + seed) / 8 + (state >> 30));
-      row[3 * x + 1] = static_cast<png_byte>(x / 4 + seed);
-      row[3 * x + 2] = static_cast<png_byte>(y / 4 + (state >> 31));
+      row[3 * x] = static_cast<unsigned char>((x + y + seed) / 8 + (state >> 30));
+      row[3 * x + 1] = static_cast<unsigned char>(x / 4 + seed);
+      row[3 * x + 2] = static_cast<unsigned char>(y / 4 + (state >> 31));
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
+  });
 }
 
 // A strip of `materials` textured squares, each square's material naming a picture of its own.

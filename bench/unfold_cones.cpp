@@ -8,10 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <memory>
 
+#include "BenchFiles.h"
 #include "core/PMdoc.h"
 #include "core/pattern/TKsheet.h"
 #include "core/unfold/CUnfolder.h"
@@ -27,12 +26,6 @@ std::unique_ptr<PMdoc> MakeConesDocument(int cones, int triangles) {
   tvtest::FinishModel(*doc->model);
   doc->patternScale = 1.0;
   return doc;
-}
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // args: cones, triangles per cone. "parts" is the part count of the last unfold (one per cone).
