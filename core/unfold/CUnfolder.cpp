@@ -598,7 +598,7 @@ void CUnfolder::FindFanCorners() {
     for (const PMhalfedge* c : f->corners)
       if (c->vertex) ++c->vertex->index;
   for (std::size_t i = 0; i < flattened_.size(); ++i) {
-    int most = static_cast<int>(kFanValence) - 1;
+    int most = kFanValence - 1;
     const auto& corners = flattened_[i]->corners;
     for (std::size_t k = 0; k < corners.size(); ++k) {
       const PMvertex* v = corners[k]->vertex;
@@ -986,9 +986,10 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   // 2. A face lying on a face of the other part: interior points of the mover's faces in the
   // stay part's faces, then interior points of the stay part's faces near the mover in the
   // mover's faces.
-  // The fans whose spokes' boxes (widened as FaceEntry::MayHold widens them) may hold p.
+  // The fans whose spokes' boxes, widened as FaceEntry::MayHold widens them, may hold p (a
+  // spoke's widening is at most twice that of the fan's box).
   auto fanMayHold = [](const PartFan& fan, const Point2& p) {
-    const double slack = 1e-9 * (std::fabs(fan.x0()) + std::fabs(fan.x1())) + 1e-300;
+    const double slack = 2e-9 * (std::fabs(fan.x0()) + std::fabs(fan.x1())) + 1e-300;
     return p.y >= fan.y0() && p.y <= fan.y1() && p.x >= fan.x0() - slack && p.x <= fan.x1() + slack;
   };
   auto stayFaceHit = [&](const Point2& p) {
