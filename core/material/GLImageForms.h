@@ -7,10 +7,13 @@
 // OpenGL is never copied at all.
 //
 // The forms of one picture may be shared by every material that shows it (TextureLoadScope.h);
-// like the picture, they are never changed, only replaced.
+// like the picture, they are never changed, only replaced. Each form is made once even when
+// several threads ask for it at the same time: all of them get that one.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/material/RGBImage.h"
@@ -28,8 +31,8 @@ class GLImageForms {
   const SharedRGBImage& Image() const;
   // The GL image's pixels with the first and third byte of every pixel exchanged; never null.
   const SharedBytes& PixelCopy() const;
-  bool ImageMade() const { return imageMade_; }
-  bool PixelCopyMade() const { return copyMade_; }
+  bool ImageMade() const { return imageMade_.load(std::memory_order_acquire); }
+  bool PixelCopyMade() const { return copyMade_.load(std::memory_order_acquire); }
   int limit() const { return limit_; }
   const SharedRGBImage& source() const { return source_; }
 
@@ -38,8 +41,8 @@ class GLImageForms {
   int limit_;
   mutable SharedRGBImage image_;
   mutable SharedBytes copy_;
-  mutable bool imageMade_ = false;
-  mutable bool copyMade_ = false;
+  mutable std::once_flag imageOnce_, copyOnce_;
+  mutable std::atomic<bool> imageMade_{false}, copyMade_{false};
 };
 
 using SharedGLForms = std::shared_ptr<const GLImageForms>;

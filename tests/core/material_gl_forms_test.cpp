@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,35 @@ TEST_F(MaterialGLFormsTest, MaterialsOfOnePictureShareFormsMadeOnce) {
   c.LoadTextureFile(path);
   EXPECT_EQ(c.glImage->width, 256);
   EXPECT_EQ(a.glImage->width, 512);
+}
+
+// Forms read by several threads at once (materials sharing one picture, drawn by whoever draws
+// first) are made once: every reader gets the same image and the same copy.
+TEST_F(MaterialGLFormsTest, ReadersAtOnceGetTheOneFormMade) {
+  for (const int side : {256, 300}) {  // the picture itself, a resampled square
+    SCOPED_TRACE(side);
+    const SharedGLForms forms = MakeGLForms(SharedRGBImage(new RGBImage(tvtest::PatternPicture(side, side))), 1024);
+    constexpr int kReaders = 8;
+    std::vector<const RGBImage*> images(kReaders);
+    std::vector<const std::vector<unsigned char>*> copies(kReaders);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+      readers.emplace_back([&, i] {
+        // Half ask for the copy first, which makes the image on the way.
+        if (i % 2) copies[i] = forms->PixelCopy().get();
+        images[i] = forms->Image().get();
+        copies[i] = forms->PixelCopy().get();
+      });
+    for (std::thread& t : readers) t.join();
+    EXPECT_TRUE(forms->ImageMade());
+    EXPECT_TRUE(forms->PixelCopyMade());
+    for (int i = 0; i < kReaders; ++i) {
+      EXPECT_EQ(images[i], forms->Image().get());
+      EXPECT_EQ(copies[i], forms->PixelCopy().get());
+    }
+    EXPECT_EQ(forms->Image().get() == forms->source().get(), side == 256);
+    EXPECT_EQ(*forms->PixelCopy(), Swapped(forms->Image()->pixels));
+  }
 }
 
 }  // namespace
