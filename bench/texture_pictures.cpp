@@ -16,10 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <png.h>
-#include <sys/resource.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "core/PMdoc.h"
 #include "core/material/PMmaterial.h"
 #include "core/material/TextureLoadScope.h"
@@ -41,19 +38,8 @@ namespace {
 
 const std::filesystem::path& Folder() {
   static TempFolder temp("bench_texture_pictures");
-  static const std::filesystem::path kept = [] {
-    const char* dir = std::getenv("TV_BENCH_PICTURE_DIR");
-    if (!dir || !*dir) return temp.path();
-    std::filesystem::create_directories(dir);
-    return std::filesystem::path(dir);
-  }();
+  static const std::filesystem::path kept = BenchFilesFolder(temp, "TV_BENCH_PICTURE_DIR");
   return kept;
-}
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void WriteOnce(const std::filesystem::path& p, const std::function<std::string()>& bytes) {
@@ -133,28 +119,15 @@ BENCHMARK(BM_HostilePicture)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->I
 std::filesystem::path Sheet(int side) {
   const std::filesystem::path p = Folder() / ("sheet-" + std::to_string(side) + ".png");
   if (!std::filesystem::exists(p)) {
-    FILE* f = std::fopen(p.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(3 * side);
     std::uint32_t state = 12345;
-    for (int y = 0; y < side; ++y) {
+    WriteRgbPng(p, side, side, [&](int y, unsigned char* row) {
       for (int x = 0; x < side; ++x) {
         state = state * 1664525u + 1013904223u;
-        row[3 * x] = static_cast<png_byte>((x + y) / 32 + (state >> 29));
-        row[3 * x + 1] = static_cast<png_byte>(x / 16 + (state >> 28));
-        row[3 * x + 2] = static_cast<png_byte>(y / 16 + (state >> 27));
+        row[3 * x] = static_cast<unsigned char>((x + y) / 32 + (state >> 29));
+        row[3 * x + 1] = static_cast<unsigned char>(x / 16 + (state >> 28));
+        row[3 * x + 2] = static_cast<unsigned char>(y / 16 + (state >> 27));
       }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    });
   }
   return p;
 }

@@ -25,12 +25,13 @@ void SetMaxTextureSize(int driverMaximum) {
 
 namespace {
 
-// Pictures of hundreds of megabytes are held in huge pages where the system gives them to a
-// program that asks: touching that much memory 4 KB at a time costs more than decoding it.
+// Pictures are held in huge pages where the system gives them to a program that asks (the
+// whole 2 MB pages inside the buffer): touching the memory 4 KB at a time costs more than
+// decoding it, for one picture of hundreds of megabytes as for hundreds of pictures of a few.
 void AskForHugePages(void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  if (bytes < 16 * kHugePage) return;
+  if (bytes < kHugePage) return;
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
@@ -216,36 +217,14 @@ void PMmaterial::ResampleImage(const RGBImage& source, RGBImage& target, int sid
 
 int GLImageLimit() { return std::clamp(g_maxTextureSize, 1, kMaxTextureSizeCap); }
 
-void MakeGLForms(const RGBImage& source, int limit, SharedRGBImage& glImage, SharedBytes& pixelCopy) {
-  auto gl = std::make_unique<RGBImage>();
-  const int w = source.width, h = source.height;
-  const int bigW = NextPowerOfTwo(w), bigH = NextPowerOfTwo(h);
-  if (w == bigW && h == bigH && w <= limit && h <= limit && source.IsConsistent()) {
-    gl->width = w;
-    gl->height = h;
-    try {
-      gl->pixels = source.pixels;
-    } catch (const std::bad_alloc&) {
-      *gl = RGBImage();
-    }
-  } else {
-    PMmaterial::ResampleImage(source, *gl, std::min(limit, std::max(bigW, bigH)));
-  }
-  std::vector<unsigned char> copy;
-  try {
-    copy = gl->pixels;
-  } catch (const std::bad_alloc&) {
-    copy.clear();
-  }
-  for (std::size_t i = 0; i + 2 < copy.size(); i += 3) std::swap(copy[i], copy[i + 2]);
-  glImage = SharedRGBImage(gl.release());
-  pixelCopy = SharedBytes(std::move(copy));
-}
+SharedGLForms MakeGLForms(const SharedRGBImage& source, int limit) { return std::make_shared<const GLImageForms>(source, limit); }
 
 void PMmaterial::PrepareGLImage() {
   if (!sourceImage) return;
   // New forms, never the old ones rewritten: other materials may share them.
-  MakeGLForms(*sourceImage, GLImageLimit(), glImage, pixelCopy);
+  const SharedGLForms forms = MakeGLForms(sourceImage, GLImageLimit());
+  glImage.SetForms(forms);
+  pixelCopy.SetForms(forms);
 }
 
 void HalveRGBImage(const RGBImage& source, RGBImage& target) {

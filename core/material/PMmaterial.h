@@ -2,13 +2,15 @@
 // The one material record: fixed-function lighting colours, a base colour and, optionally, a
 // texture image in several forms (the source as loaded, the power-of-two GL image, its
 // blue-green-red pixel copy, mipmap levels for the bitmap renderer) plus the OpenGL texture made
-// from the GL image. The data and image code (PMmaterial.cpp) links without OpenGL; the texture
-// code lives in PMmaterialGL.cpp.
+// from the GL image. The GL image and the pixel copy are made when first read (GLImageForms.h):
+// the GL image is the source itself when that fits OpenGL. The data and image code
+// (PMmaterial.cpp) links without OpenGL; the texture code lives in PMmaterialGL.cpp.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/material/GLImageForms.h"
 #include "core/material/RGBImage.h"
 
 // The largest side in pixels of an image handed to OpenGL. 1024 until the 3D view's OpenGL
@@ -68,7 +70,8 @@ class PMmaterial {
   // Reads a TGA file and, on success, makes it the source image (reduced like any picture
   // beyond the pixels kept).
   void LoadTga(const std::wstring& path);
-  // Rebuilds the GL image and the pixel copy from the source image. Requires a source image.
+  // Gives the GL image and the pixel copy anew from the source image, for the texture size of
+  // now; they are made when first read. Requires a source image.
   void PrepareGLImage();
   // The source resampled (nearest neighbour) to a side x side square in target; the target's
   // old buffer is replaced.
@@ -105,14 +108,14 @@ class PMmaterial {
   // The image forms a picture file gives may be shared by the materials that name that file
   // (TextureLoadScope.h); they are never changed, only replaced.
   SharedRGBImage sourceImage;              // the image as loaded or decoded
-  SharedRGBImage glImage;                  // power-of-two sides, none above g_maxTextureSize
+  GLImageField glImage;                    // power-of-two sides, none above g_maxTextureSize
   RGBImage* mipmaps[kMipmapLevels] = {};   // owned: levels 0 to 7, built by BuildMipmaps
   std::wstring name;
   std::wstring texturePath;                // the file LoadTextureFile decoded (not TGA files)
   float baseColor[3] = {1.0f, 1.0f, 1.0f}; // drawn without texture and by Apply
   int textureId = -1;                      // OpenGL texture name, -1 = none
   int mipmappedTextureId = -1;             // set only by CreateMipmappedTexture
-  SharedBytes pixelCopy;                   // GL image in blue-green-red order; null = none
+  PixelCopyField pixelCopy;                // GL image in blue-green-red order; null = none
   // The EGL display, context and draw/read surfaces current when the texture was made;
   // meaningful only while textureId is not -1.
   void* textureDisplay = nullptr;
@@ -124,10 +127,10 @@ class PMmaterial {
 
 // The largest GL image side now: g_maxTextureSize within [1, kMaxTextureSizeCap].
 int GLImageLimit();
-// The GL image of `source` for the largest side `limit` (an exact copy when both sides are
+// The GL image of `source` for the largest side `limit` (the source itself when both sides are
 // powers of two within it, else the source stretched to a square) and its blue-green-red copy,
-// both new.
-void MakeGLForms(const RGBImage& source, int limit, SharedRGBImage& glImage, SharedBytes& pixelCopy);
+// each made when first asked for.
+SharedGLForms MakeGLForms(const SharedRGBImage& source, int limit);
 
 // 1, doubled while below n, at most 30 times: 0 and 1 give 1, 3 gives 4, above 2^30 gives 2^30.
 int NextPowerOfTwo(int n);

@@ -125,20 +125,19 @@ struct TexturePictureLoader {
     return PictureOf(DecodePictureFile(file, kind, options), kind == PictureKind::Tga, scope);
   }
 
-  // The GL forms of the current texture size, made once per entry and size.
+  // The GL forms of the current texture size, one per entry and size: the materials that name
+  // one file share what is made of it when drawn.
   static void AddGLForms(TexturePicture& picture, TextureLoadScope::Entry* entry) {
     if (!picture.source) return;
     const int limit = GLImageLimit();
     if (entry && entry->glLimit == limit) {
-      picture.glImage = entry->picture.glImage;
-      picture.pixelCopy = entry->picture.pixelCopy;
+      picture.forms = entry->picture.forms;
       return;
     }
-    MakeGLForms(*picture.source, limit, picture.glImage, picture.pixelCopy);
+    picture.forms = MakeGLForms(picture.source, limit);
     if (entry) {
       entry->glLimit = limit;
-      entry->picture.glImage = picture.glImage;
-      entry->picture.pixelCopy = picture.pixelCopy;
+      entry->picture.forms = picture.forms;
     }
   }
 
@@ -288,8 +287,8 @@ void GiveTexturePicture(PMmaterial& material, const TexturePicture& picture, con
     // A TGA file: an image without path, as SetImage gives.
     if (picture.outcome != TexturePictureOutcome::Image) return;
     material.sourceImage = picture.source;
-    material.glImage = picture.glImage;
-    material.pixelCopy = picture.pixelCopy;
+    material.glImage.SetForms(picture.forms);
+    material.pixelCopy.SetForms(picture.forms);
     return;
   }
   switch (picture.outcome) {
@@ -303,8 +302,8 @@ void GiveTexturePicture(PMmaterial& material, const TexturePicture& picture, con
     case TexturePictureOutcome::Image:
       material.texturePath = path;
       material.sourceImage = picture.source;
-      material.glImage = picture.glImage;
-      material.pixelCopy = picture.pixelCopy;
+      material.glImage.SetForms(picture.forms);
+      material.pixelCopy.SetForms(picture.forms);
       return;
   }
 }

@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/material/GLImageForms.h"
 #include "core/material/ImageDecode.h"
 #include "core/material/RGBImage.h"
 
@@ -100,15 +101,14 @@ enum class TexturePictureOutcome {
   NoBitmap,       // too large to decode at all ("Error: Gdiplus Bitmap from file" was shown)
   NoPixelMemory,  // its pixels could not be had (the message was shown): path only
   Undecodable,    // not decodable, or refused by the approval: an empty source image and the path
-  Image,          // source image, GL image and pixel copy
+  Image,          // source image, with the forms of its GL image and pixel copy
 };
 
 struct TexturePicture {
   TexturePictureOutcome outcome = TexturePictureOutcome::NoImage;
   bool keepsPath = true;  // false for TGA files, whose path a material does not keep
   SharedRGBImage source;
-  SharedRGBImage glImage;
-  SharedBytes pixelCopy;
+  SharedGLForms forms;  // its GL image and pixel copy, made when first read
 };
 
 // Loads the picture file `path` for a material (as a TGA file when `tga`, else as its first

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cwchar>
 #include <limits>
+#include <memory>
+#include <numbers>
 #include <string>
 #include <tuple>
 
@@ -26,6 +28,7 @@
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
+#include "core/unfold/FanIndex.h"
 #include "core/unfold/PartLayout.h"
 #include "platform/UiServices.h"
 
@@ -33,6 +36,7 @@ namespace {
 
 std::chrono::milliseconds g_pumpInterval{50};
 bool g_indexLargeFaces = true;
+CUnfolder::OverlapIndex g_overlapIndex = CUnfolder::OverlapIndex::GridAndFans;
 
 // Parts up to this many faces are searched face by face; larger ones through their grid.
 constexpr std::size_t kGridMinFaces = 8;
@@ -133,6 +137,13 @@ class FlatCells {
     return slot.list;
   }
   std::size_t size() const { return used_; }  // the occupied cells
+  // Calls f on the list of every occupied cell until it returns true; tells whether it did.
+  template <class F>
+  bool AnyList(F&& f) {
+    for (Slot& slot : slots_)
+      if (slot.used && f(slot.list)) return true;
+    return false;
+  }
 
  private:
   struct Slot {
@@ -161,13 +172,26 @@ class FlatCells {
 };
 }  // namespace
 
+namespace {
+
+// A vertex met by at least this many faces of a run is the centre of a fan (FanIndex.h): the
+// faces round it are found by their directions from it, not through the grid.
+constexpr int kFanValence = 16;
+// At most this many fans per part; faces round further centres go to the grid.
+constexpr std::size_t kMaxFansPerPart = 16;
+
+using PartFan = FanIndex<FaceEntry, SegEntry>;
+
+}  // namespace
+
 // The outline segments and faces of one part in its own frame, indexed on a uniform grid once
-// the part has grown past a few faces. Entries of corners that have become folds are skipped
-// when read.
+// the part has grown past a few faces, and the part's fans. Entries of corners that have become
+// folds are skipped when read.
 struct CUnfolder::PartGrid {
   struct Cells {
     FlatCells<SegEntry> segs;
     FlatCells<FaceEntry> faces;
+    std::vector<std::unique_ptr<PartFan>> fans;
   };
   // The part's record, or null while the unfolding makes the records of the grown parts only
   // once the joins are done.
@@ -233,6 +257,8 @@ long long CellSpan(long long x0, long long x1, long long y0, long long y1) {
 void CUnfolder::SetPumpInterval(std::chrono::milliseconds interval) { g_pumpInterval = interval; }
 
 void CUnfolder::SetLargeFaceIndexing(bool on) { g_indexLargeFaces = on; }
+
+void CUnfolder::SetOverlapIndex(OverlapIndex index) { g_overlapIndex = index; }
 
 CUnfolder::CUnfolder() : sheet_(new TKsheet()) {}
 
@@ -561,6 +587,29 @@ void CUnfolder::GroupEqualSidesOfLargeFaces() {
   }
 }
 
+void CUnfolder::FindFanCorners() {
+  fanCorner_.assign(flattened_.size(), kNoCorner);
+  if (g_overlapIndex != OverlapIndex::GridAndFans) return;
+  // The faces of the run meeting at each vertex, counted in the vertices' working numbers.
+  for (const PMface* f : flattened_)
+    for (const PMhalfedge* c : f->corners)
+      if (c->vertex) c->vertex->index = 0;
+  for (const PMface* f : flattened_)
+    for (const PMhalfedge* c : f->corners)
+      if (c->vertex) ++c->vertex->index;
+  for (std::size_t i = 0; i < flattened_.size(); ++i) {
+    int most = kFanValence - 1;
+    const auto& corners = flattened_[i]->corners;
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const PMvertex* v = corners[k]->vertex;
+      if (v && v->index > most) {
+        most = v->index;
+        fanCorner_[i] = firstCorner_[i] + static_cast<std::uint32_t>(k);
+      }
+    }
+  }
+}
+
 void CUnfolder::GroupEqualSides(std::uint32_t first, std::uint32_t end) {
   struct Side {
     double sx, sy, tx, ty;
@@ -643,6 +692,7 @@ void CUnfolder::Begin(PMmodel* model) {
   sideTested_.clear();
   groupedSides_ = false;
   overlapStamp_ = 0;
+  fanCorner_.clear();
   firstCorner_.assign(1, 0);
   faceVisit_.clear();
   visitStamp_ = 0;
@@ -875,10 +925,7 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
       ++stamp_;
       // Segments away from this one are passed over by the ends they were entered with; entries
       // of corners that have become folds stay folds: they leave the cell when they are met.
-      auto scan = [&](std::uint64_t key) {
-        std::vector<SegEntry>* cell = stay.cells->segs.Find(key);
-        if (!cell) return false;
-        std::vector<SegEntry>& list = *cell;
+      auto scanList = [&](std::vector<SegEntry>& list) {
         std::size_t kept = 0;
         bool hit = false;
         for (SegEntry& entry : list) {
@@ -899,10 +946,18 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
         list.resize(kept);
         return hit;
       };
+      auto scan = [&](std::uint64_t key) {
+        std::vector<SegEntry>* cell = stay.cells->segs.Find(key);
+        return cell && scanList(*cell);
+      };
       if (scan(kOversizeKey)) return true;
       for (long long ix = x0; ix <= x1; ++ix)
         for (long long iy = y0; iy <= y1; ++iy)
           if (scan(CellKey(ix, iy))) return true;
+      for (const auto& fan : stay.cells->fans)
+        if (fan->x0() <= bx1 && bx0 <= fan->x1() && fan->y0() <= by1 && by0 <= fan->y1() &&
+            fan->AnySideNear(p, q, scanList))
+          return true;
       return false;
     }
     ++stamp_;
@@ -931,6 +986,12 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
   // 2. A face lying on a face of the other part: interior points of the mover's faces in the
   // stay part's faces, then interior points of the stay part's faces near the mover in the
   // mover's faces.
+  // The fans whose spokes' boxes, widened as FaceEntry::MayHold widens them, may hold p (a
+  // spoke's widening is at most twice that of the fan's box).
+  auto fanMayHold = [](const PartFan& fan, const Point2& p) {
+    const double slack = 2e-9 * (std::fabs(fan.x0()) + std::fabs(fan.x1())) + 1e-300;
+    return p.y >= fan.y0() && p.y <= fan.y1() && p.x >= fan.x0() - slack && p.x <= fan.x1() + slack;
+  };
   auto stayFaceHit = [&](const Point2& p) {
     if (p.x < stay.box.x0 || p.x > stay.box.x1 || p.y < stay.box.y0 || p.y > stay.box.y1) return false;
     if (stay.cells) {
@@ -940,6 +1001,10 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
         for (const FaceEntry& g : *cell)
           if (g.MayHold(p) && inFace(place_, g.face, p)) return true;
       }
+      for (const auto& fan : stay.cells->fans)
+        if (fanMayHold(*fan, p) &&
+            fan->AnySpokeAt(p, [&](const FaceEntry& g) { return g.MayHold(p) && inFace(place_, g.face, p); }))
+          return true;
       return false;
     }
     return stayFaces([&](std::uint32_t g) { return inFace(place_, g, p); });
@@ -1013,6 +1078,10 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
         for (const FaceEntry& g : *cell)
           if (g.MayHold(q) && inFace(place_, g.face, q)) return true;
       }
+      for (const auto& fan : moverGrid.cells->fans)
+        if (fanMayHold(*fan, q) &&
+            fan->AnySpokeAt(q, [&](const FaceEntry& g) { return g.MayHold(q) && inFace(place_, g.face, q); }))
+          return true;
       return false;
     }
     return moverFaces([&](std::uint32_t g) { return inFace(moved_, g, p); });
@@ -1025,24 +1094,44 @@ bool CUnfolder::Overlaps(std::uint32_t ia, std::uint32_t ib, std::uint32_t hinge
     const long long x0 = CellOf(mb.x0, cellSize_), x1 = CellOf(mb.x1, cellSize_);
     const long long y0 = CellOf(mb.y0, cellSize_), y1 = CellOf(mb.y1, cellSize_);
     const double span = static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1);
-    if (span < static_cast<double>(stay.cells->faces.size())) {
+    const bool fans = !stay.cells->fans.empty();
+    if (span < static_cast<double>(stay.cells->faces.size()) || fans) {
       ++stamp_;
       // A sample outside the moved mover's box lies in none of its faces: such entries are
       // passed over without visiting their face.
-      auto scan = [&](std::uint64_t key) {
-        const std::vector<FaceEntry>* cell = stay.cells->faces.Find(key);
-        if (!cell) return false;
-        for (const FaceEntry& g : *cell) {
-          if (!g.valid) continue;
-          const Point2& p = g.interior;
-          if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) continue;
-          unsigned& st = t_faceStamp[g.face];
-          if (st == stamp_) continue;
-          st = stamp_;
-          if (moverFaceHit(p)) return true;
-        }
+      auto test = [&](const FaceEntry& g) {
+        if (!g.valid) return false;
+        const Point2& p = g.interior;
+        if (p.x < mb.x0 || p.x > mb.x1 || p.y < mb.y0 || p.y > mb.y1) return false;
+        unsigned& st = t_faceStamp[g.face];
+        if (st == stamp_) return false;
+        st = stamp_;
+        return moverFaceHit(p);
+      };
+      auto scanList = [&](const std::vector<FaceEntry>& list) {
+        for (const FaceEntry& g : list)
+          if (test(g)) return true;
         return false;
       };
+      auto scan = [&](std::uint64_t key) {
+        const std::vector<FaceEntry>* cell = stay.cells->faces.Find(key);
+        return cell && scanList(*cell);
+      };
+      // The mover's faces, each with its corners' places in the stay part's frame.
+      auto moverPolygons = [&](auto&& visit) {
+        return moverFaces([&](std::uint32_t f) {
+          const auto [first, end] = cornersOf(f);
+          return visit(moved_.data() + first, std::size_t{end - first});
+        });
+      };
+      for (const auto& fan : stay.cells->fans)
+        if (fan->x0() <= mb.x1 && mb.x0 <= fan->x1() && fan->y0() <= mb.y1 && mb.y0 <= fan->y1() &&
+            fan->AnySampleIn(moverPolygons, moverGrid.faceCount, test))
+          return true;
+      if (span >= static_cast<double>(stay.cells->faces.size())) {
+        // Fewer faces' cells than the mover's box covers: every cell, once.
+        return stay.cells->faces.AnyList(scanList);
+      }
       if (scan(kOversizeKey)) return true;
       for (long long ix = x0; ix <= x1; ++ix)
         for (long long iy = y0; iy <= y1; ++iy)
@@ -1071,34 +1160,64 @@ void CUnfolder::IndexFace(PartGrid& grid, std::uint32_t face) {
   const std::uint32_t first = firstCorner_[face], end = firstCorner_[face + 1];
   const bool grouped = groupedSides_ && end - first >= kIndexedFaceCorners;
   Box fb;
-  for (std::uint32_t o = first; o < end; ++o) {
-    const Point2& s = place_[o];
-    fb.Add(s);
-    const std::uint32_t out = grouped ? EnteredCornerOfSide(o) : (cornerFold_[o] ? kNoCorner : o);
-    if (out == kNoCorner) continue;
-    const Point2& t = place_[nextCorner_[o]];
-    Box sb;
-    sb.Add(s);
-    sb.Add(t);
-    const SegEntry entry{out, s, t};
-    const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
-    const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
-    if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
-      segs[kOversizeKey].push_back(entry);
-      continue;
-    }
-    for (long long ix = x0; ix <= x1; ++ix)
-      for (long long iy = y0; iy <= y1; ++iy) segs[CellKey(ix, iy)].push_back(entry);
-  }
-  const InteriorPoint& ip = t_interior[face];
   // A face with a corner that is not a finite point is never passed over.
   bool finite = true;
-  for (std::uint32_t o = first; o < end; ++o) finite = finite && std::isfinite(place_[o].x) && std::isfinite(place_[o].y);
+  for (std::uint32_t o = first; o < end; ++o) {
+    fb.Add(place_[o]);
+    finite = finite && std::isfinite(place_[o].x) && std::isfinite(place_[o].y);
+  }
+  const InteriorPoint& ip = t_interior[face];
   const double inf = std::numeric_limits<double>::infinity();
   const FaceEntry entry{face,     ip.valid ? InteriorAt(place_.data() + first, ip) : Point2{},
                         ip.valid, finite ? fb.x0 : -inf,
                         finite ? fb.y0 : -inf, finite ? fb.x1 : inf,
                         finite ? fb.y1 : inf};
+  // A face round a fan corner becomes a spoke of the part's fan there (made when the first such
+  // face comes) when its shape allows.
+  PartFan* fan = nullptr;
+  const std::uint32_t hub = face < fanCorner_.size() ? fanCorner_[face] : kNoCorner;
+  if (hub != kNoCorner && end - first < kIndexedFaceCorners && ip.valid) {
+    const Point2& c = place_[hub];
+    auto& fans = grid.cells->fans;
+    for (auto& f : fans)
+      if (std::hypot(f->centre().x - c.x, f->centre().y - c.y) <= f->tol()) {
+        fan = f.get();
+        break;
+      }
+    if (fan) {
+      if (!fan->AddSpoke(entry, place_.data() + first, end - first, entry.interior)) fan = nullptr;
+    } else if (fans.size() < kMaxFansPerPart) {
+      const double reach = PartFan::Reach(c, place_.data() + first, end - first);
+      if (reach > 0.0 && std::isfinite(reach)) {
+        auto made = std::make_unique<PartFan>(c, reach);
+        if (made->AddSpoke(entry, place_.data() + first, end - first, entry.interior)) {
+          fan = made.get();
+          fans.push_back(std::move(made));
+        }
+      }
+    }
+  }
+  for (std::uint32_t o = first; o < end; ++o) {
+    const std::uint32_t out = grouped ? EnteredCornerOfSide(o) : (cornerFold_[o] ? kNoCorner : o);
+    if (out == kNoCorner) continue;
+    const Point2& s = place_[o];
+    const Point2& t = place_[nextCorner_[o]];
+    const SegEntry side{out, s, t};
+    // A spoke's side that keeps away from the fan's centre goes by its directions.
+    if (fan && fan->AddSide(side, s, t)) continue;
+    Box sb;
+    sb.Add(s);
+    sb.Add(t);
+    const long long x0 = CellOf(sb.x0, cell), x1 = CellOf(sb.x1, cell);
+    const long long y0 = CellOf(sb.y0, cell), y1 = CellOf(sb.y1, cell);
+    if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
+      segs[kOversizeKey].push_back(side);
+      continue;
+    }
+    for (long long ix = x0; ix <= x1; ++ix)
+      for (long long iy = y0; iy <= y1; ++iy) segs[CellKey(ix, iy)].push_back(side);
+  }
+  if (fan) return;
   const long long x0 = CellOf(fb.x0, cell), x1 = CellOf(fb.x1, cell);
   const long long y0 = CellOf(fb.y0, cell), y1 = CellOf(fb.y1, cell);
   if (CellSpan(x0, x1, y0, y1) > kMaxCellsPerEntry) {
@@ -1182,7 +1301,7 @@ void CUnfolder::Join(PMhalfedge* h, const EdgeSides& hinge, std::uint32_t ia, st
     // stay part's when the mover is A.
     std::uint32_t i = moverFirst;
     for (std::size_t k = 0; k < moverCount; ++k, i = nextFace_[i]) IndexFace(stay, i);
-  } else if (count > kGridMinFaces) {
+  } else if (count > kGridMinFaces && g_overlapIndex != OverlapIndex::Plain) {
     stay.cells = std::make_unique<PartGrid::Cells>();
     AnyIndexOfChain(nextFace_, chainFirst, [&](std::uint32_t f) {
       IndexFace(stay, f);
@@ -1368,6 +1487,7 @@ void CUnfolder::JoinAlongEdges(const std::vector<PMedge*>& edges) {
   pumpedOnce_ = false;
   deferFaceOrder_ = true;
   GroupEqualSidesOfLargeFaces();
+  FindFanCorners();
   // The edges come in priority order, which is no order in memory. Their faces and corners
   // are looked up in one pass first, whose loads overlap; the joining loop then reads them in
   // order and asks for each edge's record and parts a few edges ahead.

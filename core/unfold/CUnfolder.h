@@ -84,6 +84,13 @@ class CUnfolder {
   // Whether faces of many corners get their indexes (equal sides read once, point tests through
   // a PolygonLocator); on by default. The pattern is the same either way: tests compare.
   static void SetLargeFaceIndexing(bool on);
+  // How the overlap tests of the joins find what lies near a part: by reading every face of it
+  // (Plain), through a uniform grid of each part grown past a few faces (Grid), or through the
+  // grid and, for the faces round a vertex that many faces meet at, an index of the directions
+  // in which they lie from it (GridAndFans, the default: a fan of thin triangles crowds every
+  // grid cell near its centre). The pattern is the same in every way: tests compare.
+  enum class OverlapIndex { Plain, Grid, GridAndFans };
+  static void SetOverlapIndex(OverlapIndex index);
 
  private:
   struct PartGrid;
@@ -152,7 +159,7 @@ class CUnfolder {
   // The corner whose entry stands for the side of `o` in a grid: for the first corner of its
   // group the first that is not a fold; none for the group's other corners.
   std::uint32_t EnteredCornerOfSide(std::uint32_t o) const;
-  // Enters a face of the part into the part's grid.
+  // Enters a face of the part into the part's grid, or into one of its fans.
   void IndexFace(PartGrid& grid, std::uint32_t face);
   // The corners take their places (pos2d, moved) from the packed arrays of the run.
   void WriteBackPlaces();
@@ -218,6 +225,10 @@ class CUnfolder {
   bool groupedSides_ = false;
   unsigned overlapStamp_ = 0;
   WorkArray<std::uint32_t> foldFace_;
+  // By face working index: the working number of its corner at a vertex that many faces meet
+  // at (the centre of a fan), or none; set when the joins begin.
+  WorkArray<std::uint32_t> fanCorner_;
+  void FindFanCorners();
   // By face working index, the number of its first corner (a face's corners are numbered one
   // after the other); one more entry closes the last face.
   WorkArray<std::uint32_t> firstCorner_;

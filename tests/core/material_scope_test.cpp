@@ -106,7 +106,10 @@ TEST_F(TextureLoadScopeTest, MaterialsNamingOneFileDecodeItOnce) {
       EXPECT_EQ(m->glImage, first.glImage) << name;
       EXPECT_EQ(m->pixelCopy, first.pixelCopy) << name;
     }
-    EXPECT_EQ(first.sourceImage.holders(), 4) << name;
+    // The four materials and the GL forms they share (made from the picture when drawn, held
+    // for each material's GL image and pixel copy); the scope keeps nothing once it ends.
+    EXPECT_EQ(first.sourceImage.holders(), 5) << name;
+    EXPECT_EQ(first.glImage.forms().use_count(), 8) << name;
 
     // Outside a scope every load decodes its file: equal pixels, each material its own.
     PMmaterial a, b;

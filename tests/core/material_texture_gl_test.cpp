@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/EglTestContext.h"
@@ -50,10 +51,17 @@ TEST_F(MaterialTextureTest, TextureHoldsTheGLImage) {
     bTextureSmooth = c.smooth;
     PMmaterial m;
     m.SetImage(MakeImage(c.w, c.h));
+    // The GL image is made when the texture is: the picture itself when it fits, else the
+    // picture stretched to a power-of-two square.
+    EXPECT_FALSE(m.glImage.made());
+    RGBImage expected = *m.sourceImage;
+    if (c.w != NextPowerOfTwo(c.w) || c.h != NextPowerOfTwo(c.h))
+      PMmaterial::ResampleImage(*m.sourceImage, expected, std::max(NextPowerOfTwo(c.w), NextPowerOfTwo(c.h)));
     // A caller that left the usual 4-byte alignment must still get the packed rows right.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     m.CreateTexture();
     ASSERT_NE(m.textureId, -1);
+    EXPECT_TRUE(m.glImage.made());
     const GLuint name = static_cast<GLuint>(m.textureId);
     EXPECT_TRUE(glIsTexture(name));
     GLint alignment = 0;
@@ -72,6 +80,7 @@ TEST_F(MaterialTextureTest, TextureHoldsTheGLImage) {
     EXPECT_EQ(magFilter, c.filter);
     EXPECT_EQ(wrap, GL_REPEAT);
     EXPECT_EQ(ReadTexture(name, width, height), m.glImage->pixels) << c.w << "x" << c.h;
+    EXPECT_EQ(m.glImage->pixels, expected.pixels) << c.w << "x" << c.h;
     EXPECT_EQ(m.textureContext, primary_->context());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }

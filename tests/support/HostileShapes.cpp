@@ -134,4 +134,17 @@ PMobject* AddSeparateTriangles(PMmodel& model, int count, double side) {
   return AddMeshObject(model, v, f, L"triangles");
 }
 
+PMobject* AddShallowCone(PMmodel& model, int triangles, double radius, double height, double centreX) {
+  std::vector<Point3> v{{centreX, 0.0, height}};
+  v.reserve(static_cast<std::size_t>(triangles) + 1);
+  for (int i = 0; i < triangles; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / triangles;
+    v.push_back({centreX + radius * std::cos(a), radius * std::sin(a), 0.0});
+  }
+  std::vector<std::vector<int>> f;
+  f.reserve(static_cast<std::size_t>(triangles));
+  for (int i = 0; i < triangles; ++i) f.push_back({0, 1 + i, 1 + (i + 1) % triangles});
+  return AddMeshObject(model, v, f, L"cone");
+}
+
 }  // namespace tvtest

@@ -53,4 +53,11 @@ PMobject* AddRoundFaceWithFan(PMmodel& model, int corners, int triangles);
 // "triangles".
 PMobject* AddSeparateTriangles(PMmodel& model, int count, double side);
 
+// An open cone of `triangles` thin triangles round one apex: the apex `height` above the centre
+// of a rim of `triangles` corners on a circle of `radius` in z = 0, each triangle apex, rim i,
+// rim i + 1. Shallow (height well below radius), it unfolds into one sector short of a disc.
+// `centreX` moves it along x. Named "cone".
+PMobject* AddShallowCone(PMmodel& model, int triangles, double radius = 100.0, double height = 10.0,
+                         double centreX = 0.0);
+
 }  // namespace tvtest
