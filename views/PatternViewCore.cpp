@@ -131,11 +131,34 @@ void PatternViewCore::Invalidate() {
   if (host_.invalidate) host_.invalidate();
 }
 
+void PatternViewCore::InvalidateView() {
+  if (host_.invalidateView)
+    host_.invalidateView();
+  else
+    Invalidate();
+}
+
+void PatternViewCore::NoticeMarks() {
+  if (host_.noticeMarks) host_.noticeMarks();
+}
+
+void PatternViewCore::InvalidateMarks() {
+  NoticeMarks();
+  InvalidateView();
+}
+
 void PatternViewCore::UpdateAllViews(int hint) {
   if (host_.updateAllViews)
     host_.updateAllViews(hint);
   else
     OnUpdate(hint);
+}
+
+void PatternViewCore::SelectionChanged() {
+  if (host_.selectionChanged)
+    host_.selectionChanged();
+  else
+    UpdateAllViews(kHintRedraw);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,7 +283,7 @@ void PatternViewCore::OnMouseMove(const MouseFlags& flags, int x, int y, bool ri
   if (rightAndShiftHeld) {
     if (viewport.DragZoom(x, y, lastX, lastY)) {
       UpdateProjection();
-      Invalidate();
+      InvalidateView();
     }
   } else if (flags.left || flags.right || flags.middle) {
     if (!buttonPressed) return;
@@ -269,7 +292,7 @@ void PatternViewCore::OnMouseMove(const MouseFlags& flags, int x, int y, bool ri
     if (!(routeMovesToTools && flags.left && !flags.right && !flags.middle && MoveTool(flags, x, y))) {
       viewport.Pan(x, y, lastX, lastY);
       UpdateProjection();
-      Invalidate();
+      InvalidateView();
     }
   } else if (!(routeMovesToTools && HoverTool(flags, x, y))) {
     HoverEdge(flags, x, y);
@@ -281,7 +304,7 @@ void PatternViewCore::OnMouseMove(const MouseFlags& flags, int x, int y, bool ri
 bool PatternViewCore::OnMouseWheel(int delta) {
   if (!viewport.WheelZoom(delta, bZoomWheelInvert)) return false;
   UpdateProjection();
-  Invalidate();
+  InvalidateView();
   return true;
 }
 
@@ -298,6 +321,7 @@ void PatternViewCore::OnLButtonDown(const MouseFlags& flags, int x, int y) {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
   ClearFaceHighlights(doc->sheet);
+  NoticeMarks();
   pressX = lastX = x;
   pressY = lastY = y;
   if (g_showGuides) {
@@ -365,7 +389,7 @@ void PatternViewCore::SelectPress(const MouseFlags& flags, int x, int y) {
       rubberStartY = y;
     }
   }
-  UpdateAllViews(kHintRedraw);
+  SelectionChanged();
 }
 
 void PatternViewCore::SelectRelease(const MouseFlags& flags, int x, int y) {
@@ -373,7 +397,7 @@ void PatternViewCore::SelectRelease(const MouseFlags& flags, int x, int y) {
   TKelement* t = HitTestElement(x, y, 0);
   if (t && t->selected && (flags.control || flags.shift) && t != addedByPress) {
     RemoveFromSelection(doc->selection, t, true);
-    UpdateAllViews(kHintRedraw);
+    SelectionChanged();
   }
 }
 
@@ -413,7 +437,7 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
         if (rubberBand) {
           SelectInRectangle(flags, x, y);
           rubberBand = false;
-          UpdateAllViews(kHintRedraw);
+          SelectionChanged();
         }
         break;
       case 2:
@@ -431,19 +455,19 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
           ReleaseRotateTool(flags, x, y);
         } else {
           ClearSelection(doc->selection, true);
-          UpdateAllViews(kHintRedraw);
+          SelectionChanged();
         }
         break;
       case 4:
       case 5:
         if (!doc->selection.empty()) {
           ClearSelection(doc->selection, true);
-          UpdateAllViews(kHintRedraw);
+          SelectionChanged();
         }
         break;
       case 6:
         ClearSelection(doc->selection, true);
-        Invalidate();
+        InvalidateMarks();
         break;
       default:
         break;
@@ -493,7 +517,7 @@ void PatternViewCore::ClickTextTool(const MouseFlags&, int x, int y) {
   PMdoc* doc = Doc();
   if (!doc->selection.empty()) {
     ClearSelection(doc->selection, true);
-    UpdateAllViews(kHintRedraw);
+    SelectionChanged();
   }
   TKelement* under = HitTestElement(x, y, 0);
   if (host_.editText)
@@ -792,6 +816,7 @@ void PatternViewCore::ClearSelectionState(bool clearDocumentSelection) {
   addedByPress = nullptr;
   resizeHandle = 0;
   if (doc && doc->sheet) ClearFaceHighlights(doc->sheet);
+  NoticeMarks();
   cornerHover = true;
 }
 
@@ -802,7 +827,8 @@ void PatternViewCore::HoverEdge(const MouseFlags& flags, int x, int y) {
   hoverRun.clear();
   if (e) hoverRun = CollectGlueRun(e);
   hoveredHalfedge = e;
-  Invalidate();
+  // The run is drawn over the pattern, which stays as it was.
+  InvalidateView();
 }
 
 void PatternViewCore::SelectInRectangle(const MouseFlags&, int x, int y) {
@@ -819,7 +845,7 @@ void PatternViewCore::SelectInRectangle(const MouseFlags&, int x, int y) {
   }
   if (g_patternTool == 6) Ui().Refresh(UiRefresh::PartsListSelection);
   rubberPreview.clear();
-  Invalidate();
+  InvalidateMarks();
 }
 
 void PatternViewCore::CheckFaceIn3D(const MouseFlags&, int x, int y) {
@@ -836,7 +862,7 @@ void PatternViewCore::CheckFaceIn3D(const MouseFlags&, int x, int y) {
     if (ComputeFaceCheckTurn(*doc->sheet, doc->model->center, turn) && host_.turnModelView)
       host_.turnModelView(turn.xDeg, turn.yDeg);
   }
-  UpdateAllViews(kHintRedraw);
+  SelectionChanged();
 }
 
 void PatternViewCore::SnapText(TKstring* text, bool altHeld) {
