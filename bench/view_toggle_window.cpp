@@ -8,10 +8,15 @@
 //
 // Documents (range 0): 0 the flat grid of 200,000 faces (2,528 parts on 12 x 11 A4 pages);
 // 1, 2, 3 a sphere of quads (triangles round the poles) with a texture, unfolded into parts with
-// their flaps over several pages, of about 5,000, 20,000 and 200,000 faces.
+// their flaps over several pages, of about 5,000, 20,000 and 200,000 faces; 4 the sphere of
+// 200,000 faces cut into 2,500 strips carrying about 202,000 flaps, textured (bench/
+// ScaleDocuments.h). Any other document is timed too when named, after these (5, 6, ...):
+//
+//   bench_view_toggle_window --document=a.tvd --document=b.tvd
+//   TV_BENCH_DOCUMENT_FILES=a.tvd:b.tvd bench_view_toggle_window
 //
 // Goals: at 5,000 and 20,000 faces every toggle within 0.15 s, fitted and on one page; at
-// 200,000 faces within 1 s fitted and 0.5 s on one page.
+// 200,000 faces (the sphere and the strips) within 1 s fitted and 0.5 s on one page.
 //
 // Counters: paints2d / paints3d, the paints of each view a toggle caused; first_paint_ms, the
 // time until the first paint began (the command and what it sets off before drawing);
@@ -27,7 +32,7 @@
 // have no item in this edition), on the flat grid.
 //
 // The documents are written at the first run that needs them; with TV_BENCH_DOCUMENTS naming a
-// folder they are kept there for the next process (the 200,000-face sphere takes a while to
+// folder they are kept there for the next process (the 200,000-face documents take a while to
 // unfold). Needs a display (xvfb-run).
 
 #include <benchmark/benchmark.h>
@@ -42,8 +47,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "ScaleDocuments.h"
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
@@ -159,12 +167,19 @@ bool WriteSphere(const std::filesystem::path& path, int rings, int segments) {
   return SaveWorkInfoV4(Utf8ToWide(path.string()), doc.get()) == 0;
 }
 
-constexpr int kDocumentCount = 4;
+constexpr int kDocumentCount = 5;
+// The documents named on the command line or in the environment, after the benchmark's own.
+std::vector<std::filesystem::path> g_named;
 
 // The file of document `which`, written when it does not exist yet.
 std::filesystem::path DocumentFile(int which) {
-  static const char* const names[kDocumentCount] = {"grid_200000_v1.tvd", "quad_sphere_5000_v1.tvd",
-                                                    "quad_sphere_20000_v1.tvd", "quad_sphere_200000_v1.tvd"};
+  if (which >= kDocumentCount) {
+    const std::size_t i = static_cast<std::size_t>(which - kDocumentCount);
+    return i < g_named.size() && std::filesystem::is_regular_file(g_named[i]) ? g_named[i] : std::filesystem::path();
+  }
+  if (which == 4) return scaledocs::ScaleDocumentFile(scaledocs::kStrips);
+  static const char* const names[4] = {"grid_200000_v1.tvd", "quad_sphere_5000_v1.tvd", "quad_sphere_20000_v1.tvd",
+                                       "quad_sphere_200000_v1.tvd"};
   const char* kept = std::getenv("TV_BENCH_DOCUMENTS");
   const std::filesystem::path folder = kept && *kept ? std::filesystem::path(kept) : g_folder;
   std::error_code ec;
@@ -348,7 +363,8 @@ void BM_ToggleToWindowPixels(benchmark::State& state) {
 
 void ToggleArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"doc", "toggle", "onepage", "on", "menu"});
-  for (int doc = 0; doc < kDocumentCount; ++doc)
+  const int documents = kDocumentCount + static_cast<int>(g_named.size());
+  for (int doc = 0; doc < documents; ++doc)
     for (int t = 0; t < kToggleCount; ++t)
       for (int onePage : {0, 1})
         for (int on : {1, 0}) b->Args({doc, t, onePage, on, 0});
@@ -357,11 +373,39 @@ void ToggleArgs(benchmark::internal::Benchmark* b) {
       for (int onePage : {0, 1})
         for (int on : {1, 0}) b->Args({0, t, onePage, on, 1});
 }
-BENCHMARK(BM_ToggleToWindowPixels)->Apply(ToggleArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// The documents named by --document=PATH (any number of times) and by TV_BENCH_DOCUMENT_FILES
+// (paths separated by ':'); the flags are taken out of the arguments.
+void TakeNamedDocuments(int& argc, char** argv) {
+  if (const char* list = std::getenv("TV_BENCH_DOCUMENT_FILES")) {
+    std::string all = list;
+    std::size_t at = 0;
+    while (at <= all.size()) {
+      const std::size_t end = std::min(all.find(':', at), all.size());
+      if (end > at) g_named.emplace_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  const std::string flag = "--document=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind(flag, 0) == 0)
+      g_named.emplace_back(arg.substr(flag.size()));
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeNamedDocuments(argc, argv);
+  benchmark::RegisterBenchmark("BM_ToggleToWindowPixels", BM_ToggleToWindowPixels)
+      ->Apply(ToggleArgs)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(3);
   benchmark::Initialize(&argc, argv);
   char dir[] = "/tmp/tv_bench_toggle_XXXXXX";
   if (!mkdtemp(dir)) return 2;

@@ -72,12 +72,10 @@ void PatternBatch<V>::Close() {
 
 template <class V>
 bool PatternBatch<V>::MoveToBuffer() {
-  if (inBuffer_) return true;
-  if (!buffer.Fill(vertices.data(), vertices.size() * sizeof(V))) return false;
-  handedOver_ = static_cast<int>(vertices.size());
-  std::vector<V>().swap(vertices);
-  inBuffer_ = true;
-  return true;
+  // A buffer of another context (one the view had before) names nothing here: filled again.
+  if (inBuffer_ && buffer.ValidHere()) return true;
+  inBuffer_ = buffer.Fill(vertices.data(), vertices.size() * sizeof(V));
+  return inBuffer_;
 }
 
 template struct PatternBatch<PatternVertex>;
@@ -102,15 +100,9 @@ void PatternGLBatches::ReleaseBuffers() {
   Clear();
 }
 
-bool PatternGLBatches::MoveToBuffers() {
-  bool kept = true;
-  auto move = [&](auto& b) {
-    if (b.inBuffer() && !b.buffer.ValidHere()) kept = false;
-    if (!b.inBuffer()) b.MoveToBuffer();
-  };
-  for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) move(*b);
-  for (auto* b : {&flapOutlines_, &lines_, &emphasis_}) move(*b);
-  return kept;
+void PatternGLBatches::MoveToBuffers() {
+  for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) b->MoveToBuffer();
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_}) b->MoveToBuffer();
 }
 
 void PatternGLBatches::ReadPattern(const TKsheet& sheet, std::uint64_t& pattern, std::uint64_t& marks,

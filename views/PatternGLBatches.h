@@ -44,14 +44,15 @@ template <class V>
 struct PatternBatch {
   std::vector<V> vertices;
   std::vector<PatternRange> ranges;
-  // How many vertices the batch holds (they may have gone to `buffer`).
-  int vertexCount() const { return static_cast<int>(vertices.size()) + handedOver_; }
-  // The vertices in an OpenGL buffer object once the renderer has handed them over (`vertices`
-  // is then emptied: the buffer holds the only copy).
+  int vertexCount() const { return static_cast<int>(vertices.size()); }
+  // The vertices also in an OpenGL buffer object once the renderer has handed them over: the
+  // frames draw from there. They stay here as well, so that making the batch again fills memory
+  // it already holds (several times faster at the sizes of real work than fresh memory).
   mutable GlBuffer buffer;
   bool inBuffer() const { return inBuffer_; }
-  // Hands the vertices to `buffer` (context current); false, keeping them, when the context has
-  // no buffer objects.
+  // Hands the vertices to `buffer` in the current context (again when they went to another
+  // context's); false when the context has no buffer objects (the frames then draw from
+  // `vertices`).
   bool MoveToBuffer();
 
   void Clear() {
@@ -59,7 +60,6 @@ struct PatternBatch {
     ranges.clear();
     setsColour = false;
     open_ = false;
-    handedOver_ = 0;
     inBuffer_ = false;
   }
   // Starts or continues the range of (part, state, mode) at the end of the vertices.
@@ -78,7 +78,6 @@ struct PatternBatch {
     std::vector<PatternRange>().swap(ranges);
     setsColour = false;
     open_ = false;
-    handedOver_ = 0;
     inBuffer_ = false;
   }
   // The colour the plain pass leaves current when it is done (its last colour, whether that
@@ -92,7 +91,6 @@ struct PatternBatch {
 
  private:
   bool open_ = false;
-  int handedOver_ = 0;
   bool inBuffer_ = false;
 };
 
@@ -126,10 +124,8 @@ class PatternGLBatches {
   // Deletes the buffer objects (with the context they were filled in current) and forgets
   // everything made.
   void ReleaseBuffers();
-  // Hands every batch's vertices to its buffer object (context current) where not done yet.
-  // False when a batch's vertices went to a buffer of another context: they are lost, and the
-  // caller has everything made again.
-  bool MoveToBuffers();
+  // Hands every batch's vertices to its buffer object in the current context where not done yet.
+  void MoveToBuffers();
 
   // The sheet box of each part (index in the sheet's part list), grown by everything the passes
   // draw around it (it holds every corner of the part's faces and the corner after each);

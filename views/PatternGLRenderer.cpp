@@ -233,13 +233,8 @@ void PatternGLRenderer::Prepare() {
   s.depthTestOn = g_showGuides || cutTomboType != 0;
   batches_.Update(*doc, s, notice_);
   notice_ = PatternNotice::None;
-  // The arrays go to buffer objects once, so a frame sends no vertices. Arrays whose buffers
-  // were filled in another context are made again for this one.
-  if (!batches_.MoveToBuffers()) {
-    batches_.Clear(true);
-    batches_.Update(*doc, s, PatternNotice::Any);
-    batches_.MoveToBuffers();
-  }
+  // The arrays go to buffer objects once, so a frame sends no vertices.
+  batches_.MoveToBuffers();
 
   // Every texture the frame binds is made here, before anything is drawn.
   auto make = [&](const PatternBatch<PatternVertex>& batch) {
@@ -713,32 +708,46 @@ void PatternGLRenderer::ResetFlapDepths(const PatternGLBatches::FlapGroup& group
     glClear(GL_DEPTH_BUFFER_BIT);
     return;
   }
-  // The group's fills and outlines again, covering the same pixels, writing only the depth
-  // below the flaps: the z of every vertex goes to the reset depth, x and y stay as they were.
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glDepthFunc(GL_ALWAYS);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  GLdouble m[16];
-  glGetDoublev(GL_MODELVIEW_MATRIX, m);
   const double z = b.flapResetZ();
-  for (int i = 0; i < 4; ++i) {
-    m[12 + i] += z * m[8 + i];
-    m[8 + i] = 0;
+  const PMdoc* doc = Doc();
+  if (!doc || !doc->sheet || doc->sheet->imagesBelow.empty()) {
+    // Only the pictures below the pattern tell the depths under the flaps from the depths
+    // beside them: without them every depth may go to the reset depth at once (the band's and
+    // the empty paper's lie below every flap, face and picture above, as it does).
+    GLdouble mv[16], pr[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    const double ez = mv[10] * z + mv[14], ew = mv[11] * z + mv[15];
+    const double cz = pr[10] * ez + pr[14] * ew, cw = pr[11] * ez + pr[15] * ew;
+    glClearDepth(std::clamp((cz / cw + 1) / 2, 0.0, 1.0));
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+  } else {
+    // The group's fills and outlines again, covering the same pixels, writing only the depth
+    // below the flaps: the z of every vertex goes to the reset depth, x and y stay as they were.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthFunc(GL_ALWAYS);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 4; ++i) {
+      m[12 + i] += z * m[8 + i];
+      m[8 + i] = 0;
+    }
+    glLoadMatrixd(m);
+    glDisable(GL_TEXTURE_2D);
+    DrawBatch(b.flapFills(), visible, lineRun_, [](int) {}, group.fillBegin, group.fillEnd);
+    // Smoothed lines cover the pixels they blended into.
+    glEnable(GL_BLEND);
+    glEnable(GL_LINE_SMOOTH);
+    DrawBatch(b.flapOutlines(), visible, lineRun_, [](int) {}, group.outlineBegin, group.outlineEnd);
+    glPopMatrix();
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
-  glLoadMatrixd(m);
-  glDisable(GL_TEXTURE_2D);
-  DrawBatch(b.flapFills(), visible, lineRun_, [](int) {}, group.fillBegin, group.fillEnd);
-  // Smoothed lines cover the pixels they blended into.
-  glEnable(GL_BLEND);
-  glEnable(GL_LINE_SMOOTH);
-  DrawBatch(b.flapOutlines(), visible, lineRun_, [](int) {}, group.outlineBegin, group.outlineEnd);
-  glPopMatrix();
-  glDepthFunc(GL_LEQUAL);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // The guides were nearer than anything of the pattern: their depths come back.
   if (g_showGuides) {
-    glDepthMask(GL_TRUE);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthFunc(GL_ALWAYS);
     glDisable(GL_BLEND);

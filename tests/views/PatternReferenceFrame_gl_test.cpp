@@ -728,9 +728,9 @@ TEST_F(PatternReferenceFrame, EveryToggleMatchesOnAnUnfoldedSphere) {
 }
 
 // Flaps over flaps and faces, their outlines translucent: the view's groups of layered flaps
-// against each flap drawn in turn, with the guides (their depths kept through the groups) and
-// a picture below the pattern (hidden under the flaps of every group), in groups of every size
-// from one flap to all of them.
+// against each flap drawn in turn, with the guides (their depths kept through the groups), with
+// a picture below the pattern (hidden under the flaps of every group) and without one, in groups
+// of every size from one flap to all of them.
 TEST_F(PatternReferenceFrame, FlapsInGroupsMatchEachFlapDrawnInTurn) {
   auto doc = OverlappingFlaps();
   tvtest::InstalledDocument installed(doc.get());
@@ -777,8 +777,12 @@ TEST_F(PatternReferenceFrame, FlapsInGroupsMatchEachFlapDrawnInTurn) {
          doc->sheet->parts[3]->overlap = true;
        }},
   };
+  TKimage* below = doc->sheet->imagesBelow.front();
   for (int limit : {0, 1, 7, 64}) {
     pair.view().batches().LimitFlapsPerGroup(limit);
+    // With a picture below the pattern, and without one.
+    if (limit == 7) doc->sheet->imagesBelow.clear();
+    if (limit == 64) doc->sheet->imagesBelow.push_back(below);
     for (const Case& c : cases) {
       Settings::Reset();
       doc->overlapPaint = false;
@@ -787,7 +791,8 @@ TEST_F(PatternReferenceFrame, FlapsInGroupsMatchEachFlapDrawnInTurn) {
         on.set();
         if (&on == &c) break;
       }
-      EXPECT_EQ(pair.Compare(), 0) << c.name << " and the cases before it, groups of " << limit;
+      EXPECT_EQ(pair.Compare(), 0) << c.name << " and the cases before it, groups of " << limit
+                                   << (doc->sheet->imagesBelow.empty() ? "" : ", a picture below");
       if (limit > 0) {
         EXPECT_EQ(pair.view().batches().flapGroups().size(), static_cast<std::size_t>((flaps + limit - 1) / limit));
       }
