@@ -10,6 +10,7 @@
 #include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "output/OverlapBand.h"
@@ -88,21 +89,22 @@ void PatternGLBatches::Clear(bool keepMemory) {
   partSelected_.clear();
   partOverlap_.clear();
   for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) keepMemory ? b->Clear() : b->Drop();
-  for (auto* b : {&flapOutlines_, &lines_, &emphasis_}) keepMemory ? b->Clear() : b->Drop();
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_}) keepMemory ? b->Clear() : b->Drop();
   flapGroups_.clear();
   facesMade_ = faceRangesMade_ = washMade_ = bandMade_ = flapsMade_ = linesMade_ = emphasisMade_ = false;
+  materialOutlinesMade_ = false;
   ++revision_;
 }
 
 void PatternGLBatches::ReleaseBuffers() {
   for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) b->buffer.Release();
-  for (auto* b : {&flapOutlines_, &lines_, &emphasis_}) b->buffer.Release();
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_}) b->buffer.Release();
   Clear();
 }
 
 void PatternGLBatches::MoveToBuffers() {
   for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) b->MoveToBuffer();
-  for (auto* b : {&flapOutlines_, &lines_, &emphasis_}) b->MoveToBuffer();
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_}) b->MoveToBuffer();
 }
 
 void PatternGLBatches::ReadPattern(const TKsheet& sheet, std::uint64_t& pattern, std::uint64_t& marks,
@@ -643,6 +645,7 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, Patter
   if (s.flaps && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
   if (!linesMade_ || LinesKey(doc) != linesKey_) BuildLines(doc);
   if (s.emphasize && (!emphasisMade_ || EmphasisKey() != emphasisKey_)) BuildEmphasis(sheet);
+  if (!materialOutlinesMade_ || MaterialOutlinesKey(doc) != materialOutlinesKey_) BuildMaterialOutlines(doc);
 }
 
 std::uint64_t PatternGLBatches::Key(const PMdoc& doc, const PatternSwitches& s) const {
@@ -654,7 +657,57 @@ std::uint64_t PatternGLBatches::Key(const PMdoc& doc, const PatternSwitches& s) 
   key.Add(LinesKey(doc));
   key.Add(s.emphasize ? EmphasisKey() : 0);
   key.Add(s.offsetFill ? bandWidth_ : 0.0);
+  key.Add(MaterialOutlinesKey(doc));
   return key.Result();
+}
+
+std::uint64_t PatternGLBatches::MaterialOutlinesKey(const PMdoc& doc) {
+  // Which faces are outlined: the chosen material and what each face's index resolves to.
+  Fingerprinter key;
+  const PMmodel* model = doc.model;
+  key.Add(model);
+  if (!model) return key.Result();
+  key.Add(model->highlightedMaterial);
+  if (!model->highlightedMaterial) return key.Result();
+  key.Add(&model->defaultMaterial);
+  key.Add(static_cast<std::uint64_t>(model->materials.size()));
+  for (const PMmaterial* m : model->materials) key.Add(m);
+  return key.Result();
+}
+
+void PatternGLBatches::BuildMaterialOutlines(const PMdoc& doc) {
+  ++revision_;
+  materialOutlines_.Clear();
+  materialOutlinesMade_ = true;
+  materialOutlinesKey_ = MaterialOutlinesKey(doc);
+  const PMmodel* model = doc.model;
+  if (!model || !model->highlightedMaterial || !doc.sheet) return;
+  auto materialOf = [model](int index) -> const PMmaterial* {
+    if (index >= 0 && index < static_cast<int>(model->materials.size()) && model->materials[index])
+      return model->materials[index];
+    return &model->defaultMaterial;
+  };
+  const float yellow[4] = {1, 1, 0, 1}, white[4] = {1, 1, 1, 1};
+  const std::vector<TKpart*>& parts = doc.sheet->parts;
+  for (std::size_t pi = 0; pi < parts.size(); ++pi) {
+    const TKpart* part = parts[pi];
+    if (!part) continue;
+    for (const PMface* face : part->faces) {
+      if (!face || materialOf(face->material) != model->highlightedMaterial) continue;
+      bool mapped = false;
+      for (const PMhalfedge* c : face->corners)
+        if (c && (c->u != 0 || c->v != 0)) mapped = true;
+      const float* rgba = mapped ? yellow : white;
+      // Each face a loop of its own.
+      const int first = static_cast<int>(materialOutlines_.vertices.size());
+      for (const PMhalfedge* c : face->corners)
+        if (c) materialOutlines_.Push(LineVertex(part->x + c->pos2d.x, part->y + c->pos2d.y, 12, rgba));
+      const int count = static_cast<int>(materialOutlines_.vertices.size()) - first;
+      if (count > 0) materialOutlines_.ranges.push_back({static_cast<int>(pi), 0, GL_LINE_LOOP, first, count});
+      // Every such face sets the colour, drawn or not: the colour the pass leaves behind.
+      materialOutlines_.SetLast(rgba);
+    }
+  }
 }
 
 std::uint64_t PatternGLBatches::FacesKey(const PatternSwitches& s) {

@@ -157,6 +157,10 @@ class PatternGLBatches {
   const PatternBatch<PatternVertex>& wash() const { return wash_; }
   const PatternBatch<PatternLineVertex>& lines() const { return lines_; }
   const PatternBatch<PatternLineVertex>& emphasis() const { return emphasis_; }
+  // The outline of every face of the material chosen in the material list, a line loop each,
+  // yellow when the face is mapped (a corner with a texture coordinate), else white (empty when
+  // no material is chosen).
+  const PatternBatch<PatternLineVertex>& materialOutlines() const { return materialOutlines_; }
 
   // The flaps are drawn in groups, in their order: all fills of a group, then all its outlines,
   // each flap a little nearer than the one before with the depth test on, so that a fill drawn
@@ -209,6 +213,7 @@ class PatternGLBatches {
   void BuildFlaps(const PMdoc& doc, const PatternSwitches& s);
   void BuildLines(const PMdoc& doc);
   void BuildEmphasis(const TKsheet& sheet);
+  void BuildMaterialOutlines(const PMdoc& doc);
 
   // What each pass was made from besides the pattern; a pass is made again when its key or the
   // pattern changed.
@@ -216,6 +221,7 @@ class PatternGLBatches {
   std::uint64_t FlapsKey(const PatternSwitches& s) const;
   static std::uint64_t LinesKey(const PMdoc& doc);
   static std::uint64_t EmphasisKey();
+  static std::uint64_t MaterialOutlinesKey(const PMdoc& doc);
 
   const PMdoc* doc_ = nullptr;
   const TKsheet* sheet_ = nullptr;
@@ -262,4 +268,8 @@ class PatternGLBatches {
   PatternBatch<PatternLineVertex> emphasis_;
   std::uint64_t emphasisKey_ = 0;
   bool emphasisMade_ = false;
+
+  PatternBatch<PatternLineVertex> materialOutlines_;
+  std::uint64_t materialOutlinesKey_ = 0;
+  bool materialOutlinesMade_ = false;
 };

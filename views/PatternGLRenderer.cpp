@@ -28,8 +28,6 @@ bool PairCounts(const double pattern[6], int i) {
   return std::isfinite(on) && on >= 0.01 && std::isfinite(off) && off >= 0.0;
 }
 
-void Vertex(const TKpart& part, const Point2& p, double z) { glVertex3d(part.x + p.x, part.y + p.y, z); }
-
 // How far past its vertices a primitive may colour pixels: smoothed lines up to 3 pixels wide,
 // with room to spare.
 constexpr int kCullMarginPixels = 8;
@@ -123,8 +121,9 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, i
       state = r.state;
       mode = r.mode;
     }
-    // Polygons are each their own; other primitives joined end to end stay the same primitives.
-    if (mode != GL_POLYGON && !firsts.empty() && firsts.back() + counts.back() == r.first)
+    // Polygons and loops are each their own; other primitives joined end to end stay the same
+    // primitives.
+    if (mode != GL_POLYGON && mode != GL_LINE_LOOP && !firsts.empty() && firsts.back() + counts.back() == r.first)
       counts.back() += r.count;
     else {
       firsts.push_back(r.first);
@@ -578,40 +577,6 @@ void PatternGLRenderer::DrawImageList(const std::vector<TKimage*>& pictures, dou
   glDisable(GL_TEXTURE_2D);
 }
 
-void PatternGLRenderer::DrawMaterialFaceOutlines(const std::vector<char>& visible) const {
-  PMdoc* doc = Doc();
-  if (!doc || !doc->sheet || !doc->model || !doc->model->highlightedMaterial) return;
-  PMmodel& model = *doc->model;
-  glLineWidth(3);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  const std::vector<TKpart*>& parts = doc->sheet->parts;
-  for (std::size_t pi = 0; pi < parts.size(); ++pi) {
-    const TKpart* part = parts[pi];
-    if (!part) continue;
-    const bool shown = pi < visible.size() && visible[pi];
-    for (const PMface* face : part->faces) {
-      if (!face) continue;
-      if (MaterialOf(face->material) != model.highlightedMaterial) continue;
-      bool mapped = false;
-      for (const PMhalfedge* c : face->corners)
-        if (c && (c->u != 0 || c->v != 0)) mapped = true;
-      // The colour is set for every such face, drawn here or not: the pictures after this
-      // take the last one.
-      if (mapped)
-        glColor3f(1, 1, 0);
-      else
-        glColor3f(1, 1, 1);
-      if (!shown) continue;
-      glBegin(GL_LINE_LOOP);
-      for (const PMhalfedge* c : face->corners)
-        if (c) Vertex(*part, c->pos2d, 12);
-      glEnd();
-    }
-  }
-  glLineWidth(1);
-}
-
 void PatternGLRenderer::RebuildImageTextures() {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
@@ -656,6 +621,15 @@ void KeepLastColour(const PatternBatch<V>& batch) {
 }
 
 }  // namespace
+
+void PatternGLRenderer::DrawMaterialFaceOutlines(const std::vector<char>& visible) const {
+  glLineWidth(3);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  DrawBatch(batches_.materialOutlines(), visible, lineRun_, [](int) {});
+  KeepLastColour(batches_.materialOutlines());
+  glLineWidth(1);
+}
 
 void PatternGLRenderer::DrawFlaps(const std::vector<char>& visible) const {
   const PatternGLBatches& b = batches_;
