@@ -1,0 +1,68 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include "views/GlArrayBuffer.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+bool g_forceClient = false;
+}  // namespace
+
+bool GlArrayBuffer::ContextHasBuffers() {
+  if (g_forceClient) return false;
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && (major > 1 || (major == 1 && minor >= 5)))
+    return true;
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return extensions && std::strstr(extensions, "GL_ARB_vertex_buffer_object");
+}
+
+void GlArrayBuffer::ForceClientMemory(bool force) { g_forceClient = force; }
+
+void GlArrayBuffer::Fill(const void* data, std::size_t bytes) {
+  bytes_ = bytes;
+  const GLenum target = elements_ ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+  if (ContextHasBuffers()) {
+    std::vector<std::uint8_t>().swap(client_);
+    if (!name_) glGenBuffers(1, &name_);
+    glBindBuffer(target, name_);
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr, GL_STATIC_DRAW);
+    glBindBuffer(target, 0);
+    return;
+  }
+  if (name_) {
+    glDeleteBuffers(1, &name_);
+    name_ = 0;
+  }
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  client_.assign(p, p + bytes);
+}
+
+void GlArrayBuffer::Bind() const {
+  glBindBuffer(elements_ ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, name_);
+}
+
+const void* GlArrayBuffer::Pointer(std::size_t offset) const {
+  if (name_) return reinterpret_cast<const void*>(offset);
+  return client_.data() + offset;
+}
+
+void GlArrayBuffer::UnbindAll() {
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void GlArrayBuffer::Release() {
+  if (name_) glDeleteBuffers(1, &name_);
+  Forget();
+}
+
+void GlArrayBuffer::Forget() {
+  name_ = 0;
+  bytes_ = 0;
+  std::vector<std::uint8_t>().swap(client_);
+}
