@@ -1,5 +1,6 @@
 #include "views/PatternGLBatches.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 
 #include <bit>
@@ -72,11 +73,13 @@ void PatternBatch<V>::Close() {
 }
 
 template <class V>
-bool PatternBatch<V>::MoveToBuffer() {
-  // A buffer of another context (one the view had before) names nothing here: filled again.
-  if (inBuffer_ && buffer.ValidHere()) return true;
-  inBuffer_ = buffer.Fill(vertices.data(), vertices.size() * sizeof(V));
-  return inBuffer_;
+void PatternBatch<V>::MoveToBuffer() {
+  const void* context = eglGetCurrentContext();
+  if (handedTo_ && handedTo_ == context) return;
+  // A buffer of another context (one the arrays were drawn in before) names nothing here.
+  if (handedTo_) buffer.Forget();
+  buffer.Fill(vertices);
+  handedTo_ = context;
 }
 
 template struct PatternBatch<PatternVertex>;

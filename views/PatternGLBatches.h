@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
-#include "views/GlBuffer.h"
+#include "views/GlArrayBuffer.h"
 
 class PMdoc;
 class TKpart;
@@ -45,22 +45,21 @@ struct PatternBatch {
   std::vector<V> vertices;
   std::vector<PatternRange> ranges;
   int vertexCount() const { return static_cast<int>(vertices.size()); }
-  // The vertices also in an OpenGL buffer object once the renderer has handed them over: the
-  // frames draw from there. They stay here as well, so that making the batch again fills memory
-  // it already holds (several times faster at the sizes of real work than fresh memory).
-  mutable GlBuffer buffer;
-  bool inBuffer() const { return inBuffer_; }
-  // Hands the vertices to `buffer` in the current context (again when they went to another
-  // context's); false when the context has no buffer objects (the frames then draw from
-  // `vertices`).
-  bool MoveToBuffer();
+  // The vertices also in an OpenGL buffer object (or, where the context has none, a copy in
+  // client memory) once the renderer has handed them over: the frames draw from there. They stay
+  // here as well, so that making the batch again fills memory it already holds (several times
+  // faster at the sizes of real work than fresh memory).
+  GlArrayBuffer buffer;
+  // Hands the vertices to `buffer` in the current context where not done yet (again when they
+  // went to another context's).
+  void MoveToBuffer();
 
   void Clear() {
     vertices.clear();
     ranges.clear();
     setsColour = false;
     open_ = false;
-    inBuffer_ = false;
+    handedTo_ = nullptr;
   }
   // Starts or continues the range of (part, state, mode) at the end of the vertices.
   void Mark(int part, int state, unsigned mode);
@@ -78,7 +77,7 @@ struct PatternBatch {
     std::vector<PatternRange>().swap(ranges);
     setsColour = false;
     open_ = false;
-    inBuffer_ = false;
+    handedTo_ = nullptr;
   }
   // The colour the plain pass leaves current when it is done (its last colour, whether that
   // primitive is drawn or not): what the next pass inherits.
@@ -91,7 +90,7 @@ struct PatternBatch {
 
  private:
   bool open_ = false;
-  bool inBuffer_ = false;
+  const void* handedTo_ = nullptr;  // the context the vertices went to, none before
 };
 
 // The display switches that shape the passes, read fresh for each frame.
@@ -121,8 +120,8 @@ class PatternGLBatches {
   // Forgets everything made (the next Update makes all again), and frees the memory unless
   // `keepMemory`.
   void Clear(bool keepMemory = false);
-  // Deletes the buffer objects (with the context they were filled in current) and forgets
-  // everything made.
+  // Deletes the buffer objects (a context of their share group current) and forgets everything
+  // made.
   void ReleaseBuffers();
   // Hands every batch's vertices to its buffer object in the current context where not done yet.
   void MoveToBuffers();

@@ -53,16 +53,13 @@ void SplitDraws(std::vector<GLint>& firsts, std::vector<GLsizei>& counts, int ru
   counts.swap(n);
 }
 
-// The arrays of a batch for OpenGL, from its buffer object where it has one: positions and
-// texture coordinates, or positions and colours.
+// The arrays of a batch for OpenGL, from its buffer object (or its copy in client memory where
+// the context has no buffer objects): positions and texture coordinates, or positions and
+// colours.
 template <class V>
 std::uintptr_t BatchBase(const PatternBatch<V>& b) {
-  if (b.inBuffer() && b.buffer.ValidHere()) {
-    b.buffer.Bind();
-    return 0;  // offsets from the buffer's start
-  }
-  GlBuffer::Unbind();
-  return reinterpret_cast<std::uintptr_t>(b.vertices.data());
+  b.buffer.Bind();
+  return reinterpret_cast<std::uintptr_t>(b.buffer.Pointer(0));
 }
 const void* At(std::uintptr_t base, std::size_t offset) { return reinterpret_cast<const void*>(base + offset); }
 void Point(const PatternBatch<PatternVertex>& b) {
@@ -85,7 +82,7 @@ void Unpoint() {
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);
-  GlBuffer::Unbind();
+  GlArrayBuffer::UnbindAll();
 }
 
 // Draws the ranges [begin, end) of `batch` (end < 0: to the last) whose part is visible, in their

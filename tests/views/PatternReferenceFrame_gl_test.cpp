@@ -35,6 +35,7 @@
 #include "support/PatternBuilder.h"
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
+#include "views/GlArrayBuffer.h"
 #include "views/GlViewFrame.h"
 #include "views/PatternGLRenderer.h"
 #include "views/PatternViewCore.h"
@@ -798,6 +799,24 @@ TEST_F(PatternReferenceFrame, FlapsInGroupsMatchEachFlapDrawnInTurn) {
       }
     }
   }
+}
+
+// Where the context has no buffer objects the arrays are drawn from client memory, with the
+// same picture.
+TEST_F(PatternReferenceFrame, ArraysInClientMemoryDrawTheSame) {
+  auto doc = OverlappingFlaps();
+  tvtest::InstalledDocument installed(doc.get());
+  struct ClientMemory {
+    ClientMemory() { GlArrayBuffer::ForceClientMemory(true); }
+    ~ClientMemory() { GlArrayBuffer::ForceClientMemory(false); }
+  } clientMemory;
+  ViewAndReference pair(doc.get());
+  pair.view().batches().LimitFlapsPerGroup(16);
+  EXPECT_EQ(pair.Compare(), 0) << "as opened";
+  g_emphasizeFoldLines = true;
+  EXPECT_EQ(pair.Compare(), 0) << "fold-line emphasis";
+  bApplyTransparencyToEdgeDraw = bLineAlpha = true;
+  EXPECT_EQ(pair.Compare(), 0) << "print line darkness";
 }
 
 }  // namespace
