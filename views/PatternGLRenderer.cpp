@@ -348,6 +348,14 @@ void PatternGLRenderer::VisibleParts(const PatternViewport& viewport, std::vecto
 }
 
 void PatternGLRenderer::DrawFrame(const PatternViewport& viewport) const {
+  DrawPaper(viewport);
+  std::vector<char> visible;
+  VisibleParts(viewport, visible);
+  DrawPattern(visible);
+  glFlush();
+}
+
+void PatternGLRenderer::DrawPaper(const PatternViewport& viewport) const {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
@@ -381,10 +389,6 @@ void PatternGLRenderer::DrawFrame(const PatternViewport& viewport) const {
 
   DrawPages(viewport);
   if (cutTomboType != 0) DrawCutRegistrationMarks();
-  std::vector<char> visible;
-  VisibleParts(viewport, visible);
-  DrawPattern(visible);
-  glFlush();
 }
 
 void PatternGLRenderer::DrawPages(const PatternViewport& viewport) const {

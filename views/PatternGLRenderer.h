@@ -78,6 +78,9 @@ class PatternGLRenderer {
   // The prepared frame, loading the viewport's matrices; parts whose boxes lie outside the window
   // are left out.
   void DrawFrame(const PatternViewport& viewport) const;
+  // What a frame draws before the pattern: the background, the viewport's matrices loaded, the
+  // pages with their grid, borders and guides, and the registration marks.
+  void DrawPaper(const PatternViewport& viewport) const;
   // After Prepare: a fingerprint of everything DrawFrame reads for `viewport` (the window, the
   // pages and their settings, the arrays as the notices had them made, the display switches, the
   // colours, the materials and their textures, the pictures, the rotation line); it reads no

@@ -26,6 +26,7 @@
 #include "support/GuiPump.h"
 #include "support/PatternBuilder.h"
 #include "support/RunningFrame.h"
+#include "support/SurfacePixels.h"
 #include "views/CColorHolder.h"
 #include "views/CTenkaizuView.h"
 #include "views/DisplayState.h"
@@ -38,6 +39,12 @@ namespace {
 
 using tvtest::Pump;
 using tvtest::PumpUntil;
+
+// A road through the program and the way to take it.
+struct Road {
+  const char* name;
+  std::function<void()> go;
+};
 
 class PatternViewRoads : public tvtest::RunningFrame {
  protected:
@@ -148,20 +155,7 @@ class PatternViewRoads : public tvtest::RunningFrame {
       fresh.ReleaseGL();
       EglContext::ReleaseCurrent();
     }
-    cairo_surface_t* a = view->frame().surface();
-    cairo_surface_t* b = frame.surface();
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
-    const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-    const unsigned char* pa = cairo_image_surface_get_data(a);
-    const unsigned char* pb = cairo_image_surface_get_data(b);
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        for (int k = 0; k < 3; ++k) differing += pa[y * sa + x * 4 + k] != pb[y * sb + x * 4 + k];
-    return differing;
+    return tvtest::DifferingPixels(view->frame().surface(), frame.surface());
   }
 
   int paints_ = 0;
@@ -169,10 +163,6 @@ class PatternViewRoads : public tvtest::RunningFrame {
 
 TEST_F(PatternViewRoads, EveryRoadShowsWhatAFreshViewShows) {
   ASSERT_EQ(DifferenceFromAFreshView(), 0) << "as opened";
-  struct Road {
-    const char* name;
-    std::function<void()> go;
-  };
   const std::vector<Road> roads = {
       {"texture and colour", [this] { Run(32837); }},
       {"texture and colour back", [this] { Run(32837); }},
@@ -254,10 +244,6 @@ TEST_F(PatternViewRoads, EveryRoadShowsWhatAFreshViewShows) {
 TEST_F(PatternViewRoads, ZoomPanAndHoverReadNothingOfThePattern) {
   const PatternGLBatches& b = View()->renderer().batches();
   const int reads = b.patternReads(), marks = b.markReads();
-  struct Road {
-    const char* name;
-    std::function<void()> go;
-  };
   const std::vector<Road> roads = {
       {"wheel zoom", [this] {
          wxMouseEvent e(wxEVT_MOUSEWHEEL);

@@ -33,6 +33,7 @@
 #include "support/EglTestContext.h"
 #include "support/LayoutGuard.h"
 #include "support/PatternBuilder.h"
+#include "support/SurfacePixels.h"
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
 #include "views/GlArrayBuffer.h"
@@ -43,163 +44,21 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// The reference: the frame drawn from the document, a vertex at a time.
+// The reference: the pattern drawn from the document, a vertex at a time.
 class ReferenceFrame {
  public:
   ReferenceFrame(const PMdoc& doc, const PatternViewport& viewport, const PatternGLRenderer& view)
       : doc_(doc), viewport_(viewport), view_(view) {}
 
+  // The paper and the pages as the view draws them (they were never drawn from arrays), then
+  // the pattern a vertex at a time.
   void Draw() const {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glColor3f(0.5f, 0.5f, 0.5f);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glColor3f(0.8f, 0.8f, 0.8f);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glEnable(GL_DEPTH_TEST);
-    double mv[16], pr[16];
-    int vp[4];
-    viewport_.ModelviewMatrix(mv);
-    viewport_.ProjectionMatrix(pr);
-    viewport_.Viewport(vp);
-    glViewport(vp[0], vp[1], vp[2], vp[3]);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(pr);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(mv);
-    Pages();
-    if (cutTomboType != 0) Marks();
+    view_.DrawPaper(viewport_);
     Pattern();
     glFlush();
   }
 
  private:
-  void Pages() const {
-    const PageGrid g = viewport_.Grid();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_LINE_STIPPLE);
-    glLineWidth(1);
-    glPushMatrix();
-    glTranslated(-g.ms, -g.mt, 0);
-    const double s = 3.0 / viewport_.zoom;
-    glColor3f(0, 0, 0);
-    glRectd(s, s, g.GW + s, g.GH + s);
-    glColor3f(1, 1, 1);
-    glRectd(0, 0, g.GW, g.GH);
-    glColor3f(0, 0, 0);
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(0, 0);
-    glVertex2d(g.GW, 0);
-    glVertex2d(g.GW, g.GH);
-    glVertex2d(0, g.GH);
-    glEnd();
-    const double pw = g.PrintableWidth(), ph = g.PrintableHeight();
-    const double gridW = g.nc * pw, gridH = g.nr * ph;
-    if (g_showGrid) {
-      // The grid lines the view can show: those in the window, a few pixels apart at least.
-      const Point2 topLeft = viewport_.ScreenToPattern(0, 0);
-      const Point2 bottomRight = viewport_.ScreenToPattern(viewport_.clientWidth, viewport_.clientHeight);
-      std::vector<double> xs, ys;
-      ComputeGridLines(dGridSizeMM, viewport_.zoom, gridW, topLeft.x, bottomRight.x, xs);
-      ComputeGridLines(dGridSizeMM, viewport_.zoom, gridH, topLeft.y, bottomRight.y, ys);
-      glColor3f(0.8f, 0.8f, 0.8f);
-      glBegin(GL_LINES);
-      for (double x : xs) {
-        glVertex2d(g.ms + x, g.mt);
-        glVertex2d(g.ms + x, g.mt + gridH);
-      }
-      for (double y : ys) {
-        glVertex2d(g.ms, g.mt + y);
-        glVertex2d(g.ms + gridW, g.mt + y);
-      }
-      glEnd();
-    }
-    auto borders = [&] {
-      glBegin(GL_LINES);
-      for (int i = 0; i <= g.nc; ++i) {
-        glVertex2d(g.ms + i * pw, g.mt);
-        glVertex2d(g.ms + i * pw, g.mt + gridH);
-      }
-      for (int j = 0; j <= g.nr; ++j) {
-        glVertex2d(g.ms, g.mt + j * ph);
-        glVertex2d(g.ms + gridW, g.mt + j * ph);
-      }
-      glEnd();
-    };
-    if (g_showGrid) {
-      glColor3f(1, 1, 1);
-      borders();
-    }
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0x0F0F);
-    glColor3f(0.6f, 0.6f, 0.6f);
-    borders();
-    glDisable(GL_LINE_STIPPLE);
-    if (g_showGuides) {
-      glEnable(GL_DEPTH_TEST);
-      glLineWidth(2);
-      glColor3f(0.2f, 0.6f, 0.2f);
-      glBegin(GL_LINES);
-      glVertex3d(g.ms + g_guidePos.x, g.mt, 25);
-      glVertex3d(g.ms + g_guidePos.x, g.mt + gridH, 25);
-      glVertex3d(g.ms, g.mt + g_guidePos.y, 25);
-      glVertex3d(g.ms + gridW, g.mt + g_guidePos.y, 25);
-      glEnd();
-      glLineWidth(1);
-    }
-    glPopMatrix();
-  }
-
-  void Marks() const {
-    const PageGrid g = viewport_.Grid();
-    const double L = CutTomboLeftMM, R = CutTomboRightMM, T = CutTomboTopMM, B = CutTomboButtomMM;
-    const double S = CutTomboSizeMM;
-    glColor3f(0, 0, 0);
-    glLineWidth(2);
-    glDisable(GL_BLEND);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glPushMatrix();
-    glTranslated(-g.ms, -g.mt, 0);
-    if (cutTomboType == 1) {
-      glRectd(L, T, L + 5, T + 5);
-    } else if (cutTomboType == 2) {
-      glBegin(GL_LINE_STRIP);
-      glVertex2d(L + S, T);
-      glVertex2d(L, T);
-      glVertex2d(L, T + S);
-      glEnd();
-    }
-    glBegin(GL_LINE_STRIP);
-    glVertex2d(g.W - R - S, T);
-    glVertex2d(g.W - R, T);
-    glVertex2d(g.W - R, T + S);
-    glEnd();
-    glBegin(GL_LINE_STRIP);
-    glVertex2d(L, g.H - B - S);
-    glVertex2d(L, g.H - B);
-    glVertex2d(L + S, g.H - B);
-    glEnd();
-    glPopMatrix();
-    glLineWidth(1);
-    glEnable(GL_DEPTH_TEST);
-  }
-
   PMmaterial* MaterialOf(int index) const {
     PMmodel& model = *doc_.model;
     if (index >= 0 && index < static_cast<int>(model.materials.size()) && model.materials[index])
@@ -509,25 +368,6 @@ class ReferenceFrame {
   const PatternGLRenderer& view_;
 };
 
-// How many pixels of two frames of one size differ in any channel.
-int DifferingPixels(cairo_surface_t* a, cairo_surface_t* b) {
-  cairo_surface_flush(a);
-  cairo_surface_flush(b);
-  const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-  if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
-  const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-  const unsigned char* pa = cairo_image_surface_get_data(a);
-  const unsigned char* pb = cairo_image_surface_get_data(b);
-  int differing = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const unsigned char* p = pa + y * sa + x * 4;
-      const unsigned char* q = pb + y * sb + x * 4;
-      differing += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-    }
-  return differing;
-}
-
 // Pixels of `s` that are neither white nor the background grey: what the pattern covers.
 int PatternPixels(cairo_surface_t* s) {
   cairo_surface_flush(s);
@@ -578,7 +418,7 @@ class ViewAndReference {
     core_.UpdateProjection();
     EXPECT_TRUE(viewFrame_->Draw());
     EXPECT_TRUE(referenceFrame_->Draw());
-    return DifferingPixels(viewFrame_->surface(), referenceFrame_->surface());
+    return tvtest::DifferingPixels(viewFrame_->surface(), referenceFrame_->surface());
   }
   static constexpr int kSide = 400;
 
