@@ -347,8 +347,10 @@ void CMainFrame::OnSizeEvent(wxSizeEvent& event) {
 
 void CMainFrame::OnSplitterSize(wxSizeEvent& event) {
   event.Skip();
-  // After the splitter has laid its panes out for the new size.
-  CallAfter([this] { ApplySplitterRatio(); });
+  // The bar goes where the ratio puts it before the splitter lays its panes out for the new
+  // size (its own handling keeps the bar where it was): each pane is sized once, and each view
+  // draws one frame for a resize instead of one for the bar's old place and one for the new.
+  ApplySplitterRatio();
 }
 
 void CMainFrame::OnMoveEvent(wxMoveEvent& event) {

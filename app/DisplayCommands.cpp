@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CommandDispatcher.h"
 #include "core/PMdoc.h"
+#include "core/Selection.h"
 #include "core/Settings.h"
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/EdgeClassification.h"
@@ -54,10 +55,15 @@ class Handlers {
     if (h_.hideModelToolWindows) h_.hideModelToolWindows();
   }
 
+  // A redraw after a change of display switches alone: the document is the same.
+  void SwitchHint() const {
+    ViewStateNotice switchesOnly;
+    Hint(kHintRedraw);
+  }
   // A global switch followed by a redraw (or nothing).
   void Toggle(bool& flag, bool redraw = true) const {
     flag = !flag;
-    if (redraw) Hint(kHintRedraw);
+    if (redraw) SwitchHint();
   }
   // A switch that only the 2D view reads, followed by its redraw.
   void TogglePattern(bool& flag) const {
@@ -73,12 +79,12 @@ class Handlers {
   void Texture() const {
     g_faceDisplayMode = g_faceDisplayMode == 0 ? 1 : 0;
     SyncPanel();
-    Hint(kHintRedraw);
+    SwitchHint();
   }
   void Lighting() const {
     g_lighting = !g_lighting;
     SyncPanel();
-    Hint(kHintRedraw);
+    SwitchHint();
   }
   void CutHighlight() const {
     iPartsSeparateIndex = iPartsSeparateIndex == 0 ? kDefaultSeparation : 0;

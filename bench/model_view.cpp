@@ -2,12 +2,21 @@
 // surface as a paint does) of a textured 20,000-face model with a pattern at 1280 x 1024 on
 // llvmpipe, goal at most 50 ms, reported beside a bare clear and read-back of the same size;
 // and the hover pick of a corner among 100,000 corners, goal at most 5 ms per mouse move.
+//
+// Documents named on the command line (any .tvd, after the benchmark's own flags) are drawn in
+// a pane of the size the split main window gives the 3D view: BM_DocumentFrame/<name>/camera is
+// a frame after a turn of the camera (a rotation step: nothing of the document changed),
+// .../notice a frame after the document told the view it changed (what an animation step or a
+// command costs the 3D view), .../select a frame after a click selected another part.
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -17,13 +26,20 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/PostLoad.h"
+#include "core/Selection.h"
 #include "core/pattern/ExplodedView.h"
+#include "core/pattern/MirrorPairing.h"
+#include "core/pattern/TKsheet.h"
+#include "docformat/OpenTvdFile.h"
+#include "platform/codepage.h"
 #include "platform/EglContext.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 #include "views/DisplayState.h"
 #include "views/GlViewFrame.h"
 #include "views/ModelViewCore.h"
+#include "views/UpdateHints.h"
 
 namespace {
 
@@ -66,10 +82,12 @@ struct FrameBench {
   std::unique_ptr<GlViewFrame> frame;
   cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
 
-  explicit FrameBench(bool withModel) {
+  // `given` (not owned) in place of the grid.
+  explicit FrameBench(bool withModel, PMdoc* given = nullptr, int w = kW, int h = kH) {
     SelectSoftwareRenderer();
-    if (withModel) doc = GridDocument(100);  // 20,000 faces
-    core.SetDocument(doc.get());
+    if (withModel && !given) doc = GridDocument(100);  // 20,000 faces
+    PMdoc* shown = given ? given : doc.get();
+    core.SetDocument(shown);
     GlViewFrame::Hooks hooks;
     if (withModel) {
       hooks.initGL = [this] { core.InitGL(); };
@@ -90,11 +108,9 @@ struct FrameBench {
     host.makeCurrent = [this] { return frame->MakeCurrent(); };
     host.releaseContext = [] { EglContext::ReleaseCurrent(); };
     core.SetHost(host);
-    if (doc) {
-      doc->patternScale = 10;  // the size box and its labels are drawn too
-      core.ResetView();
-    }
-    frame->OnSize(kW, kH);
+    if (doc) doc->patternScale = 10;  // the size box and its labels are drawn too
+    if (shown) core.ResetView();
+    frame->OnSize(w, h);
   }
   ~FrameBench() {
     frame.reset();
@@ -143,4 +159,85 @@ void BM_HoverPickCorner(benchmark::State& state) {
 }
 BENCHMARK(BM_HoverPickCorner)->Unit(benchmark::kMillisecond);
 
+// A document read from a file as the open road reads a binary one; null when it cannot be.
+std::unique_ptr<PMdoc> ReadDocument(const std::string& path) {
+  auto doc = std::make_unique<PMdoc>();
+  doc->model = new PMmodel(doc.get());
+  int kind = 0;
+  if (OpenTvdFile(Utf8ToWide(path), doc.get(), false, kind) != 0 || !doc->model) return nullptr;
+  MakeNamesUnique(*doc);
+  PairMirrorEdges(doc->model);
+  if (doc->sheet) UpdateExplodedView(doc->model);
+  return doc;
+}
+
+// The 3D pane of the main window at 1280 x 1024, split in the middle.
+constexpr int kPaneW = 637, kPaneH = 931;
+
+enum class DocumentStep { Camera, Notice, Select };
+
+void DocumentFrame(benchmark::State& state, const std::string& path, DocumentStep step) {
+  g_faceDisplayMode = 0;
+  g_showEdges = true;
+  // Read once for all its benchmarks (the largest take a while).
+  static std::map<std::string, std::unique_ptr<PMdoc>> read;
+  auto it = read.find(path);
+  if (it == read.end()) it = read.emplace(path, ReadDocument(path)).first;
+  PMdoc* d = it->second.get();
+  if (!d) {
+    state.SkipWithError("the document could not be read");
+    return;
+  }
+  ClearSelection(d->selection, false);
+  FrameBench b(true, d, kPaneW, kPaneH);
+  b.core.OnUpdate(kHintNewDocument);
+  b.frame->Draw();  // the first frame makes the textures and the arrays
+  b.frame->Draw();
+  int i = 0;
+  for (auto _ : state) {
+    ++i;
+    switch (step) {
+      case DocumentStep::Camera:
+        b.core.camera.angleY += (i % 2 ? 14 : -14);
+        b.core.UpdateProjection();
+        break;
+      case DocumentStep::Notice:
+        b.core.OnUpdate(kHintRedraw);
+        break;
+      case DocumentStep::Select:
+        if (d->sheet && !d->sheet->parts.empty())
+          SelectOnly(d->selection, d->sheet->parts[(i * 7919) % d->sheet->parts.size()], false);
+        {
+          // As a click that selects tells the views.
+          ViewStateNotice selectionOnly;
+          b.core.OnUpdate(kHintRedraw);
+        }
+        break;
+    }
+    b.frame->Draw();
+    Blit(b.frame->surface(), b.window);
+  }
+  double faces = 0;
+  for (const PMobject* o : d->model->objects) faces += static_cast<double>(o->faces.size());
+  state.counters["faces"] = faces;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (int a = 1; a < argc; ++a) {
+    const std::string path = argv[a];
+    const std::string name = std::filesystem::path(path).stem().string();
+    const std::pair<const char*, DocumentStep> steps[] = {
+        {"camera", DocumentStep::Camera}, {"notice", DocumentStep::Notice}, {"select", DocumentStep::Select}};
+    for (const auto& [stepName, step] : steps)
+      benchmark::RegisterBenchmark(("BM_DocumentFrame/" + name + "/" + stepName).c_str(),
+                                   [path, step = step](benchmark::State& s) { DocumentFrame(s, path, step); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

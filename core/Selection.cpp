@@ -7,6 +7,14 @@
 #include "core/pattern/TKelement.h"
 #include "platform/UiServices.h"
 
+namespace {
+int g_selectionOnlyNotices = 0;
+}  // namespace
+
+ViewStateNotice::ViewStateNotice() { ++g_selectionOnlyNotices; }
+ViewStateNotice::~ViewStateNotice() { --g_selectionOnlyNotices; }
+bool ViewStateNotice::Active() { return g_selectionOnlyNotices > 0; }
+
 SelectionList& SelectionList::operator=(const SelectionList& other) {
   if (this != &other) assign(other.begin(), other.end());
   return *this;

@@ -63,6 +63,19 @@ class SelectionList {
   std::unordered_multimap<const TKelement*, List::iterator> index_;
 };
 
+// While one lives, the update notices sent announce changes of what the views show of a
+// document that itself did not change: the selection, the checked faces, display switches. A
+// view may keep what it made from the document's model and pattern. Roads that change anything
+// of those send their notices outside one.
+class ViewStateNotice {
+ public:
+  ViewStateNotice();
+  ~ViewStateNotice();
+  ViewStateNotice(const ViewStateNotice&) = delete;
+  ViewStateNotice& operator=(const ViewStateNotice&) = delete;
+  static bool Active();
+};
+
 // Appends the element to the selection list and sets its selected flag. An element already in
 // the list is not added a second time (its flag is still set). With `notify` the parts list
 // follows the selection (UiRefresh::PartsListSelection; the window ignores it unless the

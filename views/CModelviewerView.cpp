@@ -54,6 +54,9 @@ CModelviewerView::CModelviewerView(wxWindow* parent, GlViewFrame::ShareProvider 
   };
   core_.SetHost(std::move(host));
   core_.ResetView();
+  // The picture is kept while nothing it shows changed: a repaint for a hovered corner the
+  // frame does not mark, or for a mouse move that left the camera where it was, draws nothing.
+  frame().SetFrameKey([this] { return core_.FrameKey(); });
   input_.SetOnCaptureLost([this] { core_.OnCaptureLost(); });
 
   for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN,

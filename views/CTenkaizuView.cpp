@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "core/PMdoc.h"
+#include "core/Selection.h"
 #include "core/Settings.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMmodel.h"
@@ -170,14 +171,23 @@ void CTenkaizuView::Refresh(bool eraseBackground, const wxRect* rect) {
 void CTenkaizuView::RedrawKnown() { GlViewWindow::Refresh(false); }
 
 void CTenkaizuView::OnUpdate(int hint) {
-  // Every hint is the document's notice that what the view draws may have changed, but the
-  // plain redraw that the view's own change of the selection sends.
-  if (!(knownChange_ && hint == kHintRedraw)) renderer_.PatternChanged();
+  // Every hint is the document's notice that what the view draws may have changed, but a
+  // plain redraw sent while the document itself stayed the same (the selection, the checked
+  // faces or display switches changed, in this view or another): then only the marks are read
+  // again, and the switches are read by every frame anyway.
+  const bool sameDocument = hint == kHintRedraw && (knownChange_ || ViewStateNotice::Active());
+  if (sameDocument)
+    renderer_.MarksChanged();
+  else
+    renderer_.PatternChanged();
   // Only a plain redraw may keep the OpenGL picture (when its key holds): the other hints
   // announce a new document, a texture filter, a new pattern and the like.
   if (hint != kHintRedraw) frame().DropKeptPicture();
   if (hint == kHintTextureFilter) SetTextureFilter();
-  core_.OnUpdate(hint);
+  if (sameDocument)
+    WithKnownChange([&] { core_.OnUpdate(hint); });
+  else
+    core_.OnUpdate(hint);
 }
 
 void CTenkaizuView::SetTextureFilter() {

@@ -83,6 +83,7 @@ bool GlViewFrame::Draw() {
   if (keyed && keyHeld_ && key == key_ && target_.RestoreLastReadBack()) {
     ++reusedFrames_;
   } else {
+    if (beforeRender_) beforeRender_();
     if (hooks_.render) hooks_.render();
     glFinish();
     target_.ReadBack();

@@ -58,6 +58,8 @@ class GlViewFrame {
   void DropKeptPicture() { keyHeld_ = false; }
   // True when the surface holds a finished frame at the current size.
   bool HasFrame() const;
+  // Runs before each frame that is rendered anew, the context current (tests, benchmarks).
+  void SetBeforeRender(std::function<void()> f) { beforeRender_ = std::move(f); }
   // How many frames were rendered and how many took the kept picture (tests, benchmarks).
   int renderedFrames() const { return renderedFrames_; }
   int reusedFrames() const { return reusedFrames_; }
@@ -87,4 +89,5 @@ class GlViewFrame {
   bool keyHeld_ = false;      // the kept picture was rendered under key_
   std::uint64_t key_ = 0;
   int renderedFrames_ = 0, reusedFrames_ = 0;
+  std::function<void()> beforeRender_;
 };

@@ -51,6 +51,27 @@ void GlViewWindow::OnSizeEvent(wxSizeEvent& event) {
   frame_->OnSize(size.x, size.y);
 }
 
+namespace {
+
+// Paints `surface` over the paint's whole window, stretched from its own size to `size`.
+void Blit(wxPaintDC& dc, cairo_surface_t* surface, const wxSize& size) {
+  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  if (!gc) return;
+  auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+  if (!cr) return;
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  cairo_save(cr);
+  if (w > 0 && h > 0 && (w != size.x || h != size.y))
+    cairo_scale(cr, static_cast<double>(size.x) / w, static_cast<double>(size.y) / h);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
 void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
   wxPaintDC dc(this);
   // The picture always has the window's size: a size the toolkit changed without telling the
@@ -62,6 +83,15 @@ void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
     // A surface that cannot be made is said after the paint, not from inside it.
     SizingScope sizing;
     frame_->OnSize(size.x, size.y);  // nothing when the size is the same or empty
+    if (!frame_->HasFrame() && frame_->surface() && size.x > 0 && size.y > 0) {
+      // A new size: the last picture stretched now, the new one rendered after this paint.
+      Blit(dc, frame_->surface(), size);
+      if (!resizedRenderPending_) {
+        resizedRenderPending_ = true;
+        CallAfter([this] { RenderResizedFrame(); });
+      }
+      return;
+    }
     // Uncovering the window changes nothing it shows: the last frame is blitted again.
     // A Refresh while the frame is drawn asks for the next one.
     const bool wanted = frameWanted_;
@@ -73,17 +103,25 @@ void GlViewWindow::OnPaintEvent(wxPaintEvent&) {
     }
   }
   if (!drawn) return;
-  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-  if (!gc) return;
-  auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
-  if (cr) {
-    cairo_save(cr);
-    cairo_set_source_surface(cr, frame_->surface(), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_restore(cr);
-  }
-  gc.reset();
+  Blit(dc, frame_->surface(), size);
   FrameShown();
   if (afterPaint_) afterPaint_();
+}
+
+void GlViewWindow::RenderResizedFrame() {
+  resizedRenderPending_ = false;
+  if (!IsShownOnScreen()) return;
+  const wxSize size = GetClientSize();
+  {
+    SizingScope sizing;
+    frame_->OnSize(size.x, size.y);
+    if (!frame_->HasFrame() || frameWanted_) {
+      frameWanted_ = false;
+      if (!frame_->Draw()) frameWanted_ = true;
+    }
+  }
+  // The next paint shows the frame as it is; it is asked for and run now, so that this view's
+  // pixels go out before another view renders.
+  wxWindow::Refresh(false);
+  Update();
 }

@@ -5,6 +5,12 @@
 // again: only Refresh, a new size or a missing frame has a new one drawn. While a view is
 // being sized, messages wait until the size event is over (a message box inside the toolkit's
 // size handling would re-enter it): the user-interface services ask IsSizing().
+//
+// The toolkit sends the window's pixels to the screen once every view has painted. After a new
+// size (a maximise, the splitter moved) a view that has a picture therefore paints that picture
+// stretched to the new size at once, and renders the new frame after the paint, on its own,
+// showing it as soon as it is done: each view's new picture reaches the screen as soon as it is
+// ready instead of all of them when the slowest is.
 
 #include <wx/window.h>
 
@@ -53,8 +59,12 @@ class GlViewWindow : public wxWindow {
   void OnSizeEvent(wxSizeEvent& event);
   void OnPaintEvent(wxPaintEvent& event);
   void OnEraseEvent(wxEraseEvent&) {}
+  // Renders the frame of the new size after the paint that showed the old one stretched, and
+  // shows it at once.
+  void RenderResizedFrame();
 
   std::unique_ptr<GlViewFrame> frame_;
   std::function<void()> afterPaint_;
   bool frameWanted_ = true;
+  bool resizedRenderPending_ = false;
 };

@@ -1,15 +1,16 @@
 #include "views/ModelGLBatches.h"
 
 #include "core/PMdoc.h"
-#include "core/geometry/Matrix4.h"
 #include "core/Settings.h"
 #include "core/geometry/Fingerprinter.h"
+#include "core/geometry/Matrix4.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "views/CColorHolder.h"
@@ -46,179 +47,51 @@ void Turn(const Matrix4* pose, double x, double y, double z, double out[3]) {
   out[2] = m[8] * x + m[9] * y + m[10] * z;
 }
 
-// Asks for the memory of a record before it is read.
-void Prefetch(const void* p, std::size_t size) {
-  const char* c = static_cast<const char*>(p);
-  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(c + at);
+// The faces of a group a few places ahead are fetched while one is read: the walks over the
+// document wait on memory, not on arithmetic.
+void PrefetchAhead(const std::vector<PMface*>& list, std::size_t i) {
+  if (i + 4 < list.size()) __builtin_prefetch(list[i + 4]);
 }
 
-// The groups of a frame (the sheet's parts, or the displayed objects) and their faces in
-// drawing order, each with whether its group is drawn opaque; `onFace` also gets a face a few
-// places ahead in the same group (or null), to fetch early.
-template <class GroupFn, class FaceFn>
-void ForEachGroup(const PMdoc& doc, ModelGLBatches::Layout layout, bool anySelected, GroupFn onGroup, FaceFn onFace) {
-  auto faces = [&](const std::vector<PMface*>& list, const void* group, bool opaque, bool posedOnly) {
-    const std::size_t n = list.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + 4 < n) __builtin_prefetch(list[i + 4]);
-      const PMface* f = list[i];
-      if (posedOnly && !Posed(f)) continue;
-      onFace(f, group, opaque, i + 2 < n ? list[i + 2] : nullptr);
-    }
-  };
-  if (layout == ModelGLBatches::Layout::Pattern) {
-    for (const TKpart* p : doc.sheet->parts) {
-      const bool opaque = !anySelected || ModelViewCore::PartSelected(p);
-      onGroup(opaque);
-      faces(p->faces, p, opaque, false);
-    }
-    return;
-  }
-  for (const PMobject* o : doc.model->objects) {
-    if (!o->IsDisplayed()) continue;
-    onGroup(true);
-    faces(o->faces, o, true, layout == ModelGLBatches::Layout::Animation);
-  }
+std::uint64_t Bits(bool a, bool b = false, bool c = false, bool d = false, bool e = false, bool f = false,
+                   bool g = false, bool h = false) {
+  return static_cast<std::uint64_t>(a) | static_cast<std::uint64_t>(b) << 1 | static_cast<std::uint64_t>(c) << 2 |
+         static_cast<std::uint64_t>(d) << 3 | static_cast<std::uint64_t>(e) << 4 | static_cast<std::uint64_t>(f) << 5 |
+         static_cast<std::uint64_t>(g) << 6 | static_cast<std::uint64_t>(h) << 7;
 }
 
-template <class Fn>
-void ForEachFace(const PMdoc& doc, ModelGLBatches::Layout layout, bool anySelected, Fn fn) {
-  ForEachGroup(doc, layout, anySelected, [](bool) {},
-               [&](const PMface* f, const void* g, bool opaque, const PMface*) { fn(f, g, opaque); });
-}
-
-bool AnySelected(const PMdoc& doc, ModelGLBatches::Layout layout) {
-  if (layout != ModelGLBatches::Layout::Pattern) return false;
-  for (const TKpart* p : doc.sheet->parts)
-    if (ModelViewCore::PartSelected(p)) return true;
-  return false;
-}
-
-void AddPoint(Fingerprinter& f, double x, double y, double z) {
-  f.Add(x);
-  f.Add(y);
-  f.Add(z);
-}
+std::uint64_t Int(int v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); }
 
 }  // namespace
 
 void ModelGLBatches::Clear() {
-  facesMade_ = edgesMade_ = false;
-  std::vector<ModelCorner>().swap(corners_);
-  std::vector<float>().swap(backShades_);
+  stale_ = true;
+  facesMade_ = edgesMade_ = listsMade_ = false;
+  std::vector<FaceRecord>().swap(faces_);
+  std::vector<Group>().swap(groups_);
+  std::vector<EdgeStep>().swap(steps_);
+  std::vector<float>().swap(palette_);
   for (auto* v : {&front_, &back_, &translucent_, &checked_}) std::vector<unsigned>().swap(*v);
   std::vector<FrontStep>().swap(frontSteps_);
   std::vector<int>().swap(checkedCorners_);
-  std::vector<ModelLineVertex>().swap(lines_);
-  std::vector<WidthRun>().swap(lineRuns_);
+  std::vector<LineRun>().swap(lineRuns_);
+  std::vector<LineRange>().swap(lineRanges_);
+  cornerCount_ = 0;
+  for (GlArrayBuffer* b : {&cornerBuffer_, &backShadeBuffer_, &lineBuffer_, &frontBuffer_, &backBuffer_,
+                           &translucentBuffer_, &checkedBuffer_, &checkedCornerBuffer_})
+    b->Forget();
+  ++generation_;
 }
 
-void ModelGLBatches::Keys(const PMdoc& doc, Layout layout, bool edges, std::uint64_t& faceKey,
-                          std::uint64_t& edgeKey) const {
-  // One walk over the corners for both: each corner's memory is read once.
-  Fingerprinter f, e;
-  f.Add(&doc);
-  f.Add(static_cast<std::uint64_t>(layout));
-  const bool separated = layout == Layout::Pattern;
-  const bool animation = layout == Layout::Animation;
-  const bool anySelected = AnySelected(doc, layout);
-  f.Add(static_cast<std::uint64_t>(anySelected));
-  if (separated) {
-    for (const TKpart* p : doc.sheet->parts) {
-      f.Add(p);
-      f.Add(static_cast<std::uint64_t>(ModelViewCore::PartSelected(p)));
-    }
-  } else {
-    for (const PMobject* o : doc.model->objects) {
-      f.Add(o);
-      f.Add(static_cast<std::uint64_t>(o->IsDisplayed()));
-    }
-  }
-  if (edges) {
-    const bool pattern = doc.sheet != nullptr;
-    e.Add(static_cast<std::uint64_t>(pattern) | static_cast<std::uint64_t>(doc.animRunning) << 1 |
-          static_cast<std::uint64_t>(doc.bCullEdge) << 2 | static_cast<std::uint64_t>(bUseEdgeColor) << 3 |
-          static_cast<std::uint64_t>(g_emphasizeFoldLines) << 4 | static_cast<std::uint64_t>(g_faceDisplayMode == 2) << 5 |
-          static_cast<std::uint64_t>(iPartsSeparateIndex != 0) << 6 | static_cast<std::uint64_t>(g_patternTool == 8) << 7);
-    e.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(doc.iAngleEps)) |
-          static_cast<std::uint64_t>(static_cast<std::uint32_t>(g_modelTool)) << 32);
-    for (int i : {kColorMountainEdge, kColorValleyEdge, kColorBoundaryEdge, kColorCutEdge})
-      e.Add(static_cast<std::uint64_t>(g_colorTable[i]));
-  }
-  // The corners give what they hold and where their vertex, edge and pattern edge are; the
-  // values of those are read below in the order they lie in memory, not corner by corner.
-  ForEachGroup(doc, layout, anySelected, [](bool) {}, [&](const PMface* face, const void* group, bool opaque, const PMface* ahead) {
-    // The corners of a face a little ahead are fetched while this one is read: the walk waits
-    // on memory, not on arithmetic.
-    if (ahead)
-      for (const PMhalfedge* c : ahead->corners) Prefetch(c, sizeof(PMhalfedge));
-    f.Add(face);
-    f.Add(group);
-    f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(face->material)) |
-          static_cast<std::uint64_t>(face->highlighted) << 32 | static_cast<std::uint64_t>(opaque) << 33 |
-          static_cast<std::uint64_t>(face->corners.size()) << 34);
-    AddPoint(f, face->normal.x, face->normal.y, face->normal.z);
-    if (animation)
-      for (double m : face->pose.m) f.Add(m);
-    const bool lines = edges && opaque;
-    for (const PMhalfedge* c : face->corners) {
-      f.Add(c);
-      if (separated)
-        AddPoint(f, c->exploded.x, c->exploded.y, c->exploded.z);
-      else
-        f.Add(c->vertex);
-      f.Add(c->u);
-      f.Add(c->v);
-      f.Add(c->shade);
-      if (!lines) continue;
-      // A line runs from a corner to the next of the same face, whose place this walk reads
-      // when it comes to it.
-      e.Add(c->edge);
-      e.Add(c->next);
-      e.Add(c->twin);
-      e.Add(c->partner);
-      e.Add(c->tkedge);
-      if (separated) e.Add(c->vertex);
-    }
-  });
-  Fingerprinter& v = separated ? e : f;
-  for (const PMobject* o : doc.model->objects) {
-    for (const PMvertex* p : o->vertices) {
-      v.Add(p);
-      AddPoint(v, p->x, p->y, p->z);
-    }
-    if (!edges) continue;
-    for (const PMedge* edge : o->edges) {
-      e.Add(edge);
-      e.Add(edge->angle);
-      e.Add(edge->halfA);
-      e.Add(static_cast<std::uint64_t>(edge->mountain) | static_cast<std::uint64_t>(edge->subdivMark) << 1 |
-            static_cast<std::uint64_t>(static_cast<std::uint32_t>(edge->designation)) << 32);
-    }
-  }
-  if (edges && doc.sheet)
-    for (const TKpart* p : doc.sheet->parts)
-      for (const TKedge* t : p->edges) {
-        e.Add(t);
-        e.Add(static_cast<std::uint64_t>(t->foldHidden));
-      }
-  if (separated) {
-    // The checked faces of every object, wherever they belong.
-    for (const PMobject* o : doc.model->objects)
-      for (const PMface* face : o->faces) {
-        if (!face->highlighted) continue;
-        f.Add(face);
-        AddPoint(f, face->normal.x, face->normal.y, face->normal.z);
-        for (const PMhalfedge* c : face->corners) AddPoint(f, c->exploded.x, c->exploded.y, c->exploded.z);
-      }
-  }
-  faceKey = f.Result();
-  e.Add(faceKey);
-  edgeKey = e.Result();
+void ModelGLBatches::Release() {
+  for (GlArrayBuffer* b : {&cornerBuffer_, &backShadeBuffer_, &lineBuffer_, &frontBuffer_, &backBuffer_,
+                           &translucentBuffer_, &checkedBuffer_, &checkedCornerBuffer_})
+    b->Release();
+  Clear();
 }
 
-unsigned ModelGLBatches::AddCorners(const PMface* f, bool separated, bool posed) {
-  const unsigned first = static_cast<unsigned>(corners_.size());
+unsigned ModelGLBatches::AddCorners(std::vector<ModelCorner>& out, const PMface* f, bool separated, bool posed) {
+  const unsigned first = static_cast<unsigned>(out.size());
   const Matrix4* pose = posed ? &f->pose : nullptr;
   double n[3];
   Turn(pose, f->normal.x, f->normal.y, f->normal.z, n);
@@ -231,8 +104,8 @@ unsigned ModelGLBatches::AddCorners(const PMface* f, bool separated, bool posed)
       Pose(nullptr, c->exploded.x, c->exploded.y, c->exploded.z, p);
     else
       Pose(pose, c->vertex->x, c->vertex->y, c->vertex->z, p);
-    corners_.push_back({F(p[0]), F(p[1]), F(p[2]), F(n[0]), F(n[1]), F(n[2]), F(b[0]), F(b[1]), F(b[2]), F(c->u),
-                        F(c->v), c->shade[0], c->shade[1], c->shade[2]});
+    out.push_back({F(p[0]), F(p[1]), F(p[2]), F(n[0]), F(n[1]), F(n[2]), F(b[0]), F(b[1]), F(b[2]), F(c->u), F(c->v),
+                   c->shade[0], c->shade[1], c->shade[2]});
   }
   return first;
 }
@@ -255,87 +128,84 @@ void ModelGLBatches::AddFan(std::vector<unsigned>& out, unsigned first, std::siz
 }
 
 void ModelGLBatches::BuildFaces(const PMdoc& doc, Layout layout) {
-  corners_.clear();
-  backShades_.clear();
-  for (auto* v : {&front_, &back_, &translucent_, &checked_}) v->clear();
-  frontSteps_.clear();
-  checkedCorners_.clear();
+  faces_.clear();
+  groups_.clear();
   const bool separated = layout == Layout::Pattern;
   const bool posed = layout == Layout::Animation;
-  anySelected_ = AnySelected(doc, layout);
-  auto onGroup = [&](bool opaque) {
-    if (opaque) frontSteps_.push_back({-1, 0, static_cast<int>(front_.size()), 0});
-  };
-  ForEachGroup(doc, layout, anySelected_, onGroup, [&](const PMface* f, const void*, bool opaque, const PMface*) {
-    const unsigned first = AddCorners(f, separated, posed);
-    // The animation draws every placed face; the others leave the checked ones to their own pass
-    // (the model view without a pattern leaves them out).
-    if (f->highlighted && !posed) return;
-    const std::size_t n = f->corners.size();
-    if (!opaque) {
-      AddFan(translucent_, first, n, false);
-      return;
-    }
-    const int at = static_cast<int>(front_.size());
-    AddFan(front_, first, n, false);
-    AddFan(back_, first, n, true);
-    frontSteps_.push_back({static_cast<int>(n), f->material, at, static_cast<int>(front_.size()) - at});
-  });
+  // Room for quads: one allocation for most models.
+  std::size_t faceCount = 0;
   if (layout == Layout::Pattern) {
-    for (const PMobject* o : doc.model->objects)
-      for (const PMface* f : o->faces) {
-        if (!f->highlighted) continue;
-        const unsigned first = AddCorners(f, true, false);
-        AddFan(checked_, first, f->corners.size(), false);
-        AddFan(checked_, first, f->corners.size(), true);
-        checkedCorners_.push_back(static_cast<int>(f->corners.size()));
-      }
+    for (const TKpart* p : doc.sheet->parts) faceCount += p->faces.size();
   } else {
-    backShades_.reserve(corners_.size() * 3);
-    ForEachFace(doc, layout, false, [&](const PMface* f, const void*, bool) {
-      for (const PMhalfedge* c : f->corners)
-        for (int i = 0; i < 3; ++i) backShades_.push_back(static_cast<float>(c->shade[i] * 0.7));
-    });
+    for (const PMobject* o : doc.model->objects)
+      if (o->IsDisplayed()) faceCount += o->faces.size();
   }
-  anyGroup_ = false;
-  for (const FrontStep& step : frontSteps_)
-    if (step.corners < 0) anyGroup_ = true;
+  faces_.reserve(faceCount);
+  std::vector<ModelCorner> corners;
+  corners.reserve(faceCount * 4);
+  auto group = [&](const TKpart* part, const std::vector<PMface*>& list, bool posedOnly) {
+    Group g{part, static_cast<unsigned>(faces_.size()), 0, 0, 0};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      PrefetchAhead(list, i);
+      const PMface* f = list[i];
+      if (posedOnly && !Posed(f)) continue;
+      const unsigned first = AddCorners(corners, f, separated, posed);
+      faces_.push_back({f, first, static_cast<int>(f->corners.size()), f->material});
+    }
+    g.facesEnd = static_cast<unsigned>(faces_.size());
+    groups_.push_back(g);
+  };
+  if (layout == Layout::Pattern) {
+    for (const TKpart* p : doc.sheet->parts) group(p, p->faces, false);
+  } else {
+    for (const PMobject* o : doc.model->objects)
+      if (o->IsDisplayed()) group(nullptr, o->faces, posed);
+  }
+  cornerCount_ = corners.size();
+  cornerBuffer_.Fill(corners);
+  if (layout == Layout::Pattern) {
+    backShadeBuffer_.Fill(nullptr, 0);
+  } else {
+    std::vector<float> shades;
+    shades.reserve(corners.size() * 3);
+    for (const ModelCorner& c : corners)
+      for (float s : {c.r, c.g, c.b}) shades.push_back(static_cast<float>(s * 0.7));
+    backShadeBuffer_.Fill(shades);
+  }
   facesMade_ = true;
+  ++counts_.faces;
 }
 
-void ModelGLBatches::SetWidth(float width) {
-  if (width == width_) return;
-  width_ = width;
-  const int at = static_cast<int>(lines_.size());
-  if (!lineRuns_.empty() && lineRuns_.back().count == 0) lineRuns_.pop_back();
-  lineRuns_.push_back({width, at, 0, 0});
-  runOpened_ = false;
+int ModelGLBatches::PaletteIndex(float r, float g, float b) {
+  for (std::size_t i = 0; i + 2 < palette_.size(); i += 3)
+    if (palette_[i] == r && palette_[i + 1] == g && palette_[i + 2] == b) return static_cast<int>(i / 3);
+  palette_.insert(palette_.end(), {r, g, b});
+  return static_cast<int>(palette_.size() / 3 - 1);
 }
 
-void ModelGLBatches::SetColour(float r, float g, float b) {
-  colour_[0] = r, colour_[1] = g, colour_[2] = b;
-  for (int i = 0; i < 3; ++i) lastLineColour_[i] = colour_[i];
-  setsLineColour_ = true;
-}
-
-void ModelGLBatches::AddEdge(const PMdoc& doc, const PMhalfedge* corner, bool animation, const Matrix4* pose) {
+void ModelGLBatches::AddEdgeStep(const PMdoc& doc, const PMhalfedge* corner, bool animation, const Matrix4* pose,
+                                 std::vector<ModelLineVertex>& lines) {
   const PMedge* e = corner->edge;
   if (!e || !corner->next) return;
   const bool pattern = doc.sheet != nullptr;
-  auto table = [&](int index) {
+  float width = 1;
+  float colour[3] = {0, 0, 0};
+  auto set = [&](float w, float r, float g, float b) {
+    width = w;
+    colour[0] = r, colour[1] = g, colour[2] = b;
+  };
+  // As glColor3ub gives them.
+  auto table = [&](float w, int index) {
     const COLORREF c = g_colorTable[index];
-    // As glColor3ub gives them.
-    SetColour(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
+    set(w, GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
   };
   bool styled = false;
   if (!animation && !pattern) {
     if (g_modelTool == 3 && e->subdivMark) {
-      SetWidth(3);
-      SetColour(1, 0, 1);
+      set(3, 1, 0, 1);
       styled = true;
     } else if ((g_modelTool == 0 || g_modelTool == 1 || g_modelTool == 2 || g_modelTool == 4) && e->designation == 1) {
-      SetWidth(3);
-      table(kColorCutEdge);
+      table(3, kColorCutEdge);
       styled = true;
     }
   }
@@ -343,31 +213,18 @@ void ModelGLBatches::AddEdge(const PMdoc& doc, const PMhalfedge* corner, bool an
     if (doc.bCullEdge && e->angle > doc.iAngleEps && (!pattern || corner->partner)) return;
     if (pattern && corner->partner && corner->tkedge && corner->tkedge->foldHidden) return;
     if (g_faceDisplayMode != 2) {
-      if (!bUseEdgeColor) {
-        SetWidth(1);
-        SetColour(0, 0, 0);
-      } else if (corner->twin) {
-        SetWidth(g_emphasizeFoldLines ? 3 : 1);
-        table(e->mountain ? kColorMountainEdge : kColorValleyEdge);
-      } else {
-        SetWidth(animation ? 1 : 3);
-        table(kColorBoundaryEdge);
-      }
+      if (!bUseEdgeColor)
+        set(1, 0, 0, 0);
+      else if (corner->twin)
+        table(g_emphasizeFoldLines ? 3 : 1, e->mountain ? kColorMountainEdge : kColorValleyEdge);
+      else
+        table(animation ? 1 : 3, kColorBoundaryEdge);
     } else {
-      SetWidth(1);
-      SetColour(0.6f, 0.6f, 0.5f);
+      set(1, 0.6f, 0.6f, 0.5f);
     }
   }
+  EdgeStep step{width, PaletteIndex(colour[0], colour[1], colour[2]), -1};
   const PMhalfedge* next = corner->next;
-  // The first edge of a width begins its lines; its colour was set before them.
-  const bool first = !runOpened_;
-  runOpened_ = true;
-  auto push = [&](const double p[3]) {
-    lines_.push_back({F(p[0]), F(p[1]), F(p[2]), colour_[0], colour_[1], colour_[2]});
-    WidthRun& run = lineRuns_.back();
-    ++run.count;
-    if (first) ++run.ownColour;
-  };
   double a[3], b[3];
   if (pattern && iPartsSeparateIndex != 0 && g_patternTool != 8 && !doc.animRunning) {
     Pose(nullptr, corner->exploded.x, corner->exploded.y, corner->exploded.z, a);
@@ -376,43 +233,222 @@ void ModelGLBatches::AddEdge(const PMdoc& doc, const PMhalfedge* corner, bool an
     Pose(pose, corner->vertex->x, corner->vertex->y, corner->vertex->z, a);
     Pose(pose, next->vertex->x, next->vertex->y, next->vertex->z, b);
   } else {
+    // Drawn by the edge's other corner; its width and colour are still set.
+    steps_.push_back(step);
     return;
   }
-  push(a);
-  push(b);
+  step.line = static_cast<int>(lines.size());
+  lines.push_back({F(a[0]), F(a[1]), F(a[2]), colour[0], colour[1], colour[2]});
+  lines.push_back({F(b[0]), F(b[1]), F(b[2]), colour[0], colour[1], colour[2]});
+  steps_.push_back(step);
 }
 
 void ModelGLBatches::BuildEdges(const PMdoc& doc, Layout layout) {
-  lines_.clear();
-  lineRuns_.clear();
-  width_ = -1;
-  setsLineColour_ = false;
+  steps_.clear();
+  palette_.clear();
+  std::vector<ModelLineVertex> lines;
+  // A step for every corner, a line for about every other one drawn from each side.
+  steps_.reserve(cornerCount_);
+  lines.reserve(cornerCount_ * 2);
   const bool animation = layout == Layout::Animation;
-  ForEachFace(doc, layout, AnySelected(doc, layout), [&](const PMface* f, const void*, bool opaque) {
-    if (!opaque) return;
-    for (const PMhalfedge* c : f->corners) AddEdge(doc, c, animation, animation ? &f->pose : nullptr);
-  });
-  if (!lineRuns_.empty() && lineRuns_.back().count == 0) lineRuns_.pop_back();
+  for (Group& g : groups_) {
+    g.stepsBegin = static_cast<unsigned>(steps_.size());
+    for (unsigned i = g.facesBegin; i < g.facesEnd; ++i) {
+      if (i + 2 < g.facesEnd) __builtin_prefetch(faces_[i + 2].face);
+      const PMface* f = faces_[i].face;
+      for (const PMhalfedge* c : f->corners) AddEdgeStep(doc, c, animation, animation ? &f->pose : nullptr, lines);
+    }
+    g.stepsEnd = static_cast<unsigned>(steps_.size());
+  }
+  lineBuffer_.Fill(lines);
   edgesMade_ = true;
+  ++counts_.edges;
 }
 
-void ModelGLBatches::Update(const PMdoc& doc, Layout layout, bool edges) {
-  std::uint64_t faceKey = 0, edgeKey = 0;
-  Keys(doc, layout, edges, faceKey, edgeKey);
-  if (!facesMade_ || faceKey != faceKey_) {
+std::uint64_t ModelGLBatches::ListKey(const PMdoc& doc, Layout layout) {
+  Fingerprinter k;
+  if (layout == Layout::Animation) return 0;
+  // The checked faces are skipped by the front passes of both layouts.
+  k.Add(static_cast<std::uint64_t>(FaceHighlightRevision()));
+  if (layout == Layout::Pattern) {
+    // One flag a part: walking the parts touches no face.
+    std::uint64_t word = 0;
+    int bits = 0;
+    for (const TKpart* p : doc.sheet->parts) {
+      word = word << 1 | static_cast<std::uint64_t>(ModelViewCore::PartSelected(p));
+      if (++bits == 64) {
+        k.Add(word);
+        word = 0;
+        bits = 0;
+      }
+    }
+    k.Add(word);
+    k.Add(Int(bits));
+  }
+  return k.Result();
+}
+
+void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
+  for (auto* v : {&front_, &back_, &translucent_, &checked_}) v->clear();
+  frontSteps_.clear();
+  checkedCorners_.clear();
+  const bool pattern = layout == Layout::Pattern;
+  const bool posed = layout == Layout::Animation;
+  anySelected_ = false;
+  std::vector<char> opaque(groups_.size(), 1);
+  if (pattern) {
+    for (std::size_t i = 0; i < groups_.size(); ++i)
+      if (ModelViewCore::PartSelected(groups_[i].part)) anySelected_ = true;
+    if (anySelected_)
+      for (std::size_t i = 0; i < groups_.size(); ++i) opaque[i] = ModelViewCore::PartSelected(groups_[i].part);
+  }
+  for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+    const Group& g = groups_[gi];
+    if (opaque[gi]) frontSteps_.push_back({-1, 0, static_cast<int>(front_.size()), 0});
+    for (unsigned i = g.facesBegin; i < g.facesEnd; ++i) {
+      const FaceRecord& r = faces_[i];
+      if (i + 8 < g.facesEnd) __builtin_prefetch(faces_[i + 8].face);
+      // The animation draws every placed face; the others leave the checked ones to their own
+      // pass (the model view without a pattern leaves them out).
+      if (!posed && r.face->highlighted) continue;
+      const std::size_t n = static_cast<std::size_t>(r.corners);
+      if (!opaque[gi]) {
+        AddFan(translucent_, r.firstCorner, n, false);
+        continue;
+      }
+      const int at = static_cast<int>(front_.size());
+      AddFan(front_, r.firstCorner, n, false);
+      AddFan(back_, r.firstCorner, n, true);
+      frontSteps_.push_back({r.corners, r.material, at, static_cast<int>(front_.size()) - at});
+    }
+  }
+  anyGroup_ = false;
+  for (const FrontStep& step : frontSteps_)
+    if (step.corners < 0) anyGroup_ = true;
+  std::vector<ModelCorner> checkedCorners;
+  if (pattern) {
+    // The checked faces of every object, wherever they belong, in the objects' order.
+    for (const PMobject* o : doc.model->objects)
+      for (std::size_t i = 0; i < o->faces.size(); ++i) {
+        PrefetchAhead(o->faces, i);
+        const PMface* f = o->faces[i];
+        if (!f->highlighted) continue;
+        const unsigned first = AddCorners(checkedCorners, f, true, false);
+        AddFan(checked_, first, f->corners.size(), false);
+        AddFan(checked_, first, f->corners.size(), true);
+        checkedCorners_.push_back(static_cast<int>(f->corners.size()));
+      }
+  }
+  frontBuffer_.Fill(front_);
+  backBuffer_.Fill(back_);
+  translucentBuffer_.Fill(translucent_);
+  checkedBuffer_.Fill(checked_);
+  checkedCornerBuffer_.Fill(checkedCorners);
+
+  // The edge pass over the opaque groups, as drawing each corner's edge in turn sets widths and
+  // colours.
+  lineRuns_.clear();
+  lineRanges_.clear();
+  setsLineColour_ = false;
+  if (edgesMade_) {
+    float width = -1;
+    bool opened = false;  // an edge of the current width has begun its lines
+    auto empty = [](const LineRun& run) { return run.ownColour == 0 && run.rangeBegin == run.rangeEnd; };
+    for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+      if (!opaque[gi]) continue;
+      const Group& g = groups_[gi];
+      for (unsigned s = g.stepsBegin; s < g.stepsEnd; ++s) {
+        const EdgeStep& step = steps_[s];
+        if (step.width != width) {
+          width = step.width;
+          if (!lineRuns_.empty() && empty(lineRuns_.back())) lineRuns_.pop_back();
+          const int at = static_cast<int>(lineRanges_.size());
+          lineRuns_.push_back({width, 0, 0, {0, 0, 0}, at, at});
+          opened = false;
+        }
+        const float* colour = &palette_[3 * static_cast<std::size_t>(step.colour)];
+        for (int k = 0; k < 3; ++k) lastLineColour_[k] = colour[k];
+        setsLineColour_ = true;
+        const bool first = !opened;
+        opened = true;
+        if (step.line < 0) continue;
+        LineRun& run = lineRuns_.back();
+        if (first) {
+          run.ownColour = 2;
+          run.ownColourFirst = step.line;
+          for (int k = 0; k < 3; ++k) run.colour[k] = colour[k];
+        } else if (run.rangeEnd > run.rangeBegin && lineRanges_.back().first + lineRanges_.back().count == step.line) {
+          lineRanges_.back().count += 2;
+        } else {
+          lineRanges_.push_back({step.line, 2});
+          run.rangeEnd = static_cast<int>(lineRanges_.size());
+        }
+      }
+    }
+    if (!lineRuns_.empty() && empty(lineRuns_.back())) lineRuns_.pop_back();
+  }
+  listsMade_ = true;
+  ++counts_.lists;
+}
+
+void ModelGLBatches::Update(const PMdoc& doc, Layout layout, bool edges, const std::function<void()>& beforeMaking) {
+  // What the corners are made from besides the document's content, which only a notice says
+  // changed: which document, layout and groups, and the switches that place the corners.
+  Fingerprinter f;
+  f.Add(&doc);
+  f.Add(doc.model);
+  f.Add(doc.sheet);
+  f.Add(static_cast<std::uint64_t>(layout));
+  f.Add(Int(iPartsSeparateIndex));
+  if (layout == Layout::Animation) f.Add(doc.animPos);
+  if (layout == Layout::Pattern) {
+    for (const TKpart* p : doc.sheet->parts) f.Add(p);
+  } else {
+    for (const PMobject* o : doc.model->objects) {
+      f.Add(o);
+      f.Add(static_cast<std::uint64_t>(o->IsDisplayed()));
+    }
+  }
+  const std::uint64_t faceKey = f.Result();
+  bool listsDue = false, prepared = false;
+  auto prepare = [&] {
+    if (!prepared && beforeMaking) beforeMaking();
+    prepared = true;
+  };
+  if (stale_ || !facesMade_ || faceKey != faceKey_) {
+    prepare();
     BuildFaces(doc, layout);
     faceKey_ = faceKey;
     edgesMade_ = false;
+    listsDue = true;
+    stale_ = false;
   }
-  if (!edges) {
-    lines_.clear();
-    lineRuns_.clear();
-    setsLineColour_ = false;
+  if (edges) {
+    // The switches and colours that choose each edge's width and colour.
+    Fingerprinter e;
+    e.Add(faceKey);
+    e.Add(Bits(doc.sheet != nullptr, doc.animRunning, doc.bCullEdge, bUseEdgeColor, g_emphasizeFoldLines,
+               g_faceDisplayMode == 2, iPartsSeparateIndex != 0, g_patternTool == 8));
+    e.Add(Int(doc.iAngleEps) | Int(g_modelTool) << 32);
+    for (int i : {kColorMountainEdge, kColorValleyEdge, kColorBoundaryEdge, kColorCutEdge})
+      e.Add(static_cast<std::uint64_t>(g_colorTable[i]));
+    const std::uint64_t edgeKey = e.Result();
+    if (!edgesMade_ || edgeKey != edgeKey_) {
+      prepare();
+      BuildEdges(doc, layout);
+      edgeKey_ = edgeKey;
+      listsDue = true;
+    }
+  } else if (edgesMade_) {
+    steps_.clear();
+    lineBuffer_.Fill(nullptr, 0);
     edgesMade_ = false;
-    return;
+    listsDue = true;
   }
-  if (!edgesMade_ || edgeKey != edgeKey_) {
-    BuildEdges(doc, layout);
-    edgeKey_ = edgeKey;
+  const std::uint64_t listKey = ListKey(doc, layout);
+  if (listsDue || !listsMade_ || listKey != listKey_) {
+    BuildLists(doc, layout);
+    listKey_ = listKey;
+    ++generation_;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/PMdoc.h"
+#include "core/Selection.h"
 #include "core/Settings.h"
 #include "core/mesh/PMmodel.h"
 #include "views/DisplayState.h"
@@ -85,6 +86,13 @@ void ModelViewCore::OnTurnTimer() {
 }
 
 void ModelViewCore::OnUpdate(int hint) {
+  // A notice says the document may have changed: what the arrays hold is made again at the next
+  // frame, unless all that changed is what the arrays follow by themselves: the selection, the
+  // checked faces and the display switches. Resetting the camera and fitting the 2D view change
+  // nothing drawn; a new projection may come with a mirrored model.
+  ++notices_;
+  const bool cameraOnly = hint == kHintResetView || hint == kHintFitPattern;
+  if (!cameraOnly && !(hint == kHintRedraw && ViewStateNotice::Active())) batches_.Invalidate();
   switch (hint) {
     case kHintProjection:
       UpdateProjection();

@@ -82,6 +82,12 @@ class ModelViewCore {
   void OnCaptureLost();
 
   // --- drawing (ModelViewRender.cpp); the context is current --------------------------------
+  // A value that changes whenever what Render draws would change: the document's notices, the
+  // camera, the switches and colours it reads, the selection and checked faces, and the marks
+  // it draws. The view's frame keeps its last picture while the key holds, so that a repaint
+  // asked for a change that shows nothing (a hovered corner the frame does not mark, a drag that
+  // did not move the camera) costs no frame.
+  std::uint64_t FrameKey() const;
   void InitGL();
   void Render();
   void RenderScene();
@@ -101,6 +107,8 @@ class ModelViewCore {
   static bool PartSelected(const class TKpart* part);
   // The size labels on the finished frame (after the read-back), when shown.
   void DrawSizeLabels(cairo_t* cr);
+  // How often the arrays were made (tests, benchmarks).
+  const ModelGLBatches::Counts& batchCounts() const { return batches_.counts(); }
   // Textures of every model material with a GL image but no texture, in this view's context.
   void RebuildModelTextures();
   // Hint 14: both filters of every model and picture texture from bTextureSmooth.
@@ -150,17 +158,39 @@ class ModelViewCore {
   void DrawFrontFaces(int mode);
   void DrawEmphasisVeil();
   void DrawBackFaces(int layout, int mode);
+  // Makes the plan of the face passes for this frame unless the one kept still holds: the
+  // arrays, the layout, the switches and the materials are those it was made for.
+  void PlanFacePasses(int layout, int mode, bool veil);
   // Follows the calls of the vertex-by-vertex drawing of this frame through CarriedAttributes:
-  // which front faces (carriedFront_, by front step) and whether the back sides (carriedBack_)
-  // had their colour with every vertex.
-  void FollowCarriedColour(int layout, int mode, bool veil);
+  // which front faces (by front step) and whether the back sides had their colour with every
+  // vertex.
+  void FollowCarriedColour(int layout, int mode, bool veil, std::vector<char>& front, bool& back);
+  // The arrays brought up to date for `layout` (the faces posed first when the animation's
+  // arrays are made).
+  void UpdateBatches(int layout, bool edges);
   void LeftClick(const ModelMouse& m, int x, int y);
 
-  // The model as vertex arrays, kept while what they were made from stays the same.
+  // The model as vertex arrays, kept until the document or what they are drawn with changes.
   ModelGLBatches batches_;
-  std::vector<char> carriedFront_;
-  bool carriedBack_ = false;
-  std::vector<float> carriedColour_;  // a colour for every corner, written for the draws that give one
+  // The face passes of a frame as the arrays and switches give them: where the front pass
+  // applies a material and which draws give their colour with every vertex (the colours in a
+  // buffer of their own), and whether the back sides do.
+  struct FacePlan {
+    struct Draw {
+      int material;  // applied before the draw (mode 0), or -1 for none
+      bool applies;
+      std::size_t first, count;
+      bool carried;
+    };
+    bool made = false;
+    std::uint64_t key = 0;
+    std::vector<Draw> front;
+    bool carriedBack = false;
+    GlArrayBuffer frontColours;  // the colour of each corner of a carried front draw
+    GlArrayBuffer backGrey;      // 0.7 grey for every corner, when the back sides carry it
+  };
+  FacePlan plan_;
+  std::uint64_t notices_ = 0;  // update notices received
   const PMmaterial* lastMaterial_ = nullptr;  // applied by ApplyFaceMaterial in this pass
 
   Host host_;

@@ -348,6 +348,7 @@ void ModelViewCore::LeftClick(const ModelMouse& m, int x, int y) {
     ClearSelection(doc->selection, notify);
     ClearFaceHighlights(doc->sheet);
   }
+  ViewStateNotice viewStateOnly;
   UpdateAllViews(kHintRedraw);
 }
 
@@ -358,6 +359,7 @@ void ModelViewCore::OnLButtonDblClk(const ModelMouse&, int x, int y) {
   PMface* f = PickFace(x, y, false);
   if (!f) return;
   SelectOnly(doc->selection, f->part, g_patternTool == 6);
-  f->highlighted = true;
+  HighlightFace(f);
+  ViewStateNotice viewStateOnly;
   UpdateAllViews(kHintRedraw);
 }

@@ -7,17 +7,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "core/PMdoc.h"
 #include "core/Selection.h"
 #include "core/Settings.h"
+#include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/pattern/EdgeClassification.h"
 #include "core/pattern/FoldPose.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"
@@ -49,6 +53,26 @@ bool EnsureTexture(PMmaterial* m) {
   if (!m->HasGLImage()) return false;
   if (!m->HasTexture()) m->CreateTexture();
   return m->HasTexture();
+}
+
+std::uint64_t Bits(bool a, bool b, bool c, bool d, bool e, bool f) {
+  return static_cast<std::uint64_t>(a) | static_cast<std::uint64_t>(b) << 1 | static_cast<std::uint64_t>(c) << 2 |
+         static_cast<std::uint64_t>(d) << 3 | static_cast<std::uint64_t>(e) << 4 | static_cast<std::uint64_t>(f) << 5;
+}
+
+// What of the materials the face passes depend on: which has a texture and the colours drawn.
+std::uint64_t MaterialsKey(PMdoc* doc) {
+  Fingerprinter k;
+  auto add = [&k](const PMmaterial* m) {
+    k.Add(m);
+    if (!m) return;
+    k.Add(static_cast<std::uint64_t>(m->HasGLImage()) | static_cast<std::uint64_t>(m->HasTexture()) << 1);
+    k.Add(m->baseColor);
+  };
+  for (const PMmaterial* m : doc->model->materials) add(m);
+  add(&doc->model->defaultMaterial);
+  add(&doc->plainMaterial);
+  return k.Result();
 }
 
 void SetFilter(PMmaterial* m, GLint filter) {
@@ -95,6 +119,43 @@ void ModelViewCore::InitGL() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
   UpdateMaxTextureSizeFromContext();
+}
+
+std::uint64_t ModelViewCore::FrameKey() const {
+  Fingerprinter k;
+  PMdoc* doc = Doc();
+  k.Add(notices_);
+  k.Add(static_cast<std::uint64_t>(clientWidth) | static_cast<std::uint64_t>(clientHeight) << 32);
+  k.Add(static_cast<std::uint64_t>(projectionValid));
+  for (double v : projectionMatrix) k.Add(v);
+  k.Add(camera.angleY);  // the size box turns its labels by it
+  k.Add(Bits(g_showFaces, g_showEdges, g_lighting, g_emphasizeFoldLines, bUseEdgeColor, bShowAssembledSizeOnScreen));
+  for (int v : {g_faceDisplayMode, iPartsSeparateIndex, g_modelTool, g_patternTool, g_edgePickMode, g_shapeEditMode,
+                g_axisChangeStep, iLengthUnitID})
+    k.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
+  for (COLORREF c : g_colorTable) k.Add(static_cast<std::uint64_t>(c));
+  k.Add(static_cast<std::uint64_t>(FaceHighlightRevision()));
+  k.Add(doc);
+  if (!doc || !doc->model) return k.Result();
+  k.Add(doc->model);
+  k.Add(doc->sheet);
+  k.Add(static_cast<std::uint64_t>(doc->animRunning) | static_cast<std::uint64_t>(doc->bCullEdge) << 1);
+  k.Add(doc->animPos);
+  k.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(doc->iAngleEps)));
+  k.Add(doc->patternScale);
+  k.Add(doc->model->highlightedMaterial);
+  k.Add(MaterialsKey(doc));
+  for (const PMobject* o : doc->model->objects) k.Add(static_cast<std::uint64_t>(o->IsDisplayed()));
+  if (doc->sheet) {
+    k.Add(ModelGLBatches::ListKey(*doc, ModelGLBatches::Layout::Pattern));
+  } else {
+    // Only the frame without a pattern marks the hovered and picked places.
+    k.Add(ModelGLBatches::ListKey(*doc, ModelGLBatches::Layout::Model));
+    k.Add(hoveredCorner);
+    k.Add(hoveredVertex);
+    k.Add(pickedVertex);
+  }
+  return k.Result();
 }
 
 void ModelViewCore::Render() {
@@ -205,61 +266,47 @@ enum CornerAttributes : unsigned {
   kBackNormal = 2,    // its reverse
   kTexCoords = 4,
   kShade = 8,         // the corner's shade as colour
-  kBackShade = 16,    // the shade times 0.7
-  kVertexColour = 32, // the current colour, given with every vertex (CarriedAttributes)
+  kColours = 16,      // a colour of each corner from a buffer of its own (the back shade, or
+                      // the current colour given with every vertex: CarriedAttributes)
 };
 
-// Draws the triangles `indices[first, first + count)` of the corner arrays with the attributes
-// asked for, and leaves the current normal, texture coordinates and colour at those of the last
-// vertex, as giving each vertex by itself left them. `colour` is the value of kVertexColour,
-// written for the corners drawn into `scratch`.
-void DrawCorners(const ModelGLBatches& b, const std::vector<unsigned>& indices, std::size_t first, std::size_t count,
-                 unsigned attributes, const float* colour = nullptr, std::vector<float>* scratch = nullptr) {
+// Draws the triangles of `indices` from index `first`, `count` of them, over the corners of
+// `corners` with the attributes asked for; `colours` gives kColours.
+void DrawCorners(const GlArrayBuffer& corners, const GlArrayBuffer& indices, std::size_t first, std::size_t count,
+                 unsigned attributes, const GlArrayBuffer* colours = nullptr) {
   if (count == 0) return;
-  const std::vector<ModelCorner>& c = b.corners();
+  corners.Bind();
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(ModelCorner), &c[0].x);
+  glVertexPointer(3, GL_FLOAT, sizeof(ModelCorner), corners.Pointer(offsetof(ModelCorner, x)));
   if (attributes & (kFrontNormal | kBackNormal)) {
     glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, sizeof(ModelCorner), (attributes & kBackNormal) ? &c[0].bx : &c[0].nx);
+    glNormalPointer(GL_FLOAT, sizeof(ModelCorner),
+                    corners.Pointer((attributes & kBackNormal) ? offsetof(ModelCorner, bx) : offsetof(ModelCorner, nx)));
   }
   if (attributes & kTexCoords) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(ModelCorner), &c[0].u);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ModelCorner), corners.Pointer(offsetof(ModelCorner, u)));
   }
   if (attributes & kShade) {
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(3, GL_FLOAT, sizeof(ModelCorner), &c[0].r);
-  } else if (attributes & kBackShade) {
+    glColorPointer(3, GL_FLOAT, sizeof(ModelCorner), corners.Pointer(offsetof(ModelCorner, r)));
+  } else if ((attributes & kColours) && colours) {
+    colours->Bind();
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(3, GL_FLOAT, 0, b.backShades().data());
-  } else if ((attributes & kVertexColour) && colour && scratch) {
-    scratch->resize(c.size() * 3);
-    for (std::size_t i = first; i < first + count; ++i)
-      for (int k = 0; k < 3; ++k) (*scratch)[3 * static_cast<std::size_t>(indices[i]) + k] = colour[k];
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(3, GL_FLOAT, 0, scratch->data());
+    glColorPointer(3, GL_FLOAT, 0, colours->Pointer());
   }
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices.data() + first);
+  indices.Bind();
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices.Pointer(first * sizeof(unsigned)));
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);
-  const unsigned last = indices[first + count - 1];
-  const ModelCorner& v = c[last];
-  if (attributes & kBackNormal)
-    glNormal3f(v.bx, v.by, v.bz);
-  else if (attributes & kFrontNormal)
-    glNormal3f(v.nx, v.ny, v.nz);
-  if (attributes & kTexCoords) glTexCoord2f(v.u, v.v);
-  if (attributes & kShade)
-    glColor3f(v.r, v.g, v.b);
-  else if (attributes & kBackShade)
-    glColor3fv(&b.backShades()[3 * static_cast<std::size_t>(last)]);
+  GlArrayBuffer::UnbindAll();
 }
 
-void DrawCorners(const ModelGLBatches& b, const std::vector<unsigned>& indices, unsigned attributes) {
-  DrawCorners(b, indices, 0, indices.size(), attributes);
+void DrawAll(const GlArrayBuffer& corners, const GlArrayBuffer& indices, const std::vector<unsigned>& list,
+             unsigned attributes) {
+  DrawCorners(corners, indices, 0, list.size(), attributes);
 }
 
 // Smoothed lines go in draws of at most this many vertices: the software renderer's line
@@ -268,47 +315,60 @@ constexpr GLsizei kLineDrawVertices = 256;
 
 // The edge lines, run by run of one width, and the colour of the last edge left current.
 void DrawEdgeLines(const ModelGLBatches& b) {
-  const std::vector<ModelLineVertex>& v = b.lines();
-  if (!v.empty()) {
+  if (!b.lineRuns().empty()) {
+    b.lineBuffer().Bind();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(ModelLineVertex), &v[0].x);
-    glColorPointer(3, GL_FLOAT, sizeof(ModelLineVertex), &v[0].r);
+    glVertexPointer(3, GL_FLOAT, sizeof(ModelLineVertex), b.lineBuffer().Pointer(offsetof(ModelLineVertex, x)));
+    glColorPointer(3, GL_FLOAT, sizeof(ModelLineVertex), b.lineBuffer().Pointer(offsetof(ModelLineVertex, r)));
     std::vector<GLint> firsts;
     std::vector<GLsizei> counts;
-    for (const ModelGLBatches::WidthRun& run : b.lineRuns()) {
-      if (run.count <= 0) continue;
+    for (const ModelGLBatches::LineRun& run : b.lineRuns()) {
       glLineWidth(run.width);
       if (run.ownColour > 0) {
         glDisableClientState(GL_COLOR_ARRAY);
-        glColor3fv(&v[static_cast<std::size_t>(run.first)].r);
-        glDrawArrays(GL_LINES, run.first, run.ownColour);
+        glColor3fv(run.colour);
+        glDrawArrays(GL_LINES, run.ownColourFirst, run.ownColour);
         glEnableClientState(GL_COLOR_ARRAY);
       }
       firsts.clear();
       counts.clear();
-      for (GLsizei done = run.ownColour; done < run.count; done += kLineDrawVertices) {
-        firsts.push_back(run.first + done);
-        counts.push_back(std::min(kLineDrawVertices, run.count - done));
+      for (int r = run.rangeBegin; r < run.rangeEnd; ++r) {
+        const ModelGLBatches::LineRange& range = b.lineRanges()[static_cast<std::size_t>(r)];
+        for (GLsizei done = 0; done < range.count; done += kLineDrawVertices) {
+          firsts.push_back(range.first + done);
+          counts.push_back(std::min(kLineDrawVertices, range.count - done));
+        }
       }
       if (!firsts.empty())
         glMultiDrawArrays(GL_LINES, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
+    GlArrayBuffer::UnbindAll();
   }
   if (b.setsLineColour()) glColor3fv(b.lastLineColour());
 }
 
 }  // namespace
 
-void ModelViewCore::FollowCarriedColour(int layout, int mode, bool veil) {
+void ModelViewCore::UpdateBatches(int layout, bool edges) {
+  PMdoc* doc = Doc();
+  const auto l = static_cast<ModelGLBatches::Layout>(layout);
+  // The poses are made where the arrays are: a frame that only turns the camera poses nothing.
+  std::function<void()> pose;
+  if (l == ModelGLBatches::Layout::Animation) pose = [doc] { PoseFoldAnimation(doc->animPos, doc); };
+  batches_.Update(*doc, l, edges, pose);
+}
+
+void ModelViewCore::FollowCarriedColour(int layout, int mode, bool veil, std::vector<char>& carriedFront,
+                                        bool& carriedBack) {
   using A = CarriedAttributes;
   using Layout = ModelGLBatches::Layout;
   const ModelGLBatches& b = batches_;
   PMdoc* doc = Doc();
   const std::vector<ModelGLBatches::FrontStep>& steps = b.frontSteps();
-  carriedFront_.assign(steps.size(), 0);
+  carriedFront.assign(steps.size(), 0);
   A calls;  // a frame starts with nothing pending
   bool lighting = g_lighting && mode != 2;
   bool texture = false;  // the frame before ended with texturing off
@@ -374,7 +434,7 @@ void ModelViewCore::FollowCarriedColour(int layout, int mode, bool veil) {
         }
       }
     }
-    carriedFront_[i] = face(step.corners, true, mode == 2);
+    carriedFront[i] = face(step.corners, true, mode == 2);
   }
   endBatch();
   if (veil) {
@@ -412,36 +472,63 @@ void ModelViewCore::FollowCarriedColour(int layout, int mode, bool veil) {
     calls.Set(A::kColour, 3);
   }
   calls.Begin(A::kTriangles);  // the first back side
-  carriedBack_ = calls.Carries(A::kColour);
+  carriedBack = calls.Carries(A::kColour);
 }
 
-// The front faces in the face display mode, material by material in mode 0.
-void ModelViewCore::DrawFrontFaces(int mode) {
+void ModelViewCore::PlanFacePasses(int layout, int mode, bool veil) {
   PMdoc* doc = Doc();
   const ModelGLBatches& b = batches_;
-  if (mode != 0) glDisable(GL_TEXTURE_2D);
-  lastMaterial_ = nullptr;
-  if (mode == 1 && b.anyGroup()) doc->plainMaterial.Apply();
-  const unsigned attributes = kFrontNormal | kTexCoords | (mode == 2 ? kShade : 0u);
-  // Without light the colour shows: given with every vertex where the drawing carried it.
+  auto key = [&] {
+    Fingerprinter k;
+    k.Add(b.generation());
+    k.Add(doc);
+    k.Add(static_cast<std::uint64_t>(layout) | static_cast<std::uint64_t>(mode) << 8 |
+          static_cast<std::uint64_t>(veil) << 16 | static_cast<std::uint64_t>(g_lighting) << 17);
+    k.Add(MaterialsKey(doc));
+    return k.Result();
+  };
+  if (plan_.made && plan_.key == key()) return;
+  std::vector<char> carriedFront;
+  FollowCarriedColour(layout, mode, veil, carriedFront, plan_.carriedBack);
+
+  // The front draws: a run of faces ends where the material changes (mode 0) or where the faces
+  // stop or start giving their colour with every vertex (only without light does the colour
+  // show).
+  plan_.front.clear();
   const bool unlit = mode != 2 && !g_lighting;
   const std::vector<ModelGLBatches::FrontStep>& steps = b.frontSteps();
+  std::vector<float> colours;
   float colour[3] = {doc->plainMaterial.baseColor[0], doc->plainMaterial.baseColor[1], doc->plainMaterial.baseColor[2]};
+  const PMmaterial* last = nullptr;
+  int pendingMaterial = -1;
+  bool pendingApply = false;
   std::size_t runFirst = 0, runEnd = 0;
   bool runCarried = false;
   auto flush = [&] {
-    if (runEnd > runFirst)
-      DrawCorners(b, b.front(), runFirst, runEnd - runFirst, attributes | (runCarried ? kVertexColour : 0u), colour,
-                  &carriedColour_);
+    if (runEnd > runFirst) {
+      plan_.front.push_back({pendingMaterial, pendingApply, runFirst, runEnd - runFirst, runCarried});
+      pendingApply = false;
+      if (runCarried) {
+        colours.resize(b.cornerCount() * 3);
+        for (std::size_t i = runFirst; i < runEnd; ++i)
+          for (int k = 0; k < 3; ++k) colours[3 * static_cast<std::size_t>(b.front()[i]) + k] = colour[k];
+      }
+    } else if (pendingApply) {
+      // A material applied before faces that give no triangles is still applied.
+      plan_.front.push_back({pendingMaterial, true, 0, 0, false});
+      pendingApply = false;
+    }
     runFirst = runEnd;
   };
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const ModelGLBatches::FrontStep& step = steps[i];
     if (step.corners < 0) continue;
-    const bool carried = unlit && i < carriedFront_.size() && carriedFront_[i];
-    if (PMmaterial* m = mode == 0 ? ResolveMaterial(doc->model, step.material) : nullptr; m && m != lastMaterial_) {
+    const bool carried = unlit && carriedFront[i];
+    if (PMmaterial* m = mode == 0 ? ResolveMaterial(doc->model, step.material) : nullptr; m && m != last) {
       flush();
-      ApplyFaceMaterial(step.material);
+      last = m;
+      pendingMaterial = step.material;
+      pendingApply = true;
       const float* base = EnsureTexture(m) ? doc->plainMaterial.baseColor : m->baseColor;
       for (int k = 0; k < 3; ++k) colour[k] = base[k];
     }
@@ -453,19 +540,44 @@ void ModelViewCore::DrawFrontFaces(int mode) {
     runEnd = static_cast<std::size_t>(step.first + step.count);
   }
   flush();
+  if (!colours.empty()) plan_.frontColours.Fill(colours);
+  if (plan_.carriedBack) {
+    const std::vector<float> grey(b.cornerCount() * 3, 0.7f);
+    plan_.backGrey.Fill(grey);
+  }
+  plan_.key = key();  // after the textures the plan made
+  plan_.made = true;
+}
+
+// The front faces in the face display mode, material by material in mode 0.
+void ModelViewCore::DrawFrontFaces(int mode) {
+  PMdoc* doc = Doc();
+  const ModelGLBatches& b = batches_;
+  if (mode != 0) glDisable(GL_TEXTURE_2D);
+  lastMaterial_ = nullptr;
+  if (mode == 1 && b.anyGroup()) doc->plainMaterial.Apply();
+  const unsigned attributes = kFrontNormal | kTexCoords | (mode == 2 ? kShade : 0u);
+  for (const FacePlan::Draw& d : plan_.front) {
+    if (d.applies) ApplyFaceMaterial(d.material);
+    DrawCorners(b.cornerBuffer(), b.frontBuffer(), d.first, d.count, attributes | (d.carried ? kColours : 0u),
+                &plan_.frontColours);
+  }
 }
 
 // The back sides: grey, their colour given with every vertex where the drawing carried it.
 void ModelViewCore::DrawBackFaces(int layout, int mode) {
   const ModelGLBatches& b = batches_;
   unsigned attributes = kBackNormal;
+  const GlArrayBuffer* colours = nullptr;
   const bool pattern = layout == static_cast<int>(ModelGLBatches::Layout::Pattern);
-  if (mode == 2 && !pattern)
-    attributes |= kBackShade;
-  else if (carriedBack_ && (pattern || !g_lighting || mode == 2))
-    attributes |= kVertexColour;
-  const float grey[3] = {0.7f, 0.7f, 0.7f};
-  DrawCorners(b, b.back(), 0, b.back().size(), attributes, grey, &carriedColour_);
+  if (mode == 2 && !pattern) {
+    attributes |= kColours;
+    colours = &b.backShadeBuffer();
+  } else if (plan_.carriedBack && (pattern || !g_lighting || mode == 2)) {
+    attributes |= kColours;
+    colours = &plan_.backGrey;
+  }
+  DrawCorners(b.cornerBuffer(), b.backBuffer(), 0, b.back().size(), attributes, colours);
 }
 
 // The veil that lightens the faces so that the fold lines stand out.
@@ -477,7 +589,7 @@ void ModelViewCore::DrawEmphasisVeil() {
   glColor3f(1, 1, 1);
   Doc()->plainMaterial.Apply();
   glDisable(GL_TEXTURE_2D);
-  DrawCorners(batches_, batches_.front(), kFrontNormal);
+  DrawAll(batches_.cornerBuffer(), batches_.frontBuffer(), batches_.front(), kFrontNormal);
   glPolygonOffset(2, 5);
 }
 
@@ -485,13 +597,13 @@ void ModelViewCore::RenderWithPattern() {
   PMdoc* doc = Doc();
   const int mode = g_faceDisplayMode;
   const int layout = static_cast<int>(ModelGLBatches::Layout::Pattern);
-  batches_.Update(*doc, ModelGLBatches::Layout::Pattern, g_showEdges);
+  UpdateBatches(layout, g_showEdges);
   const ModelGLBatches& b = batches_;
   SetLighting(mode);
   glDisable(GL_BLEND);
   const bool anySelected = b.anySelected();
   const bool veil = g_emphasizeFoldLines && mode == 0 && !anySelected;
-  FollowCarriedColour(layout, mode, veil);
+  PlanFacePasses(layout, mode, veil);
 
   // Front faces of the parts drawn opaque (all, or the selected ones).
   DrawFrontFaces(mode);
@@ -500,7 +612,7 @@ void ModelViewCore::RenderWithPattern() {
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   CColorHolder::GLColor(kColorEditElement);
-  DrawCorners(b, b.checked(), kFrontNormal);
+  DrawAll(b.checkedCornerBuffer(), b.checkedBuffer(), b.checked(), kFrontNormal);
   // Back faces.
   glDisable(GL_TEXTURE_2D);
   doc->model->greyMaterial.Apply();
@@ -518,7 +630,7 @@ void ModelViewCore::RenderWithPattern() {
     glColor4f(0.5f, 0.5f, 0.8f, 0.1f);
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    DrawCorners(b, b.translucent(), kFrontNormal);
+    DrawAll(b.cornerBuffer(), b.translucentBuffer(), b.translucent(), kFrontNormal);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
   }
@@ -529,11 +641,11 @@ void ModelViewCore::RenderModel() {
   PMmodel* model = doc->model;
   const int mode = g_faceDisplayMode;
   const int layout = static_cast<int>(ModelGLBatches::Layout::Model);
-  batches_.Update(*doc, ModelGLBatches::Layout::Model, g_showEdges);
+  UpdateBatches(layout, g_showEdges);
   const ModelGLBatches& b = batches_;
   if (g_showFaces) {
     const bool veil = g_emphasizeFoldLines && mode == 0;
-    FollowCarriedColour(layout, mode, veil);
+    PlanFacePasses(layout, mode, veil);
     SetLighting(mode);
     glDisable(GL_BLEND);
     DrawFrontFaces(mode);
@@ -597,15 +709,13 @@ void ModelViewCore::RenderModel() {
 }
 
 void ModelViewCore::RenderFoldAnimation() {
-  PMdoc* doc = Doc();
-  PMmodel* model = doc->model;
-  PoseFoldAnimation(doc->animPos, doc);
+  PMmodel* model = Doc()->model;
   const int mode = g_faceDisplayMode;
   const int layout = static_cast<int>(ModelGLBatches::Layout::Animation);
   // Faces that no part shows were never posed: not drawn.
-  batches_.Update(*doc, ModelGLBatches::Layout::Animation, true);
+  UpdateBatches(layout, true);
   const ModelGLBatches& b = batches_;
-  FollowCarriedColour(layout, mode, false);
+  PlanFacePasses(layout, mode, false);
   SetLighting(mode);
   glDisable(GL_BLEND);
   glMatrixMode(GL_MODELVIEW);

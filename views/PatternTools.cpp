@@ -162,7 +162,10 @@ void PatternViewCore::ClickFacePartTool(const MouseFlags&, int x, int y) {
     ClearSelection(doc->selection, true);
     Invalidate();
   }
-  if (HitTestFace(x, y)) UpdateAllViews(kHintRedraw);
+  if (HitTestFace(x, y)) {
+    ViewStateNotice viewStateOnly;
+    UpdateAllViews(kHintRedraw);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -155,6 +155,8 @@ void PatternViewCore::UpdateAllViews(int hint) {
 }
 
 void PatternViewCore::SelectionChanged() {
+  // The other views keep what they made from the document: only marks changed.
+  ViewStateNotice viewStateOnly;
   if (host_.selectionChanged)
     host_.selectionChanged();
   else
@@ -855,7 +857,7 @@ void PatternViewCore::CheckFaceIn3D(const MouseFlags&, int x, int y) {
   PMface* f = HitTestFace(x, y);
   if (f) {
     if (f->part) SelectOnly(doc->selection, f->part, true);
-    f->highlighted = true;
+    HighlightFace(f);
   }
   if (bUseAnimationForFaceCheck && doc->model) {
     FaceCheckTurn turn;

@@ -89,10 +89,23 @@ void SortAndNumberParts(PMdoc* doc) {
   }
 }
 
+namespace {
+unsigned long long g_highlightRevision = 0;
+}  // namespace
+
+unsigned long long FaceHighlightRevision() { return g_highlightRevision; }
+
 void ClearFaceHighlights(TKsheet* sheet) {
   if (!sheet) return;
+  ++g_highlightRevision;
   for (TKpart* p : sheet->parts)
     for (PMface* f : p->faces) f->highlighted = false;
+}
+
+void HighlightFace(PMface* face) {
+  if (!face) return;
+  ++g_highlightRevision;
+  face->highlighted = true;
 }
 
 void RebuildVertexHalfedgeLists(PMobject* object) {
@@ -110,6 +123,7 @@ void RebuildModelVertexHalfedgeLists(PMmodel* model) {
 
 void MarkFacesAcrossHiddenFolds(PMface* face, const PMdoc* doc) {
   if (!face || face->highlighted) return;
+  ++g_highlightRevision;
   const PMdoc* d = PatternDocument(doc);
   const bool cull = d ? d->bCullEdge : kDocDefaultCullEdge;
   const double angleEps = d ? static_cast<double>(d->iAngleEps) : kDocDefaultAngleEps;

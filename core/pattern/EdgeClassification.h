@@ -21,6 +21,12 @@ void SortAndNumberParts(PMdoc* doc = nullptr);
 bool PartNameLess(const TKpart* a, const TKpart* b);
 
 void ClearFaceHighlights(TKsheet* sheet);
+// Sets the face's highlight flag (a face checked from a view).
+void HighlightFace(PMface* face);
+// A number that changes whenever ClearFaceHighlights, HighlightFace or
+// MarkFacesAcrossHiddenFolds changes highlight flags: what a view drew of the checked faces
+// holds while it stays the same.
+unsigned long long FaceHighlightRevision();
 
 // Rebuilds the vertices' corner lists: every corner appended to its vertex's list in face
 // order and ring order.

@@ -11,6 +11,9 @@
 #include <wx/toolbar.h>
 #include <wx/msgdlg.h>
 #include <wx/cmndata.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/gtk/print.h>
 #include <wx/print.h>
 #include <wx/timer.h>
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstdint>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +57,7 @@
 #include "docformat/CSaverWorkInfoV4.h"
 #include "output/PageList.h"
 #include "views/CModelviewerView.h"
+#include "views/GlViewFrame.h"
 #include "views/CTenkaizuView.h"
 #include "views/GlViewWindow.h"
 #include "views/ModelViewCore.h"
@@ -971,6 +976,70 @@ wxPreviewFrame* ShownPreviewFrame() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* p = dynamic_cast<wxPreviewFrame*>(w); p && p->IsShown() && !p->IsBeingDeleted()) return p;
   return nullptr;
+}
+
+// The screen's pixels over a window, as the X server holds them.
+wxImage OnScreen(wxWindow* w) {
+  const wxRect r = w->GetScreenRect();
+  wxBitmap bitmap(r.width, r.height, 24);
+  {
+    wxScreenDC screen;
+    wxMemoryDC dc(bitmap);
+    dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  return bitmap.ConvertToImage();
+}
+
+// How many pixels of the image differ from a view's frame (-1 for another size).
+int DifferingFromFrame(const wxImage& image, cairo_surface_t* s) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  if (image.GetWidth() != w || image.GetHeight() != h) return -1;
+  const int stride = cairo_image_surface_get_stride(s);
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride + x * 4);
+      differing += image.GetRed(x, y) != ((p >> 16) & 0xFF) || image.GetGreen(x, y) != ((p >> 8) & 0xFF) ||
+                   image.GetBlue(x, y) != (p & 0xFF);
+    }
+  return differing;
+}
+
+// A maximise lays the splitter's panes out once: each view renders one frame for it. And each
+// view's new picture reaches the screen as soon as it is rendered: when the 2D view begins to
+// render its frame, the 3D view's new one is already on the screen, instead of both arriving
+// when the slower is done.
+TEST(MainFrameGui, AMaximiseDrawsEachViewOnceAndShowsEachWhenReadyUnderAWindowManager) {
+  WindowManager wm;
+  if (!wm.ready()) GTEST_SKIP() << "openbox is not installed";
+  AppRun run([] { g_app->OpenDocumentFile(SampleDocumentPath()); });
+  ASSERT_TRUE(run.started);
+  CMainFrame* f = run.frame();
+  CSplashWnd::HideSplash();
+  f->SetSize(800, 600);
+  PumpUntil([&] { return f->GetSize() == wxSize(800, 600); }, tvtest::kHangGuardMs);
+  Pump(500);
+  GlViewFrame& model = f->modelView()->frame();
+  GlViewFrame& pattern = f->patternView()->frame();
+  const int rendered3d = model.renderedFrames(), rendered2d = pattern.renderedFrames();
+  int differing = -2;
+  pattern.SetBeforeRender([&] {
+    if (differing == -2 && model.renderedFrames() > rendered3d)
+      differing = DifferingFromFrame(OnScreen(f->modelView()), model.surface());
+  });
+  f->Maximize(true);
+  ASSERT_TRUE(PumpUntil([&] { return model.renderedFrames() > rendered3d && pattern.renderedFrames() > rendered2d; },
+                        tvtest::kHangGuardMs));
+  Pump(500);
+  pattern.SetBeforeRender({});
+  EXPECT_TRUE(f->IsMaximized());
+  EXPECT_EQ(model.renderedFrames() - rendered3d, 1);
+  EXPECT_EQ(pattern.renderedFrames() - rendered2d, 1);
+  EXPECT_EQ(differing, 0) << "the 3D view's new picture on the screen when the 2D view renders";
+  EXPECT_EQ(cairo_image_surface_get_width(model.surface()), f->modelView()->GetClientSize().x);
+  EXPECT_EQ(cairo_image_surface_get_width(pattern.surface()), f->patternView()->GetClientSize().x);
+  ForgetRecentFiles();
 }
 
 // Under a window manager (which gives a new window the focus unless it is shown without it): a

@@ -1,7 +1,8 @@
 // Which paints of the running program draw a new frame: a window uncovered (a menu, a tool tip
-// or another window gone from over the views) shows the frames it showed; a display switch that
-// only the 2D view shows draws nothing new in the 3D view, and one that changes only the 2D
-// view's labels keeps its rendered picture.
+// or another window gone from over the views) shows the frames it showed; a repaint asked for
+// when nothing shown changed takes the kept pictures; a display switch that only the 2D view
+// shows draws nothing new in the 3D view, and one that changes only the 2D view's labels keeps
+// its rendered picture.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -87,10 +88,12 @@ TEST_F(ViewRedraw, UncoveringTheViewsShowsTheirFramesAgainWithoutDrawingNewOnes)
   EXPECT_EQ(Pattern().renderedFrames(), rendered2d);
   EXPECT_EQ(Pattern().reusedFrames(), reused2d);
 
-  // Asked for, a frame is drawn.
+  // Asked for, a frame is made: from the kept picture, as nothing it shows changed.
+  const int reused3d = Model().reusedFrames();
   frame_->patternView()->Refresh(false);
   frame_->modelView()->Refresh(false);
-  ASSERT_TRUE(PumpUntil([&] { return Model().renderedFrames() > rendered3d && Pattern().reusedFrames() > reused2d; }));
+  ASSERT_TRUE(PumpUntil([&] { return Model().reusedFrames() > reused3d && Pattern().reusedFrames() > reused2d; }));
+  EXPECT_EQ(Model().renderedFrames(), rendered3d);
 }
 
 TEST_F(ViewRedraw, SwitchesDrawOnlyWhatTheyChange) {

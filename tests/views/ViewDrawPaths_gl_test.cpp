@@ -39,10 +39,12 @@
 #include "support/PatternBuilder.h"
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
+#include "views/GlArrayBuffer.h"
 #include "views/GlViewFrame.h"
 #include "views/ModelViewCore.h"
 #include "views/PatternGLRenderer.h"
 #include "views/PatternViewCore.h"
+#include "views/UpdateHints.h"
 
 namespace {
 
@@ -544,6 +546,12 @@ class ModelPair {
     Open(reference_, referenceFrame_, doc, w, h, [this] { immediate_.Render(); },
          [this] { return static_cast<const EglContext*>(viewFrame_->context()); });
   }
+  // The document tells the views it changed, as the program's commands do.
+  void Notify(int hint = kHintRedraw) {
+    view_.OnUpdate(hint);
+    reference_.OnUpdate(hint);
+  }
+  const ModelViewCore& view() const { return view_; }
   // Both frames drawn at the camera's angles; the number of pixels in which they differ.
   // The view's last frame, as pixels.
   std::vector<std::uint32_t> Picture() const {
@@ -720,7 +728,7 @@ TEST_F(ModelDrawPaths, PatternFramesMatchWithAPartSelectedAndAFaceChecked) {
   auto doc = UnfoldedSphere(6, 10);
   ASSERT_TRUE(doc->sheet);
   ModelPair pair(doc.get(), 160, 120);
-  doc->sheet->parts[0]->faces[1]->highlighted = true;
+  HighlightFace(doc->sheet->parts[0]->faces[1]);
   EXPECT_EQ(pair.Compare(20, 30), 0) << "a face checked";
   doc->sheet->parts[1]->selected = true;
   CompareEveryToggle(*doc, pair);
@@ -795,11 +803,14 @@ TEST_F(ModelDrawPaths, FoldAnimationFramesMatch) {
 }
 
 // The 3D view keeps its arrays from frame to frame: after any change of what they are made from,
-// its frame is still the one drawn afresh.
+// told as the program tells it, its frame is still the one drawn afresh. A change the document
+// announces comes with its notice; the selection, the checked faces and the switches are followed
+// without one; a frame that only turns the camera makes nothing again.
 TEST_F(ModelDrawPaths, KeptArraysFollowEveryChange) {
   struct Change {
     const char* name;
     std::function<void(PMdoc&)> apply;
+    bool notice;  // the road that makes it sends an update notice
   };
   // Each change made to every face, corner or edge, so that it shows from anywhere.
   auto corners = [](PMdoc& d, const std::function<void(PMhalfedge*)>& fn) {
@@ -812,48 +823,71 @@ TEST_F(ModelDrawPaths, KeptArraysFollowEveryChange) {
        [&](PMdoc& d) {
          for (PMvertex* v : d.model->objects[0]->vertices) v->y += 0.05;
          UpdateExplodedView(d.model);
-       }},
-      {"separated corners moved", [&](PMdoc& d) { corners(d, [](PMhalfedge* c) { c->exploded.x += 0.05; }); }},
-      {"texture coordinates", [&](PMdoc& d) { corners(d, [](PMhalfedge* c) { c->u += 0.25; }); }},
+       },
+       true},
+      {"separated corners moved", [&](PMdoc& d) { corners(d, [](PMhalfedge* c) { c->exploded.x += 0.05; }); }, true},
+      {"texture coordinates", [&](PMdoc& d) { corners(d, [](PMhalfedge* c) { c->u += 0.25; }); }, true},
       {"shades in pseudo-shading",
        [&](PMdoc& d) {
          g_faceDisplayMode = 2;
          corners(d, [](PMhalfedge* c) { c->shade[1] *= 0.5f; });
-       }},
+       },
+       true},
       {"face normals",
        [](PMdoc& d) {
          for (TKpart* p : d.sheet->parts)
            for (PMface* f : p->faces) f->normal.x = -f->normal.x;
-       }},
+       },
+       true},
       {"face materials",
        [](PMdoc& d) {
          for (TKpart* p : d.sheet->parts)
            for (PMface* f : p->faces) f->material = 1;
-       }},
-      {"a face checked", [](PMdoc& d) { d.sheet->parts[0]->faces[0]->highlighted = true; }},
-      {"a part selected", [](PMdoc& d) { d.sheet->parts[0]->selected = true; }},
+       },
+       true},
+      {"a face checked", [](PMdoc& d) { HighlightFace(d.sheet->parts[0]->faces[0]); }, false},
+      {"the checks cleared",
+       [](PMdoc& d) {
+         HighlightFace(d.sheet->parts[0]->faces[0]);
+         ClearFaceHighlights(d.sheet);
+         HighlightFace(d.sheet->parts[1]->faces[0]);
+       },
+       false},
+      {"a part selected", [](PMdoc& d) { d.sheet->parts[0]->selected = true; }, false},
       {"fold senses",
        [](PMdoc& d) {
          for (PMedge* e : d.model->objects[0]->edges) e->mountain = !e->mountain;
-       }},
+       },
+       true},
       {"fold angles under the flat limit",
        [](PMdoc& d) {
          d.bCullEdge = true;
          for (PMedge* e : d.model->objects[0]->edges) e->angle = 179.9;
-       }},
+       },
+       true},
+      {"flat folds hidden",
+       [](PMdoc& d) {
+         d.bCullEdge = true;
+         d.iAngleEps = 100;
+       },
+       false},
       {"folds hidden by the user",
        [](PMdoc& d) {
          for (TKpart* p : d.sheet->parts)
            for (TKedge* e : p->edges) e->foldHidden = true;
-       }},
+       },
+       true},
       {"parts moved apart",
        [](PMdoc& d) {
          iPartsSeparateIndex = 3;
          UpdateExplodedView(d.model);
-       }},
+       },
+       false},
+      {"edge colours", [](PMdoc&) { g_colorTable[kColorMountainEdge] = 0x00FF0000; }, false},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
+    ModelSwitches switches;
     auto doc = UnfoldedSphere(6, 10);
     ASSERT_TRUE(doc->sheet);
     doc->iAngleEps = 170;
@@ -863,7 +897,12 @@ TEST_F(ModelDrawPaths, KeptArraysFollowEveryChange) {
     ModelPair pair(doc.get(), 160, 120);
     EXPECT_EQ(pair.Compare(20, 40), 0);
     const std::vector<std::uint32_t> before = pair.Picture();
+    const ModelGLBatches::Counts made = pair.view().batchCounts();
+    EXPECT_EQ(pair.Compare(30, 50), 0);
+    EXPECT_EQ(pair.view().batchCounts().faces, made.faces) << "a turn of the camera makes nothing again";
+    EXPECT_EQ(pair.view().batchCounts().lists, made.lists);
     c.apply(*doc);
+    if (c.notice) pair.Notify();
     EXPECT_EQ(pair.Compare(20, 40), 0);
     EXPECT_NE(pair.Picture(), before) << "the change shows";
   }
@@ -872,8 +911,10 @@ TEST_F(ModelDrawPaths, KeptArraysFollowEveryChange) {
   ModelPair pair(doc.get(), 160, 120);
   EXPECT_EQ(pair.Compare(20, 40), 0);
   doc->model->objects[1]->visible = false;
+  pair.Notify(kHintObjectsChanged);
   EXPECT_EQ(pair.Compare(20, 40), 0) << "object hidden";
   doc->model->objects[0]->vertices[5]->x += 0.1;
+  pair.Notify();
   EXPECT_EQ(pair.Compare(20, 40), 0) << "vertex moved";
   auto unfolded = UnfoldedSphere(6, 10);
   ModelPair animated(unfolded.get(), 160, 120);
@@ -881,9 +922,30 @@ TEST_F(ModelDrawPaths, KeptArraysFollowEveryChange) {
   for (double position : {0.2, 0.6})
     for (int i = 0; i < 2; ++i) {
       unfolded->animPos = position + 0.1 * i;
+      animated.Notify();
       EXPECT_EQ(animated.Compare(20, 40), 0) << "fold animation at " << unfolded->animPos;
     }
+  // A turn of the camera during the animation poses nothing again.
+  const int made = animated.view().batchCounts().faces;
+  EXPECT_EQ(animated.Compare(25, 45), 0);
+  EXPECT_EQ(animated.view().batchCounts().faces, made);
   unfolded->animRunning = false;
+}
+
+// Where the context has no buffer objects the arrays are drawn from client memory, to the same
+// pixels.
+TEST_F(ModelDrawPaths, ArraysInClientMemoryDrawTheSameFrames) {
+  struct ClientMemory {
+    ClientMemory() { GlArrayBuffer::ForceClientMemory(true); }
+    ~ClientMemory() { GlArrayBuffer::ForceClientMemory(false); }
+  } client;
+  auto doc = UnfoldedSphere(6, 10);
+  ASSERT_TRUE(doc->sheet);
+  HighlightFace(doc->sheet->parts[0]->faces[1]);
+  ModelPair pair(doc.get(), 160, 120);
+  CompareEveryToggle(*doc, pair);
+  doc->sheet->parts[1]->selected = true;
+  EXPECT_EQ(pair.Compare(20, 60), 0) << "a part selected";
 }
 
 // With the parts drawn apart the back sides show. Their grey lies on a rounding edge, so
@@ -903,9 +965,8 @@ TEST_F(ModelDrawPaths, BackSidesMatchWhateverCameBeforeThem) {
   ASSERT_GE(quads.size(), 8u);
   const std::vector<std::vector<PMface*>> checks = {{}, {triangles[2]}, {quads[5]}, {quads[5], quads[7]}};
   for (std::size_t c = 0; c < checks.size(); ++c) {
-    for (PMface* f : triangles) f->highlighted = false;
-    for (PMface* f : quads) f->highlighted = false;
-    for (PMface* f : checks[c]) f->highlighted = true;
+    ClearFaceHighlights(doc->sheet);
+    for (PMface* f : checks[c]) HighlightFace(f);
     for (bool lit : {true, false})
       for (int mode : {0, 1, 2}) {
         g_lighting = lit;
