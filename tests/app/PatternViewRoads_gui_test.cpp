@@ -16,6 +16,7 @@
 #include "app/CModelviewerDoc.h"
 #include "core/ColorTable.h"
 #include "core/PMdoc.h"
+#include "core/Selection.h"
 #include "core/Settings.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -278,6 +279,37 @@ TEST_F(PatternViewRoads, ZoomPanAndHoverReadNothingOfThePattern) {
   EXPECT_FALSE(View()->core().hoverRun.empty());
   EXPECT_EQ(b.patternReads(), reads);
   EXPECT_EQ(b.markReads(), marks);
+}
+
+// A selection made in the other view and a display switch announce that the document itself is
+// the same: the 2D view reads the marks again, nothing else of the pattern, and still shows what
+// a fresh view shows.
+TEST_F(PatternViewRoads, ViewStateNoticesReadOnlyTheMarks) {
+  const PatternGLBatches& b = View()->renderer().batches();
+  const int reads = b.patternReads(), marks = b.markReads();
+  const std::vector<Road> roads = {
+      {"a part selected in the 3D view", [this] {
+         SelectOnly(Doc()->selection, Doc()->sheet->parts[3], true);
+         ViewStateNotice selectionOnly;
+         app_->document()->UpdateAllViews(kHintRedraw);
+       }},
+      {"texture and colour", [this] { Run(32837); }},
+      {"print line darkness", [this] { Run(32935); }},
+      {"overlap paint", [this] { Run(32845); }},
+      {"edge numbers", [this] { Run(32815); }},
+      {"grid", [this] { Run(32914); }},
+      {"grid back", [this] { Run(32914); }},
+      {"edge numbers back", [this] { Run(32815); }},
+      {"overlap paint back", [this] { Run(32845); }},
+      {"print line darkness back", [this] { Run(32935); }},
+      {"texture and colour back", [this] { Run(32837); }},
+  };
+  for (const Road& r : roads) {
+    r.go();
+    EXPECT_EQ(PaintedDifference(), 0) << r.name;
+  }
+  EXPECT_EQ(b.patternReads(), reads);
+  EXPECT_GT(b.markReads(), marks);
 }
 
 }  // namespace
