@@ -8,7 +8,6 @@
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/ExplodedView.h"
-#include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKsheet.h"
 #include "platform/UiServices.h"
 #include "views/DisplayState.h"
@@ -119,9 +118,7 @@ class Handlers {
       if (d->sheet) {
         // Flap edges change their line type with the flap display.
         ClassifyPatternEdges(d->sheet, d);
-        // Nothing moved: the flaps' outlines are those already drawn, made again only where a
-        // part's box moves its corners.
-        d->sheet->UpdateBounds(true, PatternFlapsShown(nullptr), true);
+        d->sheet->UpdateBounds(true);
         if (g_checkCollisionOnMove) d->sheet->MarkOverlaps(d);
       }
     }
