@@ -65,15 +65,20 @@ class Handlers {
     flag = !flag;
     if (redraw) SwitchHint();
   }
+  // The 2D view's redraw after a change of its display switches alone.
+  void PatternSwitchHint() const {
+    ViewStateNotice switchesOnly;
+    PatternHint(kHintRedraw);
+  }
   // A switch that only the 2D view reads, followed by its redraw.
   void TogglePattern(bool& flag) const {
     flag = !flag;
-    PatternHint(kHintRedraw);
+    PatternSwitchHint();
   }
-  // A flag of the current document that only the 2D view reads, followed by its redraw.
+  // A display flag of the current document that only the 2D view reads, followed by its redraw.
   void ToggleDoc(bool PMdoc::*flag) const {
     if (PMdoc* d = Doc()) d->*flag = !(d->*flag);
-    PatternHint(kHintRedraw);
+    PatternSwitchHint();
   }
 
   void Texture() const {
@@ -98,14 +103,14 @@ class Handlers {
       d->bDrawNumber = !d->bDrawNumber;
       if (d->bDrawNumber) d->bDrawAngle = false;
     }
-    PatternHint(kHintRedraw);
+    PatternSwitchHint();
   }
   void FoldAngles() const {
     if (PMdoc* d = Doc()) {
       d->bDrawAngle = !d->bDrawAngle;
       if (d->bDrawAngle) d->bDrawNumber = false;
     }
-    PatternHint(kHintRedraw);
+    PatternSwitchHint();
   }
   void Flaps() const {
     if (PMdoc* d = Doc()) {

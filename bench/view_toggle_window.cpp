@@ -8,10 +8,15 @@
 //
 // Documents (range 0): 0 the flat grid of 200,000 faces (2,528 parts on 12 x 11 A4 pages);
 // 1, 2, 3 a sphere of quads (triangles round the poles) with a texture, unfolded into parts with
-// their flaps over several pages, of about 5,000, 20,000 and 200,000 faces.
+// their flaps over several pages, of about 5,000, 20,000 and 200,000 faces; 4 the sphere of
+// 200,000 faces cut into 2,500 strips carrying about 202,000 flaps, textured (bench/
+// ScaleDocuments.h). Any other document is timed too when named, after these (5, 6, ...):
+//
+//   bench_view_toggle_window a.tvd --document=b.tvd
+//   TV_BENCH_DOCUMENT_FILES=a.tvd:b.tvd bench_view_toggle_window
 //
 // Goals: at 5,000 and 20,000 faces every toggle within 0.15 s, fitted and on one page; at
-// 200,000 faces within 1 s fitted and 0.5 s on one page.
+// 200,000 faces (the sphere and the strips) within 1 s fitted and 0.5 s on one page.
 //
 // Counters: paints2d / paints3d, the paints of each view a toggle caused; first_paint_ms, the
 // time until the first paint began (the command and what it sets off before drawing);
@@ -27,53 +32,27 @@
 // have no item in this edition), on the flat grid.
 //
 // The documents are written at the first run that needs them; with TV_BENCH_DOCUMENTS naming a
-// folder they are kept there for the next process (the 200,000-face sphere takes a while to
+// folder they are kept there for the next process (the 200,000-face documents take a while to
 // unfold). Needs a display (xvfb-run).
 
-#include <benchmark/benchmark.h>
-#include <wx/app.h>
-#include <wx/log.h>
 #include <wx/uiaction.h>
-#include <wx/utils.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <thread>
+#include <string>
 #include <vector>
 
-#include "app/CMainFrame.h"
-#include "app/CModelviewerApp.h"
-#include "app/CModelviewerDoc.h"
-#include "core/PMdoc.h"
+#include "RunningProgramBench.h"
+#include "ScaleDocuments.h"
 #include "core/Settings.h"
-#include "core/mesh/PMface.h"
-#include "core/mesh/PMhalfedge.h"
-#include "core/mesh/PMobject.h"
-#include "core/pattern/TKsheet.h"
-#include "core/unfold/CUnfolder.h"
-#include "docformat/CSaverWorkInfoV4.h"
-#include "platform/codepage.h"
-#include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
-#include "support/ReturningUser.h"
-#include "views/CModelviewerView.h"
-#include "views/CTenkaizuView.h"
 #include "views/DisplayState.h"
 #include "views/UpdateHints.h"
 
-// Xlib's round trip; its header's macros (None, Bool, Status) would clash with our names.
-extern "C" int XSync(struct _XDisplay* display, int discard);
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-CModelviewerApp* g_app = nullptr;
-std::filesystem::path g_folder;
+using namespace bench_program;
 
 // The display toggles: the command, where it stands in the View menu (items counted from the
 // first, separators not; -1 without an item) and whether its switch is on.
@@ -98,174 +77,61 @@ const Toggle kToggles[] = {
 };
 constexpr int kToggleCount = static_cast<int>(std::size(kToggles));
 
-// What the views did since the last Reset.
-struct PaintLog {
-  int paints[2] = {0, 0};
-  double busyMs[2] = {0, 0};
-  Clock::time_point started[2];
-  Clock::time_point firstStart;
-  bool any = false;
-  void Reset() { *this = PaintLog{}; }
-};
-PaintLog g_log;
-
-void Watch(GlViewWindow* view, int which) {
-  // Bound after the view's own handler, so it runs first and sees the paint begin.
-  view->Bind(wxEVT_PAINT, [which](wxPaintEvent& e) {
-    g_log.started[which] = Clock::now();
-    if (!g_log.any) g_log.firstStart = g_log.started[which];
-    g_log.any = true;
-    e.Skip();
-  });
-  view->SetAfterPaint([which] {
-    ++g_log.paints[which];
-    g_log.busyMs[which] += std::chrono::duration<double, std::milli>(Clock::now() - g_log.started[which]).count();
-  });
-}
-
-// Runs the toolkit until no paint has come for `quietMs`; returns when the last paint's pixels
-// had reached the X server (or `from` when nothing was painted).
-Clock::time_point PumpUntilQuiet(Clock::time_point from, int quietMs) {
-  Clock::time_point lastPixels = from;
-  Clock::time_point lastActivity = Clock::now();
-  int seen = g_log.paints[0] + g_log.paints[1];
-  while (Clock::now() - lastActivity < std::chrono::milliseconds(quietMs)) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    const int now = g_log.paints[0] + g_log.paints[1];
-    if (now != seen) {
-      seen = now;
-      // The toolkit has ended the frame those paints drew: its copy to the window is sent.
-      if (_XDisplay* x = wxGetX11Display()) XSync(x, 0);
-      lastPixels = Clock::now();
-      lastActivity = lastPixels;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return lastPixels;
-}
-
-// A closed sphere of quads (triangles round the poles) with a texture, unfolded with its flaps and
-// laid out on its pages as the unfold command does it.
-bool WriteSphere(const std::filesystem::path& path, int rings, int segments) {
-  auto doc = tvtest::MakeDocument();
-  PMobject* sphere = tvtest::AddQuadSphere(*doc->model, rings, segments);
-  const int texture = tvtest::AddTexturedMaterial(*doc->model, L"texture", 256);
-  for (PMface* face : sphere->faces) face->material = texture;
-  tvtest::FinishModel(*doc->model);
-  doc->patternScale = 100.0;
-  if (!UnfoldDocument(*doc) || !doc->sheet) return false;
-  doc->UpdatePageCount(true);
-  return SaveWorkInfoV4(Utf8ToWide(path.string()), doc.get()) == 0;
-}
-
-constexpr int kDocumentCount = 4;
+constexpr int kDocumentCount = 5;
+// The documents named on the command line or in the environment, after the benchmark's own.
+std::vector<std::filesystem::path> g_named;
 
 // The file of document `which`, written when it does not exist yet.
 std::filesystem::path DocumentFile(int which) {
-  static const char* const names[kDocumentCount] = {"grid_200000_v1.tvd", "quad_sphere_5000_v1.tvd",
-                                                    "quad_sphere_20000_v1.tvd", "quad_sphere_200000_v1.tvd"};
-  const char* kept = std::getenv("TV_BENCH_DOCUMENTS");
-  const std::filesystem::path folder = kept && *kept ? std::filesystem::path(kept) : g_folder;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  const std::filesystem::path path = folder / names[which];
-  if (std::filesystem::is_regular_file(path)) return path;
-  const std::filesystem::path part = path.string() + ".part";
-  bool written = false;
-  switch (which) {
-    case 0: {
-      auto doc = tvtest::MakeDocument();
-      tvtest::AddPartRowsPattern(*doc, 316, 40, 6.3, 2.9);
-      written = SaveWorkInfoV4(Utf8ToWide(part.string()), doc.get()) == 0;
-      break;
-    }
-    case 1: written = WriteSphere(part, 51, 100); break;     // 5,100 faces
-    case 2: written = WriteSphere(part, 101, 200); break;    // 20,200 faces
-    case 3: written = WriteSphere(part, 317, 632); break;    // 200,344 faces
-    default: break;
+  if (which >= kDocumentCount) {
+    const std::size_t i = static_cast<std::size_t>(which - kDocumentCount);
+    return i < g_named.size() && std::filesystem::is_regular_file(g_named[i]) ? g_named[i] : std::filesystem::path();
   }
-  if (!written) return {};
-  std::filesystem::rename(part, path, ec);
-  return ec ? std::filesystem::path() : path;
+  if (which == 4) return scaledocs::ScaleDocumentFile(scaledocs::kStrips);
+  static const char* const names[4] = {"grid_200000_v1.tvd", "quad_sphere_5000_v1.tvd", "quad_sphere_20000_v1.tvd",
+                                       "quad_sphere_200000_v1.tvd"};
+  return KeptDocument(names[which], [which](const std::filesystem::path& part) {
+    switch (which) {
+      case 0: {
+        auto doc = tvtest::MakeDocument();
+        tvtest::AddPartRowsPattern(*doc, 316, 40, 6.3, 2.9);
+        return SaveWorkInfoV4(Utf8ToWide(part.string()), doc.get()) == 0;
+      }
+      case 1: return WriteSphere(part, 51, 100);    // 5,100 faces
+      case 2: return WriteSphere(part, 101, 200);   // 20,200 faces
+      case 3: return WriteSphere(part, 317, 632);   // 200,344 faces
+      default: return false;
+    }
+  });
 }
 
-class RunningProgram {
- public:
-  static RunningProgram& Get() {
-    static RunningProgram program;
-    return program;
+// The 2D view fitted (hint 4) or zoomed so that the page holding the most faces fills it.
+void Zoom(CMainFrame* frame, int onePage) {
+  CTenkaizuView* view = frame->patternView();
+  view->OnUpdate(kHintFitPattern);
+  if (onePage) {
+    PatternViewCore& core = view->core();
+    const PageGrid g = core.viewport.Grid();
+    const double pw = g.PrintableWidth(), ph = g.PrintableHeight();
+    std::vector<int> faces(static_cast<std::size_t>(std::max(1, g.nc * g.nr)), 0);
+    for (const TKpart* part : g_pmdoc->sheet->parts)
+      for (const PMface* face : part->faces) {
+        if (face->corners.empty()) continue;
+        const Point2& p = face->corners[0]->pos2d;
+        const int c = static_cast<int>(std::floor((part->x + p.x) / pw));
+        const int r = static_cast<int>(std::floor((part->y + p.y) / ph));
+        if (c >= 0 && r >= 0 && c < g.nc && r < g.nr) ++faces[static_cast<std::size_t>(r * g.nc + c)];
+      }
+    const int best = static_cast<int>(std::max_element(faces.begin(), faces.end()) - faces.begin());
+    const int column = g.nc > 0 ? best % g.nc : 0, row = g.nc > 0 ? best / g.nc : 0;
+    core.viewport.zoom = std::min((core.viewport.clientWidth - 60) / g.W, (core.viewport.clientHeight - 60) / g.H);
+    const double px = pw * (column + 0.5), py = ph * (row + 0.5);
+    core.viewport.panX = g.GW / 2 - g.ms - px;
+    core.viewport.panY = g.GH / 2 - g.mt - py;
+    core.UpdateProjection();
+    view->Refresh(false);
   }
-  bool ok() const { return ok_; }
-  CMainFrame* frame() const { return g_app->mainFrame(); }
-
-  // Document `which` open in the program (opened when another one is).
-  bool Open(int which) {
-    if (!ok_) return false;
-    if (open_ == which) return true;
-    const std::filesystem::path path = DocumentFile(which);
-    if (path.empty()) return false;
-    g_app->OpenDocumentFile(Utf8ToWide(path.string()));
-    PumpUntilQuiet(Clock::now(), 500);
-    if (!g_pmdoc || !g_pmdoc->sheet || g_pmdoc->sheet->parts.empty()) return false;
-    open_ = which;
-    return true;
-  }
-
-  // The 2D view fitted (hint 4) or zoomed so that the page holding the most faces fills it.
-  void Zoom(int onePage) {
-    CTenkaizuView* view = frame()->patternView();
-    view->OnUpdate(kHintFitPattern);
-    if (onePage) {
-      PatternViewCore& core = view->core();
-      const PageGrid g = core.viewport.Grid();
-      const double pw = g.PrintableWidth(), ph = g.PrintableHeight();
-      std::vector<int> faces(static_cast<std::size_t>(std::max(1, g.nc * g.nr)), 0);
-      for (const TKpart* part : g_pmdoc->sheet->parts)
-        for (const PMface* face : part->faces) {
-          if (face->corners.empty()) continue;
-          const Point2& p = face->corners[0]->pos2d;
-          const int c = static_cast<int>(std::floor((part->x + p.x) / pw));
-          const int r = static_cast<int>(std::floor((part->y + p.y) / ph));
-          if (c >= 0 && r >= 0 && c < g.nc && r < g.nr) ++faces[static_cast<std::size_t>(r * g.nc + c)];
-        }
-      const int best = static_cast<int>(std::max_element(faces.begin(), faces.end()) - faces.begin());
-      const int column = g.nc > 0 ? best % g.nc : 0, row = g.nc > 0 ? best / g.nc : 0;
-      core.viewport.zoom = std::min((core.viewport.clientWidth - 60) / g.W, (core.viewport.clientHeight - 60) / g.H);
-      const double px = pw * (column + 0.5), py = ph * (row + 0.5);
-      core.viewport.panX = g.GW / 2 - g.ms - px;
-      core.viewport.panY = g.GH / 2 - g.mt - py;
-      core.UpdateProjection();
-      view->Refresh(false);
-    }
-    PumpUntilQuiet(Clock::now(), 300);
-  }
-
- private:
-  RunningProgram() {
-    if (!g_app->CallOnInit()) return;
-    CMainFrame* f = frame();
-    if (!f) return;
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (!f->IsPlaced() && Clock::now() < end) {
-      wxTheApp->Yield(true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    f->SetSize(0, 0, 1280, 1024);
-    Watch(f->modelView(), 0);
-    Watch(f->patternView(), 1);
-    PumpUntilQuiet(Clock::now(), 500);
-    ok_ = true;
-  }
-  bool ok_ = false;
-  int open_ = -1;
-};
-
-// Sends a toggle's command as a tool-bar button does.
-void SendCommand(CMainFrame* frame, unsigned command) {
-  wxCommandEvent event(wxEVT_MENU, CMainFrame::WindowIdOf(command));
-  event.SetEventObject(frame);
-  frame->ProcessWindowEvent(event);
+  PumpUntilQuiet(Clock::now(), 300);
 }
 
 void BM_ToggleToWindowPixels(benchmark::State& state) {
@@ -278,19 +144,20 @@ void BM_ToggleToWindowPixels(benchmark::State& state) {
     state.SkipWithError("the program did not start");
     return;
   }
-  if (!program.Open(static_cast<int>(state.range(0)))) {
+  if (!program.Open(DocumentFile(static_cast<int>(state.range(0))))) {
     state.SkipWithError("the document could not be made or opened");
     return;
   }
+  CMainFrame* frame = program.frame();
+  program.Restore();
   const Toggle& toggle = kToggles[state.range(1)];
-  program.Zoom(static_cast<int>(state.range(2)));
+  Zoom(frame, static_cast<int>(state.range(2)));
   const bool switchOn = state.range(3) != 0;
   const bool byMenu = state.range(4) != 0;
   if (byMenu && toggle.viewMenuItem < 0) {
     state.SkipWithError("the View menu has no item for this toggle");
     return;
   }
-  CMainFrame* frame = program.frame();
   const bool wasOn = toggle.on();
   auto settle = [&](bool on) {
     if (toggle.on() == on) return;
@@ -312,12 +179,12 @@ void BM_ToggleToWindowPixels(benchmark::State& state) {
       PumpUntilQuiet(Clock::now(), 300);
       for (int i = 0; i < toggle.viewMenuItem; ++i) keys.Char(WXK_DOWN);
       PumpUntilQuiet(Clock::now(), 300);
-      g_log.Reset();
+      Log().Reset();
       state.ResumeTiming();
       start = Clock::now();
       keys.Char(WXK_RETURN);
     } else {
-      g_log.Reset();
+      Log().Reset();
       state.ResumeTiming();
       start = Clock::now();
       SendCommand(frame, toggle.command);
@@ -326,12 +193,12 @@ void BM_ToggleToWindowPixels(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(pixels - start).count();
     state.SetIterationTime(seconds);
     if (firstMs < 0) firstMs = seconds * 1000;
-    if (!g_log.any) painted = false;
+    if (!Log().any) painted = false;
     if (toggle.on() != switchOn) switched = false;
-    if (g_log.any) firstPaintMs += std::chrono::duration<double, std::milli>(g_log.firstStart - start).count();
+    if (Log().any) firstPaintMs += Ms(Log().firstStart - start);
     for (int v = 0; v < 2; ++v) {
-      total.paints[v] += g_log.paints[v];
-      total.busyMs[v] += g_log.busyMs[v];
+      total.paints[v] += Log().paints[v];
+      total.busyMs[v] += Log().busyMs[v];
     }
   }
   settle(wasOn);
@@ -348,7 +215,8 @@ void BM_ToggleToWindowPixels(benchmark::State& state) {
 
 void ToggleArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"doc", "toggle", "onepage", "on", "menu"});
-  for (int doc = 0; doc < kDocumentCount; ++doc)
+  const int documents = kDocumentCount + static_cast<int>(g_named.size());
+  for (int doc = 0; doc < documents; ++doc)
     for (int t = 0; t < kToggleCount; ++t)
       for (int onePage : {0, 1})
         for (int on : {1, 0}) b->Args({doc, t, onePage, on, 0});
@@ -357,31 +225,32 @@ void ToggleArgs(benchmark::internal::Benchmark* b) {
       for (int onePage : {0, 1})
         for (int on : {1, 0}) b->Args({0, t, onePage, on, 1});
 }
-BENCHMARK(BM_ToggleToWindowPixels)->Apply(ToggleArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// The documents named by --document=PATH or as plain paths (any number), and by
+// TV_BENCH_DOCUMENT_FILES (paths separated by ':').
+void TakeNamedDocuments(const std::vector<std::string>& arguments) {
+  if (const char* list = std::getenv("TV_BENCH_DOCUMENT_FILES")) {
+    const std::string all = list;
+    std::size_t at = 0;
+    while (at <= all.size()) {
+      const std::size_t end = std::min(all.find(':', at), all.size());
+      if (end > at) g_named.emplace_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  const std::string flag = "--document=";
+  for (const std::string& arg : arguments)
+    g_named.emplace_back(arg.rfind(flag, 0) == 0 ? arg.substr(flag.size()) : arg);
+}
+
+void Register(const std::vector<std::string>& arguments) {
+  TakeNamedDocuments(arguments);
+  benchmark::RegisterBenchmark("BM_ToggleToWindowPixels", BM_ToggleToWindowPixels)
+      ->Apply(ToggleArgs)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(3);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  char dir[] = "/tmp/tv_bench_toggle_XXXXXX";
-  if (!mkdtemp(dir)) return 2;
-  g_folder = dir;
-  setenv("XDG_CONFIG_HOME", dir, 1);
-  // A program that has run before: no first-start question waits for an answer.
-  tvtest::SeedReturningUserSettings(g_folder);
-  g_app = new CModelviewerApp;
-  wxApp::SetInstance(g_app);
-  if (!wxEntryStart(argc, argv)) return 2;
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  benchmark::RunSpecifiedBenchmarks();
-  if (CMainFrame* f = g_app->mainFrame()) {
-    f->Close(true);
-    wxTheApp->Yield(true);
-  }
-  g_app->OnExit();
-  wxEntryCleanup();
-  std::error_code ec;
-  std::filesystem::remove_all(g_folder, ec);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return Main(argc, argv, Register); }

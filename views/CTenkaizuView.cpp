@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "core/PMdoc.h"
+#include "core/Selection.h"
 #include "core/Settings.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMmodel.h"
@@ -71,6 +72,18 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
     : GlViewWindow(parent, std::move(share), std::move(contextCreated)) {
   PatternViewCore::Host host;
   host.invalidate = [this] { Refresh(false); };
+  // Zoom, pan and hover marks: the arrays stay as they are, nothing of the pattern is read.
+  host.invalidateView = [this] { RedrawKnown(); };
+  host.noticeMarks = [this] { renderer_.MarksChanged(); };
+  host.selectionChanged = [this] {
+    renderer_.MarksChanged();
+    WithKnownChange([this] {
+      if (updateAllViews_)
+        updateAllViews_(kHintRedraw);
+      else
+        OnUpdate(kHintRedraw);
+    });
+  };
   host.updateAllViews = [this](int hint) {
     if (updateAllViews_)
       updateAllViews_(hint);
@@ -137,19 +150,52 @@ CTenkaizuView::CTenkaizuView(wxWindow* parent, GlViewFrame::ShareProvider share,
   });
 }
 
-CTenkaizuView::~CTenkaizuView() = default;
+CTenkaizuView::~CTenkaizuView() {
+  // The arrays' buffer objects go with the context they live in.
+  if (frame().context() && frame().MakeCurrent()) {
+    renderer_.ReleaseGL();
+    EglContext::ReleaseCurrent();
+  }
+}
 
 void CTenkaizuView::SetDocumentLinks(std::function<void(int)> updateAllViews, std::function<void()> setModified) {
   updateAllViews_ = std::move(updateAllViews);
   setModified_ = std::move(setModified);
 }
 
+template <class F>
+void CTenkaizuView::WithKnownChange(F f) {
+  const bool was = knownChange_;
+  knownChange_ = true;
+  f();
+  knownChange_ = was;
+}
+
+void CTenkaizuView::Refresh(bool eraseBackground, const wxRect* rect) {
+  if (!knownChange_) renderer_.PatternChanged();
+  GlViewWindow::Refresh(eraseBackground, rect);
+}
+
+void CTenkaizuView::RedrawKnown() { GlViewWindow::Refresh(false); }
+
 void CTenkaizuView::OnUpdate(int hint) {
+  // Every hint is the document's notice that what the view draws may have changed, but a
+  // plain redraw sent while the document itself stayed the same (the selection, the checked
+  // faces or display switches changed, in this view or another): then only the marks are read
+  // again, and the switches are read by every frame anyway.
+  const bool sameDocument = hint == kHintRedraw && (knownChange_ || ViewStateNotice::Active());
+  if (sameDocument)
+    renderer_.MarksChanged();
+  else
+    renderer_.PatternChanged();
   // Only a plain redraw may keep the OpenGL picture (when its key holds): the other hints
   // announce a new document, a texture filter, a new pattern and the like.
   if (hint != kHintRedraw) frame().DropKeptPicture();
   if (hint == kHintTextureFilter) SetTextureFilter();
-  core_.OnUpdate(hint);
+  if (sameDocument)
+    WithKnownChange([&] { core_.OnUpdate(hint); });
+  else
+    core_.OnUpdate(hint);
 }
 
 void CTenkaizuView::SetTextureFilter() {

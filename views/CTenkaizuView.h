@@ -22,6 +22,8 @@ class CTenkaizuView : public GlViewWindow {
   void SetDocumentLinks(std::function<void(int hint)> updateAllViews, std::function<void()> setModified);
 
   void OnUpdate(int hint) override;
+  // A redraw from outside the view's own roads: anything it draws may have changed.
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
   // Until the window manager has placed the main window the view's size is not yet the one it
   // is shown at: a pattern fitted and not zoomed or panned since is fitted again on every size.
@@ -62,6 +64,12 @@ class CTenkaizuView : public GlViewWindow {
   std::uint64_t FrameKey();
   void TurnModelView(double xDeg, double yDeg);
 
+  // A redraw after a change the view knows the extent of (the notice, if any, already given).
+  void RedrawKnown();
+  // Runs `f` while the redraws it causes come from a change the view already knows about.
+  template <class F>
+  void WithKnownChange(F f);
+
   PatternViewCore core_;
   PatternGLRenderer renderer_;
   PatternOverlays overlays_{core_.viewport};
@@ -70,4 +78,5 @@ class CTenkaizuView : public GlViewWindow {
   std::function<void()> setModified_;
   bool fitOnEverySize_ = true;
   bool endFitOnEverySize_ = false;
+  bool knownChange_ = false;
 };

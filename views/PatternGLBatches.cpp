@@ -1,5 +1,6 @@
 #include "views/PatternGLBatches.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 
 #include <bit>
@@ -10,6 +11,7 @@
 #include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "output/OverlapBand.h"
@@ -34,8 +36,6 @@ void LineRgba(const float rgb[3], float out[4]) {
 }
 
 }  // namespace
-
-bool FlapOutlinesTranslucent() { return bApplyTransparencyToEdgeDraw && bLineAlpha && !(dLineAlphaValue >= 1.0); }
 
 namespace {
 
@@ -72,6 +72,16 @@ void PatternBatch<V>::Close() {
   // A range stays open for the next Mark of the same part and state to continue.
 }
 
+template <class V>
+void PatternBatch<V>::MoveToBuffer() {
+  const void* context = eglGetCurrentContext();
+  if (handedTo_ && handedTo_ == context) return;
+  // A buffer of another context (one the arrays were drawn in before) names nothing here.
+  if (handedTo_) buffer.Forget();
+  buffer.Fill(vertices);
+  handedTo_ = context;
+}
+
 template struct PatternBatch<PatternVertex>;
 template struct PatternBatch<PatternLineVertex>;
 
@@ -79,14 +89,31 @@ void PatternGLBatches::Clear(bool keepMemory) {
   made_ = false;
   boxes_.clear();
   faceRecords_.clear();
+  partSelected_.clear();
+  partOverlap_.clear();
   for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) keepMemory ? b->Clear() : b->Drop();
-  for (auto* b : {&flapOutlines_, &lines_, &emphasis_}) keepMemory ? b->Clear() : b->Drop();
-  flapRanges_.clear();
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_}) keepMemory ? b->Clear() : b->Drop();
+  flapGroups_.clear();
   facesMade_ = faceRangesMade_ = washMade_ = bandMade_ = flapsMade_ = linesMade_ = emphasisMade_ = false;
+  materialOutlinesMade_ = false;
+  ++revision_;
 }
 
-std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Box>& boxes) const {
-  Fingerprinter f;
+void PatternGLBatches::ReleaseBuffers() {
+  for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) b->buffer.Release();
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_}) b->buffer.Release();
+  Clear();
+}
+
+void PatternGLBatches::MoveToBuffers() {
+  for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) b->MoveToBuffer();
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_}) b->MoveToBuffer();
+}
+
+void PatternGLBatches::ReadPattern(const TKsheet& sheet, std::uint64_t& pattern, std::uint64_t& marks,
+                                   std::vector<Box>& boxes) {
+  ++patternReads_;
+  Fingerprinter f, m;
   f.Add(&sheet);
   f.Add(static_cast<std::uint64_t>(sheet.flipped));
   f.Add(static_cast<std::uint64_t>(sheet.parts.size()));
@@ -109,8 +136,9 @@ std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Bo
     };
     f.Add(part->x);
     f.Add(part->y);
-    f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(part->index)) |
-          (static_cast<std::uint64_t>(part->overlap) << 32) | (static_cast<std::uint64_t>(part->selected) << 33));
+    f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(part->index)));
+    // The marks in the order ReadMarks reads them.
+    m.Add(static_cast<std::uint64_t>(part->overlap) | (static_cast<std::uint64_t>(part->selected) << 1));
     f.Add(static_cast<std::uint64_t>(part->faces.size()) << 32 | part->edges.size());
     const std::vector<PMface*>& faces = part->faces;
     for (std::size_t fi = 0; fi < faces.size(); ++fi) {
@@ -123,7 +151,8 @@ std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Bo
       f.Add(face);
       if (!face) continue;
       f.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(face->material)) |
-            (static_cast<std::uint64_t>(face->highlighted) << 32) | (static_cast<std::uint64_t>(face->corners.size()) << 33));
+            (static_cast<std::uint64_t>(face->corners.size()) << 32));
+      m.Add(static_cast<std::uint64_t>(face->highlighted));
       for (const PMhalfedge* c : face->corners) {
         f.Add(c);
         if (!c) continue;
@@ -185,10 +214,61 @@ std::uint64_t PatternGLBatches::Fingerprint(const TKsheet& sheet, std::vector<Bo
     else
       boxes[i] = Box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // nothing to draw
   }
-  return f.Result();
+  pattern = f.Result();
+  marks = m.Result();
+}
+
+bool PatternGLBatches::ReadMarks(const TKsheet& sheet, std::uint64_t& marks) {
+  ++markReads_;
+  const std::size_t parts = sheet.parts.size();
+  if (partSelected_.size() != parts || partOverlap_.size() != parts) return false;
+  // First only read, so that a pattern that is not the one the arrays were made from changes
+  // nothing.
+  Fingerprinter m;
+  std::size_t record = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    const TKpart* part = sheet.parts[i];
+    if (!part) continue;
+    m.Add(static_cast<std::uint64_t>(part->overlap) | (static_cast<std::uint64_t>(part->selected) << 1));
+    for (const PMface* face : part->faces) {
+      if (!face) continue;
+      if (facesMade_ && (record >= faceRecords_.size() || faceRecords_[record].part != static_cast<int>(i)))
+        return false;
+      ++record;
+      m.Add(static_cast<std::uint64_t>(face->highlighted));
+    }
+  }
+  if (facesMade_ && record != faceRecords_.size()) return false;
+  marks = m.Result();
+  if (marks == marks_) return true;
+
+  bool selection = false, overlap = false, faceMarks = false;
+  record = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    const TKpart* part = sheet.parts[i];
+    if (!part) continue;
+    if (partSelected_[i] != static_cast<char>(part->selected)) selection = true;
+    if (partOverlap_[i] != static_cast<char>(part->overlap)) overlap = true;
+    partSelected_[i] = static_cast<char>(part->selected);
+    partOverlap_[i] = static_cast<char>(part->overlap);
+    if (!facesMade_) continue;
+    for (const PMface* face : part->faces) {
+      if (!face) continue;
+      FaceRecord& r = faceRecords_[record++];
+      if (r.highlighted != face->highlighted || r.overlapped != part->overlap) faceMarks = true;
+      r.highlighted = face->highlighted;
+      r.overlapped = part->overlap;
+    }
+  }
+  if (faceMarks) faceRangesMade_ = false;
+  if (selection) washMade_ = false;
+  // Overlapped parts' flaps are red while the overlap check is on.
+  if (overlap) flapsMade_ = false;
+  return true;
 }
 
 void PatternGLBatches::BuildFaces(const TKsheet& sheet) {
+  ++revision_;
   faces_.Clear();
   faceRecords_.clear();
   std::vector<const PMhalfedge*> corners;
@@ -214,6 +294,7 @@ void PatternGLBatches::BuildFaces(const TKsheet& sheet) {
 }
 
 void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
+  ++revision_;
   faces_.ranges.clear();
   for (const FaceRecord& r : faceRecords_) {
     if (r.count == 0) continue;
@@ -238,6 +319,7 @@ void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
 }
 
 void PatternGLBatches::BuildWash(const TKsheet& sheet) {
+  ++revision_;
   wash_.Clear();
   std::vector<const PMhalfedge*> corners;
   for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
@@ -270,6 +352,7 @@ void PatternGLBatches::BuildWash(const TKsheet& sheet) {
 }
 
 void PatternGLBatches::BuildBand(const TKsheet& sheet, double width) {
+  ++revision_;
   band_.Clear();
   bandWidth_ = width;
   bandReach_ = std::isfinite(width) ? std::fabs(width) : 0.0;
@@ -320,30 +403,28 @@ void PatternGLBatches::BuildBand(const TKsheet& sheet, double width) {
 }
 
 void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
+  ++revision_;
   flapFills_.Clear();
   flapOutlines_.Clear();
-  flapRanges_.clear();
+  flapGroups_.clear();
   flapsMade_ = true;
   const TKsheet& sheet = *doc.sheet;
-  // How many flaps there are decides whether they fit between the depths they may take.
-  std::size_t count = 0;
-  for (const TKpart* part : sheet.parts) {
-    if (!part) continue;
-    for (const TKedge* edge : part->edges)
-      if (edge && IsFlapLine(edge->lineType) && edge->halfedgeA && edge->halfedgeA->next) ++count;
-  }
   double zLow = -99.0, zHigh = 99.0;
+  flapsDepthTested_ = s.depthTestOn;
   if (s.depthTestOn) {
     // Nearer than the band (5) and the pictures below the pattern (1), farther than the faces.
     zLow = s.offsetFill ? 5.0 : 1.5;
     zHigh = 9.9;
   }
-  const bool layered =
-      !forceOneByOne_ && !FlapOutlinesTranslucent() && (static_cast<double>(count) + 1) * kFlapStep <= zHigh - zLow;
-  flapOrder_ = layered ? FlapOrder::Layered : FlapOrder::OneByOne;
-  clearDepth_ = layered && !s.depthTestOn;
+  // Set back between groups to a quarter of a millimetre below the flaps: far more than the
+  // depth buffer can tell apart, and still above the pictures below the pattern.
+  flapResetZ_ = zLow - 0.25;
+  // As many flaps as fit between the two depths, each taking a step and its outline half a step
+  // more.
+  std::size_t perGroup = static_cast<std::size_t>(std::max(1.0, std::floor((zHigh - zLow) / kFlapStep) - 1.0));
+  if (groupLimit_ > 0) perGroup = std::min(perGroup, static_cast<std::size_t>(groupLimit_));
 
-  std::size_t k = 0;
+  std::size_t k = 0;  // flaps so far
   for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
     const TKpart* part = sheet.parts[pi];
     if (!part) continue;
@@ -352,11 +433,24 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
       if (!edge || !IsFlapLine(edge->lineType)) continue;
       const PMhalfedge* h = edge->halfedgeA;
       if (!h || !h->next) continue;
-      const PMflap& flap = h->flap;
-      const double zFill = layered ? zLow + static_cast<double>(k) * kFlapStep : 5.0;
-      const double zLine = layered ? zFill + kFlapStep / 2 : 5.0;
+      const std::size_t layer = k % perGroup;
+      if (layer == 0) {
+        // A new group: its ranges start here.
+        if (!flapGroups_.empty()) {
+          flapFills_.Break();
+          flapOutlines_.Break();
+          flapGroups_.back().fillEnd = static_cast<int>(flapFills_.ranges.size());
+          flapGroups_.back().outlineEnd = static_cast<int>(flapOutlines_.ranges.size());
+        }
+        FlapGroup g;
+        g.fillBegin = g.fillEnd = static_cast<int>(flapFills_.ranges.size());
+        g.outlineBegin = g.outlineEnd = static_cast<int>(flapOutlines_.ranges.size());
+        flapGroups_.push_back(g);
+      }
       ++k;
-      FlapRanges ranges;
+      const PMflap& flap = h->flap;
+      const double zFill = zLow + static_cast<double>(layer) * kFlapStep;
+      const double zLine = zFill + kFlapStep / 2;
       const bool conflict = s.checkCollision && part->overlap;
       if (conflict || !s.offsetFill) {
         int state = kStateWhite;
@@ -367,31 +461,30 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
         const auto fill = [&](const Point2& p2, const PMhalfedge* t) {
           flapFills_.Push({F(part->x + p2.x), F(part->y + p2.y), F(zFill), F(t->u), F(t->v)});
         };
-        // A textured fill goes as the two triangles the plain pass's quad is cut into there (its
-        // texture coordinates are not affine over the quad, so the diagonal shows); a plain
-        // colour as a quad, which covers the same pixels as it did.
+        // The quad of the plain pass: base start, base end, first and second outer corners. A
+        // textured fill's coordinates are not affine over it, so which diagonal cuts it shows:
+        // it goes as the two triangles the plain pass's quad is cut into, (0, 1, 3) and
+        // (1, 2, 3), whatever the drawing state. A plain colour covers the same pixels either way.
         const bool textured = state != kStateWhite && state != kStateRed;
-        const unsigned mode = textured ? GL_TRIANGLES : GL_QUADS;
-        const int first = static_cast<int>(flapFills_.vertices.size());
-        if (layered) flapFills_.Mark(p, state, mode);
-        fill(h->pos2d, h);
-        fill(h->next->pos2d, h->next);
-        fill(flap.outer1, h->next);
+        flapFills_.Mark(p, state, textured ? GL_TRIANGLES : GL_QUADS);
         if (textured) {
           fill(h->pos2d, h);
+          fill(h->next->pos2d, h->next);
+          fill(flap.outer2, h);
+          fill(h->next->pos2d, h->next);
           fill(flap.outer1, h->next);
+          fill(flap.outer2, h);
+        } else {
+          fill(h->pos2d, h);
+          fill(h->next->pos2d, h->next);
+          fill(flap.outer1, h->next);
+          fill(flap.outer2, h);
         }
-        fill(flap.outer2, h);
-        if (!layered) {
-          ranges.fillRange = static_cast<int>(flapFills_.ranges.size());
-          flapFills_.ranges.push_back({p, state, mode, first, static_cast<int>(flapFills_.vertices.size()) - first});
-        }
-        if (layered) flapFills_.Close();
+        flapFills_.Close();
       }
       float rgba[4];
       LineRgba(flap.color, rgba);
-      const int lineFirst = static_cast<int>(flapOutlines_.vertices.size());
-      if (layered) flapOutlines_.Mark(p, 0, GL_LINES);
+      flapOutlines_.Mark(p, 0, GL_LINES);
       auto line = [&](const Point2& a, const Point2& b) {
         flapOutlines_.Push(LineVertex(part->x + a.x, part->y + a.y, zLine, rgba));
         flapOutlines_.Push(LineVertex(part->x + b.x, part->y + b.y, zLine, rgba));
@@ -401,22 +494,20 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
       const double gx = end.x - flap.outer1.x, gy = end.y - flap.outer1.y;
       if (gx * gx + gy * gy > 0.001) line(flap.outer1, flap.outer2);
       if (!flap.squareStart && !sheet.flipped) line(flap.outer2, h->pos2d);
-      if (layered) {
-        flapOutlines_.Close();
-      } else {
-        ranges.outlineRange = static_cast<int>(flapOutlines_.ranges.size());
-        flapOutlines_.ranges.push_back(
-            {p, 0, GL_LINES, lineFirst, static_cast<int>(flapOutlines_.vertices.size()) - lineFirst});
-      }
+      flapOutlines_.Close();
       // Every flap sets the outline colour, drawn or not: the colour the pass leaves behind.
       flapOutlines_.SetLast(rgba);
-      if (!layered) flapRanges_.push_back(ranges);
     }
+  }
+  if (!flapGroups_.empty()) {
+    flapGroups_.back().fillEnd = static_cast<int>(flapFills_.ranges.size());
+    flapGroups_.back().outlineEnd = static_cast<int>(flapOutlines_.ranges.size());
   }
   flapsKey_ = FlapsKey(s);
 }
 
 void PatternGLBatches::BuildLines(const PMdoc& doc) {
+  ++revision_;
   lines_.Clear();
   linesMade_ = true;
   const TKsheet& sheet = *doc.sheet;
@@ -466,6 +557,7 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
 }
 
 void PatternGLBatches::BuildEmphasis(const TKsheet& sheet) {
+  ++revision_;
   emphasis_.Clear();
   emphasisMade_ = true;
   auto colour = [](int index, float out[4]) {
@@ -502,23 +594,43 @@ void PatternGLBatches::BuildEmphasis(const TKsheet& sheet) {
   emphasisKey_ = EmphasisKey();
 }
 
-void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
+void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, PatternNotice notice) {
   if (!doc.sheet) {
-    Clear();
+    if (made_ || doc_ != &doc) Clear();
+    doc_ = &doc;
+    sheet_ = nullptr;
     return;
   }
   const TKsheet& sheet = *doc.sheet;
-  std::vector<Box> boxes;
-  const std::uint64_t pattern = Fingerprint(sheet, boxes);
-  if (!made_ || pattern != pattern_) {
-    // The pattern changed: everything made from it goes, and what this frame draws is made anew
-    // in the memory the arrays already hold (a pattern of about the same size fills it again
-    // without growing or touching fresh pages).
-    Clear(true);
-    made_ = true;
-    pattern_ = pattern;
+  if (!made_ || doc_ != &doc || sheet_ != &sheet) notice = PatternNotice::Any;
+  doc_ = &doc;
+  sheet_ = &sheet;
+  std::uint64_t marks = marks_;
+  if (notice == PatternNotice::Marks && !ReadMarks(sheet, marks)) notice = PatternNotice::Any;
+  if (notice == PatternNotice::Any) {
+    std::vector<Box> boxes;
+    std::uint64_t pattern = 0;
+    ReadPattern(sheet, pattern, marks, boxes);
+    if (!made_ || pattern != pattern_) {
+      // The pattern changed: everything made from it goes, and what this frame draws is made
+      // anew in the memory the arrays already hold (a pattern of about the same size fills it
+      // again without growing).
+      Clear(true);
+      made_ = true;
+      pattern_ = pattern;
+      partSelected_.assign(sheet.parts.size(), 0);
+      partOverlap_.assign(sheet.parts.size(), 0);
+      for (std::size_t i = 0; i < sheet.parts.size(); ++i)
+        if (const TKpart* part = sheet.parts[i]) {
+          partSelected_[i] = static_cast<char>(part->selected);
+          partOverlap_[i] = static_cast<char>(part->overlap);
+        }
+    } else if (marks != marks_) {
+      ReadMarks(sheet, marks);
+    }
+    boxes_.swap(boxes);
   }
-  boxes_.swap(boxes);
+  marks_ = marks;
 
   if (!facesMade_) BuildFaces(sheet);
   if (!faceRangesMade_ || FacesKey(s) != facesKey_) BuildFaceRanges(s);
@@ -533,21 +645,72 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s) {
     bandReach_ = std::isfinite(bandWidth_) ? std::fabs(bandWidth_) : 0.0;
   }
 
-  if (s.flaps && !FlapOutlinesTranslucent() && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
+  if (s.flaps && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
   if (!linesMade_ || LinesKey(doc) != linesKey_) BuildLines(doc);
   if (s.emphasize && (!emphasisMade_ || EmphasisKey() != emphasisKey_)) BuildEmphasis(sheet);
+  if (!materialOutlinesMade_ || MaterialOutlinesKey(doc) != materialOutlinesKey_) BuildMaterialOutlines(doc);
 }
 
 std::uint64_t PatternGLBatches::Key(const PMdoc& doc, const PatternSwitches& s) const {
   Fingerprinter key;
   key.Add(std::uint64_t(made_));
-  key.Add(pattern_);
+  key.Add(revision_);
   key.Add(FacesKey(s));
   key.Add(s.flaps ? FlapsKey(s) : 0);
   key.Add(LinesKey(doc));
   key.Add(s.emphasize ? EmphasisKey() : 0);
   key.Add(s.offsetFill ? bandWidth_ : 0.0);
+  key.Add(MaterialOutlinesKey(doc));
   return key.Result();
+}
+
+std::uint64_t PatternGLBatches::MaterialOutlinesKey(const PMdoc& doc) {
+  // Which faces are outlined: the chosen material and what each face's index resolves to.
+  Fingerprinter key;
+  const PMmodel* model = doc.model;
+  key.Add(model);
+  if (!model) return key.Result();
+  key.Add(model->highlightedMaterial);
+  if (!model->highlightedMaterial) return key.Result();
+  key.Add(&model->defaultMaterial);
+  key.Add(static_cast<std::uint64_t>(model->materials.size()));
+  for (const PMmaterial* m : model->materials) key.Add(m);
+  return key.Result();
+}
+
+void PatternGLBatches::BuildMaterialOutlines(const PMdoc& doc) {
+  ++revision_;
+  materialOutlines_.Clear();
+  materialOutlinesMade_ = true;
+  materialOutlinesKey_ = MaterialOutlinesKey(doc);
+  const PMmodel* model = doc.model;
+  if (!model || !model->highlightedMaterial || !doc.sheet) return;
+  auto materialOf = [model](int index) -> const PMmaterial* {
+    if (index >= 0 && index < static_cast<int>(model->materials.size()) && model->materials[index])
+      return model->materials[index];
+    return &model->defaultMaterial;
+  };
+  const float yellow[4] = {1, 1, 0, 1}, white[4] = {1, 1, 1, 1};
+  const std::vector<TKpart*>& parts = doc.sheet->parts;
+  for (std::size_t pi = 0; pi < parts.size(); ++pi) {
+    const TKpart* part = parts[pi];
+    if (!part) continue;
+    for (const PMface* face : part->faces) {
+      if (!face || materialOf(face->material) != model->highlightedMaterial) continue;
+      bool mapped = false;
+      for (const PMhalfedge* c : face->corners)
+        if (c && (c->u != 0 || c->v != 0)) mapped = true;
+      const float* rgba = mapped ? yellow : white;
+      // Each face a loop of its own.
+      const int first = static_cast<int>(materialOutlines_.vertices.size());
+      for (const PMhalfedge* c : face->corners)
+        if (c) materialOutlines_.Push(LineVertex(part->x + c->pos2d.x, part->y + c->pos2d.y, 12, rgba));
+      const int count = static_cast<int>(materialOutlines_.vertices.size()) - first;
+      if (count > 0) materialOutlines_.ranges.push_back({static_cast<int>(pi), 0, GL_LINE_LOOP, first, count});
+      // Every such face sets the colour, drawn or not: the colour the pass leaves behind.
+      materialOutlines_.SetLast(rgba);
+    }
+  }
 }
 
 std::uint64_t PatternGLBatches::FacesKey(const PatternSwitches& s) {
@@ -559,7 +722,7 @@ std::uint64_t PatternGLBatches::FlapsKey(const PatternSwitches& s) const {
   for (bool b : {s.offsetFill, s.neighbourFill, s.checkCollision, s.depthTestOn, bApplyTransparencyToEdgeDraw && bLineAlpha})
     key.Add(std::uint64_t(b));
   key.Add(dLineAlphaValue);
-  key.Add(std::uint64_t(forceOneByOne_));
+  key.Add(std::uint64_t(static_cast<std::uint32_t>(groupLimit_)));
   return key.Result();
 }
 

@@ -1,19 +1,21 @@
 #pragma once
-// The pattern of the 2D view as vertex arrays: made again only when the pattern, or a display
-// switch that shapes a pass, has changed since the last frame, and drawn from there with a few
-// calls a pass, in the order the pass would draw its primitives one by one, leaving out the parts
-// that cannot reach the part of the window being drawn.
+// The pattern of the 2D view as vertex arrays: made again only when the document says the
+// pattern, its marks or a display switch that shapes a pass has changed, and drawn from there
+// with a few calls a pass, in the order the pass would draw its primitives one by one, leaving
+// out the parts that cannot reach the part of the window being drawn.
 //
-// Whether the pattern changed is not taken on trust from hints or callers: every frame reads the
-// pattern's state (positions, texture coordinates, links, line types and colours, flaps, the
-// face, part and selection marks) into one fingerprint and compares it with the one the arrays
-// were made from. Reading is a fraction of what making the arrays costs, and of what drawing
-// costs.
+// The arrays follow the document's own change notices (PatternNotice), never a look at the
+// whole pattern on every frame: a frame that only moves the view, or draws again what was drawn,
+// reads no face. A notice of any change has the pattern read once into a fingerprint of what
+// the passes draw (positions, texture coordinates, links, line types and colours, flaps) and
+// one of its marks (selected parts, overlapped parts, highlighted faces), and only what either
+// changed is made again; a notice of a change of marks alone reads only the marks.
 
 #include <cstdint>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "views/GlArrayBuffer.h"
 
 class PMdoc;
 class TKpart;
@@ -42,22 +44,40 @@ template <class V>
 struct PatternBatch {
   std::vector<V> vertices;
   std::vector<PatternRange> ranges;
+  int vertexCount() const { return static_cast<int>(vertices.size()); }
+  // The vertices also in an OpenGL buffer object (or, where the context has none, a copy in
+  // client memory) once the renderer has handed them over: the frames draw from there. They stay
+  // here as well, so that making the batch again fills memory it already holds (several times
+  // faster at the sizes of real work than fresh memory).
+  GlArrayBuffer buffer;
+  // Hands the vertices to `buffer` in the current context where not done yet (again when they
+  // went to another context's).
+  void MoveToBuffer();
+
   void Clear() {
     vertices.clear();
     ranges.clear();
     setsColour = false;
     open_ = false;
+    handedTo_ = nullptr;
   }
   // Starts or continues the range of (part, state, mode) at the end of the vertices.
   void Mark(int part, int state, unsigned mode);
   void Push(const V& v) { vertices.push_back(v); }
   // Ends the range marked last (drops it when empty).
   void Close();
+  // The next Mark starts a range of its own, whatever the last one was.
+  void Break() {
+    Close();
+    open_ = false;
+  }
   // Frees the memory.
   void Drop() {
     std::vector<V>().swap(vertices);
     std::vector<PatternRange>().swap(ranges);
     setsColour = false;
+    open_ = false;
+    handedTo_ = nullptr;
   }
   // The colour the plain pass leaves current when it is done (its last colour, whether that
   // primitive is drawn or not): what the next pass inherits.
@@ -70,6 +90,7 @@ struct PatternBatch {
 
  private:
   bool open_ = false;
+  const void* handedTo_ = nullptr;  // the context the vertices went to, none before
 };
 
 // The display switches that shape the passes, read fresh for each frame.
@@ -84,24 +105,26 @@ struct PatternSwitches {
   bool depthTestOn = false;    // the pattern is drawn with the depth test on (guides or marks)
 };
 
-// How the flaps' fills and outlines are ordered. One by one, every flap's fill and then its
-// outline: the order of the plain drawing, in two calls for each flap. Layered: all fills, then
-// all outlines, each flap a little nearer than the one before with the depth test on, so that a
-// fill drawn now hides exactly the outlines of earlier flaps that the plain order would have
-// painted over, and the picture is the same.
-enum class FlapOrder { OneByOne, Layered };
-
-// Whether the flaps' outlines are drawn translucent (the print line darkness applied to the view):
-// such flaps are drawn vertex by vertex, not from the arrays.
-bool FlapOutlinesTranslucent();
+// What the document said has changed since the arrays were last brought up to date.
+enum class PatternNotice {
+  None,   // nothing: the view moved, or draws again what it drew
+  Marks,  // which parts are selected or overlapped, which faces highlighted; nothing else
+  Any,    // anything at all
+};
 
 class PatternGLBatches {
  public:
-  // Brings the arrays up to date with `doc` and the switches (nothing is made when they are).
-  void Update(const PMdoc& doc, const PatternSwitches& switches);
+  // Brings the arrays up to date with `doc` and the switches after `notice` (a document or sheet
+  // other than the last one counts as any change).
+  void Update(const PMdoc& doc, const PatternSwitches& switches, PatternNotice notice);
   // Forgets everything made (the next Update makes all again), and frees the memory unless
   // `keepMemory`.
   void Clear(bool keepMemory = false);
+  // Deletes the buffer objects (a context of their share group current) and forgets everything
+  // made.
+  void ReleaseBuffers();
+  // Hands every batch's vertices to its buffer object in the current context where not done yet.
+  void MoveToBuffers();
 
   // The sheet box of each part (index in the sheet's part list), grown by everything the passes
   // draw around it (it holds every corner of the part's faces and the corner after each);
@@ -112,9 +135,12 @@ class PatternGLBatches {
   const std::vector<Box>& partBoxes() const { return boxes_; }
   // How far the overlap band reaches past the part boxes (0 without the band).
   double bandReach() const { return bandReach_; }
-  // What the arrays were last brought up to date with: the pattern's fingerprint and the keys
-  // of the passes the switches draw.
+  // What the arrays drawn for `switches` were made from: changes whenever any of them is made
+  // again.
   std::uint64_t Key(const PMdoc& doc, const PatternSwitches& switches) const;
+  // How many times the pattern was read whole, and its marks alone (tests, benchmarks).
+  int patternReads() const { return patternReads_; }
+  int markReads() const { return markReads_; }
 
   // The passes (empty when not drawn). Faces: state = material index, or kStateEdit (the edit
   // colour) or kStateWhite. Band: state = material index, triangles.
@@ -126,27 +152,45 @@ class PatternGLBatches {
   const PatternBatch<PatternVertex>& band() const { return band_; }
   const PatternBatch<PatternVertex>& flapFills() const { return flapFills_; }
   const PatternBatch<PatternLineVertex>& flapOutlines() const { return flapOutlines_; }
-  FlapOrder flapOrder() const { return flapOrder_; }
-  // One by one: fill range and outline range of flap k (either may be empty: count 0).
-  struct FlapRanges {
-    int fillRange = -1, outlineRange = -1;
-  };
-  const std::vector<FlapRanges>& flapRanges() const { return flapRanges_; }
-  // Layered with the depth test off before: the depth buffer is cleared after the flaps.
-  bool clearDepthAfterFlaps() const { return clearDepth_; }
   const PatternBatch<PatternVertex>& faces() const { return faces_; }
   const PatternBatch<PatternVertex>& wash() const { return wash_; }
   const PatternBatch<PatternLineVertex>& lines() const { return lines_; }
   const PatternBatch<PatternLineVertex>& emphasis() const { return emphasis_; }
+  // The outline of every face of the material chosen in the material list, a line loop each,
+  // yellow when the face is mapped (a corner with a texture coordinate), else white (empty when
+  // no material is chosen).
+  const PatternBatch<PatternLineVertex>& materialOutlines() const { return materialOutlines_; }
 
-  // Layered flaps lie between these depths (pattern z), each flap's outline half a step nearer
-  // than its fill. With the depth test on the band (z 5) and the faces (z 10) keep their places
-  // against them, and the pictures below the pattern (z 1) stay hidden; with it off the whole
-  // depth range is free and cleared afterwards.
+  // The flaps are drawn in groups, in their order: all fills of a group, then all its outlines,
+  // each flap a little nearer than the one before with the depth test on, so that a fill drawn
+  // now hides exactly the outlines of earlier flaps that drawing each flap's fill and outline in
+  // turn would have painted over (and translucent outlines blend in the same order): the picture
+  // is the same. Each group fits between the depths the flaps may take; before the next group
+  // is drawn the depths the last one left go back below them, so the next group lies over it as
+  // it would drawn in turn. A group's ranges: fills [fillBegin, fillEnd), outlines
+  // [outlineBegin, outlineEnd).
+  struct FlapGroup {
+    int fillBegin = 0, fillEnd = 0, outlineBegin = 0, outlineEnd = 0;
+  };
+  const std::vector<FlapGroup>& flapGroups() const { return flapGroups_; }
+  // With the depth test on for the pattern (guides or registration marks) a drawn group's depths
+  // are set back to flapResetZ: below every flap and above the pictures below the pattern, so
+  // whatever comes later meets them as it would have met the flaps. With the test off nothing
+  // else is in the depth buffer, which is cleared between groups and after the last.
+  bool flapsDepthTested() const { return flapsDepthTested_; }
+  double flapResetZ() const { return flapResetZ_; }
+
+  // Flaps lie between these depths (pattern z), each flap's outline half a step nearer than its
+  // fill. With the depth test on the band (z 5) and the faces (z 10) keep their places against
+  // them, and the pictures below the pattern (z 1) stay hidden; with it off the whole depth
+  // range is free.
   static constexpr double kFlapStep = 4.0 * 200.0 / 16777216.0;  // four steps of a 24-bit depth buffer
 
-  // Reached only by tests: the flaps drawn one by one whatever their number.
-  void ForceFlapsOneByOne(bool on) { forceOneByOne_ = on; }
+  // Reached only by tests: no more than `n` flaps to a group (0: as many as fit).
+  void LimitFlapsPerGroup(int n) {
+    if (n != groupLimit_) flapsMade_ = false;
+    groupLimit_ = n;
+  }
   // Reached only by tests: each piece of the overlap band as a quad and each face of the wash as
   // a polygon, in a range of its own (the picture is the same; each then takes a draw).
   void PiecesApart(bool on) {
@@ -155,7 +199,12 @@ class PatternGLBatches {
   }
 
  private:
-  std::uint64_t Fingerprint(const TKsheet& sheet, std::vector<Box>& boxes) const;
+  // Reads the pattern: the fingerprint of what the passes draw, that of its marks, and the boxes.
+  void ReadPattern(const TKsheet& sheet, std::uint64_t& pattern, std::uint64_t& marks, std::vector<Box>& boxes);
+  // Reads the marks into the face records and the parts' flags and drops what they shape; the
+  // fingerprint of the marks, or false when the parts and faces are not those the arrays were
+  // made from (then nothing is changed).
+  bool ReadMarks(const TKsheet& sheet, std::uint64_t& marks);
   void BuildFaces(const TKsheet& sheet);
   void BuildFaceRanges(const PatternSwitches& s);
   void BuildWash(const TKsheet& sheet);
@@ -163,6 +212,7 @@ class PatternGLBatches {
   void BuildFlaps(const PMdoc& doc, const PatternSwitches& s);
   void BuildLines(const PMdoc& doc);
   void BuildEmphasis(const TKsheet& sheet);
+  void BuildMaterialOutlines(const PMdoc& doc);
 
   // What each pass was made from besides the pattern; a pass is made again when its key or the
   // pattern changed.
@@ -170,11 +220,18 @@ class PatternGLBatches {
   std::uint64_t FlapsKey(const PatternSwitches& s) const;
   static std::uint64_t LinesKey(const PMdoc& doc);
   static std::uint64_t EmphasisKey();
+  static std::uint64_t MaterialOutlinesKey(const PMdoc& doc);
 
-  std::uint64_t pattern_ = 0;
+  const PMdoc* doc_ = nullptr;
+  const TKsheet* sheet_ = nullptr;
+  std::uint64_t pattern_ = 0, marks_ = 0;
   bool made_ = false;
+  std::uint64_t revision_ = 0;  // counts the passes made
+  int patternReads_ = 0, markReads_ = 0;
   std::vector<Box> boxes_;
   double bandReach_ = 0;
+  // Each part's selected and overlap flags as the arrays were made with them.
+  std::vector<char> partSelected_, partOverlap_;
 
   // Faces: the vertices of every face (fan triangles), with each face's material and marks.
   struct FaceRecord {
@@ -196,12 +253,12 @@ class PatternGLBatches {
 
   PatternBatch<PatternVertex> flapFills_;
   PatternBatch<PatternLineVertex> flapOutlines_;
-  std::vector<FlapRanges> flapRanges_;
-  FlapOrder flapOrder_ = FlapOrder::OneByOne;
-  bool clearDepth_ = false;
+  std::vector<FlapGroup> flapGroups_;
+  bool flapsDepthTested_ = false;
+  double flapResetZ_ = 0;
   std::uint64_t flapsKey_ = 0;
   bool flapsMade_ = false;
-  bool forceOneByOne_ = false;
+  int groupLimit_ = 0;
 
   PatternBatch<PatternLineVertex> lines_;
   std::uint64_t linesKey_ = 0;
@@ -210,4 +267,8 @@ class PatternGLBatches {
   PatternBatch<PatternLineVertex> emphasis_;
   std::uint64_t emphasisKey_ = 0;
   bool emphasisMade_ = false;
+
+  PatternBatch<PatternLineVertex> materialOutlines_;
+  std::uint64_t materialOutlinesKey_ = 0;
+  bool materialOutlinesMade_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -26,8 +27,6 @@ bool PairCounts(const double pattern[6], int i) {
   const double on = pattern[i], off = pattern[i + 1];
   return std::isfinite(on) && on >= 0.01 && std::isfinite(off) && off >= 0.0;
 }
-
-void Vertex(const TKpart& part, const Point2& p, double z) { glVertex3d(part.x + p.x, part.y + p.y, z); }
 
 // How far past its vertices a primitive may colour pixels: smoothed lines up to 3 pixels wide,
 // with room to spare.
@@ -54,34 +53,48 @@ void SplitDraws(std::vector<GLint>& firsts, std::vector<GLsizei>& counts, int ru
   counts.swap(n);
 }
 
-// The arrays of a batch for OpenGL: positions and texture coordinates, or positions and colours.
-void Point(const std::vector<PatternVertex>& v) {
+// The arrays of a batch for OpenGL, from its buffer object (or its copy in client memory where
+// the context has no buffer objects): positions and texture coordinates, or positions and
+// colours.
+template <class V>
+std::uintptr_t BatchBase(const PatternBatch<V>& b) {
+  b.buffer.Bind();
+  return reinterpret_cast<std::uintptr_t>(b.buffer.Pointer(0));
+}
+const void* At(std::uintptr_t base, std::size_t offset) { return reinterpret_cast<const void*>(base + offset); }
+void Point(const PatternBatch<PatternVertex>& b) {
+  const std::uintptr_t base = BatchBase(b);
   glDisableClientState(GL_COLOR_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(PatternVertex), &v[0].x);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(PatternVertex), &v[0].u);
+  glVertexPointer(3, GL_FLOAT, sizeof(PatternVertex), At(base, offsetof(PatternVertex, x)));
+  glTexCoordPointer(2, GL_FLOAT, sizeof(PatternVertex), At(base, offsetof(PatternVertex, u)));
 }
-void Point(const std::vector<PatternLineVertex>& v) {
+void Point(const PatternBatch<PatternLineVertex>& b) {
+  const std::uintptr_t base = BatchBase(b);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(PatternLineVertex), &v[0].x);
-  glColorPointer(4, GL_FLOAT, sizeof(PatternLineVertex), &v[0].r);
+  glVertexPointer(3, GL_FLOAT, sizeof(PatternLineVertex), At(base, offsetof(PatternLineVertex, x)));
+  glColorPointer(4, GL_FLOAT, sizeof(PatternLineVertex), At(base, offsetof(PatternLineVertex, r)));
 }
 void Unpoint() {
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);
+  GlArrayBuffer::UnbindAll();
 }
 
-// Draws the ranges of `batch` whose part is visible, in their order, calling `apply` with each
-// new state; neighbouring ranges of one state and mode go out in one call. Lines go as draws of
-// at most `lineRun` vertices within that call (0: no bound).
+// Draws the ranges [begin, end) of `batch` (end < 0: to the last) whose part is visible, in their
+// order, calling `apply` with each new state; neighbouring ranges of one state and mode go out in
+// one call. Lines go as draws of at most `lineRun` vertices within that call (0: no bound).
 template <class V, class Apply>
-void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, int lineRun, Apply apply) {
-  if (batch.vertices.empty()) return;
-  Point(batch.vertices);
+void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, int lineRun, Apply apply, int begin = 0,
+               int end = -1) {
+  if (batch.vertexCount() == 0) return;
+  if (end < 0 || end > static_cast<int>(batch.ranges.size())) end = static_cast<int>(batch.ranges.size());
+  if (begin >= end) return;
+  Point(batch);
   std::vector<GLint> firsts;
   std::vector<GLsizei> counts;
   bool any = false;
@@ -95,7 +108,8 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, i
     firsts.clear();
     counts.clear();
   };
-  for (const PatternRange& r : batch.ranges) {
+  for (int i = begin; i < end; ++i) {
+    const PatternRange& r = batch.ranges[i];
     if (r.count <= 0 || r.part < 0 || static_cast<std::size_t>(r.part) >= visible.size() || !visible[r.part]) continue;
     if (!any || r.state != state || r.mode != mode) {
       flush();
@@ -104,8 +118,9 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, i
       state = r.state;
       mode = r.mode;
     }
-    // Polygons are each their own; other primitives joined end to end stay the same primitives.
-    if (mode != GL_POLYGON && !firsts.empty() && firsts.back() + counts.back() == r.first)
+    // Polygons and loops are each their own; other primitives joined end to end stay the same
+    // primitives.
+    if (mode != GL_POLYGON && mode != GL_LINE_LOOP && !firsts.empty() && firsts.back() + counts.back() == r.first)
       counts.back() += r.count;
     else {
       firsts.push_back(r.first);
@@ -113,16 +128,6 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, i
     }
   }
   flush();
-  Unpoint();
-}
-
-// One range of a batch.
-template <class V>
-void DrawRange(const PatternBatch<V>& batch, int index) {
-  const PatternRange& r = batch.ranges[index];
-  if (r.count <= 0) return;
-  Point(batch.vertices);
-  glDrawArrays(r.mode, r.first, r.count);
   Unpoint();
 }
 
@@ -193,6 +198,17 @@ void PatternGLRenderer::MakeTexture(PMmaterial* material) {
   if (material && material->HasGLImage() && !material->HasTexture()) material->CreateTexture();
 }
 
+void PatternGLRenderer::PatternChanged() { notice_ = PatternNotice::Any; }
+
+void PatternGLRenderer::MarksChanged() {
+  if (notice_ == PatternNotice::None) notice_ = PatternNotice::Marks;
+}
+
+void PatternGLRenderer::ReleaseGL() {
+  batches_.ReleaseBuffers();
+  notice_ = PatternNotice::Any;
+}
+
 void PatternGLRenderer::Prepare() {
   PMdoc* doc = Doc();
   switches_ = PatternSwitches{};
@@ -211,7 +227,10 @@ void PatternGLRenderer::Prepare() {
   s.wash = g_emphasizeFoldLines && g_faceDisplayMode == 0;
   // The guides and the registration marks leave the depth test on for the pattern.
   s.depthTestOn = g_showGuides || cutTomboType != 0;
-  batches_.Update(*doc, s);
+  batches_.Update(*doc, s, notice_);
+  notice_ = PatternNotice::None;
+  // The arrays go to buffer objects once, so a frame sends no vertices.
+  batches_.MoveToBuffers();
 
   // Every texture the frame binds is made here, before anything is drawn.
   auto make = [&](const PatternBatch<PatternVertex>& batch) {
@@ -226,7 +245,7 @@ void PatternGLRenderer::Prepare() {
   };
   make(batches_.faces());
   if (s.offsetFill) make(batches_.band());
-  if (s.flaps && !FlapOutlinesTranslucent()) make(batches_.flapFills());
+  if (s.flaps) make(batches_.flapFills());
   for (const std::vector<TKimage*>* list : {&doc->sheet->imagesBelow, &doc->sheet->imagesAbove})
     for (TKimage* picture : *list)
       if (picture) MakeTexture(picture->texture);
@@ -329,6 +348,14 @@ void PatternGLRenderer::VisibleParts(const PatternViewport& viewport, std::vecto
 }
 
 void PatternGLRenderer::DrawFrame(const PatternViewport& viewport) const {
+  DrawPaper(viewport);
+  std::vector<char> visible;
+  VisibleParts(viewport, visible);
+  DrawPattern(visible);
+  glFlush();
+}
+
+void PatternGLRenderer::DrawPaper(const PatternViewport& viewport) const {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
@@ -362,10 +389,6 @@ void PatternGLRenderer::DrawFrame(const PatternViewport& viewport) const {
 
   DrawPages(viewport);
   if (cutTomboType != 0) DrawCutRegistrationMarks();
-  std::vector<char> visible;
-  VisibleParts(viewport, visible);
-  DrawPattern(visible);
-  glFlush();
 }
 
 void PatternGLRenderer::DrawPages(const PatternViewport& viewport) const {
@@ -440,18 +463,27 @@ void PatternGLRenderer::DrawPages(const PatternViewport& viewport) const {
   borders();
   glDisable(GL_LINE_STIPPLE);
 
+  glPopMatrix();
+
   if (g_showGuides) {
     glEnable(GL_DEPTH_TEST);
-    glLineWidth(2);
     glColor3f(0.2f, 0.6f, 0.2f);
-    glBegin(GL_LINES);
-    glVertex3d(g.ms + g_guidePos.x, g.mt, 25);
-    glVertex3d(g.ms + g_guidePos.x, g.mt + gridH, 25);
-    glVertex3d(g.ms, g.mt + g_guidePos.y, 25);
-    glVertex3d(g.ms + gridW, g.mt + g_guidePos.y, 25);
-    glEnd();
-    glLineWidth(1);
+    DrawGuides(g);
   }
+}
+
+void PatternGLRenderer::DrawGuides(const PageGrid& g) const {
+  const double gridW = g.nc * g.PrintableWidth(), gridH = g.nr * g.PrintableHeight();
+  glPushMatrix();
+  glTranslated(-g.ms, -g.mt, 0);
+  glLineWidth(2);
+  glBegin(GL_LINES);
+  glVertex3d(g.ms + g_guidePos.x, g.mt, 25);
+  glVertex3d(g.ms + g_guidePos.x, g.mt + gridH, 25);
+  glVertex3d(g.ms, g.mt + g_guidePos.y, 25);
+  glVertex3d(g.ms + gridW, g.mt + g_guidePos.y, 25);
+  glEnd();
+  glLineWidth(1);
   glPopMatrix();
 }
 
@@ -546,40 +578,6 @@ void PatternGLRenderer::DrawImageList(const std::vector<TKimage*>& pictures, dou
   glDisable(GL_TEXTURE_2D);
 }
 
-void PatternGLRenderer::DrawMaterialFaceOutlines(const std::vector<char>& visible) const {
-  PMdoc* doc = Doc();
-  if (!doc || !doc->sheet || !doc->model || !doc->model->highlightedMaterial) return;
-  PMmodel& model = *doc->model;
-  glLineWidth(3);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  const std::vector<TKpart*>& parts = doc->sheet->parts;
-  for (std::size_t pi = 0; pi < parts.size(); ++pi) {
-    const TKpart* part = parts[pi];
-    if (!part) continue;
-    const bool shown = pi < visible.size() && visible[pi];
-    for (const PMface* face : part->faces) {
-      if (!face) continue;
-      if (MaterialOf(face->material) != model.highlightedMaterial) continue;
-      bool mapped = false;
-      for (const PMhalfedge* c : face->corners)
-        if (c && (c->u != 0 || c->v != 0)) mapped = true;
-      // The colour is set for every such face, drawn here or not: the pictures after this
-      // take the last one.
-      if (mapped)
-        glColor3f(1, 1, 0);
-      else
-        glColor3f(1, 1, 1);
-      if (!shown) continue;
-      glBegin(GL_LINE_LOOP);
-      for (const PMhalfedge* c : face->corners)
-        if (c) Vertex(*part, c->pos2d, 12);
-      glEnd();
-    }
-  }
-  glLineWidth(1);
-}
-
 void PatternGLRenderer::RebuildImageTextures() {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
@@ -625,88 +623,16 @@ void KeepLastColour(const PatternBatch<V>& batch) {
 
 }  // namespace
 
-// Translucent flaps, drawn vertex by vertex as the plain pass gives them. Mesa gathers these
-// calls into one buffer of fills and outlines, and the pixels where two flaps' smoothed outlines
-// meet depend on that: the same outlines sent from arrays (flap by flap, all in one draw, or
-// layered) leave a few of those corners a shade apart, and so does this drawing when the buffer
-// is flushed between flaps.
-void PatternGLRenderer::DrawFlapsOneByOne() const {
-  PMdoc* doc = Doc();
-  const TKsheet& sheet = *doc->sheet;
-  const PatternSwitches& s = switches_;
-  bool blending = false;
-  auto setBlending = [&](bool on) {
-    if (on == blending) return;
-    blending = on;
-    if (on) {
-      glEnable(GL_BLEND);
-      glEnable(GL_LINE_SMOOTH);
-    } else {
-      glDisable(GL_BLEND);
-      glDisable(GL_LINE_SMOOTH);
-    }
-  };
-  glDisable(GL_BLEND);
-  glDisable(GL_LINE_SMOOTH);
-  for (const TKpart* part : sheet.parts) {
-    if (!part) continue;
-    for (const TKedge* edge : part->edges) {
-      if (!edge || !(edge->lineType == TKedge::kFlapMountain || edge->lineType == TKedge::kFlapValley ||
-                     edge->lineType == TKedge::kFlapNoFold))
-        continue;
-      const PMhalfedge* h = edge->halfedgeA;
-      if (!h || !h->next) continue;
-      const PMflap& flap = h->flap;
-      const bool conflict = s.checkCollision && part->overlap;
-      if (conflict || !s.offsetFill) {
-        setBlending(!conflict && s.neighbourFill && h->face ? false : blending);
-        if (conflict) {
-          glDisable(GL_TEXTURE_2D);
-          glColor3f(1, 0, 0);
-        } else if (s.neighbourFill && h->face) {
-          BindMaterialIndex(h->face->material);
-        } else {
-          glDisable(GL_TEXTURE_2D);
-          glColor3f(1, 1, 1);
-        }
-        glBegin(GL_QUADS);
-        glTexCoord2d(h->u, h->v);
-        Vertex(*part, h->pos2d, 5);
-        glTexCoord2d(h->next->u, h->next->v);
-        Vertex(*part, h->next->pos2d, 5);
-        Vertex(*part, flap.outer1, 5);
-        glTexCoord2d(h->u, h->v);
-        Vertex(*part, flap.outer2, 5);
-        glEnd();
-        glDisable(GL_TEXTURE_2D);
-      }
-      setBlending(true);
-      glColor4f(flap.color[0], flap.color[1], flap.color[2], static_cast<float>(dLineAlphaValue));
-      const Point2 end = h->next->pos2d;
-      glBegin(GL_LINES);
-      if (!flap.squareEnd && !sheet.flipped) {
-        Vertex(*part, end, 5);
-        Vertex(*part, flap.outer1, 5);
-      }
-      const double gx = end.x - flap.outer1.x, gy = end.y - flap.outer1.y;
-      if (gx * gx + gy * gy > 0.001) {
-        Vertex(*part, flap.outer1, 5);
-        Vertex(*part, flap.outer2, 5);
-      }
-      if (!flap.squareStart && !sheet.flipped) {
-        Vertex(*part, flap.outer2, 5);
-        Vertex(*part, h->pos2d, 5);
-      }
-      glEnd();
-    }
-  }
+void PatternGLRenderer::DrawMaterialFaceOutlines(const std::vector<char>& visible) const {
+  glLineWidth(3);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  DrawBatch(batches_.materialOutlines(), visible, lineRun_, [](int) {});
+  KeepLastColour(batches_.materialOutlines());
+  glLineWidth(1);
 }
 
 void PatternGLRenderer::DrawFlaps(const std::vector<char>& visible) const {
-  if (FlapOutlinesTranslucent()) {
-    DrawFlapsOneByOne();
-    return;
-  }
   const PatternGLBatches& b = batches_;
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LINE_STIPPLE);
@@ -731,39 +657,80 @@ void PatternGLRenderer::DrawFlaps(const std::vector<char>& visible) const {
     glEnable(GL_BLEND);
     glEnable(GL_LINE_SMOOTH);
   };
-  if (b.flapOrder() == FlapOrder::Layered) {
-    // Every flap a step nearer than the one before: the fills first, then the outlines, give the
-    // picture of each flap's fill and outline drawn in turn.
-    glEnable(GL_DEPTH_TEST);
-    DrawBatch(b.flapFills(), visible, lineRun_, applyFill);
+  // Every flap of a group a step nearer than the one before: the fills first, then the outlines,
+  // give the picture of each flap's fill and outline drawn in turn.
+  glEnable(GL_DEPTH_TEST);
+  const std::vector<PatternGLBatches::FlapGroup>& groups = b.flapGroups();
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (g > 0) ResetFlapDepths(groups[g - 1], visible);
+    DrawBatch(b.flapFills(), visible, lineRun_, applyFill, groups[g].fillBegin, groups[g].fillEnd);
     outlines();
-    DrawBatch(b.flapOutlines(), visible, lineRun_, [](int) {});
-    if (b.clearDepthAfterFlaps()) {
-      // The depth test was off for the pattern: the depths the flaps left go again.
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glDisable(GL_DEPTH_TEST);
-    }
-  } else {
-    for (const PatternGLBatches::FlapRanges& f : b.flapRanges()) {
-      if (f.fillRange >= 0) {
-        const PatternRange& r = b.flapFills().ranges[f.fillRange];
-        if (static_cast<std::size_t>(r.part) < visible.size() && visible[r.part]) {
-          applyFill(r.state);
-          DrawRange(b.flapFills(), f.fillRange);
-          glDisable(GL_TEXTURE_2D);
-        }
-      }
-      if (f.outlineRange >= 0) {
-        const PatternRange& r = b.flapOutlines().ranges[f.outlineRange];
-        if (static_cast<std::size_t>(r.part) < visible.size() && visible[r.part]) {
-          outlines();
-          DrawRange(b.flapOutlines(), f.outlineRange);
-        }
-      }
-    }
+    DrawBatch(b.flapOutlines(), visible, lineRun_, [](int) {}, groups[g].outlineBegin, groups[g].outlineEnd);
+  }
+  if (!b.flapsDepthTested()) {
+    // The depth test was off for the pattern: the depths the flaps left go again.
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
   }
   glDisable(GL_TEXTURE_2D);
   KeepLastColour(b.flapOutlines());
+}
+
+void PatternGLRenderer::ResetFlapDepths(const PatternGLBatches::FlapGroup& group, const std::vector<char>& visible) const {
+  const PatternGLBatches& b = batches_;
+  if (!b.flapsDepthTested()) {
+    // Nothing but the flaps is in the depth buffer.
+    glClear(GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+  const double z = b.flapResetZ();
+  const PMdoc* doc = Doc();
+  if (!doc || !doc->sheet || doc->sheet->imagesBelow.empty()) {
+    // Only the pictures below the pattern tell the depths under the flaps from the depths
+    // beside them: without them every depth may go to the reset depth at once (the band's and
+    // the empty paper's lie below every flap, face and picture above, as it does).
+    GLdouble mv[16], pr[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    const double ez = mv[10] * z + mv[14], ew = mv[11] * z + mv[15];
+    const double cz = pr[10] * ez + pr[14] * ew, cw = pr[11] * ez + pr[15] * ew;
+    glClearDepth(std::clamp((cz / cw + 1) / 2, 0.0, 1.0));
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+  } else {
+    // The group's fills and outlines again, covering the same pixels, writing only the depth
+    // below the flaps: the z of every vertex goes to the reset depth, x and y stay as they were.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthFunc(GL_ALWAYS);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 4; ++i) {
+      m[12 + i] += z * m[8 + i];
+      m[8 + i] = 0;
+    }
+    glLoadMatrixd(m);
+    glDisable(GL_TEXTURE_2D);
+    DrawBatch(b.flapFills(), visible, lineRun_, [](int) {}, group.fillBegin, group.fillEnd);
+    // Smoothed lines cover the pixels they blended into.
+    glEnable(GL_BLEND);
+    glEnable(GL_LINE_SMOOTH);
+    DrawBatch(b.flapOutlines(), visible, lineRun_, [](int) {}, group.outlineBegin, group.outlineEnd);
+    glPopMatrix();
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+  // The guides were nearer than anything of the pattern: their depths come back.
+  if (g_showGuides) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthFunc(GL_ALWAYS);
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    DrawGuides(PageGridOf(Doc()));
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
 }
 
 void PatternGLRenderer::DrawPattern(const std::vector<char>& visible) const {

@@ -18,6 +18,7 @@
 class PMdoc;
 class PMmaterial;
 class PatternViewport;
+struct PageGrid;
 class TKimage;
 class TKpart;
 
@@ -60,16 +61,30 @@ class PatternGLRenderer {
   void InitGL();
   // One frame: Prepare, then the whole window drawn.
   void Render(const PatternViewport& viewport);
-  // Brings the pattern's vertex arrays up to date with the document and the display switches,
-  // and makes the textures the frame will bind, in the current context.
+  // The document's notices: anything drawn from the pattern may have changed (its elements,
+  // their positions, colours, flaps, materials of faces, ...), or only which parts are selected
+  // or overlapped and which faces highlighted. The next Prepare reads what it says may have
+  // changed; without a notice it reads nothing of the pattern. A new renderer, and one given
+  // another document or sheet, reads it all.
+  void PatternChanged();
+  void MarksChanged();
+  // Brings the pattern's vertex arrays up to date with the document and the display switches
+  // after the notices since the last time, hands them to buffer objects, and makes the textures
+  // the frame will bind, in the current context.
   void Prepare();
+  // Deletes the buffer objects (the context they were made in current); the next Prepare makes
+  // everything again.
+  void ReleaseGL();
   // The prepared frame, loading the viewport's matrices; parts whose boxes lie outside the window
   // are left out.
   void DrawFrame(const PatternViewport& viewport) const;
+  // What a frame draws before the pattern: the background, the viewport's matrices loaded, the
+  // pages with their grid, borders and guides, and the registration marks.
+  void DrawPaper(const PatternViewport& viewport) const;
   // After Prepare: a fingerprint of everything DrawFrame reads for `viewport` (the window, the
-  // pages and their settings, the pattern, the display switches, the colours, the materials and
-  // their textures, the pictures, the rotation line). Frames drawn under equal keys are the same
-  // picture.
+  // pages and their settings, the arrays as the notices had them made, the display switches, the
+  // colours, the materials and their textures, the pictures, the rotation line); it reads no
+  // face. Frames drawn under equal keys are the same picture.
   std::uint64_t FrameKey(const PatternViewport& viewport) const;
 
   // The picture textures in the current context, where missing.
@@ -93,7 +108,9 @@ class PatternGLRenderer {
   void DrawCutRegistrationMarks() const;
   void DrawPattern(const std::vector<char>& visible) const;
   void DrawFlaps(const std::vector<char>& visible) const;
-  void DrawFlapsOneByOne() const;
+  // Sets the depths a drawn group of flaps left back below the flaps.
+  void ResetFlapDepths(const PatternGLBatches::FlapGroup& group, const std::vector<char>& visible) const;
+  void DrawGuides(const PageGrid& grid) const;
   void DrawImageList(const std::vector<TKimage*>& pictures, double z) const;
   void DrawMaterialFaceOutlines(const std::vector<char>& visible) const;
   // Texture or colour of a material; its texture, where it has an image, was made by Prepare.
@@ -108,5 +125,6 @@ class PatternGLRenderer {
   PMdoc* doc_ = nullptr;
   PatternGLBatches batches_;
   PatternSwitches switches_;
+  PatternNotice notice_ = PatternNotice::Any;
   int lineRun_ = kLineDrawVertices;
 };

@@ -32,6 +32,20 @@ int TruncToInt(double v) {
 
 int DpiOf(const gdi::DrawContext& dc) { return dc.Caps().logPixelsY > 0 ? dc.Caps().logPixelsY : 96; }
 
+// The text of an edge number ("%d"), written into `out` without a format.
+void NumberText(int number, std::wstring& out) {
+  wchar_t digits[16];
+  int n = 0;
+  unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+  do {
+    digits[n++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  out.clear();
+  if (number < 0) out += L'-';
+  while (n) out += digits[--n];
+}
+
 std::wstring Format(const std::wstring& format, auto... args) {
   wchar_t buffer[256];
   const int n = std::swprintf(buffer, 256, format.c_str(), args...);
@@ -100,15 +114,28 @@ gdi::Point PatternOverlays::ToDevice(const Point2& p, double s, double ox, doubl
   return gdi::Point{TruncToInt((p.x + ox) * s), TruncToInt((p.y + oy) * s)};
 }
 
-gdi::Size PatternOverlays::LabelExtent(gdi::DrawContext& dc, int height, const std::wstring& text) {
+gdi::Size PatternOverlays::LabelExtent(gdi::DrawContext& dc, int height, std::wstring_view text, int number) {
   if (height != labelExtentsHeight_ || labelExtents_.size() > 100000) {
     labelExtents_.clear();
+    numberExtents_.clear();
     labelExtentsHeight_ = height;
   }
+  // An edge number's extent by its number: no text to hash.
+  const bool byNumber = number >= 0 && number < kNumberExtents;
+  if (byNumber && static_cast<std::size_t>(number) < numberExtents_.size() && numberExtents_[number].cx >= 0)
+    return numberExtents_[number];
+  gdi::Size extent;
   auto it = labelExtents_.find(text);
-  if (it != labelExtents_.end()) return it->second;
-  const gdi::Size extent = dc.GetTextExtent(text);
-  labelExtents_.emplace(text, extent);
+  if (it != labelExtents_.end()) {
+    extent = it->second;
+  } else {
+    extent = dc.GetTextExtent(text);
+    labelExtents_.emplace(std::wstring(text), extent);
+  }
+  if (byNumber) {
+    if (static_cast<std::size_t>(number) >= numberExtents_.size()) numberExtents_.resize(number + 1, gdi::Size{-1, -1});
+    numberExtents_[number] = extent;
+  }
   return extent;
 }
 
@@ -159,13 +186,16 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
       const gdi::Rect& c = *dc.State().clip;
       visible = gdi::Rect{c.left - org.x, c.top - org.y, c.right - org.x, c.bottom - org.y};
     }
-    // `text` gives the label's text: it is made only for a label that is drawn.
-    auto place = [&](TKpart& part, PMhalfedge& c, auto text, bool clipToClient) {
+    // One font for every label, turned for each: setting it copies no name.
+    gdi::FontSpec font{L"Arial", height, 0, 400};
+    // `text` writes the label's text into `label` (it is made only for a label that is drawn);
+    // `number` is the edge number the text shows, or -1.
+    std::wstring label;
+    auto place = [&](TKpart& part, PMhalfedge& c, auto text, int number, bool clipToClient) {
       Point2 a, b;
       if (!EdgeLabelEnds(part, c, sheet.flipped, doc->bEdgeIdReverse, a, b)) return;
-      std::wstring label;
       if (visible) {
-        label = text();
+        text(label);
         const gdi::Point m = ToDevice(Point2((a.x + b.x) / 2, (a.y + b.y) / 2), s, ox, oy, screen);
         const double reach = std::abs(double(height)) * (double(label.size()) + 2) + 4;
         if (m.x < visible->left - reach || m.x > visible->right + reach || m.y < visible->top - reach ||
@@ -180,11 +210,12 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
       }
       double radians = 0;
       if (!EdgeLabelAngle(a, b, radians)) return;
-      if (!visible) label = text();
+      if (!visible) text(label);
       const double length = std::hypot(a.x - b.x, a.y - b.y);
       const double ux = (a.x - b.x) / length, uy = (a.y - b.y) / length;
-      dc.SetFont(gdi::FontSpec{L"Arial", height, TruncToInt(radians * 1800 / std::numbers::pi), 400});
-      const gdi::Size extent = LabelExtent(dc, height, label);
+      font.escapement = TruncToInt(radians * 1800 / std::numbers::pi);
+      dc.SetFont(font);
+      const gdi::Size extent = LabelExtent(dc, height, label, number);
       const gdi::Point m = ToDevice(Point2((a.x + b.x) / 2, (a.y + b.y) / 2), s, ox, oy, screen);
       const Point2 origin = EdgeLabelTextOrigin(Point2(m.x, m.y), ux, uy, extent.cx, extent.cy);
       dc.TextOut(TruncToInt(origin.x), TruncToInt(origin.y), label);
@@ -200,8 +231,10 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
         for (PMface* face : part->faces) {
           if (!face) continue;
           for (PMhalfedge* c : face->corners)
-            if (c && c->edge && c->edge->number != -1)
-              place(*part, *c, [c] { return EdgeNumberLabelText(*c->edge); }, screen);
+            if (c && c->edge && c->edge->number != -1) {
+              const int number = c->edge->number;
+              place(*part, *c, [number](std::wstring& out) { NumberText(number, out); }, number, screen);
+            }
         }
       }
     }
@@ -210,7 +243,7 @@ void PatternOverlays::DrawTexts(gdi::DrawContext& dc, double s, double ox, doubl
       dc.SetTextColor(gdi::kBlack);
       // Unlike edge numbers, fold-angle labels are drawn whether or not their edge is on screen.
       ForEachFoldAngleLabel(sheet, *doc, [&](TKpart& part, PMhalfedge& c) {
-        place(part, c, [&c] { return FoldAngleLabelText(*c.edge); }, false);
+        place(part, c, [&c](std::wstring& out) { out = FoldAngleLabelText(*c.edge); }, -1, false);
       });
     }
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -73,8 +74,9 @@ class PatternOverlays {
   void DrawPageNumbers(gdi::DrawContext& dc, const PMdoc& doc);
   gdi::Point ToDevice(const Point2& p, double scale, double ox, double oy, bool screen) const;
 
-  // Width and height of an edge label in the label font of the given height (unrotated).
-  gdi::Size LabelExtent(gdi::DrawContext& dc, int height, const std::wstring& text);
+  // Width and height of an edge label in the label font of the given height (unrotated);
+  // `number` is the edge number the text shows (-1 for another text).
+  gdi::Size LabelExtent(gdi::DrawContext& dc, int height, std::wstring_view text, int number);
 
   // True when the part's box lies wholly outside the client rectangle on screen.
   bool PartOffScreen(std::size_t part) const;
@@ -82,7 +84,14 @@ class PatternOverlays {
   const PatternViewport& viewport_;
   const std::vector<PatternGLBatches::Box>* partBoxes_ = nullptr;
   // Label texts repeat from frame to frame; shaping each again is most of the overlay's time.
-  std::unordered_map<std::wstring, gdi::Size> labelExtents_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view t) const { return std::hash<std::wstring_view>{}(t); }
+  };
+  std::unordered_map<std::wstring, gdi::Size, TextHash, std::equal_to<>> labelExtents_;
+  // Edge numbers' extents by number (cx -1: not measured yet), up to this number.
+  static constexpr int kNumberExtents = 1 << 22;
+  std::vector<gdi::Size> numberExtents_;
   int labelExtentsHeight_ = 0;
   // The page list behind the page numbers and what it was built from.
   std::vector<PrintPageCell> pages_;

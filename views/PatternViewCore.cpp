@@ -131,11 +131,36 @@ void PatternViewCore::Invalidate() {
   if (host_.invalidate) host_.invalidate();
 }
 
+void PatternViewCore::InvalidateView() {
+  if (host_.invalidateView)
+    host_.invalidateView();
+  else
+    Invalidate();
+}
+
+void PatternViewCore::NoticeMarks() {
+  if (host_.noticeMarks) host_.noticeMarks();
+}
+
+void PatternViewCore::InvalidateMarks() {
+  NoticeMarks();
+  InvalidateView();
+}
+
 void PatternViewCore::UpdateAllViews(int hint) {
   if (host_.updateAllViews)
     host_.updateAllViews(hint);
   else
     OnUpdate(hint);
+}
+
+void PatternViewCore::SelectionChanged() {
+  // The other views keep what they made from the document: only marks changed.
+  ViewStateNotice viewStateOnly;
+  if (host_.selectionChanged)
+    host_.selectionChanged();
+  else
+    UpdateAllViews(kHintRedraw);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,7 +285,7 @@ void PatternViewCore::OnMouseMove(const MouseFlags& flags, int x, int y, bool ri
   if (rightAndShiftHeld) {
     if (viewport.DragZoom(x, y, lastX, lastY)) {
       UpdateProjection();
-      Invalidate();
+      InvalidateView();
     }
   } else if (flags.left || flags.right || flags.middle) {
     if (!buttonPressed) return;
@@ -269,7 +294,7 @@ void PatternViewCore::OnMouseMove(const MouseFlags& flags, int x, int y, bool ri
     if (!(routeMovesToTools && flags.left && !flags.right && !flags.middle && MoveTool(flags, x, y))) {
       viewport.Pan(x, y, lastX, lastY);
       UpdateProjection();
-      Invalidate();
+      InvalidateView();
     }
   } else if (!(routeMovesToTools && HoverTool(flags, x, y))) {
     HoverEdge(flags, x, y);
@@ -281,7 +306,7 @@ void PatternViewCore::OnMouseMove(const MouseFlags& flags, int x, int y, bool ri
 bool PatternViewCore::OnMouseWheel(int delta) {
   if (!viewport.WheelZoom(delta, bZoomWheelInvert)) return false;
   UpdateProjection();
-  Invalidate();
+  InvalidateView();
   return true;
 }
 
@@ -298,6 +323,7 @@ void PatternViewCore::OnLButtonDown(const MouseFlags& flags, int x, int y) {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
   ClearFaceHighlights(doc->sheet);
+  NoticeMarks();
   pressX = lastX = x;
   pressY = lastY = y;
   if (g_showGuides) {
@@ -365,8 +391,7 @@ void PatternViewCore::SelectPress(const MouseFlags& flags, int x, int y) {
       rubberStartY = y;
     }
   }
-  ViewStateNotice viewStateOnly;
-  UpdateAllViews(kHintRedraw);
+  SelectionChanged();
 }
 
 void PatternViewCore::SelectRelease(const MouseFlags& flags, int x, int y) {
@@ -374,8 +399,7 @@ void PatternViewCore::SelectRelease(const MouseFlags& flags, int x, int y) {
   TKelement* t = HitTestElement(x, y, 0);
   if (t && t->selected && (flags.control || flags.shift) && t != addedByPress) {
     RemoveFromSelection(doc->selection, t, true);
-    ViewStateNotice viewStateOnly;
-    UpdateAllViews(kHintRedraw);
+    SelectionChanged();
   }
 }
 
@@ -415,8 +439,7 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
         if (rubberBand) {
           SelectInRectangle(flags, x, y);
           rubberBand = false;
-          ViewStateNotice viewStateOnly;
-          UpdateAllViews(kHintRedraw);
+          SelectionChanged();
         }
         break;
       case 2:
@@ -434,19 +457,19 @@ void PatternViewCore::OnLButtonUp(const MouseFlags& flags, int x, int y) {
           ReleaseRotateTool(flags, x, y);
         } else {
           ClearSelection(doc->selection, true);
-          UpdateAllViews(kHintRedraw);
+          SelectionChanged();
         }
         break;
       case 4:
       case 5:
         if (!doc->selection.empty()) {
           ClearSelection(doc->selection, true);
-          UpdateAllViews(kHintRedraw);
+          SelectionChanged();
         }
         break;
       case 6:
         ClearSelection(doc->selection, true);
-        Invalidate();
+        InvalidateMarks();
         break;
       default:
         break;
@@ -496,7 +519,7 @@ void PatternViewCore::ClickTextTool(const MouseFlags&, int x, int y) {
   PMdoc* doc = Doc();
   if (!doc->selection.empty()) {
     ClearSelection(doc->selection, true);
-    UpdateAllViews(kHintRedraw);
+    SelectionChanged();
   }
   TKelement* under = HitTestElement(x, y, 0);
   if (host_.editText)
@@ -795,6 +818,7 @@ void PatternViewCore::ClearSelectionState(bool clearDocumentSelection) {
   addedByPress = nullptr;
   resizeHandle = 0;
   if (doc && doc->sheet) ClearFaceHighlights(doc->sheet);
+  NoticeMarks();
   cornerHover = true;
 }
 
@@ -805,7 +829,8 @@ void PatternViewCore::HoverEdge(const MouseFlags& flags, int x, int y) {
   hoverRun.clear();
   if (e) hoverRun = CollectGlueRun(e);
   hoveredHalfedge = e;
-  Invalidate();
+  // The run is drawn over the pattern, which stays as it was.
+  InvalidateView();
 }
 
 void PatternViewCore::SelectInRectangle(const MouseFlags&, int x, int y) {
@@ -822,7 +847,7 @@ void PatternViewCore::SelectInRectangle(const MouseFlags&, int x, int y) {
   }
   if (g_patternTool == 6) Ui().Refresh(UiRefresh::PartsListSelection);
   rubberPreview.clear();
-  Invalidate();
+  InvalidateMarks();
 }
 
 void PatternViewCore::CheckFaceIn3D(const MouseFlags&, int x, int y) {
@@ -839,8 +864,7 @@ void PatternViewCore::CheckFaceIn3D(const MouseFlags&, int x, int y) {
     if (ComputeFaceCheckTurn(*doc->sheet, doc->model->center, turn) && host_.turnModelView)
       host_.turnModelView(turn.xDeg, turn.yDeg);
   }
-  ViewStateNotice viewStateOnly;
-  UpdateAllViews(kHintRedraw);
+  SelectionChanged();
 }
 
 void PatternViewCore::SnapText(TKstring* text, bool altHeld) {

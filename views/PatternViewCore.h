@@ -80,7 +80,17 @@ class PatternViewCore {
  public:
   // What only the window (or the application around it) can do. Every member may be empty.
   struct Host {
+    // Redraws the view; anything it draws may have changed.
     std::function<void()> invalidate;
+    // Redraws for a change of the view alone (zoom, pan, the hover marks over the pattern):
+    // nothing drawn from the document changed. Empty: invalidate.
+    std::function<void()> invalidateView;
+    // Tells the view, without a redraw, that which parts are selected and which faces are
+    // highlighted may have changed, and nothing else.
+    std::function<void()> noticeMarks;
+    // The selection or the face highlights changed and nothing else: every view redraws (hint
+    // 0), this one knowing what changed. Empty: updateAllViews(0).
+    std::function<void()> selectionChanged;
     std::function<void(int hint)> updateAllViews;
     std::function<void()> setModified;
     // Turns the 3D view by the face check's angles (degrees).
@@ -248,7 +258,12 @@ class PatternViewCore {
  private:
   double fitZoom_ = -1, fitPanX_ = 0, fitPanY_ = 0;  // what the last fit set
   void Invalidate();
+  void InvalidateView();
+  void NoticeMarks();
+  // Redraws after a change of the selection or the face highlights alone.
+  void InvalidateMarks();
   void UpdateAllViews(int hint);
+  void SelectionChanged();
   void SelectPress(const MouseFlags& flags, int x, int y);
   void SelectRelease(const MouseFlags& flags, int x, int y);
   // Whether (x, y) lies in the projected box of the part grown by `marginMm`.

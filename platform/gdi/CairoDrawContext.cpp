@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <numbers>
 #include <string>
 #include <unordered_map>
@@ -161,28 +162,97 @@ void AddPolygon(cairo_t* cr, std::span<const PointD> pts) {
 double PenMargin(const Pen& pen) { return PenWidth(pen) / 2 + 2; }
 
 // Turned text on raster surfaces is drawn upright into an A8 mask first. The mask depends only
-// on the font (without its turn) and the text, and a view shows the same few thousand edge
-// labels frame after frame, so the masks are kept, with their text boxes, for the thread.
+// on the font (without its turn) and the text, and a view shows the same labels frame after
+// frame (a large sheet has tens of thousands of edge numbers, each on both sides of its edge),
+// so the masks are kept, with their text boxes, for the thread.
 struct SurfaceUnref {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
+
+}  // namespace
+
+namespace detail {
 struct TextMask {
-  std::unique_ptr<cairo_surface_t, SurfaceUnref> surface;
-  detail::TextBox box;
+  std::unique_ptr<cairo_surface_t, SurfaceUnref> surface;  // none when it could not be made
+  TextBox box;
 };
-// Plenty for every label of a large sheet at one size; when full, it starts again empty.
-constexpr std::size_t kMaxTextMasks = 16384;
-// Together the masks stay under about this many bytes.
-constexpr std::size_t kMaxTextMaskBytes = std::size_t(64) << 20;
+}  // namespace detail
+
+namespace {
+
+using detail::TextMask;
+// Enough for every label of the largest sheets at one size; when full, it starts again empty.
+constexpr std::size_t kMaxTextMasks = std::size_t(1) << 17;
+// Together the masks (their pixels and what Cairo keeps for each) stay under about this many
+// bytes.
+constexpr std::size_t kMaxTextMaskBytes = std::size_t(192) << 20;
+constexpr std::size_t kTextMaskOverhead = 1024;
+
+// The masks of one font (its height, weight and face, and the caller's matrix), by text.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
+};
+struct MaskFont {
+  double base[4];
+  int height, weight;
+  std::wstring face;
+  bool Is(const double b[6], const FontSpec& f) const {
+    return base[0] == b[0] && base[1] == b[1] && base[2] == b[2] && base[3] == b[3] && height == f.height &&
+           weight == f.weight && face == f.faceName;
+  }
+};
+struct MaskBucket {
+  MaskFont font;
+  std::unordered_map<std::wstring, TextMask, TextHash, std::equal_to<>> masks;
+};
 
 struct TextMaskCache {
-  std::unordered_map<std::wstring, TextMask> masks;
-  std::size_t bytes = 0;
+  std::vector<std::unique_ptr<MaskBucket>> buckets;
+  MaskBucket* last = nullptr;
+  std::size_t count = 0, bytes = 0;
+  MaskBucket& BucketFor(const double base[6], const FontSpec& font) {
+    if (last && last->font.Is(base, font)) return *last;
+    for (auto& b : buckets)
+      if (b->font.Is(base, font)) return *(last = b.get());
+    auto b = std::make_unique<MaskBucket>();
+    b->font = MaskFont{{base[0], base[1], base[2], base[3]}, font.height, font.weight, font.faceName};
+    buckets.push_back(std::move(b));
+    return *(last = buckets.back().get());
+  }
+  void Clear() {
+    buckets.clear();
+    last = nullptr;
+    count = bytes = 0;
+  }
 };
 
 TextMaskCache& Masks() {
   thread_local TextMaskCache cache;
   return cache;
+}
+
+// Where a mask's text is laid out and drawn when the caller's matrix is the identity: a context
+// made for an A8 image surface, the kind every mask is, so the text is laid out once, measured
+// there (the same box any context without a turn measures) and drawn as it was laid out.
+struct MaskLayouts {
+  std::unique_ptr<cairo_surface_t, SurfaceUnref> surface;
+  cairo_t* cr = nullptr;
+  detail::PangoContextPtr context;
+  MaskLayouts() {
+    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    cr = cairo_create(surface.get());
+    context.reset(pango_cairo_create_context(cr));
+    detail::ConfigureContext(context.get());
+  }
+  ~MaskLayouts() { cairo_destroy(cr); }
+  MaskLayouts(const MaskLayouts&) = delete;
+  MaskLayouts& operator=(const MaskLayouts&) = delete;
+};
+
+PangoContext* MaskLayoutContext() {
+  thread_local MaskLayouts layouts;
+  return layouts.context.get();
 }
 
 // Upright and right-angled text on raster surfaces keeps its laid-out text instead: one
@@ -222,6 +292,10 @@ std::wstring TextMaskKey(const double base[6], const FontSpec& font, std::wstrin
   key += font.faceName;
   key += text;
   return key;
+}
+
+bool IsIdentity(const double base[6]) {
+  return base[0] == 1 && base[1] == 0 && base[2] == 0 && base[3] == 1;
 }
 
 }  // namespace
@@ -351,18 +425,72 @@ void CairoDrawContext::Rectangle(int left, int top, int right, int bottom) {
   }
 }
 
+bool CairoDrawContext::TurnedOnRaster() const {
+  return State().font.escapement % 900 != 0 &&
+         cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
+}
+
+const detail::TextMask* CairoDrawContext::TurnedTextMask(std::wstring_view text) {
+  const FontSpec& font = State().font;
+  TextMaskCache& cache = Masks();
+  {
+    MaskBucket& bucket = cache.BucketFor(base_, font);
+    auto found = bucket.masks.find(text);
+    if (found != bucket.masks.end()) return &found->second;
+  }
+
+  // Laid out where it is drawn: in the mask context when the caller's matrix does not turn or
+  // scale; otherwise measured in the caller's units, then laid out again for the mask.
+  detail::PangoLayoutPtr layout;
+  detail::TextBox box;
+  bool laidOutForMask = false;
+  if (IsIdentity(base_)) {
+    layout = detail::MakeLayout(MaskLayoutContext(), font, text);
+    box = detail::MeasureLayout(layout.get());
+    laidOutForMask = true;
+  } else {
+    layout = detail::MakeLayout(pango_.get(), font, text);
+    box = detail::MeasureLayout(layout.get());
+  }
+  const int mw = int(std::ceil(box.width)) + 2, mh = int(std::ceil(box.height)) + 2;
+  std::unique_ptr<cairo_surface_t, SurfaceUnref> mask;
+  if (mw > 2 && mh > 2 && std::int64_t(mw) * mh <= (std::int64_t(1) << 26)) {
+    mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh));
+    cairo_t* mc = cairo_create(mask.get());
+    cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
+    cairo_move_to(mc, 1, 1);
+    if (!laidOutForMask) pango_cairo_update_layout(mc, layout.get());
+    pango_cairo_show_layout(mc, layout.get());
+    cairo_destroy(mc);
+    cairo_surface_flush(mask.get());
+  }
+  const std::size_t bytes =
+      kTextMaskOverhead + (mask ? std::size_t(cairo_image_surface_get_stride(mask.get())) * std::size_t(mh) : 0);
+  if (cache.count >= kMaxTextMasks || cache.bytes + bytes > kMaxTextMaskBytes) cache.Clear();
+  TextMask& entry = cache.BucketFor(base_, font).masks[std::wstring(text)];
+  entry.surface = std::move(mask);
+  entry.box = box;
+  ++cache.count;
+  cache.bytes += bytes;
+  return &entry;
+}
+
+Size CairoDrawContext::GetTextExtent(std::wstring_view text) {
+  // Turned labels are measured from the mask they will be drawn from: one layout for both. The
+  // box is the one every context without a turn measures, so the size is MeasureText's.
+  if (!text.empty() && IsIdentity(base_) && TurnedOnRaster()) {
+    const TextMask* mask = TurnedTextMask(text);
+    return Size{int(std::lround(mask->box.width)), int(std::lround(mask->box.height))};
+  }
+  return DrawContext::GetTextExtent(text);
+}
+
 void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
   if (text.empty()) return;
   const DrawState& st = State();
   const bool raster = cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
   const bool turned = raster && st.font.escapement % 900 != 0;
-  std::wstring maskKey;
-  const TextMask* cached = nullptr;
-  if (turned) {
-    maskKey = TextMaskKey(base_, st.font, text);
-    auto found = Masks().masks.find(maskKey);
-    if (found != Masks().masks.end()) cached = &found->second;
-  }
+  const TextMask* cached = turned ? TurnedTextMask(text) : nullptr;
   detail::PangoLayoutPtr layout;
   PangoLayout* kept = nullptr;  // a cached layout, owned by the cache
   detail::TextBox box;
@@ -412,31 +540,9 @@ void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
   SetSourceGdi(cr_, st.textColor);
   if (turned) {
     // Edge labels come at every angle, and rasterising the glyphs anew for each angle is slow.
-    // Draw the text upright into a mask (glyphs stay cached) and turn the mask instead,
-    // sampling the nearest mask pixel so that the text stays unsmoothed.
-    const int mw = int(std::ceil(box.width)) + 2, mh = int(std::ceil(box.height)) + 2;
-    if (!cached && mw > 2 && mh > 2 && std::int64_t(mw) * mh <= (std::int64_t(1) << 26)) {
-      cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
-      cairo_t* mc = cairo_create(mask);
-      cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
-      cairo_move_to(mc, 1, 1);
-      pango_cairo_update_layout(mc, layout.get());
-      pango_cairo_show_layout(mc, layout.get());
-      cairo_destroy(mc);
-      cairo_surface_flush(mask);
-      TextMaskCache& cache = Masks();
-      const std::size_t bytes = std::size_t(cairo_image_surface_get_stride(mask)) * std::size_t(mh);
-      if (cache.masks.size() >= kMaxTextMasks || cache.bytes + bytes > kMaxTextMaskBytes) {
-        cache.masks.clear();
-        cache.bytes = 0;
-      }
-      TextMask& entry = cache.masks[std::move(maskKey)];
-      entry.surface.reset(mask);
-      entry.box = box;
-      cache.bytes += bytes;
-      cached = &entry;
-    }
-    if (cached) {
+    // The text drawn upright into a mask (glyphs stay cached) is turned instead, sampling the
+    // nearest mask pixel so that the text stays unsmoothed.
+    if (cached->surface) {
       cairo_pattern_t* pattern = cairo_pattern_create_for_surface(cached->surface.get());
       cairo_matrix_t m;
       cairo_matrix_init_translate(&m, 1 - dx, 1 - dy);
@@ -452,6 +558,8 @@ void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
     pango_cairo_show_layout(cr_, kept);
     return;
   }
+  // Turned text with no mask (none could be made for it) is drawn as it is.
+  if (!layout) layout = detail::MakeLayout(pango_.get(), st.font, text);
   pango_cairo_update_layout(cr_, layout.get());
   pango_cairo_show_layout(cr_, layout.get());
 }

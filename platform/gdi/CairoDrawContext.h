@@ -10,6 +10,10 @@ typedef struct _cairo cairo_t;
 
 namespace gdi {
 
+namespace detail {
+struct TextMask;
+}
+
 class CairoDrawContext : public DrawContext {
  public:
   // Draws on `cr`, which must outlive this object. Device pixels are the user-space units of
@@ -27,6 +31,8 @@ class CairoDrawContext : public DrawContext {
   void Polyline(std::span<const Point> points) override;
   void Rectangle(int left, int top, int right, int bottom) override;
   void TextOut(int x, int y, std::wstring_view text) override;
+  // Turned text on a raster surface is measured from the upright mask it is drawn from.
+  Size GetTextExtent(std::wstring_view text) override;
   void Clear(Argb color) override;
   void StrokePath(const Path& path, const StrokeStyle& style) override;
   void FillPath(const Path& path, Argb color) override;
@@ -35,6 +41,10 @@ class CairoDrawContext : public DrawContext {
  private:
   class Scope;
   void Init();
+  // Turned text on an image surface, drawn from upright masks kept for the thread.
+  bool TurnedOnRaster() const;
+  // The kept mask of `text` in the current font, made when missing.
+  const detail::TextMask* TurnedTextMask(std::wstring_view text);
 
   cairo_t* cr_ = nullptr;
   double base_[6] = {1, 0, 0, 1, 0, 0};  // the caller's matrix (xx, yx, xy, yy, x0, y0)

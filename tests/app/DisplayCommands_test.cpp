@@ -10,6 +10,9 @@
 #include "app/CommandDispatcher.h"
 #include "app/DisplayCommands.h"
 #include "core/Settings.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/TKedge.h"
 #include "core/pattern/Flaps.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
@@ -402,3 +405,41 @@ TEST_F(DisplayCommandsTest, DocumentFlagCommandsWaitForAPattern) {
 }
 
 }  // namespace
+
+// Switching the flaps moves nothing on the paper: each part's box, its corners and every flap's
+// outline are what bounding the parts from scratch gives, each time.
+TEST_F(DisplayCommandsTest, FlapsLeaveBoxesCornersAndOutlinesAsAFreshBound) {
+  struct Snapshot {
+    std::vector<double> values;
+    void Take(const TKsheet& sheet) {
+      values.clear();
+      for (const TKpart* p : sheet.parts) {
+        values.insert(values.end(), {p->x, p->y, p->width, p->height});
+        for (const PMface* f : p->faces)
+          for (const PMhalfedge* h : f->corners)
+            values.insert(values.end(), {h->pos2d.x, h->pos2d.y, h->flap.outer1.x, h->flap.outer1.y,
+                                         h->flap.outer2.x, h->flap.outer2.y});
+      }
+    }
+  };
+  // Parts with flaps on their cut edges, the flaps shown.
+  std::unique_ptr<PMdoc> flapped = tvtest::MakeDocument();
+  tvtest::AddPartRowsPattern(*flapped, 4, 2, 10.0, 3.0);
+  tvtest::InstalledDocument installedFlapped{flapped.get()};
+  PMdoc* doc = flapped.get();
+  int flaps = 0;
+  for (const TKpart* p : doc->sheet->parts)
+    for (const TKedge* e : p->edges)
+      if (e->halfedgeA && e->halfedgeA->flap.present) ++flaps;
+  ASSERT_GT(flaps, 0);
+  ASSERT_TRUE(doc->bDrawFlap);
+  for (bool expectShown : {false, true}) {
+    ASSERT_TRUE(Run(32822));
+    ASSERT_EQ(doc->bDrawFlap, expectShown);
+    Snapshot toggled, fresh;
+    toggled.Take(*doc->sheet);
+    doc->sheet->UpdateBounds(true);
+    fresh.Take(*doc->sheet);
+    EXPECT_EQ(toggled.values, fresh.values);
+  }
+}

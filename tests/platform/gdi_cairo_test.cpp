@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <climits>
 #include <cmath>
@@ -487,6 +488,77 @@ TEST(GdiCairoText, TextDrawnAgainMatchesItsFirstDrawing) {
       EXPECT_FALSE(same(*draw(bold, text.c_str(), mode), *first));
     }
   }
+}
+
+// The turned label of a text as it was always drawn: laid out in the context of the drawing's
+// own Cairo context, drawn upright into an A8 mask with one pixel to spare round it, and the
+// mask turned onto the bitmap sampling its nearest pixels.
+void DrawTurnedLabelTheLongWay(Bitmap& bitmap, const FontSpec& font, int x, int y, const std::wstring& text,
+                               GdiColor colour) {
+  cairo_t* cr = cairo_create(bitmap.Surface());
+  detail::PangoContextPtr context(pango_cairo_create_context(cr));
+  detail::ConfigureContext(context.get());
+  detail::PangoLayoutPtr layout = detail::MakeLayout(context.get(), font, text);
+  const detail::TextBox box = detail::MeasureLayout(layout.get());
+  const int mw = int(std::ceil(box.width)) + 2, mh = int(std::ceil(box.height)) + 2;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+  cairo_t* mc = cairo_create(mask);
+  cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
+  cairo_move_to(mc, 1, 1);
+  pango_cairo_update_layout(mc, layout.get());
+  pango_cairo_show_layout(mc, layout.get());
+  cairo_destroy(mc);
+  cairo_surface_flush(mask);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, -(font.escapement / 10.0) * 3.14159265358979323846 / 180.0);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+  cairo_matrix_t m;
+  cairo_matrix_init_translate(&m, 1, 1);
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_mask(cr, pattern);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(mask);
+  cairo_destroy(cr);
+  cairo_surface_flush(bitmap.Surface());
+}
+
+// Edge labels at every angle, size and number, and fold-angle labels, come out of the kept masks
+// exactly as drawn the long way, the first time and again; and a turned label measures as
+// MeasureText measures it.
+TEST(GdiCairoText, TurnedLabelsAreDrawnAndMeasuredAsTheLongWayDoesIt) {
+  int compared = 0;
+  for (int height : {-3, -4, -7, -11, -16})
+    for (int escapement : {1, 450, 899, 901, 1799, 1801, 2250, 3150, -450, -1350, 3599}) {
+      for (const std::wstring& text : {std::wstring(L"7"), std::wstring(L"11"), std::wstring(L"4096"),
+                                      std::wstring(L"123457"), std::wstring(L"m180"), std::wstring(L"v37")}) {
+        SCOPED_TRACE(testing::Message() << "height " << height << ", escapement " << escapement);
+        const FontSpec font{L"Arial", height, escapement, 400};
+        auto reference = Bitmap::Create(120, 120);
+        ASSERT_TRUE(reference);
+        { CairoDrawContext clear(*reference); clear.Clear(0xFFFFFFFF); }
+        DrawTurnedLabelTheLongWay(*reference, font, 60, 60, text, Rgb(200, 0, 40));
+        for (int pass = 0; pass < 2; ++pass) {
+          Canvas c(120, 120);
+          c.dc.SetFont(font);
+          c.dc.SetBkMode(BkMode::Transparent);
+          c.dc.SetTextColor(Rgb(200, 0, 40));
+          const Size extent = c.dc.GetTextExtent(text);
+          const Size measured = MeasureText(font, text);
+          EXPECT_EQ(extent.cx, measured.cx);
+          EXPECT_EQ(extent.cy, measured.cy);
+          c.dc.TextOut(60, 60, text);
+          int differing = 0;
+          for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) differing += c.bitmap.GetPixel(x, y) != reference->GetPixel(x, y);
+          EXPECT_EQ(differing, 0) << (pass ? "drawn again" : "first drawing");
+          ++compared;
+        }
+      }
+    }
+  EXPECT_EQ(compared, 5 * 11 * 6 * 2);
 }
 
 TEST(GdiCairoText, AlignmentColourAndOpaqueBackground) {

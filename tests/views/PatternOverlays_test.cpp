@@ -126,7 +126,7 @@ TEST(PatternOverlays, PartBoxesLeaveTheEdgeNumbersAsTheyWere) {
   tvtest::AddPartRowsPattern(*f.doc, 12, 3, 10.0, 4.0);
   f.doc->bDrawNumber = true;
   PatternGLBatches batches;
-  batches.Update(*f.doc, PatternSwitches{});
+  batches.Update(*f.doc, PatternSwitches{}, PatternNotice::Any);
   ASSERT_EQ(batches.partBoxes().size(), f.doc->sheet->parts.size());
   PatternOverlays overlays{f.core.viewport};
   gdi::RecordingDrawContext dc;

@@ -308,14 +308,17 @@ TEST(PatternRender, MaterialWithoutTextureNameGetsItsOwnTexture) {
 
 }  // namespace
 
-// A view that has drawn a frame, then sees a change, draws what a view made afresh after the
-// change draws: nothing kept from the earlier frame outlives what it was made from.
+// A view that has drawn a frame, then sees a change with the document's notice of it, draws
+// what a view made afresh after the change draws: nothing kept from the earlier frame outlives
+// what it was made from. A change of the selection or the highlights needs only the notice of
+// marks.
 TEST(PatternRender, KeptDrawingFollowsEveryChange) {
   struct Change {
     const char* name;
     std::function<void(PMdoc&)> apply;
     // When set: a frame is drawn after `apply`, then this takes the change back.
     std::function<void(PMdoc&)> undo = nullptr;
+    bool marksOnly = false;
   };
   const std::vector<Change> changes = {
       {"part moved", [](PMdoc& d) { d.sheet->parts[1]->x += 7; }},
@@ -340,17 +343,28 @@ TEST(PatternRender, KeptDrawingFollowsEveryChange) {
       {"material colour", [](PMdoc& d) { d.model->materials[0]->baseColor[1] = 0.25f; }},
       {"line colour", [](PMdoc& d) { d.sheet->parts[0]->edges[0]->halfedgeA->edgeColor[0] = 1.0f; }},
       {"cut line style", [](PMdoc& d) { d.iCutLineType = 1; }},
-      {"highlighted face", [](PMdoc& d) { d.sheet->parts[2]->faces[0]->highlighted = true; }},
+      {"highlighted face", [](PMdoc& d) { d.sheet->parts[2]->faces[0]->highlighted = true; }, nullptr, true},
       {"overlap check",
        [](PMdoc& d) {
          g_checkCollisionOnMove = true;
          d.sheet->parts[1]->overlap = true;
-       }},
+       },
+       nullptr, true},
+      {"overlap marked under the overlap check",
+       [](PMdoc& d) {
+         g_checkCollisionOnMove = true;
+         d.sheet->parts[1]->overlap = true;
+       },
+       [](PMdoc& d) { d.sheet->parts[1]->overlap = false; }, true},
       {"part selected under emphasis",
        [](PMdoc& d) {
          g_emphasizeFoldLines = true;
          d.sheet->parts[0]->selected = true;
-       }},
+       },
+       nullptr, true},
+      {"highlight cleared",
+       [](PMdoc& d) { d.sheet->parts[2]->faces[0]->highlighted = true; },
+       [](PMdoc& d) { d.sheet->parts[2]->faces[0]->highlighted = false; }, true},
       {"move undone", [](PMdoc& d) { d.sheet->parts[1]->x += 7; }, [](PMdoc& d) { d.sheet->parts[1]->x -= 7; }},
       {"flaps toggled and undone",
        [](PMdoc& d) {
@@ -369,19 +383,54 @@ TEST(PatternRender, KeptDrawingFollowsEveryChange) {
     kept.Centre(40, 30, 3.0);
     kept.core.UpdateProjection();
     kept.Draw();
+    auto notice = [&] { c.marksOnly ? kept.renderer.MarksChanged() : kept.renderer.PatternChanged(); };
     c.apply(*kept.doc);
+    notice();
     if (c.undo) {
       kept.Draw();
       c.undo(*kept.doc);
+      notice();
     }
+    const int reads = kept.renderer.batches().patternReads();
     kept.Draw();
+    // A notice of marks reads the marks, not the pattern.
+    if (c.marksOnly) {
+      EXPECT_EQ(kept.renderer.batches().patternReads(), reads);
+    }
 
     EXPECT_EQ(DifferingFromAFreshRender(kept), 0);
   }
 }
 
-// A view that keeps its OpenGL picture while the frame key holds shows, after any change, what
-// a view made afresh shows; a change the picture does not show keeps the picture.
+// Frames that move the view or draw again what was drawn read nothing of the pattern: the arrays
+// follow the document's notices alone.
+TEST(PatternRender, FramesWithoutANoticeReadNothing) {
+  RenderedView v;
+  tvtest::AddPartRowsPattern(*v.doc, 6, 2, 12.0, 3.0);
+  v.Centre(40, 30, 3.0);
+  v.core.UpdateProjection();
+  v.Draw();
+  const PatternGLBatches& b = v.renderer.batches();
+  const int reads = b.patternReads(), marks = b.markReads();
+  for (int i = 0; i < 3; ++i) {
+    v.core.viewport.panX += 5;
+    v.core.viewport.zoom *= 1.1;
+    v.core.UpdateProjection();
+    v.Draw();
+  }
+  EXPECT_EQ(b.patternReads(), reads);
+  EXPECT_EQ(b.markReads(), marks);
+  v.renderer.MarksChanged();
+  v.Draw();
+  EXPECT_EQ(b.patternReads(), reads);
+  EXPECT_EQ(b.markReads(), marks + 1);
+  v.renderer.PatternChanged();
+  v.Draw();
+  EXPECT_EQ(b.patternReads(), reads + 1);
+}
+
+// A view that keeps its OpenGL picture while the frame key holds shows, after any change and its
+// notice, what a view made afresh shows; a change the picture does not show keeps the picture.
 TEST(PatternRender, KeptPictureFollowsEveryChangeItShows) {
   struct Change {
     const char* name;
@@ -480,6 +529,9 @@ TEST(PatternRender, KeptPictureFollowsEveryChangeItShows) {
     kept.core.UpdateProjection();
     kept.Draw();
     c.apply(kept);
+    // The command's hint: anything may have changed. A change that does not show keeps the
+    // picture all the same.
+    kept.renderer.PatternChanged();
     kept.core.UpdateProjection();
     const int reused = kept.frame->reusedFrames();
     kept.Draw();

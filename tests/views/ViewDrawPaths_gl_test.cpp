@@ -1000,6 +1000,9 @@ class PatternPair {
   // pixels in which they differ.
   int Compare(int lineDrawVertices = kLineDrawVertices, int* drawn = nullptr) {
     view_.SetLineDrawVertices(lineDrawVertices);
+    // Every toggle comes with its command's notice.
+    view_.PatternChanged();
+    longWay_.PatternChanged();
     core_.UpdateProjection();
     EXPECT_TRUE(viewFrame_->Draw());
     EXPECT_TRUE(longWayFrame_->Draw());
