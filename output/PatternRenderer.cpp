@@ -1,10 +1,13 @@
 #include "output/PatternRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "core/PMdoc.h"
@@ -189,6 +192,53 @@ struct PatternContent {
   std::uint64_t lines = 0;
 };
 
+// The faces of one part, from `begin` to `end`, fingerprinted on their own.
+struct FaceSlice {
+  const TKpart* part;
+  std::size_t begin, end;
+};
+
+// Faces per slice: the slices (and so the fingerprint) do not depend on how many threads take
+// them.
+constexpr std::size_t kFacesPerSlice = 8192;
+// Below this many faces the walk is short enough for one thread.
+constexpr std::size_t kFacesForThreads = 20000;
+
+PatternContent SliceContent(const FaceSlice& slice) {
+  Fingerprinter shape, lines;
+  for (std::size_t i = slice.begin; i < slice.end; ++i) {
+    const PMface* face = slice.part->faces[i];
+    shape.Add(static_cast<const void*>(face));
+    if (!face) continue;
+    shape.Add(std::uint64_t(std::int64_t(face->material)));
+    for (const PMhalfedge* c : face->corners) {
+      shape.Add(static_cast<const void*>(c));
+      if (!c) continue;
+      shape.Add(c->pos2d);
+      shape.Add(c->u);
+      shape.Add(c->v);
+      shape.Add(static_cast<const void*>(c->partner));
+      shape.Add(static_cast<const void*>(c->next));
+      for (float ch : c->edgeColor) lines.Add(double(ch));
+      const PMflap& f = c->flap;
+      lines.Add(std::uint64_t(f.present) | std::uint64_t(f.squareStart) << 1 | std::uint64_t(f.squareEnd) << 2);
+      lines.Add(f.outer1);
+      lines.Add(f.outer2);
+      for (float ch : f.color) lines.Add(double(ch));
+      if (const TKedge* e = c->tkedge)
+        lines.Add(std::uint64_t(std::int64_t(e->lineType)) << 1 | std::uint64_t(e->foldHidden));
+      if (const PMedge* e = c->edge) {
+        lines.Add(std::uint64_t(std::int64_t(e->number)));
+        lines.Add(e->angle);
+        lines.Add(std::uint64_t(e->mountain));
+      }
+    }
+  }
+  return {shape.Result(), lines.Result()};
+}
+
+// An open preview checks this before every page: at a million faces the walk is memory-bound
+// (the corners lie far apart), so its slices are read on a few threads, the document untouched.
 PatternContent ContentOf(const PMdoc& doc) {
   Fingerprinter shape, lines;
   const TKsheet* sheet = doc.sheet;
@@ -196,38 +246,37 @@ PatternContent ContentOf(const PMdoc& doc) {
   shape.Add(static_cast<const void*>(doc.model));
   if (!sheet) return {shape.Result(), lines.Result()};
   shape.Add(std::uint64_t(sheet->flipped));
+  std::vector<FaceSlice> slices;
+  std::size_t faces = 0;
   for (const TKpart* part : sheet->parts) {
     shape.Add(static_cast<const void*>(part));
     if (!part) continue;
     shape.Add(part->x);
     shape.Add(part->y);
-    for (const PMface* face : part->faces) {
-      shape.Add(static_cast<const void*>(face));
-      if (!face) continue;
-      shape.Add(std::uint64_t(std::int64_t(face->material)));
-      for (const PMhalfedge* c : face->corners) {
-        shape.Add(static_cast<const void*>(c));
-        if (!c) continue;
-        shape.Add(c->pos2d);
-        shape.Add(c->u);
-        shape.Add(c->v);
-        shape.Add(static_cast<const void*>(c->partner));
-        shape.Add(static_cast<const void*>(c->next));
-        for (float ch : c->edgeColor) lines.Add(double(ch));
-        const PMflap& f = c->flap;
-        lines.Add(std::uint64_t(f.present) | std::uint64_t(f.squareStart) << 1 | std::uint64_t(f.squareEnd) << 2);
-        lines.Add(f.outer1);
-        lines.Add(f.outer2);
-        for (float ch : f.color) lines.Add(double(ch));
-        if (const TKedge* e = c->tkedge)
-          lines.Add(std::uint64_t(std::int64_t(e->lineType)) << 1 | std::uint64_t(e->foldHidden));
-        if (const PMedge* e = c->edge) {
-          lines.Add(std::uint64_t(std::int64_t(e->number)));
-          lines.Add(e->angle);
-          lines.Add(std::uint64_t(e->mountain));
-        }
-      }
-    }
+    shape.Add(std::uint64_t(part->faces.size()));
+    for (std::size_t b = 0; b < part->faces.size(); b += kFacesPerSlice)
+      slices.push_back({part, b, std::min(part->faces.size(), b + kFacesPerSlice)});
+    faces += part->faces.size();
+  }
+  std::vector<PatternContent> sliceContent(slices.size());
+  const unsigned cores = std::thread::hardware_concurrency();
+  const std::size_t threadCount =
+      faces < kFacesForThreads ? 0 : std::min<std::size_t>({cores > 1 ? cores - 1 : 0, 3, slices.size()});
+  std::atomic<std::size_t> nextSlice{0};
+  auto work = [&] {
+    for (std::size_t i; (i = nextSlice.fetch_add(1)) < slices.size();) sliceContent[i] = SliceContent(slices[i]);
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No thread to spare: this one walks the rest.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  for (const PatternContent& c : sliceContent) {
+    shape.Add(c.shape);
+    lines.Add(c.lines);
   }
   for (const auto* list : {&sheet->imagesBelow, &sheet->imagesAbove})
     for (const TKimage* picture : *list) {

@@ -167,9 +167,9 @@ namespace {
 
 // The box of what a part may cover: its corners and the outer corners of its flaps (empty when
 // none is finite). Not finite when a coordinate is not a number.
-struct PartBox {
-  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-  bool finite = true;
+struct PartBox : ClippedFlapLines::Box {
+  PartBox() = default;
+  explicit PartBox(const ClippedFlapLines::Box& b) : ClippedFlapLines::Box(b) {}
   void Add(const Point2& p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
       finite = false;
@@ -199,10 +199,27 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     for (TKpart* p : needed) cache.byPart.try_emplace(p);
     return true;
   }
-  // Each part's place in the sheet, once per cache.
-  if (cache.place.size() != parts.size()) {
+  // Each part's place in the sheet and what it reaches, once per cache.
+  if (cache.place.size() != parts.size() || cache.reach.size() != parts.size()) {
     cache.place.clear();
     for (std::size_t i = 0; i < parts.size(); ++i) cache.place.emplace(parts[i], i);
+    cache.reach.assign(parts.size(), ClippedFlapLines::Box{});
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const TKpart* p = parts[i];
+      if (!p) continue;
+      PartBox box;
+      for (const PMface* f : p->faces)
+        if (f)
+          for (const PMhalfedge* c : f->corners)
+            if (c) {
+              box.Add(Abs(p, c->pos2d));
+              if (c->flap.present) {
+                box.Add(Abs(p, c->flap.outer1));
+                box.Add(Abs(p, c->flap.outer2));
+              }
+            }
+      cache.reach[i] = box;
+    }
   }
   std::vector<std::size_t> missing;
   for (TKpart* p : needed)
@@ -218,21 +235,7 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
   // holds those (in sheet order, so that it lists crossings as the whole sheet's scan does), and
   // the flaps of the parts before each clipped part count as emitted, as in a collection of the
   // whole sheet.
-  std::vector<PartBox> reach(parts.size()), lines(missing.size());
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const TKpart* p = parts[i];
-    if (!p) continue;
-    for (const PMface* f : p->faces)
-      if (f)
-        for (const PMhalfedge* c : f->corners)
-          if (c) {
-            reach[i].Add(Abs(p, c->pos2d));
-            if (c->flap.present) {
-              reach[i].Add(Abs(p, c->flap.outer1));
-              reach[i].Add(Abs(p, c->flap.outer2));
-            }
-          }
-  }
+  std::vector<PartBox> lines(missing.size());
   for (std::size_t k = 0; k < missing.size(); ++k) {
     TKpart* p = parts[missing[k]];
     for (TKedge* e : p->edges)
@@ -254,8 +257,9 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!parts[i]) continue;
     bool near = clip[i] != 0;
-    if (!near && reach[i].Meets(all))
-      for (std::size_t k = 0; !near && k < missing.size(); ++k) near = reach[i].Meets(lines[k]);
+    const PartBox reach(cache.reach[i]);
+    if (!near && reach.Meets(all))
+      for (std::size_t k = 0; !near && k < missing.size(); ++k) near = reach.Meets(lines[k]);
     if (near) indexed.push_back(parts[i]);
   }
 

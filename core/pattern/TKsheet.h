@@ -3,6 +3,7 @@
 // groups among them, the scale between model units and pattern millimetres, the bounding box
 // of everything on it and the horizontal-flip flag.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -18,8 +19,16 @@ class PatternGrid;
 // Flap outline pieces, clipped as a collection of the whole sheet clips them, kept part by
 // part for the later collections of the same state of the pattern.
 struct ClippedFlapLines {
+  // A box of sheet points; not finite when one of them was not.
+  struct Box {
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    bool finite = true;
+  };
   std::unordered_map<const TKpart*, std::vector<PatternLine>> byPart;  // in collection order
   std::unordered_map<const TKpart*, std::size_t> place;  // each part's place in the sheet
+  // What each part of the sheet reaches (its corners and flaps), in sheet order: measured with
+  // `place`, for a window of a large sheet must not walk every corner again.
+  std::vector<Box> reach;
 };
 
 class TKsheet {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -424,3 +425,45 @@ TEST(PatternRendererBitmap, AJobLimitedToAWindowPaintsItAsTheWholeSheetDoes) {
 }
 
 }  // namespace
+
+// An open preview's job keeps what it prepared while the pattern stands, and drops it when any
+// corner of any part changes, the walk of a large pattern split among threads included.
+TEST(PatternRendererJob, KeepsItsPreparationUntilAnyCornerChanges) {
+  OutputDoc d;
+  PMdoc& doc = *d.doc;
+  tvtest::AddPartRowsPattern(doc, 101, 101, 2.0, 1.0, 2.0);  // 20,402 faces in 101 parts
+  ASSERT_GT(doc.sheet->parts.size(), 100u);
+  PatternRenderer r(&doc);
+  // The lines of a few parts and no faces: the fingerprint still walks every part.
+  r.LimitToWindow(0, 0, 20, 20);
+  g_faceDisplayMode = 1;
+  auto prepareAndCheck = [&] {
+    r.ForgetChangedContent();
+    r.Prepare(true);
+    ASSERT_TRUE(r.prepared);
+    r.ForgetChangedContent();
+    EXPECT_TRUE(r.prepared) << "nothing changed";
+  };
+  prepareAndCheck();
+  struct Change {
+    const char* name;
+    std::size_t part;
+    std::function<void(PMhalfedge&)> change;
+  };
+  const std::size_t last = doc.sheet->parts.size() - 1;
+  const Change changes[] = {
+      {"a flap's colour in the last part", last, [](PMhalfedge& c) { c.flap.color[1] += 0.25f; }},
+      {"a corner's position in a middle part", last / 2, [](PMhalfedge& c) { c.pos2d.x += 0.001; }},
+      {"an edge colour in the first part", 0, [](PMhalfedge& c) { c.edgeColor[2] += 0.5f; }},
+      {"a texture coordinate in the part before last", last - 1, [](PMhalfedge& c) { c.v += 0.125; }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    TKpart* part = doc.sheet->parts[c.part];
+    PMface* face = part->faces[part->faces.size() / 2];
+    c.change(*face->corners[1]);
+    r.ForgetChangedContent();
+    EXPECT_FALSE(r.prepared);
+    prepareAndCheck();
+  }
+}
