@@ -179,6 +179,21 @@ class RunningProgram {
   bool ok() const { return ok_; }
   CMainFrame* frame() const { return App()->mainFrame(); }
 
+  // The running program for a benchmark, or null with the benchmark skipped and the reason
+  // given (no display, or the program did not start).
+  static RunningProgram* ForBenchmark(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+      state.SkipWithError("no display: run under xvfb-run");
+      return nullptr;
+    }
+    RunningProgram& program = Get();
+    if (!program.ok()) {
+      state.SkipWithError("the program did not start");
+      return nullptr;
+    }
+    return &program;
+  }
+
   // The document at `path` open in the program (opened when another one is); false when it
   // did not open or has no pattern.
   bool Open(const std::filesystem::path& path) {

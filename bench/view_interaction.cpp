@@ -128,15 +128,9 @@ bool TwoPlaces(CTenkaizuView* view, wxPoint points[2]) {
 }
 
 void RunStep(benchmark::State& state, const std::filesystem::path& document, Step step) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no display: run under xvfb-run");
-    return;
-  }
-  RunningProgram& program = RunningProgram::Get();
-  if (!program.ok()) {
-    state.SkipWithError("the program did not start");
-    return;
-  }
+  RunningProgram* running = RunningProgram::ForBenchmark(state);
+  if (!running) return;
+  RunningProgram& program = *running;
   if (!program.Open(document)) {
     state.SkipWithError("the document could not be made or opened");
     return;

@@ -135,15 +135,9 @@ void Zoom(CMainFrame* frame, int onePage) {
 }
 
 void BM_ToggleToWindowPixels(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no display: run under xvfb-run");
-    return;
-  }
-  RunningProgram& program = RunningProgram::Get();
-  if (!program.ok()) {
-    state.SkipWithError("the program did not start");
-    return;
-  }
+  RunningProgram* running = RunningProgram::ForBenchmark(state);
+  if (!running) return;
+  RunningProgram& program = *running;
   if (!program.Open(DocumentFile(static_cast<int>(state.range(0))))) {
     state.SkipWithError("the document could not be made or opened");
     return;
