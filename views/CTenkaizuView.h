@@ -30,6 +30,7 @@ class CTenkaizuView : public GlViewWindow {
   // The frame ends this once the window stands where it belongs; it ends with the next picture,
   // which is drawn at the size the view was given by then.
   void EndFitOnEverySize() { endFitOnEverySize_ = true; }
+  bool FitsOnEverySize() const { return fitOnEverySize_; }
 
   PatternViewCore& core() { return core_; }
   PatternGLRenderer& renderer() { return renderer_; }

@@ -872,6 +872,10 @@ TEST(MainFrameGui, PatternOpenedBeforeThePlacementIsFittedToTheShownView) {
     CMainFrame* f = run.frame();
     ASSERT_NE(g_pmdoc->sheet, nullptr);
     Pump(300);
+    // The start-up ends with the first picture shown where the window stands; a resize that
+    // comes before it is still part of the placement. A loaded machine may take a while.
+    PumpUntil([&] { return !f->patternView()->FitsOnEverySize(); }, tvtest::kHangGuardMs);
+    ASSERT_FALSE(f->patternView()->FitsOnEverySize());
     ExpectPatternFittedToTheView(f);
     const double zoom = f->patternView()->core().viewport.zoom;
     const wxSize shown = f->patternView()->GetClientSize();
