@@ -37,6 +37,7 @@
 #include "support/EglTestContext.h"
 #include "support/LayoutGuard.h"
 #include "support/PatternBuilder.h"
+#include "support/SurfacePixels.h"
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
 #include "views/GlArrayBuffer.h"
@@ -48,27 +49,7 @@
 
 namespace {
 
-// How many pixels of two frames of one size differ in any channel; `level` (when given) the
-// largest difference of a channel.
-int DifferingPixels(cairo_surface_t* a, cairo_surface_t* b, int* level = nullptr) {
-  cairo_surface_flush(a);
-  cairo_surface_flush(b);
-  const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-  if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
-  const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-  const unsigned char* pa = cairo_image_surface_get_data(a);
-  const unsigned char* pb = cairo_image_surface_get_data(b);
-  int differing = 0, largest = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const unsigned char* p = pa + y * sa + x * 4;
-      const unsigned char* q = pb + y * sb + x * 4;
-      differing += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-      for (int k = 0; k < 3; ++k) largest = std::max(largest, std::abs(p[k] - q[k]));
-    }
-  if (level) *level = largest;
-  return differing;
-}
+using tvtest::DifferingPixels;
 
 // Pixels that are neither of the background colours: the frame shows something.
 int DrawnPixels(cairo_surface_t* s, std::uint32_t background) {
