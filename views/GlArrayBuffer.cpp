@@ -28,15 +28,27 @@ void GlArrayBuffer::Fill(const void* data, std::size_t bytes) {
   const GLenum target = elements_ ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
   if (ContextHasBuffers()) {
     std::vector<std::uint8_t>().swap(client_);
-    if (!name_) glGenBuffers(1, &name_);
+    if (!name_) {
+      glGenBuffers(1, &name_);
+      capacity_ = 0;
+    }
     glBindBuffer(target, name_);
-    glBufferData(target, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr, GL_STATIC_DRAW);
+    // Arrays made again at about their old size go into the storage the buffer holds: fresh
+    // storage costs the driver an allocation and the clearing of every page, several times the
+    // copy itself at the sizes of real work. Storage far larger than the data is let go.
+    if (bytes > 0 && bytes <= capacity_ && capacity_ - bytes <= bytes / 2) {
+      glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    } else {
+      glBufferData(target, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr, GL_STATIC_DRAW);
+      capacity_ = bytes;
+    }
     glBindBuffer(target, 0);
     return;
   }
   if (name_) {
     glDeleteBuffers(1, &name_);
     name_ = 0;
+    capacity_ = 0;
   }
   const auto* p = static_cast<const std::uint8_t*>(data);
   client_.assign(p, p + bytes);
@@ -63,6 +75,7 @@ void GlArrayBuffer::Release() {
 
 void GlArrayBuffer::Forget() {
   name_ = 0;
+  capacity_ = 0;
   bytes_ = 0;
   std::vector<std::uint8_t>().swap(client_);
 }

@@ -199,7 +199,7 @@ void ModelGLBatches::AddEdgeStep(const PMdoc& doc, const PMhalfedge* corner, boo
     const COLORREF c = g_colorTable[index];
     set(w, GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
   };
-  bool styled = false;
+  bool styled = false, folds = false;
   if (!animation && !pattern) {
     if (g_modelTool == 3 && e->subdivMark) {
       set(3, 1, 0, 1);
@@ -215,15 +215,17 @@ void ModelGLBatches::AddEdgeStep(const PMdoc& doc, const PMhalfedge* corner, boo
     if (g_faceDisplayMode != 2) {
       if (!bUseEdgeColor)
         set(1, 0, 0, 0);
-      else if (corner->twin)
+      else if (corner->twin) {
         table(g_emphasizeFoldLines ? 3 : 1, e->mountain ? kColorMountainEdge : kColorValleyEdge);
+        folds = true;
+      }
       else
         table(animation ? 1 : 3, kColorBoundaryEdge);
     } else {
       set(1, 0.6f, 0.6f, 0.5f);
     }
   }
-  EdgeStep step{width, PaletteIndex(colour[0], colour[1], colour[2]), -1};
+  EdgeStep step{width, PaletteIndex(colour[0], colour[1], colour[2]), -1, folds};
   const PMhalfedge* next = corner->next;
   double a[3], b[3];
   if (pattern && iPartsSeparateIndex != 0 && g_patternTool != 8 && !doc.animRunning) {
@@ -424,10 +426,11 @@ void ModelGLBatches::Update(const PMdoc& doc, Layout layout, bool edges, const s
     stale_ = false;
   }
   if (edges) {
-    // The switches and colours that choose each edge's width and colour.
+    // The switches and colours that choose each edge's width and colour; fold-line emphasis
+    // only widens the folds, which the steps made already know.
     Fingerprinter e;
     e.Add(faceKey);
-    e.Add(Bits(doc.sheet != nullptr, doc.animRunning, doc.bCullEdge, bUseEdgeColor, g_emphasizeFoldLines,
+    e.Add(Bits(doc.sheet != nullptr, doc.animRunning, doc.bCullEdge, bUseEdgeColor, false,
                g_faceDisplayMode == 2, iPartsSeparateIndex != 0, g_patternTool == 8));
     e.Add(Int(doc.iAngleEps) | Int(g_modelTool) << 32);
     for (int i : {kColorMountainEdge, kColorValleyEdge, kColorBoundaryEdge, kColorCutEdge})
@@ -437,6 +440,14 @@ void ModelGLBatches::Update(const PMdoc& doc, Layout layout, bool edges, const s
       prepare();
       BuildEdges(doc, layout);
       edgeKey_ = edgeKey;
+      edgesEmphasized_ = g_emphasizeFoldLines;
+      listsDue = true;
+    } else if (edgesEmphasized_ != g_emphasizeFoldLines) {
+      // The lines stay: only the folds' width changes, and with it how the lines run.
+      const float width = g_emphasizeFoldLines ? 3.0f : 1.0f;
+      for (EdgeStep& step : steps_)
+        if (step.folds) step.width = width;
+      edgesEmphasized_ = g_emphasizeFoldLines;
       listsDue = true;
     }
   } else if (edgesMade_) {

@@ -150,10 +150,12 @@ class ModelGLBatches {
   };
   // What the edge of one corner does to the edge pass: sets the width and colour (palette
   // index) and, when `line` is not -1, draws the line of vertices line, line + 1.
+  // `folds`: the width is the one fold-line emphasis gives a fold (3 with it, else 1).
   struct EdgeStep {
     float width;
     int colour;
     int line;
+    bool folds = false;
   };
 
   void BuildFaces(const PMdoc& doc, Layout layout);
@@ -175,6 +177,7 @@ class ModelGLBatches {
   bool stale_ = true;
   bool facesMade_ = false, edgesMade_ = false, listsMade_ = false;
   std::uint64_t faceKey_ = 0, edgeKey_ = 0, listKey_ = 0;
+  bool edgesEmphasized_ = false;  // the fold-line emphasis the steps' fold widths follow
   std::uint64_t generation_ = 0;
   Counts counts_;
 
