@@ -321,6 +321,28 @@ void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
 void PatternGLBatches::BuildWash(const TKsheet& sheet) {
   ++revision_;
   wash_.Clear();
+  if (!piecesApart_ && facesMade_) {
+    // The wash draws the faces of the parts not selected as the faces pass has them (the same
+    // fan triangles at the same depth): their vertices are copied, a part's run at a time,
+    // rather than read from the pattern again.
+    std::size_t r = 0;
+    while (r < faceRecords_.size()) {
+      const int pi = faceRecords_[r].part;
+      std::size_t end = r;
+      while (end < faceRecords_.size() && faceRecords_[end].part == pi) ++end;
+      const TKpart* part = sheet.parts[static_cast<std::size_t>(pi)];
+      const int first = faceRecords_[r].first;
+      const int last = faceRecords_[end - 1].first + faceRecords_[end - 1].count;
+      if (!part->selected && last > first) {
+        wash_.Mark(pi, 0, GL_TRIANGLES);
+        wash_.vertices.insert(wash_.vertices.end(), faces_.vertices.begin() + first, faces_.vertices.begin() + last);
+        wash_.Close();
+      }
+      r = end;
+    }
+    washMade_ = true;
+    return;
+  }
   std::vector<const PMhalfedge*> corners;
   for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
     const TKpart* part = sheet.parts[pi];
