@@ -9,6 +9,8 @@
 
 namespace {
 bool g_forceClient = false;
+// What a buffer object holds past its data (see Fill).
+constexpr std::size_t kSlack = 256;
 }  // namespace
 
 bool GlArrayBuffer::ContextHasBuffers() {
@@ -28,19 +30,24 @@ void GlArrayBuffer::Fill(const void* data, std::size_t bytes) {
   const GLenum target = elements_ ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
   if (ContextHasBuffers()) {
     std::vector<std::uint8_t>().swap(client_);
-    if (!name_) {
-      glGenBuffers(1, &name_);
-      capacity_ = 0;
-    }
+    if (!name_) glGenBuffers(1, &name_);
     glBindBuffer(target, name_);
+    // The storage as the context has it (a name from a context gone names an empty buffer).
+    GLint held = 0;
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &held);
+    const std::size_t capacity = held > 0 ? static_cast<std::size_t>(held) : 0;
     // Arrays made again at about their old size go into the storage the buffer holds: fresh
     // storage costs the driver an allocation and the clearing of every page, several times the
-    // copy itself at the sizes of real work. Storage far larger than the data is let go.
-    if (bytes > 0 && bytes <= capacity_ && capacity_ - bytes <= bytes / 2) {
+    // copy itself at the sizes of real work. The storage is a little larger than the data, as a
+    // write of the whole of it has the driver take fresh storage all the same. Storage far larger
+    // than the data is let go, but for no data at all.
+    if (bytes > 0 && bytes < capacity && capacity - bytes <= bytes / 2 + kSlack) {
       glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    } else if (bytes == 0) {
+      // Nothing to draw for now (flaps hidden, say): the storage is kept for when there is again.
     } else {
-      glBufferData(target, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr, GL_STATIC_DRAW);
-      capacity_ = bytes;
+      glBufferData(target, static_cast<GLsizeiptr>(bytes + kSlack), nullptr, GL_STATIC_DRAW);
+      glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
     }
     glBindBuffer(target, 0);
     return;
@@ -48,7 +55,6 @@ void GlArrayBuffer::Fill(const void* data, std::size_t bytes) {
   if (name_) {
     glDeleteBuffers(1, &name_);
     name_ = 0;
-    capacity_ = 0;
   }
   const auto* p = static_cast<const std::uint8_t*>(data);
   client_.assign(p, p + bytes);
@@ -75,7 +81,6 @@ void GlArrayBuffer::Release() {
 
 void GlArrayBuffer::Forget() {
   name_ = 0;
-  capacity_ = 0;
   bytes_ = 0;
   std::vector<std::uint8_t>().swap(client_);
 }

@@ -51,6 +51,5 @@ class GlArrayBuffer {
   bool elements_;
   unsigned name_ = 0;
   std::size_t bytes_ = 0;
-  std::size_t capacity_ = 0;  // the storage of the buffer object
   std::vector<std::uint8_t> client_;  // used where there are no buffer objects
 };
