@@ -325,6 +325,7 @@ void PatternGLBatches::BuildWash(const TKsheet& sheet) {
     // The wash draws the faces of the parts not selected as the faces pass has them (the same
     // fan triangles at the same depth): their vertices are copied, a part's run at a time,
     // rather than read from the pattern again.
+    wash_.vertices.reserve(faces_.vertices.size());
     std::size_t r = 0;
     while (r < faceRecords_.size()) {
       const int pi = faceRecords_[r].part;

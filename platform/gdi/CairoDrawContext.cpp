@@ -175,6 +175,7 @@ namespace detail {
 struct TextMask {
   std::unique_ptr<cairo_surface_t, SurfaceUnref> surface;  // none when it could not be made
   TextBox box;
+  bool blank = false;  // made, and no pixel of it covers anything (text a pixel high, say)
 };
 }  // namespace detail
 
@@ -464,12 +465,25 @@ const detail::TextMask* CairoDrawContext::TurnedTextMask(std::wstring_view text)
     cairo_destroy(mc);
     cairo_surface_flush(mask.get());
   }
+  bool blank = false;
+  if (mask) {
+    const unsigned char* pixels = cairo_image_surface_get_data(mask.get());
+    const int stride = cairo_image_surface_get_stride(mask.get());
+    blank = pixels != nullptr;
+    for (int row = 0; blank && row < mh; ++row)
+      for (int col = 0; col < mw; ++col)
+        if (pixels[static_cast<std::size_t>(row) * stride + col] != 0) {
+          blank = false;
+          break;
+        }
+  }
   const std::size_t bytes =
       kTextMaskOverhead + (mask ? std::size_t(cairo_image_surface_get_stride(mask.get())) * std::size_t(mh) : 0);
   if (cache.count >= kMaxTextMasks || cache.bytes + bytes > kMaxTextMaskBytes) cache.Clear();
   TextMask& entry = cache.BucketFor(base_, font).masks[std::wstring(text)];
   entry.surface = std::move(mask);
   entry.box = box;
+  entry.blank = blank;
   ++cache.count;
   cache.bytes += bytes;
   return &entry;
@@ -543,6 +557,9 @@ void CairoDrawContext::TextOut(int x, int y, std::wstring_view text) {
     // The text drawn upright into a mask (glyphs stay cached) is turned instead, sampling the
     // nearest mask pixel so that the text stays unsmoothed.
     if (cached->surface) {
+      // A mask that covers nothing leaves every pixel as it is: small labels of a large sheet
+      // drawn at a pixel high often are.
+      if (cached->blank) return;
       cairo_pattern_t* pattern = cairo_pattern_create_for_surface(cached->surface.get());
       cairo_matrix_t m;
       cairo_matrix_init_translate(&m, 1 - dx, 1 - dy);

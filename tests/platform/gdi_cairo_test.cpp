@@ -527,10 +527,11 @@ void DrawTurnedLabelTheLongWay(Bitmap& bitmap, const FontSpec& font, int x, int 
 
 // Edge labels at every angle, size and number, and fold-angle labels, come out of the kept masks
 // exactly as drawn the long way, the first time and again; and a turned label measures as
-// MeasureText measures it.
+// MeasureText measures it. Labels a pixel or two high (a large sheet fitted) included, whose
+// masks may cover nothing.
 TEST(GdiCairoText, TurnedLabelsAreDrawnAndMeasuredAsTheLongWayDoesIt) {
   int compared = 0;
-  for (int height : {-3, -4, -7, -11, -16})
+  for (int height : {-1, -2, -3, -4, -7, -11, -16})
     for (int escapement : {1, 450, 899, 901, 1799, 1801, 2250, 3150, -450, -1350, 3599}) {
       for (const std::wstring& text : {std::wstring(L"7"), std::wstring(L"11"), std::wstring(L"4096"),
                                       std::wstring(L"123457"), std::wstring(L"m180"), std::wstring(L"v37")}) {
@@ -558,7 +559,7 @@ TEST(GdiCairoText, TurnedLabelsAreDrawnAndMeasuredAsTheLongWayDoesIt) {
         }
       }
     }
-  EXPECT_EQ(compared, 5 * 11 * 6 * 2);
+  EXPECT_EQ(compared, 7 * 11 * 6 * 2);
 }
 
 TEST(GdiCairoText, AlignmentColourAndOpaqueBackground) {
