@@ -913,6 +913,38 @@ TEST_F(ModelDrawPaths, KeptArraysFollowEveryChange) {
   unfolded->animRunning = false;
 }
 
+// Fold-line emphasis (a switch, no notice) widens the fold lines the arrays already hold: the
+// lines are not made again, and every frame still matches the reference, with the folds drawn
+// wide or thin, the lines made again while it is on, and the edge colours off (no fold widened).
+TEST_F(ModelDrawPaths, EmphasisWidensTheKeptFoldLines) {
+  auto doc = UnfoldedSphere(6, 10);
+  ASSERT_TRUE(doc->sheet);
+  ModelPair pair(doc.get(), 160, 120);
+  ASSERT_EQ(pair.Compare(20, 40), 0);
+  const int made = pair.view().batchCounts().edges;
+  std::vector<std::uint32_t> last = pair.Picture();
+  for (int i = 0; i < 4; ++i) {
+    g_emphasizeFoldLines = !g_emphasizeFoldLines;
+    EXPECT_EQ(pair.Compare(20, 40), 0) << "emphasis " << g_emphasizeFoldLines;
+    EXPECT_NE(pair.Picture(), last) << "the emphasis shows";
+    last = pair.Picture();
+  }
+  EXPECT_EQ(pair.view().batchCounts().edges, made) << "the lines were kept";
+  // Lines made with emphasis on, then emphasis off over them.
+  g_emphasizeFoldLines = true;
+  for (PMedge* e : doc->model->objects[0]->edges) e->mountain = !e->mountain;
+  pair.Notify();
+  EXPECT_EQ(pair.Compare(20, 40), 0) << "made again with emphasis";
+  g_emphasizeFoldLines = false;
+  EXPECT_EQ(pair.Compare(20, 40), 0) << "emphasis off over lines made with it";
+  // Without edge colours no fold is widened, whatever the emphasis.
+  bUseEdgeColor = false;
+  EXPECT_EQ(pair.Compare(20, 40), 0);
+  g_emphasizeFoldLines = true;
+  EXPECT_EQ(pair.Compare(20, 40), 0) << "emphasis without edge colours";
+  EXPECT_EQ(pair.view().batchCounts().edges, made + 2);
+}
+
 // Where the context has no buffer objects the arrays are drawn from client memory, to the same
 // pixels.
 TEST_F(ModelDrawPaths, ArraysInClientMemoryDrawTheSameFrames) {
