@@ -7,12 +7,15 @@
 // a pane of the size the split main window gives the 3D view: BM_DocumentFrame/<name>/camera is
 // a frame after a turn of the camera (a rotation step: nothing of the document changed),
 // .../notice a frame after the document told the view it changed (what an animation step or a
-// command costs the 3D view), .../select a frame after a click selected another part.
+// command costs the 3D view), .../select a frame after a click selected another part. Counters:
+// first_frame_ms, the view's first frame of the document (its arrays and textures made: what it
+// adds to the opening); draws, triangles and lines, what a frame sends the renderer.
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -191,7 +194,11 @@ void DocumentFrame(benchmark::State& state, const std::string& path, DocumentSte
   ClearSelection(d->selection, false);
   FrameBench b(true, d, kPaneW, kPaneH);
   b.core.OnUpdate(kHintNewDocument);
-  b.frame->Draw();  // the first frame makes the textures and the arrays
+  // The first frame makes the textures and the arrays: what the view adds to the opening of a
+  // document.
+  const auto firstStart = std::chrono::steady_clock::now();
+  b.frame->Draw();
+  const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - firstStart).count();
   b.frame->Draw();
   int i = 0;
   for (auto _ : state) {
@@ -220,6 +227,11 @@ void DocumentFrame(benchmark::State& state, const std::string& path, DocumentSte
   double faces = 0;
   for (const PMobject* o : d->model->objects) faces += static_cast<double>(o->faces.size());
   state.counters["faces"] = faces;
+  state.counters["first_frame_ms"] = firstMs;
+  // What a frame sends the renderer.
+  state.counters["draws"] = b.core.frameCounts().draws;
+  state.counters["triangles"] = static_cast<double>(b.core.frameCounts().triangles);
+  state.counters["lines"] = static_cast<double>(b.core.frameCounts().lines);
 }
 
 }  // namespace

@@ -28,8 +28,9 @@
 // paint2d_ms, the time spent in each view's paints; first_paint_ms, the time until the first
 // paint began; views_apart_ms, from the end of the first view's last paint to the end of the
 // other's (how long the window shows one view new and the other old); arrays3d / lists3d, how
-// often the 3D view made its arrays from the document and redid only its draw lists; first_ms,
-// the first step of the run.
+// often the 3D view made its arrays from the document and redid only its draw lists; draws3d /
+// triangles3d / lines3d, the draw calls, face triangles and edge lines of the 3D view's last
+// frame; first_ms, the first step of the run.
 //
 // Needs a display: xvfb-run -a -s "-screen 0 1280x1024x24", and a window manager for maximise
 // (Xvfb :N -screen 0 1280x1024x24 & DISPLAY=:N openbox &).
@@ -283,6 +284,10 @@ void RunStep(benchmark::State& state, const std::filesystem::path& document, Ste
   state.counters["first_ms"] = firstMs;
   state.counters["arrays3d"] = arraysMade / n;
   state.counters["lists3d"] = listsMade / n;
+  // What the 3D view's last frame sent the renderer.
+  state.counters["draws3d"] = model->core().frameCounts().draws;
+  state.counters["triangles3d"] = static_cast<double>(model->core().frameCounts().triangles);
+  state.counters["lines3d"] = static_cast<double>(model->core().frameCounts().lines);
   if (step == kDrag3D && dragSeconds > 0) state.counters["fps"] = frames / dragSeconds;
   state.counters["faces"] = [] {
     double faces = 0;

@@ -109,6 +109,13 @@ class ModelViewCore {
   void DrawSizeLabels(cairo_t* cr);
   // How often the arrays were made (tests, benchmarks).
   const ModelGLBatches::Counts& batchCounts() const { return batches_.counts(); }
+  // What the last frame sent the renderer for the model: draw calls, and the triangles of the
+  // face passes and the edge lines they drew (tests, benchmarks).
+  struct FrameCounts {
+    int draws = 0;
+    std::size_t triangles = 0, lines = 0;
+  };
+  const FrameCounts& frameCounts() const { return frameCounts_; }
   // Textures of every model material with a GL image but no texture, in this view's context.
   void RebuildModelTextures();
   // Hint 14: both filters of every model and picture texture from bTextureSmooth.
@@ -190,6 +197,7 @@ class ModelViewCore {
     GlArrayBuffer backGrey;      // 0.7 grey for every corner, when the back sides carry it
   };
   FacePlan plan_;
+  FrameCounts frameCounts_;
   std::uint64_t notices_ = 0;  // update notices received
   const PMmaterial* lastMaterial_ = nullptr;  // applied by ApplyFaceMaterial in this pass
 

@@ -35,6 +35,9 @@
 
 namespace {
 
+// What the frame being drawn sends, counted as it goes.
+ModelViewCore::FrameCounts* g_counts = nullptr;
+
 void Vertex(const Point3& p) { glVertex3d(p.x, p.y, p.z); }
 
 bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -211,6 +214,11 @@ void ModelViewCore::DrawViewBackground() {
 }
 
 void ModelViewCore::RenderScene() {
+  frameCounts_ = FrameCounts{};
+  g_counts = &frameCounts_;
+  struct Done {
+    ~Done() { g_counts = nullptr; }
+  } done;
   DrawViewBackground();
   PMdoc* doc = Doc();
   if (!doc || !doc->model) return;
@@ -295,6 +303,10 @@ void DrawCorners(const GlArrayBuffer& corners, const GlArrayBuffer& indices, std
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(3, GL_FLOAT, 0, colours->Pointer());
   }
+  if (g_counts) {
+    ++g_counts->draws;
+    g_counts->triangles += count / 3;
+  }
   indices.Bind();
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices.Pointer(first * sizeof(unsigned)));
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -329,6 +341,10 @@ void DrawEdgeLines(const ModelGLBatches& b) {
         glDisableClientState(GL_COLOR_ARRAY);
         glColor3fv(run.colour);
         glDrawArrays(GL_LINES, run.ownColourFirst, run.ownColour);
+        if (g_counts) {
+          ++g_counts->draws;
+          g_counts->lines += static_cast<std::size_t>(run.ownColour / 2);
+        }
         glEnableClientState(GL_COLOR_ARRAY);
       }
       firsts.clear();
@@ -342,6 +358,10 @@ void DrawEdgeLines(const ModelGLBatches& b) {
       }
       if (!firsts.empty())
         glMultiDrawArrays(GL_LINES, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
+      if (g_counts) {
+        g_counts->draws += static_cast<int>(firsts.size());
+        for (GLsizei c : counts) g_counts->lines += static_cast<std::size_t>(c / 2);
+      }
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

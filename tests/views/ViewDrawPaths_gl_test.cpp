@@ -945,6 +945,29 @@ TEST_F(ModelDrawPaths, EmphasisWidensTheKeptFoldLines) {
   EXPECT_EQ(pair.view().batchCounts().edges, made + 2);
 }
 
+// A frame sends each face's triangles once from the front and once from behind and each edge
+// line at most once a corner, in a handful of draws, and a turn of the camera sends the same.
+TEST_F(ModelDrawPaths, AFrameSendsEachFaceOnceFromEachSide) {
+  auto doc = UnfoldedSphere(6, 10);
+  ASSERT_TRUE(doc->sheet);
+  std::size_t triangles = 0, corners = 0;
+  for (TKpart* p : doc->sheet->parts)
+    for (PMface* f : p->faces) {
+      triangles += f->corners.size() - 2;
+      corners += f->corners.size();
+    }
+  ModelPair pair(doc.get(), 160, 120);
+  for (double angle : {30.0, 47.0}) {
+    EXPECT_EQ(pair.Compare(20, angle), 0);
+    const ModelViewCore::FrameCounts& sent = pair.view().frameCounts();
+    EXPECT_EQ(sent.triangles, 2 * triangles) << angle;
+    EXPECT_GT(sent.lines, 0u);
+    EXPECT_LE(sent.lines, corners);
+    EXPECT_GE(sent.draws, 3);
+    EXPECT_LE(sent.draws, 12);
+  }
+}
+
 // Where the context has no buffer objects the arrays are drawn from client memory, to the same
 // pixels.
 TEST_F(ModelDrawPaths, ArraysInClientMemoryDrawTheSameFrames) {
