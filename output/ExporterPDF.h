@@ -31,7 +31,8 @@ class PMdoc;
 class PatternRenderer;
 class TKsheet;
 struct PdfHeldImage;
-class PdfImageWorkers;
+class PdfPageDrawers;
+struct PdfPageWork;
 
 // libharu's error callback: prints the error and marks the exporter given as user data failed.
 void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData);
@@ -102,7 +103,6 @@ class ExporterPDF {
 
   // The steps of Write, on the PDF document and page it holds while it runs.
   void WritePages();
-  void DrawPageBitmap();
   void DrawAlignmentMarks();
   void DrawCutMarks();
   void DrawPageNumber(int page);
@@ -128,11 +128,16 @@ class ExporterPDF {
  private:
   friend void PdfErrorHandler(HPDF_STATUS, HPDF_STATUS, void*);
   friend struct PdfHeldImage;
-  friend class PdfImageWorkers;
   // Records a failed status; true when the call succeeded and nothing has failed before.
   bool Ok(HPDF_STATUS status);
-  // Keeps the pixels of `image` (`size` bytes at `pixels`) deflated until the file is saved.
-  bool HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size_t size);
+  // Keeps `written`, the pixels of `image` deflated as the library deflates them, until the
+  // file is saved, in place of the pixels the library holds.
+  bool HoldImage(HPDF_Image image, std::vector<unsigned char>&& written);
+  // Puts the images of the current page, `work`, into it as the drawing threads finish them;
+  // `pw` is the width of a page's pixels. False when the export is to end.
+  bool PlacePageImages(PdfPageDrawers& drawers, PdfPageWork& work, int pw);
+  // Makes what the drawing threads would otherwise make on first need, each for itself.
+  void PrepareTextures();
   // Tells the progress where the export is; false when the export is to stop.
   bool ReportProgress(int page, bool saving, int done);
   // Tells the progress where the export is, as it was told last; false when it is to stop.
@@ -161,7 +166,7 @@ class ExporterPDF {
   void DrawLabels(bool edgeNumbers);
 
   // The renderer of the page tiles, one for the whole export so that its lines and pictures
-  // are prepared once; null outside Write (DrawPageBitmap then makes its own).
+  // are prepared once (the drawing threads share its flap outlines); null outside Write.
   PatternRenderer* renderer_ = nullptr;
   bool failed_ = false;
   bool cancelled_ = false;
@@ -182,6 +187,5 @@ class ExporterPDF {
   std::unique_ptr<SheetCache> cache_;
   bool holdImages_ = true;
   std::chrono::steady_clock::time_point lastPoll_{};  // when Poll last told the progress
-  PdfImageWorkers* workers_ = nullptr;  // the compressing threads of this Write
   unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
 };
