@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cwchar>
-#include <deque>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -464,7 +464,7 @@ class PdfPageDrawers {
       try {
         if (!bitmap) bitmap = gdi::Bitmap::Create(kTile, kTile);
         ok = bitmap && Draw(renderer, *bitmap, rgb, page);
-      } catch (const std::bad_alloc&) {
+      } catch (const std::exception&) {  // out of memory, say: the page, and so the export, fails
         ok = false;
       }
       {

@@ -14,8 +14,9 @@
 // before anything is drawn, counted from the page grid where that settles it.
 //
 // The library keeps every page until the file is saved. The page images, by far the largest
-// part, are kept deflated meanwhile and inflated one at a time while the file is written, so a
-// pattern over a thousand pages needs a few hundred megabytes, not gigabytes.
+// part, are drawn and deflated ahead by threads of their own, one a core, and kept deflated until
+// the file is written, so a pattern over a thousand pages needs a few hundred megabytes, not
+// gigabytes; the pages go into the file in order, the same bytes whatever the number of threads.
 
 #include <hpdf.h>
 
@@ -78,10 +79,10 @@ class ExporterPDF {
   // Write was not refused for one.
   const std::wstring& Refusal() const { return refusal_; }
 
-  // How far Write has come. Steps: every tile of a page drawn, every page finished, then every
-  // page image written into the file; told at the start, after each step, and between the
-  // parts of the preparation before the first page (what the page images draw from is made a
-  // row of pages at a time, within the first tile of the row).
+  // How far Write has come. Steps: every tile of a page put into the file, every page finished,
+  // then every page image written into the file; told at the start, after each step, between
+  // the parts of the preparation before the first page, and now and then while a page's images
+  // are still being drawn.
   struct ProgressStep {
     int page = 0;         // the page being drawn, 1-based; 0 while the file is saved
     int pages = 0;        // pages in the file
