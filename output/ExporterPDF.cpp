@@ -1,17 +1,21 @@
 #include "output/ExporterPDF.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <condition_variable>
 #include <cwchar>
-#include <deque>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,9 +26,11 @@
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
 #include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
+#include "output/FaceRasterizer.h"
 #include "output/OutputOptions.h"
 #include "output/PageList.h"
 #include "output/PatternLabels.h"
@@ -43,8 +49,6 @@ constexpr double kMmPerPoint = 0.352777778;
 // Page bitmaps are made at 288 dots per inch before the resolution reduction.
 constexpr double kBitmapPixelsPerMm = 11.338582677165356;
 constexpr int kTile = 512;
-// Far beyond any sheet, in mm: a window this wide holds a whole row of pages.
-constexpr double kRowWidthLimit = 1e12;
 // The library's fixed limits: the page tree lists every page in one array, a page's images are
 // the entries of one dictionary of its resources, and every object of the file takes one entry
 // of its cross-reference table, whose entry 0 is the free list's head.
@@ -234,54 +238,44 @@ ExporterPDF::ExporterPDF(const std::wstring& targetPath, PMdoc* doc)
 
 ExporterPDF::~ExporterPDF() = default;
 
+// The bytes the library writes for a page image's stream when it compresses it: the pixels
+// deflated as its writer deflates them (default level, the stream read in slices of its buffer
+// size). False when zlib fails.
+bool DeflateAsTheLibrary(const unsigned char* raw, std::size_t size, std::vector<unsigned char>& written) {
+  z_stream z{};
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  // Into a buffer of the thread's, then kept at its size.
+  thread_local std::vector<unsigned char> out;
+  out.resize(deflateBound(&z, static_cast<uLong>(size)) + 64);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  bool good = true;
+  for (std::size_t at = 0; good && at < size; at += HPDF_STREAM_BUF_SIZ) {
+    z.next_in = const_cast<unsigned char*>(raw + at);
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(HPDF_STREAM_BUF_SIZ, size - at));
+    while (good && z.avail_in > 0) good = deflate(&z, Z_NO_FLUSH) == Z_OK;
+  }
+  int end = Z_OK;
+  while (good && end == Z_OK) end = deflate(&z, Z_FINISH);
+  good = good && end == Z_STREAM_END;
+  if (good) written.assign(out.begin(), out.begin() + std::ptrdiff_t(z.total_out));
+  deflateEnd(&z);
+  return good;
+}
+
 // The pixels of a page image while the library holds the image. The library keeps an image's
 // pixels in its stream, uncompressed, until the whole file is saved, and compresses them only
 // while it writes the file; for a thousand A4 pages that is gigabytes, and the compression is
-// most of the time of the save. So the stream is emptied as soon as the image is made, and the
-// pixels are compressed at once, as the library compresses them (its level, in its slices), by
-// worker threads while the next pages are drawn. When the library writes the image, its
-// dictionary (with the library's own Filter entry) is written as usual, and then these bytes
-// take the place of the stream the library would have compressed: the file is the same, byte
-// for byte, as with the library's own holding.
+// most of the time of the save. So the pixels are compressed as the page is drawn, as the
+// library compresses them (its level, in its slices), and the image's stream is emptied as
+// soon as the image is made. When the library writes the image, its dictionary (with the
+// library's own Filter entry) is written as usual, and then these bytes take the place of the
+// stream the library would have compressed: the file is the same, byte for byte, as with the
+// library's own holding.
 struct PdfHeldImage {
-  enum class State { kQueued, kRunning, kDone };
-  std::vector<unsigned char> raw;       // the pixels until they are compressed
-  std::vector<unsigned char> written;   // what the library would write for them
-  bool ok = false;
-  bool flate = false;                   // the library compresses the stream
+  std::vector<unsigned char> written;   // what the library would write for the pixels
   HPDF_UINT filter = 0;                 // the image's own filter
-  State state = State::kQueued;         // guarded by the workers' lock
   ExporterPDF* exporter = nullptr;
-  PdfImageWorkers* workers = nullptr;
-
-  // The bytes the library writes for the stream: the pixels deflated as its writer deflates them
-  // (default level, the stream read in slices of its buffer size), or as they are.
-  void Make() {
-    if (!flate) {
-      written = raw;
-      ok = true;
-      return;
-    }
-    z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return;
-    // Into a buffer of the thread's, then kept at its size.
-    thread_local std::vector<unsigned char> out;
-    out.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 64);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    bool good = true;
-    for (std::size_t at = 0; good && at < raw.size(); at += HPDF_STREAM_BUF_SIZ) {
-      z.next_in = raw.data() + at;
-      z.avail_in = static_cast<uInt>(std::min<std::size_t>(HPDF_STREAM_BUF_SIZ, raw.size() - at));
-      while (good && z.avail_in > 0) good = deflate(&z, Z_NO_FLUSH) == Z_OK;
-    }
-    int end = Z_OK;
-    while (good && end == Z_OK) end = deflate(&z, Z_FINISH);
-    good = good && end == Z_STREAM_END;
-    if (good) written.assign(out.begin(), out.begin() + std::ptrdiff_t(z.total_out));
-    deflateEnd(&z);
-    ok = good;
-  }
 
   static HPDF_STATUS OnWrite(HPDF_Dict image, HPDF_Stream);
   static HPDF_STATUS AfterWrite(HPDF_Dict image) {
@@ -295,115 +289,11 @@ struct PdfHeldImage {
   }
 };
 
-// The threads that compress the held page images while the pages are drawn. Without a spare
-// core the drawing thread compresses each image itself.
-class PdfImageWorkers {
- public:
-  PdfImageWorkers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned count = cores > 1 ? std::min(cores - 1, 3u) : 0u;
-    for (unsigned n = 0; n < count; ++n) threads_.emplace_back([this] { Run(); });
-  }
-  // Drops what has not started and waits for the rest.
-  ~PdfImageWorkers() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      queue_.clear();
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  PdfImageWorkers(const PdfImageWorkers&) = delete;
-  PdfImageWorkers& operator=(const PdfImageWorkers&) = delete;
-
-  // Queues the image whose pixels are `pixels`.
-  void Add(PdfHeldImage* held, const unsigned char* pixels, std::size_t size) {
-    held->workers = this;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!spare_.empty()) {
-        held->raw.swap(spare_.back());
-        spare_.pop_back();
-      }
-    }
-    held->raw.assign(pixels, pixels + size);
-    if (threads_.empty()) {
-      Finish(held);
-      return;
-    }
-    PdfHeldImage* mine = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(held);
-      // A drawing faster than the workers does some of the compressing itself, so the pixels
-      // waiting stay few.
-      if (queue_.size() > 2 * threads_.size()) {
-        mine = queue_.front();
-        queue_.pop_front();
-        mine->state = PdfHeldImage::State::kRunning;
-      }
-    }
-    wake_.notify_one();
-    if (mine) Finish(mine);
-  }
-
-  // Waits until the image's bytes are made (makes them on this thread when none has begun).
-  void Wait(PdfHeldImage* held) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (held->state == PdfHeldImage::State::kQueued) {
-      const auto at = std::find(queue_.begin(), queue_.end(), held);
-      if (at != queue_.end()) queue_.erase(at);
-      held->state = PdfHeldImage::State::kRunning;
-      lock.unlock();
-      Finish(held);
-      return;
-    }
-    done_.wait(lock, [&] { return held->state == PdfHeldImage::State::kDone; });
-  }
-
- private:
-  void Finish(PdfHeldImage* held) {
-    held->Make();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      held->state = PdfHeldImage::State::kDone;
-      // The pixels' buffer serves the next image.
-      if (!held->raw.empty() && spare_.size() < 2 * threads_.size() + 2) spare_.push_back(std::move(held->raw));
-      held->raw = {};
-    }
-    done_.notify_all();
-  }
-  void Run() {
-    for (;;) {
-      PdfHeldImage* held = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (stopping_) return;
-        held = queue_.front();
-        queue_.pop_front();
-        held->state = PdfHeldImage::State::kRunning;
-      }
-      Finish(held);
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::deque<PdfHeldImage*> queue_;
-  std::vector<std::vector<unsigned char>> spare_;  // pixel buffers to use again
-  bool stopping_ = false;
-};
-
 HPDF_STATUS PdfHeldImage::OnWrite(HPDF_Dict image, HPDF_Stream) {
   // The dictionary is written, its Filter entry with it; the stream follows, as it is.
   auto* held = static_cast<PdfHeldImage*>(image->attr);
   if (!held) return HPDF_OK;
   if (held->exporter && !held->exporter->ReportImageSaved()) return HPDF_SetError(image->error, HPDF_INVALID_OPERATION, 0);
-  if (held->workers) held->workers->Wait(held);
-  if (!held->ok) return HPDF_SetError(image->error, HPDF_ZLIB_ERROR, 0);
   HPDF_MemStream_FreeData(image->stream);
   for (std::size_t at = 0; at < held->written.size(); at += 1u << 20) {
     const auto n = static_cast<HPDF_UINT>(std::min<std::size_t>(1u << 20, held->written.size() - at));
@@ -416,22 +306,206 @@ HPDF_STATUS PdfHeldImage::OnWrite(HPDF_Dict image, HPDF_Stream) {
   return HPDF_OK;
 }
 
-bool ExporterPDF::HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size_t size) {
-  // Only an image whose hooks the library leaves unused (as it does for raw images) is taken.
-  if (!holdImages_ || !workers_ || !image->stream || image->attr || image->before_write_fn || image->write_fn ||
-      image->after_write_fn || image->free_fn || (image->filter & ~HPDF_UINT(HPDF_STREAM_FILTER_FLATE_DECODE)))
+namespace {
+
+// The cores this process may run on (a process bound to some of the machine's gets those).
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+// A page image as a drawing thread hands it over: where it lies in the page's pixels and its
+// bytes, deflated as the library deflates them, or the pixels themselves for a library that
+// keeps them.
+struct PdfTile {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::vector<unsigned char> bytes;
+};
+
+// A page of the file for the drawing threads: where its printable rectangle lies on the sheet
+// and, once drawn, its images in drawing order.
+struct PdfPageWork {
+  enum class State { kWaiting, kDrawing, kDone, kFailed };
+  double originX = 0, originY = 0;  // sheet mm, top left
+  State state = State::kWaiting;
+  std::vector<PdfTile> tiles;
+};
+
+// The threads that draw the page images, each with its own renderer and bitmap, while the
+// exporter's thread puts the finished pages into the file in order. Each thread takes the next
+// page and prepares what the page draws from, as a renderer limited to the page's window does
+// (the pixels of the whole sheet's); the flap outlines of the whole sheet are clipped once,
+// before the threads start, and read by all of them.
+class PdfPageDrawers {
+ public:
+  struct Setup {
+    PMdoc* document = nullptr;
+    const PatternRenderer* flapOutlines = nullptr;  // clipped for the whole sheet, or null
+    double pixelsPerMm = 1;
+    int width = 0, height = 0;  // pixels of a page's printable rectangle
+    double pageWidth = 0, pageHeight = 0;  // mm of a page's printable rectangle
+    bool lines = false;         // the lines are drawn in the images
+    bool deflate = true;        // images are handed over deflated, not as pixels
+  };
+
+  PdfPageDrawers(const Setup& setup, std::vector<PdfPageWork>& pages) : setup_(setup), pages_(pages) {
+    // A thread a core, up to 8, and none without a page to draw.
+    const unsigned count = unsigned(std::clamp<std::size_t>(std::min<std::size_t>(UsableCores(), pages_.size()), 1, 8));
+    // Pixels wait for the library a few pages at most; deflated images are small.
+    ahead_ = setup_.deflate ? pages_.size() : std::size_t(2 * count + 1);
+    try {
+      for (unsigned n = 0; n < count; ++n) threads_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      // As many threads as could be started; with none, no page is drawn.
+      if (threads_.empty()) failedToStart_ = true;
+    }
+  }
+  // Stops the threads after the image each is drawing and waits for them.
+  ~PdfPageDrawers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  PdfPageDrawers(const PdfPageDrawers&) = delete;
+  PdfPageDrawers& operator=(const PdfPageDrawers&) = delete;
+
+  // The state of page `index` once it is drawn or has failed, or after `wait`, whichever comes
+  // first.
+  PdfPageWork::State Wait(std::size_t index, std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failedToStart_) return PdfPageWork::State::kFailed;
+    ready_.wait_for(lock, wait, [&] { return Finished(pages_[index].state); });
+    return pages_[index].state;
+  }
+  // The pages up to `index` are in the file: the threads may draw further.
+  void Taken(std::size_t index) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      taken_ = std::max(taken_, index + 1);
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  static bool Finished(PdfPageWork::State s) {
+    return s == PdfPageWork::State::kDone || s == PdfPageWork::State::kFailed;
+  }
+
+  // The next page to draw, in the file's order; -1 when nothing is left to draw.
+  int Claim() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (stopping_ || next_ >= pages_.size()) return -1;
+      if (next_ < taken_ + ahead_) {
+        pages_[next_].state = PdfPageWork::State::kDrawing;
+        return static_cast<int>(next_++);
+      }
+      wake_.wait(lock);
+    }
+  }
+
+  // Draws the images of `page`; false when a bitmap or zlib failed or the threads are stopping.
+  bool Draw(PatternRenderer& renderer, gdi::Bitmap& bitmap, std::vector<unsigned char>& rgb, PdfPageWork& page) {
+    const double s = setup_.pixelsPerMm;
+    // What the tiles draw from is made for this page's printable rectangle.
+    renderer.LimitToWindow(page.originX, page.originY, page.originX + setup_.pageWidth, page.originY + setup_.pageHeight);
+    // Every pixel of the printable rectangle gets a tile, the last row and column too.
+    for (int oy = 0; oy < setup_.height; oy += kTile) {
+      for (int ox = 0; ox < setup_.width; ox += kTile) {
+        if (Stopping()) return false;
+        PdfTile tile;
+        tile.x = ox;
+        tile.y = oy;
+        tile.width = std::min(kTile, setup_.width - ox);
+        tile.height = std::min(kTile, setup_.height - oy);
+        renderer.RenderToBitmap(bitmap, s, page.originX + ox / s, page.originY + oy / s, false, setup_.lines);
+        if (renderer.Stopped()) return false;
+        const std::size_t size = std::size_t(tile.width) * tile.height * 3;
+        std::vector<unsigned char>& pixels = setup_.deflate ? rgb : tile.bytes;
+        pixels.resize(size);
+        {
+          gdi::BitmapLock lock(bitmap);
+          if (!lock.Data()) return false;
+          unsigned char* out = pixels.data();
+          for (int y = 0; y < tile.height; ++y) {
+            const std::uint8_t* in = lock.Row(y);
+            for (int x = 0; x < tile.width; ++x, in += 4, out += 3) {
+              out[0] = in[2];
+              out[1] = in[1];
+              out[2] = in[0];
+            }
+          }
+        }
+        if (setup_.deflate && !DeflateAsTheLibrary(rgb.data(), size, tile.bytes)) return false;
+        page.tiles.push_back(std::move(tile));
+      }
+    }
     return true;
+  }
+
+  bool Stopping() const { return stopping_.load(std::memory_order_relaxed); }
+
+  void Run() {
+    PatternRenderer renderer(setup_.document);
+    renderer.goOn = [this] { return !Stopping(); };
+    if (setup_.flapOutlines) renderer.UseFlapOutlinesOf(*setup_.flapOutlines);
+    std::optional<gdi::Bitmap> bitmap;
+    std::vector<unsigned char> rgb;
+    for (int index; (index = Claim()) >= 0;) {
+      PdfPageWork& page = pages_[std::size_t(index)];
+      bool ok = false;
+      try {
+        if (!bitmap) bitmap = gdi::Bitmap::Create(kTile, kTile);
+        ok = bitmap && Draw(renderer, *bitmap, rgb, page);
+      } catch (const std::exception&) {  // out of memory, say: the page, and so the export, fails
+        ok = false;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        page.state = ok ? PdfPageWork::State::kDone : PdfPageWork::State::kFailed;
+        if (!ok) page.tiles.clear();
+      }
+      ready_.notify_all();
+    }
+  }
+
+  Setup setup_;
+  std::vector<PdfPageWork>& pages_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, ready_;
+  std::size_t next_ = 0;       // the first page no thread has taken
+  std::size_t taken_ = 0;      // pages in the file
+  std::size_t ahead_ = 0;      // pages beyond those a thread may start
+  std::atomic<bool> stopping_{false};  // set under the lock
+  bool failedToStart_ = false;
+};
+
+bool ExporterPDF::HoldImage(HPDF_Image image, std::vector<unsigned char>&& written) {
+  // Only an image whose hooks the library leaves unused (as it does for raw images) and whose
+  // stream it compresses can take the deflated pixels.
+  if (!image->stream || image->attr || image->before_write_fn || image->write_fn || image->after_write_fn ||
+      image->free_fn || image->filter != HPDF_STREAM_FILTER_FLATE_DECODE) {
+    failed_ = true;
+    if (error_.empty()) error_ = "the PDF library did not take a page image as expected";
+    return false;
+  }
   auto held = std::make_unique<PdfHeldImage>();
-  held->flate = (image->filter & HPDF_STREAM_FILTER_FLATE_DECODE) != 0;
   held->filter = image->filter;
   held->exporter = this;
-  PdfHeldImage* h = held.get();
+  held->written = std::move(written);
   image->attr = held.release();
   image->free_fn = &PdfHeldImage::Free;
   image->write_fn = &PdfHeldImage::OnWrite;
   image->after_write_fn = &PdfHeldImage::AfterWrite;
   HPDF_MemStream_FreeData(image->stream);
-  workers_->Add(h, pixels, size);
   ++imagesHeld_;
   return true;
 }
@@ -631,14 +705,6 @@ int ExporterPDF::Write() {
 
   if (!SetupFonts()) return fail("the fonts could not be set up");
   if (!Ok(HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL))) return fail("compression could not be set up");
-  // The page images are compressed while the pages are drawn; the workers end before the
-  // document that holds the images.
-  PdfImageWorkers workers;
-  workers_ = &workers;
-  struct ForgetWorkers {
-    ExporterPDF* e;
-    ~ForgetWorkers() { e->workers_ = nullptr; }
-  } forgetWorkers{this};
   PatternRenderer renderer(document);
   // What the tiles draw from is prepared part by part, the Cancel button heard between parts.
   renderer.goOn = [this] { return Poll(); };
@@ -685,13 +751,40 @@ void ExporterPDF::WritePages() {
   stepsTotal_ = pages_ * (2 * tiles + 1);
   stepsDone_ = 0;
   if (!ReportProgress(1, false, 0)) return;
+  const bool bitmapLines = bLineAlpha && !g_noPrintLines;
   if (!bLineAlpha && !g_noPrintLines) {
     PrepareLines();
     if (!ReportProgress(1, false, 0)) return;
-  } else if (bLineAlpha && !g_noPrintLines && renderer_) {
+  } else if (bitmapLines && renderer_) {
     // Every page's lines come from the flap outlines of the whole sheet, clipped at once.
     if (!renderer_->PrepareFlapOutlines()) return;
     if (!ReportProgress(1, false, 0)) return;
+  }
+  // Where each page lies on the sheet.
+  std::vector<PdfPageWork> work(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    const PrintPageCell cell = GetPrintPagePosition(i);
+    const PageRect rect = PrintablePageRect(*document, cell.column, cell.row);
+    work[std::size_t(i - 1)].originX = rect.x0;
+    work[std::size_t(i - 1)].originY = rect.y0;
+  }
+  // The page images are drawn and compressed by threads of their own, ahead of the pages put
+  // into the file here; what they share is made before they start.
+  int pw = 0, ph = 0;
+  std::optional<PdfPageDrawers> drawers;
+  if (PagePixels(pw, ph)) {
+    PrepareTextures();
+    PdfPageDrawers::Setup setup;
+    setup.document = document;
+    setup.flapOutlines = bitmapLines ? renderer_ : nullptr;
+    setup.pixelsPerMm = pw / (W - 2 * paper.marginSide);
+    setup.width = pw;
+    setup.height = ph;
+    setup.pageWidth = W - 2 * paper.marginSide;
+    setup.pageHeight = H - 2 * paper.marginTop;
+    setup.lines = bitmapLines;
+    setup.deflate = holdImages_;
+    drawers.emplace(setup, work);
   }
   for (int i = 1; i <= count && !failed_ && !cancelled_; ++i) {
     page = HPDF_AddPage(pdf);
@@ -702,14 +795,12 @@ void ExporterPDF::WritePages() {
     if (!Ok(HPDF_Page_SetHeight(page, HPDF_REAL(H * kPointsPerMm))) ||
         !Ok(HPDF_Page_SetWidth(page, HPDF_REAL(W * kPointsPerMm))))
       return;
-    const PrintPageCell cell = GetPrintPagePosition(i);
-    const PageRect rect = PrintablePageRect(*document, cell.column, cell.row);
-    originX = rect.x0;
-    originY = rect.y0;
+    originX = work[std::size_t(i - 1)].originX;
+    originY = work[std::size_t(i - 1)].originY;
     pageNumber_ = i;
 
-    DrawPageBitmap();
-    if (cancelled_) return;
+    if (drawers && !PlacePageImages(*drawers, work[std::size_t(i - 1)], pw)) return;
+    if (drawers) drawers->Taken(std::size_t(i - 1));
     if (bPrintTombo && count != 1 && !failed_) DrawAlignmentMarks();
     if (bPrintPageNumber && !failed_) DrawPageNumber(i);
     if (!bLineAlpha && !g_noPrintLines && !failed_) DrawLines();
@@ -719,6 +810,16 @@ void ExporterPDF::WritePages() {
     if (document->bDrawAngle && !failed_) DrawFoldAngles();
     if (!failed_) ReportDrawingStep(i);
   }
+}
+
+void ExporterPDF::PrepareTextures() {
+  // The texture levels the faces sample are made on first need; the drawing threads must find
+  // them made.
+  PMmodel* model = document->model;
+  if (!model || g_faceDisplayMode != 0 || !(bUseMIPMAPforPrint && bTextureSmooth)) return;
+  TextureForRatio(model->defaultMaterial, 4.0, true);
+  for (PMmaterial* material : model->materials)
+    if (material) TextureForRatio(*material, 4.0, true);
 }
 
 bool ExporterPDF::PagePixels(int& pw, int& ph) const {
@@ -739,59 +840,43 @@ bool ExporterPDF::PagePixels(int& pw, int& ph) const {
   return pw >= 1 && ph >= 1;
 }
 
-void ExporterPDF::DrawPageBitmap() {
+bool ExporterPDF::PlacePageImages(PdfPageDrawers& drawers, PdfPageWork& work, int pw) {
   const CPaper& paper = document->paper;
   const double W = paper.GetWidth(), H = paper.GetHeight();
   const double side = paper.marginSide, top = paper.marginTop;
-  const double widthMM = W - 2 * side;
-  int pw = 0, ph = 0;
-  if (!PagePixels(pw, ph)) return;
-  const double s = pw / widthMM;
-
-  std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(kTile, kTile);
-  if (!bitmap) {
-    failed_ = true;
-    return;
-  }
-  std::optional<PatternRenderer> own;
-  if (!renderer_) own.emplace(document);
-  PatternRenderer& renderer = renderer_ ? *renderer_ : *own;
-  // What the tiles draw from is made for the row of pages this page is in.
-  renderer.LimitToWindow(-kRowWidthLimit, originY, kRowWidthLimit, originY + (H - 2 * top));
-  const bool lines = bLineAlpha && !g_noPrintLines;
-  std::vector<HPDF_BYTE> rgb(std::size_t(kTile) * kTile * 3);
-  // Every pixel of the printable rectangle gets a tile, the last row and column too.
-  for (int oy = 0; oy < ph && !failed_ && !cancelled_; oy += kTile) {
-    for (int ox = 0; ox < pw && !failed_ && !cancelled_; ox += kTile) {
-      const int tw = std::min(kTile, pw - ox), th = std::min(kTile, ph - oy);
-      renderer.RenderToBitmap(*bitmap, s, originX + ox / s, originY + oy / s, false, lines);
-      if (cancelled_) break;
-      {
-        gdi::BitmapLock lock(*bitmap);
-        HPDF_BYTE* out = rgb.data();
-        for (int y = 0; y < th; ++y) {
-          const std::uint8_t* in = lock.Row(y);
-          for (int x = 0; x < tw; ++x, in += 4, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-          }
-        }
-      }
-      HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, rgb.data(), HPDF_UINT(tw), HPDF_UINT(th),
-                                                  HPDF_CS_DEVICE_RGB, 8);
-      if (!image) {
-        failed_ = true;
-        break;
-      }
-      if (!HoldImage(image, rgb.data(), std::size_t(tw) * th * 3)) break;
-      Ok(HPDF_Page_DrawImage(page, image, HPDF_REAL((side + ox / s) * kPointsPerMm),
-                             HPDF_REAL((H - top - oy / s - th / s) * kPointsPerMm),
-                             HPDF_REAL(tw / s * kPointsPerMm), HPDF_REAL(th / s * kPointsPerMm)));
-      if (!failed_ && pageNumber_ > 0) ReportDrawingStep(pageNumber_);
+  const double s = pw / (W - 2 * side);
+  const std::size_t index = static_cast<std::size_t>(pageNumber_ - 1);
+  // The Cancel button is heard while the page is drawn.
+  PdfPageWork::State state;
+  while ((state = drawers.Wait(index, std::chrono::milliseconds(20))) != PdfPageWork::State::kDone) {
+    if (state == PdfPageWork::State::kFailed) {
+      failed_ = true;
+      return false;
     }
+    if (!Poll()) return false;
   }
-  if (own) own->Clear();
+  // The library reads an image's pixels when it makes the image; those of a held image are
+  // dropped at once, so any stand in for them.
+  std::vector<HPDF_BYTE> standIn;
+  for (PdfTile& tile : work.tiles) {
+    const int ox = tile.x, oy = tile.y, tw = tile.width, th = tile.height;
+    if (holdImages_) standIn.resize(std::size_t(tw) * th * 3);
+    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, holdImages_ ? standIn.data() : tile.bytes.data(), HPDF_UINT(tw),
+                                                HPDF_UINT(th), HPDF_CS_DEVICE_RGB, 8);
+    if (!image) {
+      failed_ = true;
+      return false;
+    }
+    if (holdImages_ && !HoldImage(image, std::move(tile.bytes))) return false;
+    tile.bytes = {};
+    Ok(HPDF_Page_DrawImage(page, image, HPDF_REAL((side + ox / s) * kPointsPerMm),
+                           HPDF_REAL((H - top - oy / s - th / s) * kPointsPerMm),
+                           HPDF_REAL(tw / s * kPointsPerMm), HPDF_REAL(th / s * kPointsPerMm)));
+    if (failed_) return false;
+    if (!ReportDrawingStep(pageNumber_)) return false;
+  }
+  work.tiles = {};
+  return true;
 }
 
 void ExporterPDF::DrawAlignmentMarks() {

@@ -14,8 +14,9 @@
 // before anything is drawn, counted from the page grid where that settles it.
 //
 // The library keeps every page until the file is saved. The page images, by far the largest
-// part, are kept deflated meanwhile and inflated one at a time while the file is written, so a
-// pattern over a thousand pages needs a few hundred megabytes, not gigabytes.
+// part, are drawn and deflated ahead by threads of their own, one a core, and kept deflated until
+// the file is written, so a pattern over a thousand pages needs a few hundred megabytes, not
+// gigabytes; the pages go into the file in order, the same bytes whatever the number of threads.
 
 #include <hpdf.h>
 
@@ -31,7 +32,8 @@ class PMdoc;
 class PatternRenderer;
 class TKsheet;
 struct PdfHeldImage;
-class PdfImageWorkers;
+class PdfPageDrawers;
+struct PdfPageWork;
 
 // libharu's error callback: prints the error and marks the exporter given as user data failed.
 void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData);
@@ -77,10 +79,10 @@ class ExporterPDF {
   // Write was not refused for one.
   const std::wstring& Refusal() const { return refusal_; }
 
-  // How far Write has come. Steps: every tile of a page drawn, every page finished, then every
-  // page image written into the file; told at the start, after each step, and between the
-  // parts of the preparation before the first page (what the page images draw from is made a
-  // row of pages at a time, within the first tile of the row).
+  // How far Write has come. Steps: every tile of a page put into the file, every page finished,
+  // then every page image written into the file; told at the start, after each step, between
+  // the parts of the preparation before the first page, and now and then while a page's images
+  // are still being drawn.
   struct ProgressStep {
     int page = 0;         // the page being drawn, 1-based; 0 while the file is saved
     int pages = 0;        // pages in the file
@@ -102,7 +104,6 @@ class ExporterPDF {
 
   // The steps of Write, on the PDF document and page it holds while it runs.
   void WritePages();
-  void DrawPageBitmap();
   void DrawAlignmentMarks();
   void DrawCutMarks();
   void DrawPageNumber(int page);
@@ -128,11 +129,16 @@ class ExporterPDF {
  private:
   friend void PdfErrorHandler(HPDF_STATUS, HPDF_STATUS, void*);
   friend struct PdfHeldImage;
-  friend class PdfImageWorkers;
   // Records a failed status; true when the call succeeded and nothing has failed before.
   bool Ok(HPDF_STATUS status);
-  // Keeps the pixels of `image` (`size` bytes at `pixels`) deflated until the file is saved.
-  bool HoldImage(HPDF_Image image, const HPDF_BYTE* pixels, std::size_t size);
+  // Keeps `written`, the pixels of `image` deflated as the library deflates them, until the
+  // file is saved, in place of the pixels the library holds.
+  bool HoldImage(HPDF_Image image, std::vector<unsigned char>&& written);
+  // Puts the images of the current page, `work`, into it as the drawing threads finish them;
+  // `pw` is the width of a page's pixels. False when the export is to end.
+  bool PlacePageImages(PdfPageDrawers& drawers, PdfPageWork& work, int pw);
+  // Makes what the drawing threads would otherwise make on first need, each for itself.
+  void PrepareTextures();
   // Tells the progress where the export is; false when the export is to stop.
   bool ReportProgress(int page, bool saving, int done);
   // Tells the progress where the export is, as it was told last; false when it is to stop.
@@ -161,7 +167,7 @@ class ExporterPDF {
   void DrawLabels(bool edgeNumbers);
 
   // The renderer of the page tiles, one for the whole export so that its lines and pictures
-  // are prepared once; null outside Write (DrawPageBitmap then makes its own).
+  // are prepared once (the drawing threads share its flap outlines); null outside Write.
   PatternRenderer* renderer_ = nullptr;
   bool failed_ = false;
   bool cancelled_ = false;
@@ -182,6 +188,5 @@ class ExporterPDF {
   std::unique_ptr<SheetCache> cache_;
   bool holdImages_ = true;
   std::chrono::steady_clock::time_point lastPoll_{};  // when Poll last told the progress
-  PdfImageWorkers* workers_ = nullptr;  // the compressing threads of this Write
   unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
 };

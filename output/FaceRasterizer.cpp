@@ -229,6 +229,14 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     layer.grid.Build(boxes);
     layer.built = true;
   };
+  // Asked at every part: a job told to stop leaves the layer it was making unmade.
+  auto stop = [this](SheetTriangleLayer& layer) {
+    if (GoOn()) return false;
+    layer.built = false;
+    layer.key.clear();
+    layer.list.clear();
+    return true;
+  };
   auto stale = [this](SheetTriangleLayer& layer, std::vector<double> key) {
     key = WindowedKey(std::move(key));
     if (layer.built && layer.key == key) return false;
@@ -246,6 +254,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     if (bandShown) {
       for (const TKpart* part : parts) {
         if (!part) continue;
+        if (stop(job.band)) return;
         for (const PMface* face : part->faces) {
           if (!face) continue;
           for (PMhalfedge* w : face->corners) {
@@ -290,6 +299,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
       job.flaps.list.reserve(3 * count);
       for (const TKpart* part : parts) {
         if (!part) continue;
+        if (stop(job.flaps)) return;
         for (const TKedge* edge : part->edges) {
           if (!edge || (edge->lineType != TKedge::kFlapMountain && edge->lineType != TKedge::kFlapValley &&
                         edge->lineType != TKedge::kFlapNoFold))
@@ -338,6 +348,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     job.faces.list.reserve(count);
     for (const TKpart* part : parts) {
       if (!part) continue;
+      if (stop(job.faces)) return;
       for (const PMface* face : part->faces) {
         if (!face || face->corners.size() < 3) continue;
         const PMhalfedge* c0 = face->corners[0];
@@ -378,6 +389,7 @@ void PatternRenderer::BuildFaceTriangles(double s, double originX, double origin
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet) return;
   PrepareTriangleLayers(*doc);
+  if (stopped_) return;
   PatternJobCache& job = Job();
   for (const SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces})
     for (const SheetTriangle& t : layer->list)
@@ -403,6 +415,7 @@ void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double
   PMmodel& model = *doc->model;
 
   PrepareTriangleLayers(*doc);
+  if (stopped_) return;
   PatternJobCache& job = Job();
   const bool skipFlaps = doc->overlapPaint && g_faceDisplayMode == 0 &&
                          !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill;

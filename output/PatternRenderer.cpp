@@ -179,6 +179,7 @@ void PatternRenderer::Clear() {
   polylines.clear();
   prepared = false;
   stopped_ = false;
+  flapSource_ = nullptr;
   images_->entries.clear();
   job_.reset();
 }
@@ -435,20 +436,22 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   }
   job.polylineKey = std::move(key);
   if (!prepared) {
+    const PatternJobCache* shared = flapSource_ ? flapSource_->job_.get() : nullptr;
+    if (shared && shared->flapLinesShown != doc.bDrawFlap) shared = nullptr;
     // The flap outlines are clipped once for the job, each part's as a window first needs it.
-    if (job.flapLinesShown != doc.bDrawFlap) {
+    if (!shared && job.flapLinesShown != doc.bDrawFlap) {
       job.flapLines = ClippedFlapLines();
       job.flapLinesShown = doc.bDrawFlap;
     }
-    if (!doc.sheet->ClipFlapLinesOf(job.flapLines, job.windowed ? parts : doc.sheet->parts, &doc,
-                                    [this] { return GoOn(); }))
+    if (!shared && !doc.sheet->ClipFlapLinesOf(job.flapLines, job.windowed ? parts : doc.sheet->parts, &doc,
+                                               [this] { return GoOn(); }))
       return;
     // A window's fold lines are single strokes: those that cannot reach it are left out. Its
     // parts' outlines are taken whole, as they are joined.
     const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
                                   job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
     PatternLineList lines;
-    doc.sheet->CollectLines(lines, job.flapLines, false, &doc, job.windowed ? &parts : nullptr,
+    doc.sheet->CollectLines(lines, shared ? shared->flapLines : job.flapLines, false, &doc, job.windowed ? &parts : nullptr,
                             job.windowed ? foldWindow : nullptr);
     BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
     prepared = true;

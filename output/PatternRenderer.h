@@ -103,6 +103,10 @@ class PatternRenderer {
   // those of each window's parts as it comes (a job that will draw every page). False when
   // goOn said no.
   bool PrepareFlapOutlines();
+  // Takes the flap outlines `from` clipped in its PrepareFlapOutlines instead of clipping its
+  // own, for the same flap display: the drawing threads of one job share one clipping. `from`
+  // must keep them, unchanged, while this renderer draws; Clear forgets it.
+  void UseFlapOutlinesOf(const PatternRenderer& from) { flapSource_ = &from; }
   // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: they
   // draw from the faces and fold lines that can reach it and the outlines of the parts that
   // can (joined whole), made again when another window is set; the flap outlines of a part are
@@ -180,6 +184,7 @@ class PatternRenderer {
   bool GoOn();
   PMdoc* doc_ = nullptr;
   bool stopped_ = false;
+  const PatternRenderer* flapSource_ = nullptr;  // see UseFlapOutlinesOf
   std::unique_ptr<PatternJobCache> job_;
   // Pictures converted for drawing, kept for the later tiles of the job.
   std::unique_ptr<ImageCache> images_;

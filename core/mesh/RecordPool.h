@@ -7,7 +7,8 @@
 // Freed slots go back to their own block and are reused first; a block whose last record is
 // freed is returned to the system (one empty block is kept for the next model). Records are
 // created and destroyed on the user-interface thread only, like the rest of the model; a small
-// lock still keeps the lists consistent should another thread ever touch one.
+// lock keeps the lists consistent for the records other threads make (the pattern lines an
+// output's drawing threads collect).
 //
 // Under AddressSanitizer the records use the ordinary heap (see UseRecordPools) so that leak
 // and use-after-free checks keep seeing each record.
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <thread>
 
 class RecordPool {
  public:
@@ -55,8 +57,9 @@ class RecordPool {
   class Guard {
    public:
     explicit Guard(std::atomic_flag& f) : f_(f) {
-      while (f_.test_and_set(std::memory_order_acquire)) {
-      }
+      // A thread that finds it held gives up its turn, so that it never spins through the
+      // time of a holder that the system put off (more threads than cores).
+      while (f_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     }
     ~Guard() { f_.clear(std::memory_order_release); }
 

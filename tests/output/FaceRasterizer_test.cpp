@@ -248,4 +248,38 @@ TEST(FaceRasterizer, FaultyFacesPaintNothing) {
     for (int x = 40; x < 48; ++x) ASSERT_EQ(pixels[y * 48 + x], 0xAB);
 }
 
+// The triangles are made part by part, the job's goOn asked at each: told to stop, the renderer
+// makes and paints nothing more (a cancelled PDF's drawing threads end there) until cleared.
+TEST(FaceRasterizer, AJobToldToStopMakesItsTrianglesNoFurther) {
+  OutputDoc d;
+  tvtest::AddPartRowsPattern(*d.doc, 20, 5, 9.0, 1.5, 4.0);
+  PatternRenderer whole(d.doc.get());
+  std::vector<RenderTriangle> all;
+  whole.BuildFaceTriangles(1.0, 0, 0, all);
+  ASSERT_FALSE(all.empty());
+
+  PatternRenderer r(d.doc.get());
+  int asked = 0;
+  r.goOn = [&] { return ++asked < 2; };
+  std::vector<RenderTriangle> triangles;
+  r.BuildFaceTriangles(1.0, 0, 0, triangles);
+  EXPECT_TRUE(r.Stopped());
+  EXPECT_EQ(asked, 2) << "asked at each part until it said no";
+  EXPECT_TRUE(triangles.empty());
+  auto bitmap = gdi::Bitmap::Create(64, 64);
+  auto painted = gdi::Bitmap::Create(64, 64);
+  ASSERT_TRUE(bitmap && painted);
+  const gdi::GdiColor blank = bitmap->GetPixel(4, 4);
+  whole.RasterizeFaces(*painted, 1.0, 0, 0);
+  ASSERT_NE(painted->GetPixel(4, 4), blank) << "a face lies there";
+  r.RasterizeFaces(*bitmap, 1.0, 0, 0);
+  EXPECT_EQ(bitmap->GetPixel(4, 4), blank) << "nothing painted";
+  EXPECT_EQ(asked, 2);
+
+  r.Clear();
+  r.goOn = [] { return true; };
+  r.BuildFaceTriangles(1.0, 0, 0, triangles);
+  EXPECT_EQ(triangles.size(), all.size()) << "cleared, as new";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // an older file in place.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -614,14 +615,16 @@ TEST(PdfExport, ProgressAndCancelKeepingTheOldFile) {
     // 3 pages of 6 tiles: 6 tile steps and 1 page step each, then 18 images saved.
     const int total = 3 * (6 + 1) + 18;
     ASSERT_FALSE(steps.empty());
+    // Steps that move the bar, by page (the Cancel button is also polled, at the same step,
+    // while a page's images are still being drawn).
     int drawn[4] = {0, 0, 0, 0};
     bool saving = false;
     int last = 0;
+    bool first = true;
     for (const ExporterPDF::ProgressStep& step : steps) {
       EXPECT_EQ(step.total, total);
       EXPECT_EQ(step.pages, 3);
       EXPECT_GE(step.done, last) << "the bar never goes back";
-      last = step.done;
       if (step.saving) {
         saving = true;
         EXPECT_EQ(step.page, 0);
@@ -630,8 +633,10 @@ TEST(PdfExport, ProgressAndCancelKeepingTheOldFile) {
         ASSERT_GE(step.page, 1);
         ASSERT_LE(step.page, 3);
         EXPECT_GE(step.page, steps.front().page);
-        ++drawn[step.page];
+        if (first || step.done != last) ++drawn[step.page];
       }
+      first = false;
+      last = step.done;
     }
     EXPECT_EQ(steps.front().done, 0);
     EXPECT_EQ(steps.front().page, 1);
@@ -684,6 +689,39 @@ TEST(PdfExport, ImagesCompressedWhileDrawingGiveTheLibrarysOwnFile) {
     const std::string held = write(true, f.out);
     ASSERT_GT(library.size(), 1000u);
     EXPECT_TRUE(held == library) << "sizes " << held.size() << " and " << library.size();
+  }
+}
+
+// The page images are drawn by as many threads as the process has cores: one core or all of
+// them, the file is the same, byte for byte.
+TEST(PdfExport, SameFileWhateverTheNumberOfDrawingThreads) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core only";
+  for (const bool bitmapLines : {true, false}) {
+    SCOPED_TRACE(bitmapLines ? "lines in the page images" : "vector lines");
+    PdfDoc f;
+    bLineAlpha = bitmapLines;
+    iResolutionID = 2;
+    tvtest::AddPartRowsPattern(*f.doc, 28, 7, 9.0, 1.5, 4.0);
+    auto write = [&](const fs::path& to) {
+      ExporterPDF exporter(Utf8ToWide(to.string()), f.doc.get());
+      EXPECT_EQ(exporter.Write(), 0) << exporter.Error();
+      return pdftest::ReadFile(to);
+    };
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::string single = write(f.folder.path() / "one.pdf");
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    const std::string many = write(f.out);
+    EXPECT_GT(std::stoi(pdftest::Info(f.out)["Pages"]), 3);
+    EXPECT_TRUE(single == many) << "sizes " << single.size() << " and " << many.size();
   }
 }
 
