@@ -252,7 +252,7 @@ int CLoaderWorkInfoV4::Read() {
   if (!m_append) ApplySettings(settings);
   // Parts are bounded with the flap display of the document just read.
   if (m_doc->sheet)
-    for (TKpart* part : m_doc->sheet->parts) part->UpdateBoundsShowingFlaps(m_doc->bDrawFlap);
+    tvd::BoundParts(*m_doc->sheet, m_doc->bDrawFlap);
 
   // Sub-version 4 stores no part names: parts are named after their objects.
   if (OlderLayout() && m_subVersion == 4) NamePartsFromObjects(*m_doc);

@@ -10,6 +10,7 @@ class PMdoc;
 class PMface;
 class PMhalfedge;
 class PMvertex;
+class TKsheet;
 
 namespace tvd {
 
@@ -67,6 +68,12 @@ class CornerFinder {
 
   std::unordered_map<const PMface*, SortedCorners> sorted_[kLookups];
 };
+
+// Bounds every part of `sheet` (its flap outlines computed, its corners moved to its box) with
+// the flap display `flapsShown`, as TKpart::UpdateBoundsShowingFlaps does one by one. A part
+// touches only its own corners, so a large sheet's parts are bounded on several threads; the
+// result is the same.
+void BoundParts(TKsheet& sheet, bool flapsShown);
 
 // Empties what a failed read put into `doc` (sheet, objects, materials), so no half-built mesh
 // or sheet is left for anyone to trip over before the caller discards the document.
