@@ -304,8 +304,11 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
   const std::size_t faceCount = m_in->Count(tvd::kMinFaceBytes);
   ReserveList(object->faces, faceCount);
   m_supplier->Expect(FaceRecordPool(), faceCount);
-  // Every face has three corners at least.
+  // Every face has three corners at least, and every corner an edge that it shares with one
+  // other corner at most: the edges are ordered now too, so that their blocks are ready when
+  // their records come.
   m_supplier->Expect(HalfedgeRecordPool(), 3 * faceCount);
+  m_supplier->Expect(EdgeRecordPool(), 3 * faceCount / 2);
   for (std::size_t i = 0; i < faceCount; ++i) {
     auto* face = new PMface(object);
     object->faces.push_back(face);

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <chrono>
 #include <new>
 
 struct RecordPool::Block {
@@ -89,21 +90,29 @@ std::size_t RecordPool::Order(std::size_t records) {
   if (partial_ && !partial_->freeList) room += (kBlockSize - partial_->bump) / slotSize_;
   if (records <= room) return 0;
   const std::size_t blocks = (records - room + perBlock - 1) / perBlock;
-  const std::size_t coming = ordered_ + readyCount_;
+  const std::size_t coming = ordered_ + making_ + readyCount_;
   if (blocks <= coming) return 0;
   ordered_ += blocks - coming;
   return blocks - coming;
 }
 
-bool RecordPool::TakeOrder() {
+bool RecordPool::TakeOrder(std::size_t mostAhead) {
   Guard guard(lock_);
-  if (!ordered_) return false;
+  if (!ordered_ || readyCount_ + making_ >= mostAhead) return false;
   --ordered_;
+  ++making_;
   return true;
+}
+
+bool RecordPool::HasOrders() {
+  Guard guard(lock_);
+  return ordered_ != 0;
 }
 
 void RecordPool::AddReady(void* block) {
   Guard guard(lock_);
+  --making_;
+  if (!block) return;
   *static_cast<void**>(block) = ready_;
   ready_ = block;
   ++readyCount_;
@@ -125,6 +134,9 @@ void RecordPool::DropReady() noexcept {
 namespace {
 // Fewer blocks than this are made by the pool as records need them.
 constexpr std::size_t kLeastOrder = 4;
+// No pool is given more blocks than this ahead of its records: a damaged file's counts, which
+// only the bytes left bound, cannot make the suppliers fill memory that no record will take.
+constexpr std::size_t kMostAhead = 32;
 }  // namespace
 
 void RecordPool::Link(Block* b) noexcept {
@@ -276,7 +288,7 @@ void BlockSupplier::Run() {
     bool took = false;
     for (std::size_t i = 0; i < pools_.size(); ++i) {
       RecordPool* pool = pools_[i];
-      if (!pool->TakeOrder()) continue;
+      if (!pool->TakeOrder(kMostAhead)) continue;
       took = true;
       if (pending_) --pending_;
       lock.unlock();
@@ -286,12 +298,21 @@ void BlockSupplier::Run() {
       } catch (const std::bad_alloc&) {
         // Out of memory: the records' own allocations will say so.
       }
-      if (block) pool->AddReady(block);
+      pool->AddReady(block);
       lock.lock();
       if (stop_) return;
       if (!block) pending_ = 0;
     }
-    // Orders the pools took back (they made those blocks themselves) leave nothing to do.
-    if (!took) pending_ = 0;
+    if (took) continue;
+    // Pools far enough ahead are looked at again shortly; orders the pools took back (they
+    // made those blocks themselves) leave nothing to do.
+    bool waiting = false;
+    for (RecordPool* pool : pools_) waiting = waiting || pool->HasOrders();
+    if (!waiting) {
+      pending_ = 0;
+      continue;
+    }
+    wake_.wait_for(lock, std::chrono::milliseconds(1));
+    if (stop_) return;
   }
 }

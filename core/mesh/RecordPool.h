@@ -57,8 +57,11 @@ class RecordPool {
   // Blocks for `records` more records beyond the room of the block being filled, less those
   // ordered or ready already: how many more the supplier is to make.
   std::size_t Order(std::size_t records);
-  // Takes one order (true) when there is one.
-  bool TakeOrder();
+  // Takes one order (true) when there is one and fewer than `mostAhead` blocks are ready or
+  // being made.
+  bool TakeOrder(std::size_t mostAhead);
+  bool HasOrders();
+  // Hands in the block made for an order taken (null: it could not be made).
   void AddReady(void* block);
   // Cancels the orders and gives back the ready blocks.
   void DropReady() noexcept;
@@ -103,6 +106,7 @@ class RecordPool {
   void* ready_ = nullptr;      // blocks a supplier made, each holding the next one first
   std::size_t readyCount_ = 0;
   std::size_t ordered_ = 0;    // blocks a supplier is still to make
+  std::size_t making_ = 0;     // orders taken, blocks not handed in yet
   std::atomic_flag lock_;
 };
 

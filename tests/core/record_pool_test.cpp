@@ -144,6 +144,30 @@ TEST(BlockSupplier, RecordsTakeTheBlocksMadeAheadAndWhatIsLeftIsGivenBack) {
   EXPECT_EQ(pool.blockCount(), 1u);
 }
 
+TEST(BlockSupplier, KeepsAtMostThirtyTwoBlocksAheadOfTheRecords) {
+  if (!UseRecordPools()) GTEST_SKIP() << "records use the heap under AddressSanitizer";
+  static RecordPool pool(1024);
+  const std::size_t perBlock = SlotsPerBlock(pool);
+  std::vector<void*> live;
+  {
+    BlockSupplier supplier;
+    // A count as a damaged file may give: far more than will ever be made.
+    supplier.Expect(pool, 1000 * perBlock);
+    ASSERT_TRUE(WaitForReady(pool, 32));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(pool.readyCount(), 32u);
+    // As records take blocks, more are made, still no more than 32 ahead.
+    for (std::size_t i = 0; i < 8 * perBlock; ++i) live.push_back(pool.Allocate());
+    ASSERT_TRUE(WaitForReady(pool, 32));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(pool.readyCount(), 32u);
+  }
+  EXPECT_EQ(pool.readyCount(), 0u);
+  EXPECT_EQ(pool.blockCount(), 8u);
+  for (void* p : live) pool.Free(p);
+  EXPECT_EQ(pool.blockCount(), 1u);
+}
+
 TEST(BlockSupplier, RecordsMadeFasterThanTheSupplierStillGetEveryBlock) {
   static RecordPool pool(512);
   const std::size_t perBlock = SlotsPerBlock(pool);
