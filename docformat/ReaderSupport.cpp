@@ -116,16 +116,14 @@ void CornerFinder::Clear() {
   for (auto& map : sorted_) map.clear();
 }
 
-void BoundParts(TKsheet& sheet, bool flapsShown) {
-  // Below this many pattern edges the threads would cost more than they save.
-  constexpr std::size_t kThreadedEdges = 60000;
+void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges) {
   constexpr unsigned kMostThreads = 4;
   std::size_t edges = 0;
   for (const TKpart* part : sheet.parts) edges += part->edges.size();
   const unsigned threads =
       std::min<unsigned>({kMostThreads, std::max(1u, std::thread::hardware_concurrency()),
                           static_cast<unsigned>(std::min<std::size_t>(sheet.parts.size(), kMostThreads))});
-  if (edges < kThreadedEdges || threads < 2) {
+  if (edges < threadedEdges || threads < 2) {
     for (TKpart* part : sheet.parts) part->UpdateBoundsShowingFlaps(flapsShown);
     return;
   }

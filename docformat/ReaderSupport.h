@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the document readers of every generation share.
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -72,8 +73,10 @@ class CornerFinder {
 // Bounds every part of `sheet` (its flap outlines computed, its corners moved to its box) with
 // the flap display `flapsShown`, as TKpart::UpdateBoundsShowingFlaps does one by one. A part
 // touches only its own corners, so a large sheet's parts are bounded on several threads; the
-// result is the same.
-void BoundParts(TKsheet& sheet, bool flapsShown);
+// result is the same. Sheets of fewer than `threadedEdges` pattern edges are bounded on the
+// calling thread alone (the threads would cost more than they save).
+inline constexpr std::size_t kThreadedBoundEdges = 60000;
+void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges = kThreadedBoundEdges);
 
 // Empties what a failed read put into `doc` (sheet, objects, materials), so no half-built mesh
 // or sheet is left for anyone to trip over before the caller discards the document.

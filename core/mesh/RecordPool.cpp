@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <new>
+#include <system_error>
 
 struct RecordPool::Block {
   Block* prev;        // in the pool's list of blocks with a free slot
@@ -266,8 +267,13 @@ void BlockSupplier::Expect(RecordPool& pool, std::size_t records) {
   if (!UseRecordPools() || records < kLeastOrder * ((RecordPool::kBlockSize - kHeaderSize) / pool.slotSize())) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // The threads start with the first order large enough: small documents need none.
-    while (threads_.size() < kThreads) threads_.emplace_back([this] { Run(); });
+    // The threads start with the first order large enough: small documents need none. Without
+    // a thread the pools make their blocks themselves, as they always could.
+    try {
+      while (threads_.size() < kThreads) threads_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      if (threads_.empty()) return;
+    }
     bool known = false;
     for (RecordPool* p : pools_) known = known || p == &pool;
     if (!known) pools_.push_back(&pool);
