@@ -18,6 +18,7 @@
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "core/mesh/RecordPool.h"
+#include "core/mesh/RecordPools.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/Flaps.h"
 #include "core/pattern/MirrorPairing.h"
@@ -48,8 +49,8 @@ std::wstring BoundedProductText(const std::wstring& text) {
   return out;
 }
 
-// A record list sized for `count` records before any is read: a list of millions lies in large
-// pages (see AdviseLargePages).
+// A record list sized for `count` records before any is read: a list of millions lies in
+// large pages made present at once (see AdviseLargePages).
 template <typename T>
 void ReserveList(std::vector<T*>& list, std::size_t count) {
   list.reserve(count);
@@ -114,6 +115,9 @@ int CLoaderWorkInfoV4::LoadFrom(tvd::ByteReader& in) {
   m_elements.clear();
   m_corners.Clear();
   m_failure.clear();
+  // Ends (giving back the blocks not taken) before the read returns, whichever way it ends.
+  BlockSupplier supplier;
+  m_supplier = &supplier;
   int result;
   try {
     result = Read();
@@ -130,6 +134,7 @@ int CLoaderWorkInfoV4::LoadFrom(tvd::ByteReader& in) {
   if (result != kRead) DiscardContent();
   m_elements.clear();
   m_in = nullptr;
+  m_supplier = nullptr;
   return result;
 }
 
@@ -247,7 +252,7 @@ int CLoaderWorkInfoV4::Read() {
   if (!m_append) ApplySettings(settings);
   // Parts are bounded with the flap display of the document just read.
   if (m_doc->sheet)
-    for (TKpart* part : m_doc->sheet->parts) part->UpdateBoundsShowingFlaps(m_doc->bDrawFlap);
+    tvd::BoundParts(*m_doc->sheet, m_doc->bDrawFlap);
 
   // Sub-version 4 stores no part names: parts are named after their objects.
   if (OlderLayout() && m_subVersion == 4) NamePartsFromObjects(*m_doc);
@@ -288,6 +293,7 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
 
   const std::size_t vertexCount = m_in->Count(tvd::kMinVertexBytes);
   ReserveList(object->vertices, vertexCount);
+  m_supplier->Expect(VertexRecordPool(), vertexCount);
   for (std::size_t i = 0; i < vertexCount; ++i) {
     const double x = m_in->FiniteDouble();
     const double y = m_in->FiniteDouble();
@@ -297,6 +303,12 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
 
   const std::size_t faceCount = m_in->Count(tvd::kMinFaceBytes);
   ReserveList(object->faces, faceCount);
+  m_supplier->Expect(FaceRecordPool(), faceCount);
+  // Every face has three corners at least, and every corner an edge that it shares with one
+  // other corner at most: the edges are ordered now too, so that their blocks are ready when
+  // their records come.
+  m_supplier->Expect(HalfedgeRecordPool(), 3 * faceCount);
+  m_supplier->Expect(EdgeRecordPool(), 3 * faceCount / 2);
   for (std::size_t i = 0; i < faceCount; ++i) {
     auto* face = new PMface(object);
     object->faces.push_back(face);
@@ -331,6 +343,7 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
 
   const std::size_t edgeCount = m_in->Count(tvd::kMinEdgeBytes);
   ReserveList(object->edges, edgeCount);
+  m_supplier->Expect(EdgeRecordPool(), edgeCount);
   auto faceAt = [&](std::int32_t index) -> PMface* {
     if (index < 0 || static_cast<std::size_t>(index) >= faceCount) throw FormatError("an edge's face is out of range");
     return object->faces[static_cast<std::size_t>(index)];
@@ -495,6 +508,7 @@ void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
 
   const std::size_t edgeCount = m_in->Count(tvd::kMinPatternEdgeBytes);
   part->edges.reserve(edgeCount);
+  m_supplier->Expect(PatternEdgeRecordPool(), edgeCount);
   for (std::size_t i = 0; i < edgeCount; ++i) {
     auto* e = new TKedge();
     part->edges.push_back(e);

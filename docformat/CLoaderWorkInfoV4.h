@@ -15,6 +15,7 @@
 #include "docformat/ReaderSupport.h"
 #include "docformat/TvdLayout.h"
 
+class BlockSupplier;
 class PMdoc;
 class PMmodel;
 class PMobject;
@@ -106,6 +107,7 @@ class CLoaderWorkInfoV4 {
   std::wstring m_productText;
   std::string m_failure;
   std::vector<TKelement*> m_elements;  // every sheet element in file order; not owned
+  BlockSupplier* m_supplier = nullptr;  // makes the blocks of the records ahead, while a read runs
   tvd::CornerFinder m_corners;         // the corners records name, looked up by face and vertices
   tvd::ByteReader* m_in = nullptr;     // while a load runs
 };

@@ -1,6 +1,9 @@
 #include "docformat/ReaderSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/material/PMmaterial.h"
@@ -111,6 +114,30 @@ PMhalfedge* CornerFinder::FreeForPatternEdge(PMface* face, const PMvertex* verte
 
 void CornerFinder::Clear() {
   for (auto& map : sorted_) map.clear();
+}
+
+void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges) {
+  constexpr unsigned kMostThreads = 4;
+  std::size_t edges = 0;
+  for (const TKpart* part : sheet.parts) edges += part->edges.size();
+  const unsigned threads =
+      std::min<unsigned>({kMostThreads, std::max(1u, std::thread::hardware_concurrency()),
+                          static_cast<unsigned>(std::min<std::size_t>(sheet.parts.size(), kMostThreads))});
+  if (edges < threadedEdges || threads < 2) {
+    for (TKpart* part : sheet.parts) part->UpdateBoundsShowingFlaps(flapsShown);
+    return;
+  }
+  // Parts differ in size: each thread takes the next part not taken yet.
+  std::atomic<std::size_t> next{0};
+  auto work = [&sheet, &next, flapsShown] {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sheet.parts.size();)
+      sheet.parts[i]->UpdateBoundsShowingFlaps(flapsShown);
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 void DiscardDocumentContent(PMdoc& doc) {

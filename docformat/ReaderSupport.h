@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the document readers of every generation share.
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,7 @@ class PMdoc;
 class PMface;
 class PMhalfedge;
 class PMvertex;
+class TKsheet;
 
 namespace tvd {
 
@@ -67,6 +69,14 @@ class CornerFinder {
 
   std::unordered_map<const PMface*, SortedCorners> sorted_[kLookups];
 };
+
+// Bounds every part of `sheet` (its flap outlines computed, its corners moved to its box) with
+// the flap display `flapsShown`, as TKpart::UpdateBoundsShowingFlaps does one by one. A part
+// touches only its own corners, so a large sheet's parts are bounded on several threads; the
+// result is the same. Sheets of fewer than `threadedEdges` pattern edges are bounded on the
+// calling thread alone (the threads would cost more than they save).
+inline constexpr std::size_t kThreadedBoundEdges = 60000;
+void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges = kThreadedBoundEdges);
 
 // Empties what a failed read put into `doc` (sheet, objects, materials), so no half-built mesh
 // or sheet is left for anyone to trip over before the caller discards the document.

@@ -1,6 +1,7 @@
 #include "core/mesh/PMedge.h"
 
 #include "core/mesh/RecordPool.h"
+#include "core/mesh/RecordPools.h"
 
 #include <cmath>
 
@@ -65,6 +66,8 @@ void PMedge::UpdateGeometry() {
 namespace {
 constinit RecordPool g_edgePool(sizeof(PMedge), alignof(PMedge));
 }  // namespace
+
+RecordPool& EdgeRecordPool() { return g_edgePool; }
 
 void* PMedge::operator new(std::size_t size) { return NewPooledRecord(g_edgePool, size); }
 

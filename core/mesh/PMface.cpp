@@ -1,6 +1,7 @@
 #include "core/mesh/PMface.h"
 
 #include "core/mesh/RecordPool.h"
+#include "core/mesh/RecordPools.h"
 
 #include <algorithm>
 #include <new>
@@ -101,6 +102,8 @@ double PMface::Area() const {
 namespace {
 constinit RecordPool g_facePool(sizeof(PMface), alignof(PMface));
 }  // namespace
+
+RecordPool& FaceRecordPool() { return g_facePool; }
 
 void* PMface::operator new(std::size_t size) { return NewPooledRecord(g_facePool, size); }
 

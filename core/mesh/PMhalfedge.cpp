@@ -1,6 +1,7 @@
 #include "core/mesh/PMhalfedge.h"
 
 #include "core/mesh/RecordPool.h"
+#include "core/mesh/RecordPools.h"
 
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMmodel.h"
@@ -46,6 +47,8 @@ PMhalfedge::PMhalfedge(PMface* newFace, PMhalfedge* source)
 namespace {
 constinit RecordPool g_halfedgePool(sizeof(PMhalfedge), alignof(PMhalfedge));
 }  // namespace
+
+RecordPool& HalfedgeRecordPool() { return g_halfedgePool; }
 
 void* PMhalfedge::operator new(std::size_t size) { return NewPooledRecord(g_halfedgePool, size); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Storage for the many small mesh records (vertices, corners, faces, edges) of one class: fixed
 // slots carved from large aligned blocks, so that building a model of a million records costs
-// a pointer bump per record instead of a general-purpose allocation each, and the blocks are
-// backed by huge pages where the system offers them.
+// a pointer bump per record instead of a general-purpose allocation each, and each block lies in
+// huge pages made present in one call instead of a fault per page.
 //
 // Freed slots go back to their own block and are reused first; a block whose last record is
 // freed is returned to the system (one empty block is kept for the next model). Records are
@@ -14,10 +14,15 @@
 // and use-after-free checks keep seeing each record.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
+
+class BlockSupplier;
 
 class RecordPool {
  public:
@@ -42,29 +47,56 @@ class RecordPool {
   // Blocks held from the system (used and spare); for tests and measurements.
   std::size_t blockCount() const { return blocks_; }
   std::size_t liveCount() const { return live_; }
+  // Blocks made ready by a supplier and not taken yet; for tests.
+  std::size_t readyCount() const { return readyCount_; }
 
  private:
+  friend class BlockSupplier;
   struct Block;
+  // A block-aligned block of fresh memory, its pages present; throws std::bad_alloc.
+  static void* MapBlock();
+  // Blocks for `records` more records beyond the room of the block being filled, less those
+  // ordered or ready already: how many more the supplier is to make.
+  std::size_t Order(std::size_t records);
+  // Takes one order (true) when there is one and fewer than `mostAhead` blocks are ready or
+  // being made.
+  bool TakeOrder(std::size_t mostAhead);
+  bool HasOrders();
+  // Hands in the block made for an order taken (null: it could not be made).
+  void AddReady(void* block);
+  // Cancels the orders and gives back the ready blocks.
+  void DropReady() noexcept;
   static constexpr std::size_t RoundUp(std::size_t n, std::size_t alignment) {
     const std::size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;  // a free slot holds a link
     return n < a ? a : (n + a - 1) & ~(a - 1);
   }
-  Block* NewBlock();
+  // The spare block or a ready one, made empty; null when there is none.
+  Block* TakeBlock() noexcept;
+  static Block* InitBlock(void* raw) noexcept;
   void Link(Block* b) noexcept;
   void Unlink(Block* b) noexcept;
   void Release(Block* b) noexcept;
 
   class Guard {
    public:
-    explicit Guard(std::atomic_flag& f) : f_(f) {
+    explicit Guard(std::atomic_flag& f) : f_(f) { Lock(); }
+    ~Guard() {
+      if (held_) f_.clear(std::memory_order_release);
+    }
+    void Lock() {
       // A thread that finds it held gives up its turn, so that it never spins through the
       // time of a holder that the system put off (more threads than cores).
       while (f_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+      held_ = true;
     }
-    ~Guard() { f_.clear(std::memory_order_release); }
+    void Unlock() {
+      held_ = false;
+      f_.clear(std::memory_order_release);
+    }
 
    private:
     std::atomic_flag& f_;
+    bool held_ = false;
   };
 
   std::size_t recordSize_;
@@ -73,7 +105,40 @@ class RecordPool {
   Block* spare_ = nullptr;    // one empty block kept back
   std::size_t blocks_ = 0;
   std::size_t live_ = 0;
+  void* ready_ = nullptr;      // blocks a supplier made, each holding the next one first
+  std::size_t readyCount_ = 0;
+  std::size_t ordered_ = 0;    // blocks a supplier is still to make
+  std::size_t making_ = 0;     // orders taken, blocks not handed in yet
   std::atomic_flag lock_;
+};
+
+// Maps the blocks that records about to be made will take, and makes their pages present, on a
+// thread of its own while the calling thread goes on making records: the pages of a model of a
+// million faces (gigabytes) take seconds to come, time the reading of the records then hides.
+// A block not ready when a record needs it is mapped by the pool as always, in place of one
+// ordered. Blocks ordered and not taken when the supplier ends are given back.
+class BlockSupplier {
+ public:
+  BlockSupplier();
+  ~BlockSupplier();
+  BlockSupplier(const BlockSupplier&) = delete;
+  BlockSupplier& operator=(const BlockSupplier&) = delete;
+
+  // `records` more records of `pool` are about to be made. Orders of fewer than a few blocks are
+  // left to the pool.
+  void Expect(RecordPool& pool, std::size_t records);
+
+ private:
+  void Run();
+
+  // Making pages present is most of the cost, and one thread alone falls behind a reader.
+  static constexpr std::size_t kThreads = 2;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<RecordPool*> pools_;  // every pool ordered from, in the order of their first order
+  std::size_t pending_ = 0;         // orders not taken by a thread yet, about
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
 };
 
 // True when the mesh records are placed in their pools (false under AddressSanitizer).
@@ -107,12 +172,12 @@ inline void DeletePooledRecord(RecordPool& pool, void* p, std::size_t size) noex
 }
 
 // Working arrays of millions of elements (edge building, welding): from the ordinary heap when
-// small, else mapped directly with huge pages asked for, like the record blocks.
+// small, else mapped directly in huge pages made present at once, like the record blocks.
 void* AllocateLargeArray(std::size_t bytes);
 void FreeLargeArray(void* p, std::size_t bytes) noexcept;
-// Asks for large pages under an array of the ordinary heap that is not written yet (a vector
-// just reserved for millions of records): its first writes then cost a fault per large page
-// instead of one per small page. Nothing for small arrays.
+// Makes present the pages under an array of the ordinary heap that is not written yet (a vector
+// just reserved for millions of records), in huge pages where whole ones fit and in one call
+// instead of a fault per page as it is filled. Nothing for small arrays.
 void AdviseLargePages(const void* p, std::size_t bytes) noexcept;
 
 template <class T>

@@ -52,7 +52,7 @@ struct Entry {
   std::uint32_t side;
 };
 
-// The lists of a large model's edges (tens of megabytes) lie in large pages.
+// The lists of a large model's edges (tens of megabytes) lie in large pages made present at once.
 using EntryList = std::vector<Entry, LargeArrayAllocator<Entry>>;
 using PlaceList = std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>>;
 

@@ -5,6 +5,7 @@
 #include "core/mesh/PMflap.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/RecordPool.h"
+#include "core/mesh/RecordPools.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"
@@ -21,6 +22,8 @@ namespace {
 constinit RecordPool g_tkedgePool(sizeof(TKedge), alignof(TKedge));
 constinit RecordPool g_tkedgeSavedPool(sizeof(TKedge::Saved), alignof(TKedge::Saved));
 }  // namespace
+
+RecordPool& PatternEdgeRecordPool() { return g_tkedgePool; }
 
 void* TKedge::operator new(std::size_t size) { return NewPooledRecord(g_tkedgePool, size); }
 

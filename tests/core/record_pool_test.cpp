@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +95,95 @@ TEST(RecordPool, InterleavedUseKeepsEveryLiveSlotIntact) {
     previous = *p;
   }
   for (std::uint64_t* p : live) pool.Free(p);
+  EXPECT_EQ(pool.blockCount(), 1u);
+}
+
+// Waits (a few seconds at most) until `pool` holds `ready` blocks made ahead.
+bool WaitForReady(const RecordPool& pool, std::size_t ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (pool.readyCount() < ready) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST(BlockSupplier, RecordsTakeTheBlocksMadeAheadAndWhatIsLeftIsGivenBack) {
+  if (!UseRecordPools()) GTEST_SKIP() << "records use the heap under AddressSanitizer";
+  static RecordPool pool(256);
+  const std::size_t perBlock = SlotsPerBlock(pool);
+  std::vector<std::uint64_t*> live;
+  {
+    BlockSupplier supplier;
+    // Six blocks' worth: all made ahead; a second order of the same size adds none.
+    supplier.Expect(pool, 6 * perBlock);
+    supplier.Expect(pool, 6 * perBlock);
+    ASSERT_TRUE(WaitForReady(pool, 6));
+    EXPECT_EQ(pool.blockCount(), 6u);
+    // Four blocks' worth of records take four of them; every slot is distinct and keeps what is
+    // written into it.
+    for (std::size_t i = 0; i < 4 * perBlock; ++i) {
+      auto* p = static_cast<std::uint64_t*>(pool.Allocate());
+      std::memset(p, 0, pool.slotSize());
+      *p = i;
+      live.push_back(p);
+    }
+    EXPECT_EQ(pool.readyCount(), 2u);
+    EXPECT_EQ(pool.blockCount(), 6u);
+    // An order for fewer than a few blocks is the pool's own affair.
+    supplier.Expect(pool, perBlock);
+    EXPECT_EQ(pool.readyCount(), 2u);
+  }
+  // The two blocks never taken went back with the supplier.
+  EXPECT_EQ(pool.readyCount(), 0u);
+  EXPECT_EQ(pool.blockCount(), 4u);
+  EXPECT_EQ(std::set<std::uint64_t*>(live.begin(), live.end()).size(), live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) ASSERT_EQ(*live[i], i);
+  for (std::uint64_t* p : live) pool.Free(p);
+  EXPECT_EQ(pool.liveCount(), 0u);
+  EXPECT_EQ(pool.blockCount(), 1u);
+}
+
+TEST(BlockSupplier, KeepsAtMostThirtyTwoBlocksAheadOfTheRecords) {
+  if (!UseRecordPools()) GTEST_SKIP() << "records use the heap under AddressSanitizer";
+  static RecordPool pool(1024);
+  const std::size_t perBlock = SlotsPerBlock(pool);
+  std::vector<void*> live;
+  {
+    BlockSupplier supplier;
+    // A count as a damaged file may give: far more than will ever be made.
+    supplier.Expect(pool, 1000 * perBlock);
+    ASSERT_TRUE(WaitForReady(pool, 32));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(pool.readyCount(), 32u);
+    // As records take blocks, more are made, still no more than 32 ahead.
+    for (std::size_t i = 0; i < 8 * perBlock; ++i) live.push_back(pool.Allocate());
+    ASSERT_TRUE(WaitForReady(pool, 32));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(pool.readyCount(), 32u);
+  }
+  EXPECT_EQ(pool.readyCount(), 0u);
+  EXPECT_EQ(pool.blockCount(), 8u);
+  for (void* p : live) pool.Free(p);
+  EXPECT_EQ(pool.blockCount(), 1u);
+}
+
+TEST(BlockSupplier, RecordsMadeFasterThanTheSupplierStillGetEveryBlock) {
+  static RecordPool pool(512);
+  const std::size_t perBlock = SlotsPerBlock(pool);
+  const std::size_t n = 12 * perBlock;
+  std::vector<void*> live;
+  {
+    BlockSupplier supplier;
+    supplier.Expect(pool, n);
+    // Records made at once: some blocks come from the supplier, the rest from the pool, in
+    // place of those ordered; none is made twice over.
+    for (std::size_t i = 0; i < n; ++i) live.push_back(pool.Allocate());
+  }
+  EXPECT_EQ(pool.readyCount(), 0u);
+  EXPECT_EQ(pool.blockCount(), 12u);
+  EXPECT_EQ(std::set<void*>(live.begin(), live.end()).size(), n);
+  for (void* p : live) pool.Free(p);
   EXPECT_EQ(pool.blockCount(), 1u);
 }
 

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/PMdoc.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/TKsheet.h"
+#include "docformat/ReaderSupport.h"
+#include "support/DocBuilder.h"
+#include "support/PatternBuilder.h"
+
+namespace {
+
+// A grid's parts as a read leaves them before they are bounded: each part's corners off its
+// box by a shift of its own, and a flap of a width of its own on every outline corner.
+std::unique_ptr<PMdoc> UnboundedPattern() {
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  tvtest::AddWavyGridPattern(*doc, 3000);
+  int i = 0;
+  for (TKpart* part : doc->sheet->parts) {
+    const double dx = 3.0 + i % 7, dy = -2.0 + i % 5;
+    ++i;
+    for (PMface* f : part->faces)
+      for (PMhalfedge* h : f->corners) {
+        h->pos2d.x += dx;
+        h->pos2d.y += dy;
+        if (!h->partner) {
+          h->flap.present = true;
+          h->flap.width = 2.0 + i % 3;
+        }
+      }
+  }
+  return doc;
+}
+
+TEST(BoundParts, OnSeveralThreadsBoundsEveryPartAsOneByOne) {
+  for (bool flapsShown : {true, false}) {
+    SCOPED_TRACE(flapsShown ? "flaps shown" : "flaps hidden");
+    std::unique_ptr<PMdoc> threaded = UnboundedPattern();
+    std::unique_ptr<PMdoc> alone = UnboundedPattern();
+    tvd::BoundParts(*threaded->sheet, flapsShown, 0);
+    for (TKpart* part : alone->sheet->parts) part->UpdateBoundsShowingFlaps(flapsShown);
+
+    const auto& a = threaded->sheet->parts;
+    const auto& b = alone->sheet->parts;
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GE(a.size(), 8u);
+    for (std::size_t p = 0; p < a.size(); ++p) {
+      EXPECT_EQ(a[p]->x, b[p]->x);
+      EXPECT_EQ(a[p]->y, b[p]->y);
+      EXPECT_EQ(a[p]->width, b[p]->width);
+      EXPECT_EQ(a[p]->height, b[p]->height);
+      ASSERT_EQ(a[p]->faces.size(), b[p]->faces.size());
+      for (std::size_t f = 0; f < a[p]->faces.size(); ++f)
+        for (std::size_t c = 0; c < a[p]->faces[f]->corners.size(); ++c) {
+          const PMhalfedge* x = a[p]->faces[f]->corners[c];
+          const PMhalfedge* y = b[p]->faces[f]->corners[c];
+          ASSERT_EQ(x->pos2d.x, y->pos2d.x);
+          ASSERT_EQ(x->pos2d.y, y->pos2d.y);
+          ASSERT_EQ(x->flap.outer1.x, y->flap.outer1.x);
+          ASSERT_EQ(x->flap.outer1.y, y->flap.outer1.y);
+          ASSERT_EQ(x->flap.outer2.x, y->flap.outer2.x);
+          ASSERT_EQ(x->flap.outer2.y, y->flap.outer2.y);
+        }
+    }
+    // The bounding did move the parts: the comparison is not of two untouched sheets.
+    std::unique_ptr<PMdoc> untouched = UnboundedPattern();
+    std::size_t moved = 0;
+    for (std::size_t p = 0; p < a.size(); ++p)
+      if (a[p]->x != untouched->sheet->parts[p]->x || a[p]->y != untouched->sheet->parts[p]->y) ++moved;
+    EXPECT_GT(moved, a.size() / 2);
+  }
+}
+
+}  // namespace
