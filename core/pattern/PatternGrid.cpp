@@ -756,9 +756,20 @@ bool PatternGrid::FlapOutlinesOnly() const { return impl_->flapOutlinesOnly; }
 bool PatternGrid::Stopped() const { return impl_->stopped; }
 
 bool PatternGrid::HitTest(double px, double py) const {
+  std::uint32_t hint = kNoHint;
+  return HitTest(px, py, hint);
+}
+
+bool PatternGrid::HitTest(double px, double py, std::uint32_t& hint) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
-  auto hits = [&](std::uint32_t entry) { return m.Hits(entry, p); };
+  // The answer is whether any entry holds the point, so the order they are tried in is free.
+  if (hint != kNoHint && m.Hits(hint, p)) return true;
+  auto hits = [&](std::uint32_t entry) {
+    if (!m.Hits(entry, p)) return false;
+    hint = entry;
+    return true;
+  };
   for (std::uint32_t entry : m.ground.Always())
     if (hits(entry)) return true;
   return m.ground.AnyAt(px, py, hits);
@@ -795,6 +806,19 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
   const bool byCorner = order == CrossingOrder::kByCorner;
   m.hits.clear();
   Point2 hit;
+  // A side whose two ends lie clearly on one side of the line through P and Q cannot give a
+  // crossing: IntersectSegments only accepts a point within 1e-5 of both boxes, and the
+  // crossing of the two lines lies at least the ends' distance from the line away from them.
+  // The margin covers that tolerance and the rounding of both computations many times over.
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
+  const double apart = (1e-4 + 1e-15 * scale) * std::hypot(dx, dy) * (1 + 1e-9);
+  // -1 or 1: clearly on that side of the line; 0: near it, or not a number.
+  auto sideOf = [&](const Point2& a) {
+    const double cross = (a.y - p.y) * dx - (a.x - p.x) * dy;
+    return cross > apart ? 1 : cross < -apart ? -1 : 0;
+  };
+  const bool sidesKnown = std::isfinite(apart) && apart > 0;
   for (std::uint32_t place : candidates) {
     if (m.placeSeen[place] == m.query) continue;
     m.placeSeen[place] = m.query;
@@ -810,13 +834,21 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
     const std::uint64_t key = 4 * (byCorner ? m.CornerKey(entry) : std::uint64_t(place));
     if ((entry & kKind) == kSegment) {
       const Impl::Segment& s = m.segments[entry & kNumber];
+      if (sidesKnown) {
+        const int a = sideOf(s.p[0]);
+        if (a != 0 && a == sideOf(s.p[1])) continue;
+      }
       if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) m.hits.push_back({key, hit});
       continue;
     }
     const Impl::Flap& f = m.flaps[entry & kNumber];
-    if (IntersectSegments(p, q, f.p[0], f.p[1], hit)) m.hits.push_back({key, hit});
-    if (IntersectSegments(p, q, f.p[1], f.p[2], hit)) m.hits.push_back({key + 1, hit});
-    if (IntersectSegments(p, q, f.p[2], f.p[3], hit)) m.hits.push_back({key + 2, hit});
+    int side[4] = {0, 0, 0, 0};
+    if (sidesKnown)
+      for (int k = 0; k < 4; ++k) side[k] = sideOf(f.p[k]);
+    for (int k = 0; k < 3; ++k) {
+      if (side[k] != 0 && side[k] == side[k + 1]) continue;
+      if (IntersectSegments(p, q, f.p[k], f.p[k + 1], hit)) m.hits.push_back({key + k, hit});
+    }
   }
   std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) { return a.key < b.key; });
   for (const Impl::Hit& h : m.hits) out.push_back(h.point);

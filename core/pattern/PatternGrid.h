@@ -48,6 +48,11 @@ class PatternGrid {
   // True when the point lies in the box of a part (borders included) and in one of the fan
   // triangles of its faces, or in a flap of it whose pattern edge carries the emitted mark.
   bool HitTest(double px, double py) const;
+  // The same answer; `hint` names the triangle or flap that held the last point of a run of
+  // nearby points (points along one line), which is tried first, and is set to the one found.
+  // Start a run with kNoHint.
+  static constexpr std::uint32_t kNoHint = ~std::uint32_t(0);
+  bool HitTest(double px, double py, std::uint32_t& hint) const;
 
   // The order in which the crossings of a segment are listed.
   enum class CrossingOrder {

@@ -325,9 +325,13 @@ void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
   }
   cuts.push_back(q);
   SortByDistance(cuts, p);
+  // The index is the one the sheet's hit test reads; the pieces' middles follow one another
+  // along the line, so the face or flap that held one is tried first for the next.
+  std::uint32_t hint = PatternGrid::kNoHint;
   Point2 from = p;
   for (const Point2& to : cuts) {
-    if (CompareDist(from, to, kMinLineLength) >= 0 && !HitTestParts((from.x + to.x) / 2.0, (from.y + to.y) / 2.0)) {
+    if (CompareDist(from, to, kMinLineLength) >= 0 &&
+        !index.Grid().HitTest((from.x + to.x) / 2.0, (from.y + to.y) / 2.0, hint)) {
       PatternLine* piece = new PatternLine(*line);
       piece->x1 = from.x;
       piece->y1 = from.y;
