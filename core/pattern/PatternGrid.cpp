@@ -134,6 +134,46 @@ class LevelIndex {
     }
   }
 
+  // The same for a segment from p to q with box `b` (finite), leaving out the cells of the box
+  // that lie more than `margin` from the segment: row by row, the columns the segment crosses
+  // within the row's band, both widened by the margin. An entry whose box comes within the
+  // margin of the segment shares a listed cell with it.
+  void CollectAlong(const Point2& p, const Point2& q, const Box& b, double margin,
+                    std::vector<std::uint32_t>& out) const {
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    for (const Grid& g : grids_) {
+      if (!(g.x0 <= b.x1 + margin && b.x0 - margin <= g.x1 && g.y0 <= b.y1 + margin && b.y0 - margin <= g.y1))
+        continue;
+      const std::uint32_t c0 = Column(b.x0 - margin, g.i), c1 = Column(b.x1 + margin, g.i);
+      const std::uint32_t r0 = Row(b.y0 - margin, g.j), r1 = Row(b.y1 + margin, g.j);
+      if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > double(g.cells)) {
+        out.insert(out.end(), g.members.begin(), g.members.end());
+        continue;
+      }
+      const double ch = CellH(g.j), cw = CellW(g.i);
+      for (std::uint32_t r = r0; r <= r1; ++r) {
+        std::uint32_t from = c0, to = c1;
+        if (dy != 0 && r0 != r1) {
+          // The part of the segment within the row's band widened by the margin (and a share
+          // of a cell for the rounding of the row numbers), as a range of x.
+          const double pad = margin + 1e-7 * ch;
+          const double lo = oy_ + r * ch - pad, hi = oy_ + (r + 1.0) * ch + pad;
+          double t0 = (lo - p.y) / dy, t1 = (hi - p.y) / dy;
+          if (t0 > t1) std::swap(t0, t1);
+          t0 = std::clamp(t0, 0.0, 1.0);
+          t1 = std::clamp(t1, 0.0, 1.0);
+          const double xa = p.x + t0 * dx, xb = p.x + t1 * dx;
+          const double padX = margin + 1e-7 * cw + 1e-12 * (std::fabs(dx) + std::fabs(p.x));
+          from = std::max(c0, Column(std::min(xa, xb) - padX, g.i));
+          to = std::min(c1, Column(std::max(xa, xb) + padX, g.i));
+        }
+        for (std::uint32_t c = from; c <= to; ++c)
+          if (const Slot* cell = Find(Key(g.i, g.j, c, r)))
+            out.insert(out.end(), ids_.begin() + cell->start, ids_.begin() + cell->end);
+      }
+    }
+  }
+
  private:
   // Grids run from base / 2^32 to base x 2^30 cells on each side; a cell number takes 26 bits
   // of a key, the two grid numbers 6 bits each.
@@ -801,7 +841,15 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
   // are put in the scan's order afterwards.
   std::vector<std::uint32_t>& candidates = m.candidates;
   candidates.clear();
-  m.edges.CollectInBox(query, candidates);
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
+  // What lies farther than this from the segment cannot cross it (see the sides below); long
+  // lines then read only the cells along them, not every cell of their box.
+  const double corridor = 2e-4 + 1e-14 * scale;
+  if (query.finite && std::isfinite(corridor))
+    m.edges.CollectAlong(p, q, query, corridor, candidates);
+  else
+    m.edges.CollectInBox(query, candidates);
   candidates.insert(candidates.end(), m.edges.Always().begin(), m.edges.Always().end());
   const bool byCorner = order == CrossingOrder::kByCorner;
   m.hits.clear();
@@ -810,8 +858,6 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
   // crossing: IntersectSegments only accepts a point within 1e-5 of both boxes, and the
   // crossing of the two lines lies at least the ends' distance from the line away from them.
   // The margin covers that tolerance and the rounding of both computations many times over.
-  const double dx = q.x - p.x, dy = q.y - p.y;
-  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
   const double apart = (1e-4 + 1e-15 * scale) * std::hypot(dx, dy) * (1 + 1e-9);
   // -1 or 1: clearly on that side of the line; 0: near it, or not a number.
   auto sideOf = [&](const Point2& a) {
