@@ -233,8 +233,14 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     key = WindowedKey(std::move(key));
     if (layer.built && layer.key == key) return false;
     layer.key = std::move(key);
-    layer.list.clear();
+    // Its memory goes too: a window's list is sized for it alone, not for the largest before.
+    std::vector<SheetTriangle>().swap(layer.list);
     return true;
+  };
+  // A window keeps only some of the triangles of its parts, the list having been made to the
+  // size of them all: it keeps what it holds (a long part reaches several pages).
+  auto fit = [](SheetTriangleLayer& layer) {
+    if (layer.list.capacity() > layer.list.size() + layer.list.size() / 4 + 1024) layer.list.shrink_to_fit();
   };
 
   // 1. The overlap-paint band: each outline edge pushed outwards by H, with a fan of
@@ -276,6 +282,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
         }
       }
     }
+    fit(job.band);
     index(job.band);
   }
 
@@ -286,7 +293,11 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
       // Made to size at once: a large sheet's list is not copied as it grows.
       std::size_t count = 0;
       for (const TKpart* part : parts)
-        if (part) count += part->edges.size();
+        if (part)
+          for (const TKedge* edge : part->edges)
+            if (edge && (edge->lineType == TKedge::kFlapMountain || edge->lineType == TKedge::kFlapValley ||
+                         edge->lineType == TKedge::kFlapNoFold))
+              ++count;
       job.flaps.list.reserve(3 * count);
       for (const TKpart* part : parts) {
         if (!part) continue;
@@ -325,6 +336,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
         }
       }
     }
+    fit(job.flaps);
     index(job.flaps);
   }
 
@@ -352,6 +364,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
         }
       }
     }
+    fit(job.faces);
     index(job.faces);
   }
 }
