@@ -212,8 +212,12 @@ class LevelIndex {
     if (!(v > 0)) return 0;
     return v >= kMaxCell ? kMaxCell : static_cast<std::uint32_t>(v);
   }
-  double CellW(int i) const { return std::ldexp(base_, i); }
-  double CellH(int j) const { return std::ldexp(base_, j); }
+  // base x 2^l, from a table made with the base (the same numbers, without a call a cell).
+  double CellSize(int l) const {
+    return l >= kFinest && l <= kCoarsest ? cellSize_[l - kFinest] : std::ldexp(base_, l);
+  }
+  double CellW(int i) const { return CellSize(i); }
+  double CellH(int j) const { return CellSize(j); }
   std::uint32_t Column(double x, int i) const { return Held(std::floor((x - ox_) / CellW(i))); }
   std::uint32_t Row(double y, int j) const { return Held(std::floor((y - oy_) / CellH(j))); }
   static std::uint64_t Key(int i, int j, std::uint32_t c, std::uint32_t r) {
@@ -242,6 +246,7 @@ class LevelIndex {
   bool CellsOf(const Item& item, bool byShape, Cells& out) const;
 
   double ox_ = 0, oy_ = 0, base_ = 1;
+  double cellSize_[kCoarsest - kFinest + 1] = {};
   int finestX_ = 0, finestY_ = 0;  // no cells finer than the extent needs for its numbers
   std::vector<Grid> grids_;        // finest cells first
   mutable std::size_t lastFound_ = 0;  // the grid that held the last point's answer
@@ -373,6 +378,7 @@ bool LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape
   }
   sides = {};
   base_ = std::isfinite(base) && base > 0 ? base : 1.0;
+  for (int l = kFinest; l <= kCoarsest; ++l) cellSize_[l - kFinest] = std::ldexp(base_, l);
   ox_ = std::isfinite(x0) ? x0 : 0.0;
   oy_ = std::isfinite(y0) ? y0 : 0.0;
   finestX_ = Fit((x1 - x0) / (1u << 24), base_, kFinest);
@@ -598,8 +604,8 @@ struct PatternGrid::Impl {
   std::vector<Segment> segments;
   std::vector<Flap> flaps;
   // The point test reads the faces and flaps, filed by their triangles; the crossings read the
-  // outline edges and flaps, filed by their boxes under their place in the line collection's
-  // scan (part by part, outline edges and then flaps, each in corner order).
+  // outline edges (filed by their boxes) and flaps (by their shapes) under their place in the
+  // line collection's scan (part by part, outline edges and then flaps, each in corner order).
   LevelIndex ground, edges;
   std::vector<std::uint32_t> edgeAt;  // the entry of each place
   std::vector<Box> edgeBox;           // and its box
@@ -610,6 +616,7 @@ struct PatternGrid::Impl {
   struct Hit {
     std::uint64_t key;  // place (or corner) and side, in the scan's order
     Point2 point;
+    double distance = 0;  // squared, from the segment's start (CrossingsAlong)
   };
   mutable std::vector<Hit> hits;
 
@@ -779,14 +786,24 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
   if (!filed) return;
   m.edgeBox.reserve(m.edgeAt.size());
   for (std::uint32_t entry : m.edgeAt) m.edgeBox.push_back(m.BoxOfEntry(entry));
+  // A flap is filed by the two triangles its three sides are edges of, (base start, start
+  // corner, end corner) and (base start, end corner, base end), whatever its shape: a long thin
+  // flap is then met only by the lines that pass near it, not by every line of its box.
   m.edges.Build(
       m.edgeAt.size(),
       [&](std::size_t i) {
         Item item;
         item.box = m.edgeBox[i];
+        const std::uint32_t entry = m.edgeAt[i];
+        if ((entry & kKind) == kFlap) {
+          const Impl::Flap& f = m.flaps[entry & kNumber];
+          item.triangles = 2;
+          item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[2];
+          item.t[1][0] = f.p[0], item.t[1][1] = f.p[2], item.t[1][2] = f.p[3];
+        }
         return item;
       },
-      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, false, keepGoing);
+      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, true, keepGoing);
 }
 
 PatternGrid::~PatternGrid() = default;
@@ -796,18 +813,25 @@ bool PatternGrid::FlapOutlinesOnly() const { return impl_->flapOutlinesOnly; }
 bool PatternGrid::Stopped() const { return impl_->stopped; }
 
 bool PatternGrid::HitTest(double px, double py) const {
-  std::uint32_t hint = kNoHint;
+  HitHint hint;
   return HitTest(px, py, hint);
 }
 
-bool PatternGrid::HitTest(double px, double py, std::uint32_t& hint) const {
+bool PatternGrid::HitTest(double px, double py, HitHint& hint) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
   // The answer is whether any entry holds the point, so the order they are tried in is free.
-  if (hint != kNoHint && m.Hits(hint, p)) return true;
+  std::uint32_t* recent = hint.recent;
+  constexpr int kRecent = sizeof hint.recent / sizeof hint.recent[0];
+  for (int k = 0; k < kRecent && recent[k] != HitHint::kNone; ++k)
+    if (m.Hits(recent[k], p)) {
+      std::rotate(recent, recent + k, recent + k + 1);
+      return true;
+    }
   auto hits = [&](std::uint32_t entry) {
     if (!m.Hits(entry, p)) return false;
-    hint = entry;
+    std::copy_backward(recent, recent + kRecent - 1, recent + kRecent);
+    recent[0] = entry;
     return true;
   };
   for (std::uint32_t entry : m.ground.Always())
@@ -817,6 +841,48 @@ bool PatternGrid::HitTest(double px, double py, std::uint32_t& hint) const {
 
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,
                             std::vector<Point2>& out) const {
+  const Impl& m = *impl_;
+  FindCrossings(p, q, order);
+  std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) { return a.key < b.key; });
+  for (const Impl::Hit& h : m.hits) out.push_back(h.point);
+}
+
+bool PatternGrid::CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
+                                 std::vector<Point2>& out) const {
+  const Impl& m = *impl_;
+  FindCrossings(p, q, order);
+  if (m.hits.empty()) return false;
+  // Q goes last in the scan's order, so that it follows the crossings as far from P.
+  m.hits.push_back({~std::uint64_t(0), q});
+  // A stable sort by distance of the list in the scan's order is a sort by distance and then
+  // place in the scan (a place gives one crossing a side), done at once.
+  bool numbers = true;
+  for (Impl::Hit& h : m.hits) {
+    const Point2& a = h.point;
+    h.distance = (a.x - p.x) * (a.x - p.x) + (a.y - p.y) * (a.y - p.y);
+    if (std::isnan(h.distance)) numbers = false;
+  }
+  if (numbers) {
+    std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) {
+      return a.distance != b.distance ? a.distance < b.distance : a.key < b.key;
+    });
+    for (const Impl::Hit& h : m.hits) out.push_back(h.point);
+    return true;
+  }
+  const std::size_t first = out.size();
+  std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) { return a.key < b.key; });
+  for (const Impl::Hit& h : m.hits) out.push_back(h.point);
+  if (first == 0) {
+    SortByDistance(out, p);
+  } else {
+    std::vector<Point2> tail(out.begin() + std::ptrdiff_t(first), out.end());
+    SortByDistance(tail, p);
+    std::copy(tail.begin(), tail.end(), out.begin() + std::ptrdiff_t(first));
+  }
+  return true;
+}
+
+void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order) const {
   const Impl& m = *impl_;
   const Point2 ends[2] = {p, q};
   const Box query = BoxOf(ends, 2);
@@ -896,8 +962,6 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
       if (IntersectSegments(p, q, f.p[k], f.p[k + 1], hit)) m.hits.push_back({key + k, hit});
     }
   }
-  std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) { return a.key < b.key; });
-  for (const Impl::Hit& h : m.hits) out.push_back(h.point);
 }
 
 void SortByDistance(std::vector<Point2>& points, const Point2& from) {

@@ -48,11 +48,14 @@ class PatternGrid {
   // True when the point lies in the box of a part (borders included) and in one of the fan
   // triangles of its faces, or in a flap of it whose pattern edge carries the emitted mark.
   bool HitTest(double px, double py) const;
-  // The same answer; `hint` names the triangle or flap that held the last point of a run of
-  // nearby points (points along one line), which is tried first, and is set to the one found.
-  // Start a run with kNoHint.
-  static constexpr std::uint32_t kNoHint = ~std::uint32_t(0);
-  bool HitTest(double px, double py, std::uint32_t& hint) const;
+  // The same answer, for a run of nearby points (points along one line): `hint` names the
+  // faces and flaps that held the last points, which are tried first; the one found joins them.
+  // Start a run with a new hint.
+  struct HitHint {
+    static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    std::uint32_t recent[2] = {kNone, kNone};  // the latest first
+  };
+  bool HitTest(double px, double py, HitHint& hint) const;
 
   // The order in which the crossings of a segment are listed.
   enum class CrossingOrder {
@@ -67,8 +70,14 @@ class PatternGrid {
   // start corner, start corner to end corner, end corner to base end.
   void Crossings(const Point2& p, const Point2& q, CrossingOrder order,
                  std::vector<Point2>& out) const;
+  // When the segment has crossings: appends them and then Q, in the order SortByDistance from
+  // P gives that list, and returns true. False, appending nothing, when it has none.
+  bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
+                      std::vector<Point2>& out) const;
 
  private:
+  // Leaves the crossings of the segment in the scratch list, in no order.
+  void FindCrossings(const Point2& p, const Point2& q, CrossingOrder order) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -314,8 +314,7 @@ void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
   PatternGridScope index(*this, nullptr, grid_ && grid_->FlapOutlinesOnly());
   thread_local std::vector<Point2> cuts;  // kept for the next line
   cuts.clear();
-  index.Grid().Crossings(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts);
-  if (cuts.empty()) {
+  if (!index.Grid().CrossingsAlong(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts)) {
     if (HitTestParts((p.x + q.x) / 2.0, (p.y + q.y) / 2.0)) {
       delete line;
     } else {
@@ -323,11 +322,9 @@ void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
     }
     return;
   }
-  cuts.push_back(q);
-  SortByDistance(cuts, p);
   // The index is the one the sheet's hit test reads; the pieces' middles follow one another
   // along the line, so the face or flap that held one is tried first for the next.
-  std::uint32_t hint = PatternGrid::kNoHint;
+  PatternGrid::HitHint hint;
   Point2 from = p;
   for (const Point2& to : cuts) {
     if (CompareDist(from, to, kMinLineLength) >= 0 &&
