@@ -84,9 +84,20 @@ class LevelIndex {
 
   // Calls `f` with the entries filed in the cells of the point until it returns true; true then.
   // A point that is not finite lies in no filed entry's box.
+  // Without `cache` it keeps nothing of the question (for readers on several threads).
   template <class F>
-  bool AnyAt(double x, double y, F f) const {
+  bool AnyAt(double x, double y, F f, bool cache = true) const {
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    if (!cache) {
+      for (const Grid& g : grids_) {
+        if (!(g.x0 <= x && x <= g.x1 && g.y0 <= y && y <= g.y1)) continue;
+        const Slot* cell = Find(Key(g.i, g.j, Column(x, g.i), Row(y, g.j)));
+        if (!cell) continue;
+        for (std::uint32_t k = cell->start; k < cell->end; ++k)
+          if (f(ids_[k])) return true;
+      }
+      return false;
+    }
     // Points asked one after another lie close together: each grid keeps the cell it was last
     // asked about, and the grid that held the last answer is asked first.
     auto inGrid = [&](const Grid& g) {
@@ -570,6 +581,20 @@ bool CountsAsFlap(const PMhalfedge* h) {
 
 }  // namespace
 
+// What a question about crossings writes as it goes: the places met, each place's and each
+// part's last question, the hits.
+struct PatternGrid::Scratch {
+  std::vector<std::uint32_t> candidates, placeSeen, partSeen;
+  std::vector<std::uint8_t> partTouched;
+  std::uint32_t query = 0;
+  struct Hit {
+    std::uint64_t key;  // place (or corner) and side, in the scan's order
+    Point2 point;
+    double distance = 0;  // squared, from the segment's start (CrossingsAlong)
+  };
+  std::vector<Hit> hits;
+};
+
 struct PatternGrid::Impl {
   struct Part {
     const TKpart* part;
@@ -609,16 +634,16 @@ struct PatternGrid::Impl {
   LevelIndex ground, edges;
   std::vector<std::uint32_t> edgeAt;  // the entry of each place
   std::vector<Box> edgeBox;           // and its box
-  // Scratch of Crossings: the places met, each place's and each part's last query, the hits.
-  mutable std::vector<std::uint32_t> candidates, placeSeen, partSeen;
-  mutable std::vector<std::uint8_t> partTouched;
-  mutable std::uint32_t query = 0;
-  struct Hit {
-    std::uint64_t key;  // place (or corner) and side, in the scan's order
-    Point2 point;
-    double distance = 0;  // squared, from the segment's start (CrossingsAlong)
-  };
-  mutable std::vector<Hit> hits;
+  // Which flaps count as emitted for a reader's limit: the rank of each flap's edge.
+  mutable std::vector<std::uint32_t> flapRank;
+  // The scratch of the index's own questions.
+  mutable Scratch own;
+
+  // True when flap number `i` counts as emitted: by its edge's mark, or with a limit (not 0)
+  // by its rank.
+  bool Emitted(std::uint32_t i, std::uint32_t limit) const {
+    return limit == 0 ? flaps[i].edge->emitted : flapRank[i] < limit;
+  }
 
   Box BoxOfEntry(std::uint32_t entry) const {
     const std::uint32_t i = entry & kNumber;
@@ -644,14 +669,14 @@ struct PatternGrid::Impl {
   }
 
   // The point test of one triangle or flap.
-  bool Hits(std::uint32_t entry, const Point2& p) const {
+  bool Hits(std::uint32_t entry, const Point2& p, std::uint32_t limit) const {
     if ((entry & kKind) == kTriangle) {
       const Triangle& t = triangles[entry];
       if (!InPartBox(t.part, p.x, p.y)) return false;
       return PointInTriangle(p, t.p[0], t.p[1], t.p[2]) || (t.quad && PointInTriangle(p, t.p[0], t.p[2], t.p[3]));
     }
     const Flap& f = flaps[entry & kNumber];
-    if (!f.edge->emitted || !InPartBox(f.part, p.x, p.y)) return false;
+    if (!Emitted(entry & kNumber, limit) || !InPartBox(f.part, p.x, p.y)) return false;
     if (f.top) return PointInTriangle(p, f.p[0], f.p[1], f.p[2]) || PointInTriangle(p, f.p[0], f.p[2], f.p[3]);
     return PointInTriangle(p, f.p[0], f.p[1], f.p[3]);
   }
@@ -808,6 +833,20 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
 
 PatternGrid::~PatternGrid() = default;
 
+void PatternGrid::RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const {
+  Impl& m = *impl_;
+  m.flapRank.resize(m.flaps.size());
+  for (std::size_t i = 0; i < m.flaps.size(); ++i) {
+    const TKedge* edge = m.flaps[i].edge;
+    const auto found = ranks.find(edge);
+    m.flapRank[i] = found != ranks.end() ? found->second : edge->emitted ? 0 : ~std::uint32_t(0);
+  }
+}
+
+PatternGrid::Reader::Reader(const PatternGrid& grid) : grid_(grid), scratch_(std::make_unique<Scratch>()) {}
+
+PatternGrid::Reader::~Reader() = default;
+
 bool PatternGrid::FlapOutlinesOnly() const { return impl_->flapOutlinesOnly; }
 
 bool PatternGrid::Stopped() const { return impl_->stopped; }
@@ -817,61 +856,67 @@ bool PatternGrid::HitTest(double px, double py) const {
   return HitTest(px, py, hint);
 }
 
-bool PatternGrid::HitTest(double px, double py, HitHint& hint) const {
+bool PatternGrid::HitTest(double px, double py, HitHint& hint) const { return HitTestWith(px, py, hint, 0); }
+
+bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
   // The answer is whether any entry holds the point, so the order they are tried in is free.
   std::uint32_t* recent = hint.recent;
   constexpr int kRecent = sizeof hint.recent / sizeof hint.recent[0];
   for (int k = 0; k < kRecent && recent[k] != HitHint::kNone; ++k)
-    if (m.Hits(recent[k], p)) {
+    if (m.Hits(recent[k], p, limit)) {
       std::rotate(recent, recent + k, recent + k + 1);
       return true;
     }
   auto hits = [&](std::uint32_t entry) {
-    if (!m.Hits(entry, p)) return false;
+    if (!m.Hits(entry, p, limit)) return false;
     std::copy_backward(recent, recent + kRecent - 1, recent + kRecent);
     recent[0] = entry;
     return true;
   };
   for (std::uint32_t entry : m.ground.Always())
     if (hits(entry)) return true;
-  return m.ground.AnyAt(px, py, hits);
+  return m.ground.AnyAt(px, py, hits, limit == 0);
 }
 
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,
                             std::vector<Point2>& out) const {
-  const Impl& m = *impl_;
-  FindCrossings(p, q, order);
-  std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) { return a.key < b.key; });
-  for (const Impl::Hit& h : m.hits) out.push_back(h.point);
+  Scratch& m = impl_->own;
+  FindCrossings(p, q, order, m, 0);
+  std::sort(m.hits.begin(), m.hits.end(), [](const Scratch::Hit& a, const Scratch::Hit& b) { return a.key < b.key; });
+  for (const Scratch::Hit& h : m.hits) out.push_back(h.point);
 }
 
 bool PatternGrid::CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
                                  std::vector<Point2>& out) const {
-  const Impl& m = *impl_;
-  FindCrossings(p, q, order);
+  return CrossingsAlongWith(p, q, order, out, impl_->own, 0);
+}
+
+bool PatternGrid::CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
+                                     Scratch& m, std::uint32_t limit) const {
+  FindCrossings(p, q, order, m, limit);
   if (m.hits.empty()) return false;
   // Q goes last in the scan's order, so that it follows the crossings as far from P.
   m.hits.push_back({~std::uint64_t(0), q});
   // A stable sort by distance of the list in the scan's order is a sort by distance and then
   // place in the scan (a place gives one crossing a side), done at once.
   bool numbers = true;
-  for (Impl::Hit& h : m.hits) {
+  for (Scratch::Hit& h : m.hits) {
     const Point2& a = h.point;
     h.distance = (a.x - p.x) * (a.x - p.x) + (a.y - p.y) * (a.y - p.y);
     if (std::isnan(h.distance)) numbers = false;
   }
   if (numbers) {
-    std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) {
+    std::sort(m.hits.begin(), m.hits.end(), [](const Scratch::Hit& a, const Scratch::Hit& b) {
       return a.distance != b.distance ? a.distance < b.distance : a.key < b.key;
     });
-    for (const Impl::Hit& h : m.hits) out.push_back(h.point);
+    for (const Scratch::Hit& h : m.hits) out.push_back(h.point);
     return true;
   }
   const std::size_t first = out.size();
-  std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) { return a.key < b.key; });
-  for (const Impl::Hit& h : m.hits) out.push_back(h.point);
+  std::sort(m.hits.begin(), m.hits.end(), [](const Scratch::Hit& a, const Scratch::Hit& b) { return a.key < b.key; });
+  for (const Scratch::Hit& h : m.hits) out.push_back(h.point);
   if (first == 0) {
     SortByDistance(out, p);
   } else {
@@ -882,7 +927,8 @@ bool PatternGrid::CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder
   return true;
 }
 
-void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order) const {
+void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
+                                std::uint32_t limit) const {
   const Impl& m = *impl_;
   const Point2 ends[2] = {p, q};
   const Box query = BoxOf(ends, 2);
@@ -891,21 +937,21 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
     const Box& b = m.edgeBox[place];
     if (b.finite && query.finite && !Meet(b, query)) return false;
     const std::uint32_t entry = m.edgeAt[place];
-    return (entry & kKind) != kFlap || m.flaps[entry & kNumber].edge->emitted;
+    return (entry & kKind) != kFlap || m.Emitted(entry & kNumber, limit);
   };
-  if (m.placeSeen.size() != m.edgeAt.size()) {
-    m.placeSeen.assign(m.edgeAt.size(), 0);
-    m.partSeen.assign(m.parts.size(), 0);
-    m.partTouched.assign(m.parts.size(), 0);
+  if (scratch.placeSeen.size() != m.edgeAt.size()) {
+    scratch.placeSeen.assign(m.edgeAt.size(), 0);
+    scratch.partSeen.assign(m.parts.size(), 0);
+    scratch.partTouched.assign(m.parts.size(), 0);
   }
-  if (++m.query == 0) {  // the marks start again
-    std::fill(m.placeSeen.begin(), m.placeSeen.end(), 0);
-    std::fill(m.partSeen.begin(), m.partSeen.end(), 0);
-    m.query = 1;
+  if (++scratch.query == 0) {  // the marks start again
+    std::fill(scratch.placeSeen.begin(), scratch.placeSeen.end(), 0);
+    std::fill(scratch.partSeen.begin(), scratch.partSeen.end(), 0);
+    scratch.query = 1;
   }
   // The places whose boxes meet the segment's, each once, in any order; the crossings found
   // are put in the scan's order afterwards.
-  std::vector<std::uint32_t>& candidates = m.candidates;
+  std::vector<std::uint32_t>& candidates = scratch.candidates;
   candidates.clear();
   const double dx = q.x - p.x, dy = q.y - p.y;
   const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
@@ -918,7 +964,7 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
     m.edges.CollectInBox(query, candidates);
   candidates.insert(candidates.end(), m.edges.Always().begin(), m.edges.Always().end());
   const bool byCorner = order == CrossingOrder::kByCorner;
-  m.hits.clear();
+  scratch.hits.clear();
   Point2 hit;
   // A side whose two ends lie clearly on one side of the line through P and Q cannot give a
   // crossing: IntersectSegments only accepts a point within 1e-5 of both boxes, and the
@@ -932,17 +978,17 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
   };
   const bool sidesKnown = std::isfinite(apart) && apart > 0;
   for (std::uint32_t place : candidates) {
-    if (m.placeSeen[place] == m.query) continue;
-    m.placeSeen[place] = m.query;
+    if (scratch.placeSeen[place] == scratch.query) continue;
+    scratch.placeSeen[place] = scratch.query;
     if (!mayCross(place)) continue;
     const std::uint32_t entry = m.edgeAt[place];
     // Only the edges and flaps of a part whose box the segment touches count.
     const std::uint32_t part = m.PartOf(entry);
-    if (m.partSeen[part] != m.query) {
-      m.partSeen[part] = m.query;
-      m.partTouched[part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
+    if (scratch.partSeen[part] != scratch.query) {
+      scratch.partSeen[part] = scratch.query;
+      scratch.partTouched[part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
     }
-    if (!m.partTouched[part]) continue;
+    if (!scratch.partTouched[part]) continue;
     const std::uint64_t key = 4 * (byCorner ? m.CornerKey(entry) : std::uint64_t(place));
     if ((entry & kKind) == kSegment) {
       const Impl::Segment& s = m.segments[entry & kNumber];
@@ -950,7 +996,7 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
         const int a = sideOf(s.p[0]);
         if (a != 0 && a == sideOf(s.p[1])) continue;
       }
-      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) m.hits.push_back({key, hit});
+      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) scratch.hits.push_back({key, hit});
       continue;
     }
     const Impl::Flap& f = m.flaps[entry & kNumber];
@@ -959,7 +1005,7 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
       for (int k = 0; k < 4; ++k) side[k] = sideOf(f.p[k]);
     for (int k = 0; k < 3; ++k) {
       if (side[k] != 0 && side[k] == side[k + 1]) continue;
-      if (IntersectSegments(p, q, f.p[k], f.p[k + 1], hit)) m.hits.push_back({key + k, hit});
+      if (IntersectSegments(p, q, f.p[k], f.p[k + 1], hit)) scratch.hits.push_back({key + k, hit});
     }
   }
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -75,9 +76,42 @@ class PatternGrid {
   bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
                       std::vector<Point2>& out) const;
 
+  // For a pass that clips many lines on several threads at once: which flaps count as emitted
+  // is told by the order of their pattern edges against a limit, not by the emitted marks
+  // (which the pass sets when it is done), and each thread asks through its own Reader.
+  // Gives each flap the rank its pattern edge has in `ranks`; a flap whose edge is not there
+  // ranks before every limit when its edge carries the emitted mark now, else after all.
+  // Not while readers ask.
+  void RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const;
+  struct Scratch;
+  class Reader {
+   public:
+    explicit Reader(const PatternGrid& grid);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    // From now on the flaps whose rank is below `limit` (at least 1) count as emitted.
+    void SetLimit(std::uint32_t limit) { limit_ = limit; }
+    // As the index's own, with those flaps emitted.
+    bool HitTest(double px, double py, HitHint& hint) const { return grid_.HitTestWith(px, py, hint, limit_); }
+    bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out) const {
+      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, limit_);
+    }
+
+   private:
+    const PatternGrid& grid_;
+    std::unique_ptr<Scratch> scratch_;
+    std::uint32_t limit_ = 1;
+  };
+
  private:
-  // Leaves the crossings of the segment in the scratch list, in no order.
-  void FindCrossings(const Point2& p, const Point2& q, CrossingOrder order) const;
+  // A limit of 0 reads the emitted marks.
+  bool HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit) const;
+  bool CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
+                          Scratch& scratch, std::uint32_t limit) const;
+  // Leaves the crossings of the segment in the scratch's list, in no order.
+  void FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
+                     std::uint32_t limit) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
