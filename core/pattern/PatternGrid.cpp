@@ -84,18 +84,41 @@ class LevelIndex {
 
   // Calls `f` with the entries filed in the cells of the point until it returns true; true then.
   // A point that is not finite lies in no filed entry's box.
-  // Without `cache` it keeps nothing of the question (for readers on several threads).
+  // With `memo` it keeps nothing of the question in the index (for readers on several
+  // threads): the caller keeps the grid that held the last answer, which is asked first, and
+  // the cells last looked for in the first grids.
   template <class F>
-  bool AnyAt(double x, double y, F f, bool cache = true) const {
+  bool AnyAt(double x, double y, F f, PatternGrid::HitHint* memo = nullptr) const {
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    if (!cache) {
-      for (const Grid& g : grids_) {
-        if (!(g.x0 <= x && x <= g.x1 && g.y0 <= y && y <= g.y1)) continue;
-        const Slot* cell = Find(Key(g.i, g.j, Column(x, g.i), Row(y, g.j)));
-        if (!cell) continue;
+    if (memo) {
+      std::uint32_t* lastGrid = &memo->grid;
+      constexpr std::size_t kMemo = sizeof memo->cellKey / sizeof memo->cellKey[0];
+      auto inGrid = [&](std::size_t n) {
+        const Grid& g = grids_[n];
+        if (!(g.x0 <= x && x <= g.x1 && g.y0 <= y && y <= g.y1)) return false;
+        const std::uint64_t key = Key(g.i, g.j, Column(x, g.i), Row(y, g.j));
+        const Slot* cell;
+        if (n < kMemo && memo->cellKey[n] == key) {
+          cell = static_cast<const Slot*>(memo->cell[n]);
+        } else {
+          cell = Find(key);
+          if (n < kMemo) {
+            memo->cellKey[n] = key;
+            memo->cell[n] = cell;
+          }
+        }
+        if (!cell) return false;
         for (std::uint32_t k = cell->start; k < cell->end; ++k)
           if (f(ids_[k])) return true;
-      }
+        return false;
+      };
+      const std::size_t first = *lastGrid;
+      if (first < grids_.size() && inGrid(first)) return true;
+      for (std::size_t n = 0; n < grids_.size(); ++n)
+        if (n != first && inGrid(n)) {
+          *lastGrid = static_cast<std::uint32_t>(n);
+          return true;
+        }
       return false;
     }
     // Points asked one after another lie close together: each grid keeps the cell it was last
@@ -161,10 +184,12 @@ class LevelIndex {
         out.insert(out.end(), g.members.begin(), g.members.end());
         continue;
       }
+      // A short segment: the few cells of its box.
+      const bool few = double(c1 - c0 + 1) * double(r1 - r0 + 1) <= 4;
       const double ch = CellH(g.j), cw = CellW(g.i);
       for (std::uint32_t r = r0; r <= r1; ++r) {
         std::uint32_t from = c0, to = c1;
-        if (dy != 0 && r0 != r1) {
+        if (!few && dy != 0 && r0 != r1) {
           // The part of the segment within the row's band widened by the margin (and a share
           // of a cell for the rounding of the row numbers), as a range of x.
           const double pad = margin + 1e-7 * ch;
@@ -629,8 +654,8 @@ struct PatternGrid::Impl {
   std::vector<Segment> segments;
   std::vector<Flap> flaps;
   // The point test reads the faces and flaps, filed by their triangles; the crossings read the
-  // outline edges (filed by their boxes) and flaps (by their shapes) under their place in the
-  // line collection's scan (part by part, outline edges and then flaps, each in corner order).
+  // outline edges and flaps, filed by their boxes under their place in the line collection's
+  // scan (part by part, outline edges and then flaps, each in corner order).
   LevelIndex ground, edges;
   std::vector<std::uint32_t> edgeAt;  // the entry of each place
   std::vector<Box> edgeBox;           // and its box
@@ -811,24 +836,14 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
   if (!filed) return;
   m.edgeBox.reserve(m.edgeAt.size());
   for (std::uint32_t entry : m.edgeAt) m.edgeBox.push_back(m.BoxOfEntry(entry));
-  // A flap is filed by the two triangles its three sides are edges of, (base start, start
-  // corner, end corner) and (base start, end corner, base end), whatever its shape: a long thin
-  // flap is then met only by the lines that pass near it, not by every line of its box.
   m.edges.Build(
       m.edgeAt.size(),
       [&](std::size_t i) {
         Item item;
         item.box = m.edgeBox[i];
-        const std::uint32_t entry = m.edgeAt[i];
-        if ((entry & kKind) == kFlap) {
-          const Impl::Flap& f = m.flaps[entry & kNumber];
-          item.triangles = 2;
-          item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[2];
-          item.t[1][0] = f.p[0], item.t[1][1] = f.p[2], item.t[1][2] = f.p[3];
-        }
         return item;
       },
-      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, true, keepGoing);
+      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, false, keepGoing);
 }
 
 PatternGrid::~PatternGrid() = default;
@@ -877,7 +892,7 @@ bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t
   };
   for (std::uint32_t entry : m.ground.Always())
     if (hits(entry)) return true;
-  return m.ground.AnyAt(px, py, hits, limit == 0);
+  return limit == 0 ? m.ground.AnyAt(px, py, hits) : m.ground.AnyAt(px, py, hits, &hint);
 }
 
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,

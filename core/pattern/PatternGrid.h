@@ -55,6 +55,10 @@ class PatternGrid {
   struct HitHint {
     static constexpr std::uint32_t kNone = ~std::uint32_t(0);
     std::uint32_t recent[2] = {kNone, kNone};  // the latest first
+    std::uint32_t grid = 0;  // of the index's sets of cells, the one that held the last found
+    // The cell last looked for in each of the first sets (its key, and the cell or null).
+    std::uint64_t cellKey[8] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+    const void* cell[8] = {};
   };
   bool HitTest(double px, double py, HitHint& hint) const;
 

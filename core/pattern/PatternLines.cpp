@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -384,7 +385,11 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     };
     if (threads > 1 && count >= kLinesForThreads) {
       std::vector<std::thread> helpers;
-      for (unsigned t = 1; t < threads && t < chunks.size(); ++t) helpers.emplace_back(clipChunks);
+      try {
+        for (unsigned t = 1; t < threads && t < chunks.size(); ++t) helpers.emplace_back(clipChunks);
+      } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one clip it all.
+      }
       clipChunks();
       for (std::thread& t : helpers) t.join();
     } else {
