@@ -871,9 +871,9 @@ bool PatternGrid::HitTest(double px, double py) const {
   return HitTest(px, py, hint);
 }
 
-bool PatternGrid::HitTest(double px, double py, HitHint& hint) const { return HitTestWith(px, py, hint, 0); }
+bool PatternGrid::HitTest(double px, double py, HitHint& hint) const { return HitTestWith(px, py, hint, 0, false); }
 
-bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit) const {
+bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit, bool reader) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
   // The answer is whether any entry holds the point, so the order they are tried in is free.
@@ -892,7 +892,7 @@ bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t
   };
   for (std::uint32_t entry : m.ground.Always())
     if (hits(entry)) return true;
-  return limit == 0 ? m.ground.AnyAt(px, py, hits) : m.ground.AnyAt(px, py, hits, &hint);
+  return reader ? m.ground.AnyAt(px, py, hits, &hint) : m.ground.AnyAt(px, py, hits);
 }
 
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,

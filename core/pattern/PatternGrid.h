@@ -94,10 +94,13 @@ class PatternGrid {
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    // From now on the flaps whose rank is below `limit` (at least 1) count as emitted.
+    // From now on the flaps whose rank is below `limit` (at least 1) count as emitted; 0 (as
+    // a new reader has it) reads the emitted marks, which must then stay as they are.
     void SetLimit(std::uint32_t limit) { limit_ = limit; }
     // As the index's own, with those flaps emitted.
-    bool HitTest(double px, double py, HitHint& hint) const { return grid_.HitTestWith(px, py, hint, limit_); }
+    bool HitTest(double px, double py, HitHint& hint) const {
+      return grid_.HitTestWith(px, py, hint, limit_, true);
+    }
     bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out) const {
       return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, limit_);
     }
@@ -105,12 +108,12 @@ class PatternGrid {
    private:
     const PatternGrid& grid_;
     std::unique_ptr<Scratch> scratch_;
-    std::uint32_t limit_ = 1;
+    std::uint32_t limit_ = 0;
   };
 
  private:
-  // A limit of 0 reads the emitted marks.
-  bool HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit) const;
+  // A limit of 0 reads the emitted marks; `reader` keeps what it remembers in the hint alone.
+  bool HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit, bool reader) const;
   bool CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
                           Scratch& scratch, std::uint32_t limit) const;
   // Leaves the crossings of the segment in the scratch's list, in no order.
