@@ -201,14 +201,16 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     wx0 = job.window[0] - kWindowMargin, wy0 = job.window[1] - kWindowMargin;
     wx1 = job.window[2] + kWindowMargin, wy1 = job.window[3] + kWindowMargin;
   }
+  auto kept = [&](const Point2 (&p)[3]) {
+    if (!windowed) return true;
+    const double x0 = std::min({p[0].x, p[1].x, p[2].x}), x1 = std::max({p[0].x, p[1].x, p[2].x});
+    const double y0 = std::min({p[0].y, p[1].y, p[2].y}), y1 = std::max({p[0].y, p[1].y, p[2].y});
+    // Not a number compares false: such a triangle is kept, as the grid keeps it for every tile.
+    return !(x1 < wx0 || x0 > wx1 || y1 < wy0 || y0 > wy1);
+  };
   auto emit = [&](SheetTriangleLayer& layer, const Point2 (&p)[3], const PMhalfedge* (&c)[3], int material,
                   bool flap) -> SheetTriangle* {
-    if (windowed) {
-      const double x0 = std::min({p[0].x, p[1].x, p[2].x}), x1 = std::max({p[0].x, p[1].x, p[2].x});
-      const double y0 = std::min({p[0].y, p[1].y, p[2].y}), y1 = std::max({p[0].y, p[1].y, p[2].y});
-      // Not a number compares false: such a triangle is kept, as the grid keeps it for every tile.
-      if (x1 < wx0 || x0 > wx1 || y1 < wy0 || y0 > wy1) return nullptr;
-    }
+    if (!kept(p)) return nullptr;
     SheetTriangle t;
     for (int i = 0; i < 3; ++i) {
       t.p[i] = p[i];
@@ -243,6 +245,16 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     layer.key = std::move(key);
     layer.list.clear();
     return true;
+  };
+  // A list made for `need` triangles at most: the memory of an earlier window's list is kept for
+  // this one unless it is far larger (a job keeps about what its window needs).
+  auto sizeFor = [](SheetTriangleLayer& layer, std::size_t need) {
+    if (layer.list.capacity() > need + need / 2 + 4096) std::vector<SheetTriangle>().swap(layer.list);
+    layer.list.reserve(need);
+  };
+  // A list that grew as it was filled keeps no more than that of what it holds.
+  auto fit = [](SheetTriangleLayer& layer) {
+    if (layer.list.capacity() > layer.list.size() + layer.list.size() / 2 + 4096) layer.list.shrink_to_fit();
   };
 
   // 1. The overlap-paint band: each outline edge pushed outwards by H, with a fan of
@@ -285,6 +297,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
         }
       }
     }
+    fit(job.band);
     index(job.band);
   }
 
@@ -295,8 +308,12 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
       // Made to size at once: a large sheet's list is not copied as it grows.
       std::size_t count = 0;
       for (const TKpart* part : parts)
-        if (part) count += part->edges.size();
-      job.flaps.list.reserve(3 * count);
+        if (part)
+          for (const TKedge* edge : part->edges)
+            if (edge && (edge->lineType == TKedge::kFlapMountain || edge->lineType == TKedge::kFlapValley ||
+                         edge->lineType == TKedge::kFlapNoFold))
+              ++count;
+      sizeFor(job.flaps, 3 * count);
       for (const TKpart* part : parts) {
         if (!part) continue;
         if (stop(job.flaps)) return;
@@ -335,17 +352,34 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
         }
       }
     }
+    fit(job.flaps);
     index(job.flaps);
   }
 
   // 3. Faces, as fans from their first corner.
   if (stale(job.faces, {})) {
+    // Counted as they are kept: a window keeps only some of its parts' faces.
     std::size_t count = 0;
-    for (const TKpart* part : parts)
-      if (part)
-        for (const PMface* face : part->faces)
-          if (face && face->corners.size() >= 3) count += face->corners.size() - 2;
-    job.faces.list.reserve(count);
+    for (const TKpart* part : parts) {
+      if (!part) continue;
+      for (const PMface* face : part->faces) {
+        if (!face || face->corners.size() < 3) continue;
+        const PMhalfedge* c0 = face->corners[0];
+        if (!c0) continue;
+        if (!windowed) {
+          count += face->corners.size() - 2;
+          continue;
+        }
+        for (std::size_t i = 1; i + 1 < face->corners.size(); ++i) {
+          const PMhalfedge* ci = face->corners[i];
+          const PMhalfedge* cj = face->corners[i + 1];
+          if (!ci || !cj) continue;
+          const Point2 p[3] = {abs(*part, c0->pos2d), abs(*part, ci->pos2d), abs(*part, cj->pos2d)};
+          if (kept(p)) ++count;
+        }
+      }
+    }
+    sizeFor(job.faces, count);
     for (const TKpart* part : parts) {
       if (!part) continue;
       if (stop(job.faces)) return;

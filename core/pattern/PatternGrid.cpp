@@ -84,9 +84,43 @@ class LevelIndex {
 
   // Calls `f` with the entries filed in the cells of the point until it returns true; true then.
   // A point that is not finite lies in no filed entry's box.
+  // With `memo` it keeps nothing of the question in the index (for readers on several
+  // threads): the caller keeps the grid that held the last answer, which is asked first, and
+  // the cells last looked for in the first grids.
   template <class F>
-  bool AnyAt(double x, double y, F f) const {
+  bool AnyAt(double x, double y, F f, PatternGrid::HitHint* memo = nullptr) const {
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    if (memo) {
+      std::uint32_t* lastGrid = &memo->grid;
+      constexpr std::size_t kMemo = sizeof memo->cellKey / sizeof memo->cellKey[0];
+      auto inGrid = [&](std::size_t n) {
+        const Grid& g = grids_[n];
+        if (!(g.x0 <= x && x <= g.x1 && g.y0 <= y && y <= g.y1)) return false;
+        const std::uint64_t key = Key(g.i, g.j, Column(x, g.i), Row(y, g.j));
+        const Slot* cell;
+        if (n < kMemo && memo->cellKey[n] == key) {
+          cell = static_cast<const Slot*>(memo->cell[n]);
+        } else {
+          cell = Find(key);
+          if (n < kMemo) {
+            memo->cellKey[n] = key;
+            memo->cell[n] = cell;
+          }
+        }
+        if (!cell) return false;
+        for (std::uint32_t k = cell->start; k < cell->end; ++k)
+          if (f(ids_[k])) return true;
+        return false;
+      };
+      const std::size_t first = *lastGrid;
+      if (first < grids_.size() && inGrid(first)) return true;
+      for (std::size_t n = 0; n < grids_.size(); ++n)
+        if (n != first && inGrid(n)) {
+          *lastGrid = static_cast<std::uint32_t>(n);
+          return true;
+        }
+      return false;
+    }
     // Points asked one after another lie close together: each grid keeps the cell it was last
     // asked about, and the grid that held the last answer is asked first.
     auto inGrid = [&](const Grid& g) {
@@ -134,6 +168,48 @@ class LevelIndex {
     }
   }
 
+  // The same for a segment from p to q with box `b` (finite), leaving out the cells of the box
+  // that lie more than `margin` from the segment: row by row, the columns the segment crosses
+  // within the row's band, both widened by the margin. An entry whose box comes within the
+  // margin of the segment shares a listed cell with it.
+  void CollectAlong(const Point2& p, const Point2& q, const Box& b, double margin,
+                    std::vector<std::uint32_t>& out) const {
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    for (const Grid& g : grids_) {
+      if (!(g.x0 <= b.x1 + margin && b.x0 - margin <= g.x1 && g.y0 <= b.y1 + margin && b.y0 - margin <= g.y1))
+        continue;
+      const std::uint32_t c0 = Column(b.x0 - margin, g.i), c1 = Column(b.x1 + margin, g.i);
+      const std::uint32_t r0 = Row(b.y0 - margin, g.j), r1 = Row(b.y1 + margin, g.j);
+      if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > double(g.cells)) {
+        out.insert(out.end(), g.members.begin(), g.members.end());
+        continue;
+      }
+      // A short segment: the few cells of its box.
+      const bool few = double(c1 - c0 + 1) * double(r1 - r0 + 1) <= 4;
+      const double ch = CellH(g.j), cw = CellW(g.i);
+      for (std::uint32_t r = r0; r <= r1; ++r) {
+        std::uint32_t from = c0, to = c1;
+        if (!few && dy != 0 && r0 != r1) {
+          // The part of the segment within the row's band widened by the margin (and a share
+          // of a cell for the rounding of the row numbers), as a range of x.
+          const double pad = margin + 1e-7 * ch;
+          const double lo = oy_ + r * ch - pad, hi = oy_ + (r + 1.0) * ch + pad;
+          double t0 = (lo - p.y) / dy, t1 = (hi - p.y) / dy;
+          if (t0 > t1) std::swap(t0, t1);
+          t0 = std::clamp(t0, 0.0, 1.0);
+          t1 = std::clamp(t1, 0.0, 1.0);
+          const double xa = p.x + t0 * dx, xb = p.x + t1 * dx;
+          const double padX = margin + 1e-7 * cw + 1e-12 * (std::fabs(dx) + std::fabs(p.x));
+          from = std::max(c0, Column(std::min(xa, xb) - padX, g.i));
+          to = std::min(c1, Column(std::max(xa, xb) + padX, g.i));
+        }
+        for (std::uint32_t c = from; c <= to; ++c)
+          if (const Slot* cell = Find(Key(g.i, g.j, c, r)))
+            out.insert(out.end(), ids_.begin() + cell->start, ids_.begin() + cell->end);
+      }
+    }
+  }
+
  private:
   // Grids run from base / 2^32 to base x 2^30 cells on each side; a cell number takes 26 bits
   // of a key, the two grid numbers 6 bits each.
@@ -172,8 +248,12 @@ class LevelIndex {
     if (!(v > 0)) return 0;
     return v >= kMaxCell ? kMaxCell : static_cast<std::uint32_t>(v);
   }
-  double CellW(int i) const { return std::ldexp(base_, i); }
-  double CellH(int j) const { return std::ldexp(base_, j); }
+  // base x 2^l, from a table made with the base (the same numbers, without a call a cell).
+  double CellSize(int l) const {
+    return l >= kFinest && l <= kCoarsest ? cellSize_[l - kFinest] : std::ldexp(base_, l);
+  }
+  double CellW(int i) const { return CellSize(i); }
+  double CellH(int j) const { return CellSize(j); }
   std::uint32_t Column(double x, int i) const { return Held(std::floor((x - ox_) / CellW(i))); }
   std::uint32_t Row(double y, int j) const { return Held(std::floor((y - oy_) / CellH(j))); }
   static std::uint64_t Key(int i, int j, std::uint32_t c, std::uint32_t r) {
@@ -202,6 +282,7 @@ class LevelIndex {
   bool CellsOf(const Item& item, bool byShape, Cells& out) const;
 
   double ox_ = 0, oy_ = 0, base_ = 1;
+  double cellSize_[kCoarsest - kFinest + 1] = {};
   int finestX_ = 0, finestY_ = 0;  // no cells finer than the extent needs for its numbers
   std::vector<Grid> grids_;        // finest cells first
   mutable std::size_t lastFound_ = 0;  // the grid that held the last point's answer
@@ -333,6 +414,7 @@ bool LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape
   }
   sides = {};
   base_ = std::isfinite(base) && base > 0 ? base : 1.0;
+  for (int l = kFinest; l <= kCoarsest; ++l) cellSize_[l - kFinest] = std::ldexp(base_, l);
   ox_ = std::isfinite(x0) ? x0 : 0.0;
   oy_ = std::isfinite(y0) ? y0 : 0.0;
   finestX_ = Fit((x1 - x0) / (1u << 24), base_, kFinest);
@@ -524,6 +606,20 @@ bool CountsAsFlap(const PMhalfedge* h) {
 
 }  // namespace
 
+// What a question about crossings writes as it goes: the places met, each place's and each
+// part's last question, the hits.
+struct PatternGrid::Scratch {
+  std::vector<std::uint32_t> candidates, placeSeen, partSeen;
+  std::vector<std::uint8_t> partTouched;
+  std::uint32_t query = 0;
+  struct Hit {
+    std::uint64_t key;  // place (or corner) and side, in the scan's order
+    Point2 point;
+    double distance = 0;  // squared, from the segment's start (CrossingsAlong)
+  };
+  std::vector<Hit> hits;
+};
+
 struct PatternGrid::Impl {
   struct Part {
     const TKpart* part;
@@ -563,15 +659,16 @@ struct PatternGrid::Impl {
   LevelIndex ground, edges;
   std::vector<std::uint32_t> edgeAt;  // the entry of each place
   std::vector<Box> edgeBox;           // and its box
-  // Scratch of Crossings: the places met, each place's and each part's last query, the hits.
-  mutable std::vector<std::uint32_t> candidates, placeSeen, partSeen;
-  mutable std::vector<std::uint8_t> partTouched;
-  mutable std::uint32_t query = 0;
-  struct Hit {
-    std::uint64_t key;  // place (or corner) and side, in the scan's order
-    Point2 point;
-  };
-  mutable std::vector<Hit> hits;
+  // Which flaps count as emitted for a reader's limit: the rank of each flap's edge.
+  mutable std::vector<std::uint32_t> flapRank;
+  // The scratch of the index's own questions.
+  mutable Scratch own;
+
+  // True when flap number `i` counts as emitted: by its edge's mark, or with a limit (not 0)
+  // by its rank.
+  bool Emitted(std::uint32_t i, std::uint32_t limit) const {
+    return limit == 0 ? flaps[i].edge->emitted : flapRank[i] < limit;
+  }
 
   Box BoxOfEntry(std::uint32_t entry) const {
     const std::uint32_t i = entry & kNumber;
@@ -597,14 +694,14 @@ struct PatternGrid::Impl {
   }
 
   // The point test of one triangle or flap.
-  bool Hits(std::uint32_t entry, const Point2& p) const {
+  bool Hits(std::uint32_t entry, const Point2& p, std::uint32_t limit) const {
     if ((entry & kKind) == kTriangle) {
       const Triangle& t = triangles[entry];
       if (!InPartBox(t.part, p.x, p.y)) return false;
       return PointInTriangle(p, t.p[0], t.p[1], t.p[2]) || (t.quad && PointInTriangle(p, t.p[0], t.p[2], t.p[3]));
     }
     const Flap& f = flaps[entry & kNumber];
-    if (!f.edge->emitted || !InPartBox(f.part, p.x, p.y)) return false;
+    if (!Emitted(entry & kNumber, limit) || !InPartBox(f.part, p.x, p.y)) return false;
     if (f.top) return PointInTriangle(p, f.p[0], f.p[1], f.p[2]) || PointInTriangle(p, f.p[0], f.p[2], f.p[3]);
     return PointInTriangle(p, f.p[0], f.p[1], f.p[3]);
   }
@@ -751,21 +848,102 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
 
 PatternGrid::~PatternGrid() = default;
 
+void PatternGrid::RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const {
+  Impl& m = *impl_;
+  m.flapRank.resize(m.flaps.size());
+  for (std::size_t i = 0; i < m.flaps.size(); ++i) {
+    const TKedge* edge = m.flaps[i].edge;
+    const auto found = ranks.find(edge);
+    m.flapRank[i] = found != ranks.end() ? found->second : edge->emitted ? 0 : ~std::uint32_t(0);
+  }
+}
+
+PatternGrid::Reader::Reader(const PatternGrid& grid) : grid_(grid), scratch_(std::make_unique<Scratch>()) {}
+
+PatternGrid::Reader::~Reader() = default;
+
 bool PatternGrid::FlapOutlinesOnly() const { return impl_->flapOutlinesOnly; }
 
 bool PatternGrid::Stopped() const { return impl_->stopped; }
 
 bool PatternGrid::HitTest(double px, double py) const {
+  HitHint hint;
+  return HitTest(px, py, hint);
+}
+
+bool PatternGrid::HitTest(double px, double py, HitHint& hint) const { return HitTestWith(px, py, hint, 0, false); }
+
+bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit, bool reader) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
-  auto hits = [&](std::uint32_t entry) { return m.Hits(entry, p); };
+  // The answer is whether any entry holds the point, so the order they are tried in is free.
+  std::uint32_t* recent = hint.recent;
+  constexpr int kRecent = sizeof hint.recent / sizeof hint.recent[0];
+  for (int k = 0; k < kRecent && recent[k] != HitHint::kNone; ++k)
+    if (m.Hits(recent[k], p, limit)) {
+      std::rotate(recent, recent + k, recent + k + 1);
+      return true;
+    }
+  auto hits = [&](std::uint32_t entry) {
+    if (!m.Hits(entry, p, limit)) return false;
+    std::copy_backward(recent, recent + kRecent - 1, recent + kRecent);
+    recent[0] = entry;
+    return true;
+  };
   for (std::uint32_t entry : m.ground.Always())
     if (hits(entry)) return true;
-  return m.ground.AnyAt(px, py, hits);
+  return reader ? m.ground.AnyAt(px, py, hits, &hint) : m.ground.AnyAt(px, py, hits);
 }
 
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,
                             std::vector<Point2>& out) const {
+  Scratch& m = impl_->own;
+  FindCrossings(p, q, order, m, 0);
+  std::sort(m.hits.begin(), m.hits.end(), [](const Scratch::Hit& a, const Scratch::Hit& b) { return a.key < b.key; });
+  for (const Scratch::Hit& h : m.hits) out.push_back(h.point);
+}
+
+bool PatternGrid::CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
+                                 std::vector<Point2>& out) const {
+  return CrossingsAlongWith(p, q, order, out, impl_->own, 0);
+}
+
+bool PatternGrid::CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
+                                     Scratch& m, std::uint32_t limit) const {
+  FindCrossings(p, q, order, m, limit);
+  if (m.hits.empty()) return false;
+  // Q goes last in the scan's order, so that it follows the crossings as far from P.
+  m.hits.push_back({~std::uint64_t(0), q});
+  // A stable sort by distance of the list in the scan's order is a sort by distance and then
+  // place in the scan (a place gives one crossing a side), done at once.
+  bool numbers = true;
+  for (Scratch::Hit& h : m.hits) {
+    const Point2& a = h.point;
+    h.distance = (a.x - p.x) * (a.x - p.x) + (a.y - p.y) * (a.y - p.y);
+    if (std::isnan(h.distance)) numbers = false;
+  }
+  if (numbers) {
+    std::sort(m.hits.begin(), m.hits.end(), [](const Scratch::Hit& a, const Scratch::Hit& b) {
+      return a.distance != b.distance ? a.distance < b.distance : a.key < b.key;
+    });
+    for (const Scratch::Hit& h : m.hits) out.push_back(h.point);
+    return true;
+  }
+  const std::size_t first = out.size();
+  std::sort(m.hits.begin(), m.hits.end(), [](const Scratch::Hit& a, const Scratch::Hit& b) { return a.key < b.key; });
+  for (const Scratch::Hit& h : m.hits) out.push_back(h.point);
+  if (first == 0) {
+    SortByDistance(out, p);
+  } else {
+    std::vector<Point2> tail(out.begin() + std::ptrdiff_t(first), out.end());
+    SortByDistance(tail, p);
+    std::copy(tail.begin(), tail.end(), out.begin() + std::ptrdiff_t(first));
+  }
+  return true;
+}
+
+void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
+                                std::uint32_t limit) const {
   const Impl& m = *impl_;
   const Point2 ends[2] = {p, q};
   const Box query = BoxOf(ends, 2);
@@ -774,52 +952,77 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
     const Box& b = m.edgeBox[place];
     if (b.finite && query.finite && !Meet(b, query)) return false;
     const std::uint32_t entry = m.edgeAt[place];
-    return (entry & kKind) != kFlap || m.flaps[entry & kNumber].edge->emitted;
+    return (entry & kKind) != kFlap || m.Emitted(entry & kNumber, limit);
   };
-  if (m.placeSeen.size() != m.edgeAt.size()) {
-    m.placeSeen.assign(m.edgeAt.size(), 0);
-    m.partSeen.assign(m.parts.size(), 0);
-    m.partTouched.assign(m.parts.size(), 0);
+  if (scratch.placeSeen.size() != m.edgeAt.size()) {
+    scratch.placeSeen.assign(m.edgeAt.size(), 0);
+    scratch.partSeen.assign(m.parts.size(), 0);
+    scratch.partTouched.assign(m.parts.size(), 0);
   }
-  if (++m.query == 0) {  // the marks start again
-    std::fill(m.placeSeen.begin(), m.placeSeen.end(), 0);
-    std::fill(m.partSeen.begin(), m.partSeen.end(), 0);
-    m.query = 1;
+  if (++scratch.query == 0) {  // the marks start again
+    std::fill(scratch.placeSeen.begin(), scratch.placeSeen.end(), 0);
+    std::fill(scratch.partSeen.begin(), scratch.partSeen.end(), 0);
+    scratch.query = 1;
   }
   // The places whose boxes meet the segment's, each once, in any order; the crossings found
   // are put in the scan's order afterwards.
-  std::vector<std::uint32_t>& candidates = m.candidates;
+  std::vector<std::uint32_t>& candidates = scratch.candidates;
   candidates.clear();
-  m.edges.CollectInBox(query, candidates);
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
+  // What lies farther than this from the segment cannot cross it (see the sides below); long
+  // lines then read only the cells along them, not every cell of their box.
+  const double corridor = 2e-4 + 1e-14 * scale;
+  if (query.finite && std::isfinite(corridor))
+    m.edges.CollectAlong(p, q, query, corridor, candidates);
+  else
+    m.edges.CollectInBox(query, candidates);
   candidates.insert(candidates.end(), m.edges.Always().begin(), m.edges.Always().end());
   const bool byCorner = order == CrossingOrder::kByCorner;
-  m.hits.clear();
+  scratch.hits.clear();
   Point2 hit;
+  // A side whose two ends lie clearly on one side of the line through P and Q cannot give a
+  // crossing: IntersectSegments only accepts a point within 1e-5 of both boxes, and the
+  // crossing of the two lines lies at least the ends' distance from the line away from them.
+  // The margin covers that tolerance and the rounding of both computations many times over.
+  const double apart = (1e-4 + 1e-15 * scale) * std::hypot(dx, dy) * (1 + 1e-9);
+  // -1 or 1: clearly on that side of the line; 0: near it, or not a number.
+  auto sideOf = [&](const Point2& a) {
+    const double cross = (a.y - p.y) * dx - (a.x - p.x) * dy;
+    return cross > apart ? 1 : cross < -apart ? -1 : 0;
+  };
+  const bool sidesKnown = std::isfinite(apart) && apart > 0;
   for (std::uint32_t place : candidates) {
-    if (m.placeSeen[place] == m.query) continue;
-    m.placeSeen[place] = m.query;
+    if (scratch.placeSeen[place] == scratch.query) continue;
+    scratch.placeSeen[place] = scratch.query;
     if (!mayCross(place)) continue;
     const std::uint32_t entry = m.edgeAt[place];
     // Only the edges and flaps of a part whose box the segment touches count.
     const std::uint32_t part = m.PartOf(entry);
-    if (m.partSeen[part] != m.query) {
-      m.partSeen[part] = m.query;
-      m.partTouched[part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
+    if (scratch.partSeen[part] != scratch.query) {
+      scratch.partSeen[part] = scratch.query;
+      scratch.partTouched[part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
     }
-    if (!m.partTouched[part]) continue;
+    if (!scratch.partTouched[part]) continue;
     const std::uint64_t key = 4 * (byCorner ? m.CornerKey(entry) : std::uint64_t(place));
     if ((entry & kKind) == kSegment) {
       const Impl::Segment& s = m.segments[entry & kNumber];
-      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) m.hits.push_back({key, hit});
+      if (sidesKnown) {
+        const int a = sideOf(s.p[0]);
+        if (a != 0 && a == sideOf(s.p[1])) continue;
+      }
+      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) scratch.hits.push_back({key, hit});
       continue;
     }
     const Impl::Flap& f = m.flaps[entry & kNumber];
-    if (IntersectSegments(p, q, f.p[0], f.p[1], hit)) m.hits.push_back({key, hit});
-    if (IntersectSegments(p, q, f.p[1], f.p[2], hit)) m.hits.push_back({key + 1, hit});
-    if (IntersectSegments(p, q, f.p[2], f.p[3], hit)) m.hits.push_back({key + 2, hit});
+    int side[4] = {0, 0, 0, 0};
+    if (sidesKnown)
+      for (int k = 0; k < 4; ++k) side[k] = sideOf(f.p[k]);
+    for (int k = 0; k < 3; ++k) {
+      if (side[k] != 0 && side[k] == side[k + 1]) continue;
+      if (IntersectSegments(p, q, f.p[k], f.p[k + 1], hit)) scratch.hits.push_back({key + k, hit});
+    }
   }
-  std::sort(m.hits.begin(), m.hits.end(), [](const Impl::Hit& a, const Impl::Hit& b) { return a.key < b.key; });
-  for (const Impl::Hit& h : m.hits) out.push_back(h.point);
 }
 
 void SortByDistance(std::vector<Point2>& points, const Point2& from) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -48,6 +49,18 @@ class PatternGrid {
   // True when the point lies in the box of a part (borders included) and in one of the fan
   // triangles of its faces, or in a flap of it whose pattern edge carries the emitted mark.
   bool HitTest(double px, double py) const;
+  // The same answer, for a run of nearby points (points along one line): `hint` names the
+  // faces and flaps that held the last points, which are tried first; the one found joins them.
+  // Start a run with a new hint.
+  struct HitHint {
+    static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    std::uint32_t recent[2] = {kNone, kNone};  // the latest first
+    std::uint32_t grid = 0;  // of the index's sets of cells, the one that held the last found
+    // The cell last looked for in each of the first sets (its key, and the cell or null).
+    std::uint64_t cellKey[8] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+    const void* cell[8] = {};
+  };
+  bool HitTest(double px, double py, HitHint& hint) const;
 
   // The order in which the crossings of a segment are listed.
   enum class CrossingOrder {
@@ -62,8 +75,50 @@ class PatternGrid {
   // start corner, start corner to end corner, end corner to base end.
   void Crossings(const Point2& p, const Point2& q, CrossingOrder order,
                  std::vector<Point2>& out) const;
+  // When the segment has crossings: appends them and then Q, in the order SortByDistance from
+  // P gives that list, and returns true. False, appending nothing, when it has none.
+  bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
+                      std::vector<Point2>& out) const;
+
+  // For a pass that clips many lines on several threads at once: which flaps count as emitted
+  // is told by the order of their pattern edges against a limit, not by the emitted marks
+  // (which the pass sets when it is done), and each thread asks through its own Reader.
+  // Gives each flap the rank its pattern edge has in `ranks`; a flap whose edge is not there
+  // ranks before every limit when its edge carries the emitted mark now, else after all.
+  // Not while readers ask.
+  void RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const;
+  struct Scratch;
+  class Reader {
+   public:
+    explicit Reader(const PatternGrid& grid);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    // From now on the flaps whose rank is below `limit` (at least 1) count as emitted; 0 (as
+    // a new reader has it) reads the emitted marks, which must then stay as they are.
+    void SetLimit(std::uint32_t limit) { limit_ = limit; }
+    // As the index's own, with those flaps emitted.
+    bool HitTest(double px, double py, HitHint& hint) const {
+      return grid_.HitTestWith(px, py, hint, limit_, true);
+    }
+    bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out) const {
+      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, limit_);
+    }
+
+   private:
+    const PatternGrid& grid_;
+    std::unique_ptr<Scratch> scratch_;
+    std::uint32_t limit_ = 0;
+  };
 
  private:
+  // A limit of 0 reads the emitted marks; `reader` keeps what it remembers in the hint alone.
+  bool HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit, bool reader) const;
+  bool CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
+                          Scratch& scratch, std::uint32_t limit) const;
+  // Leaves the crossings of the segment in the scratch's list, in no order.
+  void FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
+                     std::uint32_t limit) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

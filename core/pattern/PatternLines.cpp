@@ -2,9 +2,13 @@
 // slide under a part or an earlier flap), then cut and fold lines.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -49,21 +53,26 @@ int CompareDist(const Point2& a, const Point2& b, double limit) {
   return CompareLength(b.x - a.x, b.y - a.y, limit);
 }
 
+PatternLine MakeLine(const Point2& a, const Point2& b, TKpart* part, int style, bool flap, const float color[3],
+                     int lineType) {
+  PatternLine l;
+  l.x1 = a.x;
+  l.y1 = a.y;
+  l.x2 = b.x;
+  l.y2 = b.y;
+  l.part = part;
+  l.lineStyle = style;
+  l.flapOutline = flap;
+  l.red = ColorByte(color[0]);
+  l.green = ColorByte(color[1]);
+  l.blue = ColorByte(color[2]);
+  l.lineType = lineType;
+  return l;
+}
+
 PatternLine* NewLine(const Point2& a, const Point2& b, TKpart* part, int style, bool flap,
                      const float color[3], int lineType) {
-  auto* l = new PatternLine;
-  l->x1 = a.x;
-  l->y1 = a.y;
-  l->x2 = b.x;
-  l->y2 = b.y;
-  l->part = part;
-  l->lineStyle = style;
-  l->flapOutline = flap;
-  l->red = ColorByte(color[0]);
-  l->green = ColorByte(color[1]);
-  l->blue = ColorByte(color[2]);
-  l->lineType = lineType;
-  return l;
+  return new PatternLine(MakeLine(a, b, part, style, flap, color, lineType));
 }
 
 }  // namespace
@@ -119,9 +128,10 @@ void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& p
     }
 }
 
-// The flap outline lines of a part's flap edge, in collection order: end side, top, start side.
+// The flap outline lines of a part's flap edge, in collection order: end side, top, start side
+// (as records, or as values with ForEachFlapLineValue).
 template <class Emit>
-void ForEachFlapLine(TKpart* p, TKedge* e, Emit emit) {
+void ForEachFlapLineValue(TKpart* p, TKedge* e, Emit emit) {
   PMhalfedge* a = e->halfedgeA;
   if (!a || !a->next) return;
   const PMflap& f = a->flap;
@@ -130,12 +140,52 @@ void ForEachFlapLine(TKpart* p, TKedge* e, Emit emit) {
   const Point2 c1 = Abs(p, f.outer1);
   const Point2 c2 = Abs(p, f.outer2);
   auto line = [&](const Point2& from, const Point2& to) {
-    return NewLine(from, to, p, kLineSolid, true, f.color, e->lineType);
+    return MakeLine(from, to, p, kLineSolid, true, f.color, e->lineType);
   };
   if (!f.squareEnd) emit(line(en, c1));
   if (CompareDist(c1, c2, kMinLineLength) > 0) emit(line(c1, c2));
   if (!f.squareStart) emit(line(c2, s));
 }
+
+template <class Emit>
+void ForEachFlapLine(TKpart* p, TKedge* e, Emit emit) {
+  ForEachFlapLineValue(p, e, [&](const PatternLine& l) { emit(new PatternLine(l)); });
+}
+
+// The visible pieces of a flap line, appended as AddLineClipped gives them, asked of a reader
+// of the index in use.
+void ClipLine(const PatternLine& line, const PatternGrid::Reader& reader, std::vector<PatternLine>& out) {
+  const Point2 p(line.x1, line.y1);
+  const Point2 q(line.x2, line.y2);
+  if (CompareDist(p, q, kMinLineLength) < 0) return;
+  thread_local std::vector<Point2> cuts;  // kept for the next line
+  cuts.clear();
+  PatternGrid::HitHint hint;
+  if (!reader.CrossingsAlong(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts)) {
+    if (!reader.HitTest((p.x + q.x) / 2.0, (p.y + q.y) / 2.0, hint)) out.push_back(line);
+    return;
+  }
+  Point2 from = p;
+  for (const Point2& to : cuts) {
+    if (CompareDist(from, to, kMinLineLength) >= 0 &&
+        !reader.HitTest((from.x + to.x) / 2.0, (from.y + to.y) / 2.0, hint)) {
+      PatternLine piece = line;
+      piece.x1 = from.x;
+      piece.y1 = from.y;
+      piece.x2 = to.x;
+      piece.y2 = to.y;
+      piece.mark = false;
+      out.push_back(piece);
+    }
+    from = to;
+  }
+}
+
+// How many threads clip the flap lines of a large pass, and how many lines a batch holds
+// before the pass asks whether to go on; a batch of fewer lines than kLinesForThreads is
+// clipped on the calling thread alone.
+constexpr unsigned kClipThreads = 4;
+constexpr std::size_t kLinesABatch = 8192, kLinesForThreads = 256, kLinesAChunk = 32;
 
 }  // namespace
 
@@ -265,27 +315,101 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
 
   PatternGridScope index(*this, &indexed, true, between);
   if (index.Grid().Stopped()) return false;
-  for (TKpart* p : indexed)
-    for (TKedge* e : p->edges) e->emitted = false;
-  PatternLineList pieces;
-  for (TKpart* p : indexed) {
-    const std::size_t i = cache.place.at(p);
-    if (!clip[i]) {
+
+  // The lines of each flap edge are clipped against the faces and the flaps of the edges before
+  // it in the walk (the whole of a part not clipped here counts at once), as a collection of
+  // the whole sheet marks them emitted: each edge's rank in that order, and each line with the
+  // rank of its edge as its limit, so that the lines can be clipped in any order, on several
+  // threads, and give the same pieces.
+  struct Pending {
+    PatternLine line;
+    std::uint32_t limit;
+  };
+  struct Clipped {
+    TKpart* part;
+    std::size_t at;  // its place among the indexed parts
+    std::vector<Pending> lines;
+  };
+  std::unordered_map<const TKedge*, std::uint32_t> rank;
+  std::vector<Clipped> work;
+  std::uint32_t next = 1;
+  for (std::size_t n = 0; n < indexed.size(); ++n) {
+    TKpart* p = indexed[n];
+    if (!clip[cache.place.at(p)]) {
       for (TKedge* e : p->edges)
-        if (IsFlapEdge(e)) e->emitted = true;
+        if (IsFlapEdge(e)) rank[e] = next;
+      ++next;
       continue;
     }
+    Clipped& c = work.emplace_back(Clipped{p, n, {}});
     for (TKedge* e : p->edges) {
       if (!IsFlapEdge(e)) continue;
-      ForEachFlapLine(p, e, [&](PatternLine* l) { AddLineClipped(l, pieces); });
-      e->emitted = true;
+      ForEachFlapLineValue(p, e, [&](const PatternLine& l) { c.lines.push_back({l, next}); });
+      rank[e] = next++;
     }
-    std::vector<PatternLine>& kept = cache.byPart[p];
-    kept.reserve(pieces.size());
-    for (PatternLine* l : pieces) kept.push_back(*l);
-    FreePatternLines(pieces);
-    if (between && !between()) return false;
   }
+  index.Grid().RankFlaps(rank);
+  rank = {};
+
+  // The emitted marks as the walk leaves them once it has passed the first `done` indexed parts.
+  auto markPassed = [&](std::size_t done) {
+    for (std::size_t n = 0; n < indexed.size(); ++n)
+      for (TKedge* e : indexed[n]->edges) e->emitted = n < done && IsFlapEdge(e);
+  };
+  const unsigned threads = std::max(1u, std::min(kClipThreads, std::thread::hardware_concurrency()));
+  std::size_t w = 0;
+  while (w < work.size()) {
+    // A batch of whole parts; its lines in chunks that do not cross a part, in order.
+    std::size_t end = w, count = 0;
+    while (end < work.size() && (end == w || count + work[end].lines.size() <= kLinesABatch))
+      count += work[end++].lines.size();
+    struct Chunk {
+      const Pending* first;
+      std::size_t size;
+      std::vector<PatternLine> pieces;
+    };
+    std::vector<Chunk> chunks;
+    for (std::size_t k = w; k < end; ++k)
+      for (std::size_t i = 0; i < work[k].lines.size(); i += kLinesAChunk)
+        chunks.push_back({work[k].lines.data() + i, std::min(kLinesAChunk, work[k].lines.size() - i), {}});
+    std::atomic<std::size_t> taken{0};
+    auto clipChunks = [&] {
+      PatternGrid::Reader reader(index.Grid());
+      for (std::size_t c; (c = taken.fetch_add(1, std::memory_order_relaxed)) < chunks.size();) {
+        Chunk& chunk = chunks[c];
+        for (std::size_t i = 0; i < chunk.size; ++i) {
+          reader.SetLimit(chunk.first[i].limit);
+          ClipLine(chunk.first[i].line, reader, chunk.pieces);
+        }
+      }
+    };
+    if (threads > 1 && count >= kLinesForThreads) {
+      std::vector<std::thread> helpers;
+      try {
+        for (unsigned t = 1; t < threads && t < chunks.size(); ++t) helpers.emplace_back(clipChunks);
+      } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one clip it all.
+      }
+      clipChunks();
+      for (std::thread& t : helpers) t.join();
+    } else {
+      clipChunks();
+    }
+    std::size_t c = 0;
+    for (std::size_t k = w; k < end; ++k) {
+      std::vector<PatternLine>& kept = cache.byPart[work[k].part];
+      kept.clear();
+      for (std::size_t i = 0; i < work[k].lines.size(); i += kLinesAChunk, ++c)
+        kept.insert(kept.end(), chunks[c].pieces.begin(), chunks[c].pieces.end());
+    }
+    w = end;
+    if (between && w < work.size()) {
+      markPassed(work[w - 1].at + 1);
+      if (!between()) return false;
+    }
+  }
+  markPassed(indexed.size());
+  if (between && !work.empty() && !between()) return false;
   return true;
 }
 
@@ -314,8 +438,7 @@ void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
   PatternGridScope index(*this, nullptr, grid_ && grid_->FlapOutlinesOnly());
   thread_local std::vector<Point2> cuts;  // kept for the next line
   cuts.clear();
-  index.Grid().Crossings(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts);
-  if (cuts.empty()) {
+  if (!index.Grid().CrossingsAlong(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts)) {
     if (HitTestParts((p.x + q.x) / 2.0, (p.y + q.y) / 2.0)) {
       delete line;
     } else {
@@ -323,11 +446,13 @@ void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {
     }
     return;
   }
-  cuts.push_back(q);
-  SortByDistance(cuts, p);
+  // The index is the one the sheet's hit test reads; the pieces' middles follow one another
+  // along the line, so the face or flap that held one is tried first for the next.
+  PatternGrid::HitHint hint;
   Point2 from = p;
   for (const Point2& to : cuts) {
-    if (CompareDist(from, to, kMinLineLength) >= 0 && !HitTestParts((from.x + to.x) / 2.0, (from.y + to.y) / 2.0)) {
+    if (CompareDist(from, to, kMinLineLength) >= 0 &&
+        !index.Grid().HitTest((from.x + to.x) / 2.0, (from.y + to.y) / 2.0, hint)) {
       PatternLine* piece = new PatternLine(*line);
       piece->x1 = from.x;
       piece->y1 = from.y;
