@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -271,6 +272,21 @@ void PatternGLBatches::BuildFaces(const TKsheet& sheet) {
   ++revision_;
   faces_.Clear();
   faceRecords_.clear();
+  // The arrays' sizes first: grown a vertex at a time they would be copied again and again, and
+  // fresh memory faulted in at every step (most of the first build of a large pattern).
+  std::size_t vertexCount = 0, faceCount = 0;
+  for (const TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (const PMface* face : part->faces) {
+      if (!face) continue;
+      ++faceCount;
+      std::size_t n = 0;
+      for (const PMhalfedge* c : face->corners) n += c != nullptr;
+      if (n >= 3) vertexCount += 3 * (n - 2);
+    }
+  }
+  faces_.vertices.reserve(vertexCount);
+  faceRecords_.reserve(faceCount);
   std::vector<const PMhalfedge*> corners;
   for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
     const TKpart* part = sheet.parts[pi];
@@ -447,6 +463,24 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
   std::size_t perGroup = static_cast<std::size_t>(std::max(1.0, std::floor((zHigh - zLow) / kFlapStep) - 1.0));
   if (groupLimit_ > 0) perGroup = std::min(perGroup, static_cast<std::size_t>(groupLimit_));
 
+  // The arrays' sizes first (see BuildFaces): the fills exactly, the outlines at their most.
+  std::size_t fillVertices = 0, outlineVertices = 0;
+  for (const TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (const TKedge* edge : part->edges) {
+      if (!edge || !IsFlapLine(edge->lineType)) continue;
+      const PMhalfedge* h = edge->halfedgeA;
+      if (!h || !h->next) continue;
+      outlineVertices += 6;
+      const bool conflict = s.checkCollision && part->overlap;
+      if (!conflict && s.offsetFill) continue;
+      const bool textured = !conflict && s.neighbourFill && h->face;
+      fillVertices += textured ? 6 : 4;
+    }
+  }
+  flapFills_.vertices.reserve(fillVertices);
+  flapOutlines_.vertices.reserve(outlineVertices);
+
   std::size_t k = 0;  // flaps so far
   for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
     const TKpart* part = sheet.parts[pi];
@@ -534,6 +568,40 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
   lines_.Clear();
   linesMade_ = true;
   const TKsheet& sheet = *doc.sheet;
+  auto styleOf = [&doc](int lineType) {
+    switch (lineType) {
+      case TKedge::kCut: return doc.iCutLineType;
+      case TKedge::kMountain:
+      case TKedge::kFlapMountain: return doc.iYamaLineType;
+      case TKedge::kValley:
+      case TKedge::kFlapValley: return doc.iTaniLineType;
+      default: return -1;
+    }
+  };
+  // The array's size first (see BuildFaces): solid lines exactly, dashed ones from their length
+  // and the first dash and gap of their pattern (an estimate: a few more dashes only grow the
+  // array once more).
+  std::size_t vertexCount = 0;
+  for (const TKpart* part : sheet.parts) {
+    if (!part) continue;
+    for (const TKedge* edge : part->edges) {
+      if (!edge || edge->foldHidden) continue;
+      const PMhalfedge* h = edge->halfedgeA;
+      if (!h || !h->next) continue;
+      const int style = styleOf(edge->lineType);
+      if (style == kLineSolid) {
+        vertexCount += 2;
+      } else if (style == kLineDashValley || style == kLineDashMountain) {
+        const double* dash = style == kLineDashValley ? doc.valleyDash : doc.mountainDash;
+        const double period = dash[0] + dash[1];
+        const double length = std::hypot(h->next->pos2d.x - h->pos2d.x, h->next->pos2d.y - h->pos2d.y);
+        double n = std::isfinite(period) && period > 0.01 && std::isfinite(length) ? length / period + 1 : 1;
+        n = std::min(n, static_cast<double>(kMaxDashSegments + 1));
+        vertexCount += 2 * static_cast<std::size_t>(n) + (doc.bDrawWhiteBkLine ? 2 : 0);
+      }
+    }
+  }
+  lines_.vertices.reserve(vertexCount);
   std::vector<DashSegment> dashes;
   const float white[4] = {1, 1, 1, 1};
   for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
@@ -544,15 +612,8 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
       if (!edge || edge->foldHidden) continue;
       const PMhalfedge* h = edge->halfedgeA;
       if (!h || !h->next) continue;
-      int style;
-      switch (edge->lineType) {
-        case TKedge::kCut: style = doc.iCutLineType; break;
-        case TKedge::kMountain:
-        case TKedge::kFlapMountain: style = doc.iYamaLineType; break;
-        case TKedge::kValley:
-        case TKedge::kFlapValley: style = doc.iTaniLineType; break;
-        default: continue;
-      }
+      const int style = styleOf(edge->lineType);
+      if (style < 0) continue;
       const double x1 = part->x + h->pos2d.x, y1 = part->y + h->pos2d.y;
       const double x2 = part->x + h->next->pos2d.x, y2 = part->y + h->next->pos2d.y;
       float rgba[4];
