@@ -27,6 +27,7 @@
 #include "app/BitmapExportCommands.h"
 #include "app/CMainFrame.h"
 #include "app/CModelviewerDoc.h"
+#include "app/CProgressWnd.h"
 #include "app/CSplashWnd.h"
 #include "app/OutputCommands.h"
 #include "app/ProgramLanguage.h"
@@ -243,8 +244,13 @@ bool CModelviewerApp::OnInit() {
       std::fputs("first paint\n", stdout);
       std::fflush(stdout);
       CallAfter([this] {
-        CSplashWnd::HideSplash();
-        if (frame_) frame_->Close(true);
+        // A picture painted while the open's progress window is still up (the open lets the
+        // windows repaint as it ends) closes the program once the open has returned: the
+        // open still holds its progress window and the settings it saves its place in.
+        if (CProgressWnd::ModalCount() > 0)
+          closeAfterStartUp_ = true;
+        else
+          CloseAfterFirstPaint();
       });
     };
     frame_->modelView()->SetAfterPaint([afterPaint] { afterPaint(1); });
@@ -278,10 +284,16 @@ bool CModelviewerApp::OnInit() {
   // 12. The document named on the command line.
   if (!commandLine.empty() && openFile) openFile(*doc_, path);
   if (benchmarkWaits) *benchmarkWaits = false;
+  if (closeAfterStartUp_) CallAfter([this] { CloseAfterFirstPaint(); });
 
   // 13. The silent update check.
   if (bCheckNewVersionAtStart && !bFirstLaunch && checkForUpdate) checkForUpdate(false);
   return true;
+}
+
+void CModelviewerApp::CloseAfterFirstPaint() {
+  CSplashWnd::HideSplash();
+  if (frame_) frame_->Close(true);
 }
 
 bool CModelviewerApp::FrameAlive() const {

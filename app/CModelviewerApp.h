@@ -63,6 +63,8 @@ class CModelviewerApp : public wxApp {
   // OnExit then): the main window if it is still there, the document, the settings file.
   void EndStartUp();
   void LoadRecentFileList();
+  // The start-up benchmark's end: the program closes after its first complete picture.
+  void CloseAfterFirstPaint();
 
   std::unique_ptr<WxUiServices> ui_;
   std::unique_ptr<CModelviewerDoc> doc_;
@@ -72,6 +74,7 @@ class CModelviewerApp : public wxApp {
   CommandDispatcher dispatcher_;
   CommandTarget commands_{CmdOwner::Application};
   std::vector<std::wstring> recent_;
+  bool closeAfterStartUp_ = false;  // a first picture came while the named document opened
   static inline int startUpExitStatus_ = 1;
 };
 
