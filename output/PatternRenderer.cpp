@@ -52,19 +52,6 @@ bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); 
 
 Point2 Abs(const TKpart& part, const Point2& p) { return Point2(part.x + p.x, part.y + p.y); }
 
-// The style the document draws a pattern edge of this line type in; -1 for the types that
-// never give a cut or fold line.
-int StyleOfLineType(const PMdoc& doc, int lineType) {
-  switch (lineType) {
-    case TKedge::kCut: return doc.iCutLineType;
-    case TKedge::kMountain:
-    case TKedge::kFlapMountain: return doc.iYamaLineType;
-    case TKedge::kValley:
-    case TKedge::kFlapValley: return doc.iTaniLineType;
-    default: return -1;
-  }
-}
-
 bool IsFlapLineType(int lineType) {
   return lineType == TKedge::kFlapMountain || lineType == TKedge::kFlapValley ||
          lineType == TKedge::kFlapNoFold;

@@ -13,6 +13,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
+#include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "output/OverlapBand.h"
@@ -568,16 +569,6 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
   lines_.Clear();
   linesMade_ = true;
   const TKsheet& sheet = *doc.sheet;
-  auto styleOf = [&doc](int lineType) {
-    switch (lineType) {
-      case TKedge::kCut: return doc.iCutLineType;
-      case TKedge::kMountain:
-      case TKedge::kFlapMountain: return doc.iYamaLineType;
-      case TKedge::kValley:
-      case TKedge::kFlapValley: return doc.iTaniLineType;
-      default: return -1;
-    }
-  };
   // The array's size first (see BuildFaces): solid lines exactly, dashed ones from their length
   // and the first dash and gap of their pattern (an estimate: a few more dashes only grow the
   // array once more).
@@ -588,7 +579,7 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
       if (!edge || edge->foldHidden) continue;
       const PMhalfedge* h = edge->halfedgeA;
       if (!h || !h->next) continue;
-      const int style = styleOf(edge->lineType);
+      const int style = StyleOfLineType(doc, edge->lineType);
       if (style == kLineSolid) {
         vertexCount += 2;
       } else if (style == kLineDashValley || style == kLineDashMountain) {
@@ -612,7 +603,7 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
       if (!edge || edge->foldHidden) continue;
       const PMhalfedge* h = edge->halfedgeA;
       if (!h || !h->next) continue;
-      const int style = styleOf(edge->lineType);
+      const int style = StyleOfLineType(doc, edge->lineType);
       if (style < 0) continue;
       const double x1 = part->x + h->pos2d.x, y1 = part->y + h->pos2d.y;
       const double x2 = part->x + h->next->pos2d.x, y2 = part->y + h->next->pos2d.y;
