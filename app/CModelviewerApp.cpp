@@ -10,6 +10,9 @@
 #include <wx/evtloop.h>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +141,13 @@ CModelviewerApp::CModelviewerApp() = default;
 CModelviewerApp::~CModelviewerApp() = default;
 
 bool CModelviewerApp::OnInit() {
+#ifdef __GLIBC__
+  // The software renderer's frames take and give back large runs of the heap. Given back to the
+  // system as soon as they were free, each frame of a large pattern faulted the same pages in
+  // again (a wheel-zoom step at 200,000 faces took twice as long); up to this much free memory
+  // at the heap's top is kept for the next frame.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   // 1. The splash, unless started for embedding or automation.
   bool splash = true;
   std::wstring commandLine;
