@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -135,7 +136,13 @@ void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges) {
   };
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those started and this one bound the rest
+    }
+  }
   work();
   for (std::thread& helper : helpers) helper.join();
 }
