@@ -1,5 +1,9 @@
 #include "app/CModelviewerDoc.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "core/PMdoc.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
@@ -63,6 +67,11 @@ void CModelviewerDoc::InstallDocument(PMdoc* newDoc) {
   for (const auto& [id, hook] : hooks)
     if (hook) hook(oldDoc, newDoc);
   delete oldDoc;
+#ifdef __GLIBC__
+  // Freed large blocks stay in the heap for the next ones (platform/HeapTuning.h); what the
+  // document let go of beyond the new one's needs goes back to the system.
+  if (oldDoc) malloc_trim(0);
+#endif
 }
 
 void CModelviewerDoc::RegisterGLContexts(EglContext* context3d, EglContext* context2d) {

@@ -4,10 +4,13 @@
 #include "app/CModelviewerApp.h"
 #include "app/InfoDialogs.h"
 #include "app/UpdateCheckWx.h"
+#include "platform/HeapTuning.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CModelviewerApp);
 
 int main(int argc, char** argv) {
+  // Before anything else: this may start the program again, with the same arguments.
+  StartWithTunedHeap(argv);
   // The program's own start-up parts; tests that start the application leave them unset.
   auto* app = new CModelviewerApp;
   app->askLengthUnit = [app] { return AskLengthUnit(app->mainFrame()); };

@@ -1,0 +1,66 @@
+#include "platform/HeapTuning.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+// Set in the restarted program's environment: "-" where the variable was unset, else "=" and its
+// value. Its presence also keeps a restart from being made twice.
+constexpr const char* kStartedWith = "TAVELUND_STARTED_WITH_TUNABLES";
+// Large pages for the heap (in the kernel's "madvise" mode of transparent huge pages they are only
+// given where asked for), and no separate mapping for a large block: it stays in the heap when
+// freed and is used again without faulting its pages in again.
+constexpr const char* kOurs[] = {"glibc.malloc.hugetlb=1", "glibc.malloc.mmap_max=0"};
+}  // namespace
+
+std::string TunedHeapSettings(const char* current) {
+  std::string settings = current ? current : "";
+  for (const char* ours : kOurs) {
+    const std::string name(ours, std::strchr(ours, '='));
+    // A setting of the user's is left as it is, and with it the rest.
+    std::size_t at = 0;
+    while ((at = settings.find(name, at)) != std::string::npos) {
+      const bool starts = at == 0 || settings[at - 1] == ':';
+      const std::size_t end = at + name.size();
+      if (starts && end < settings.size() && settings[end] == '=') return {};
+      at = end;
+    }
+  }
+  for (const char* ours : kOurs) {
+    if (!settings.empty()) settings += ':';
+    settings += ours;
+  }
+  return settings;
+}
+
+void StartWithTunedHeap(char** argv) {
+#ifdef __GLIBC__
+  if (const char* before = std::getenv(kStartedWith)) {
+    // The restarted program: its children get the environment the user started it with.
+    const std::string was = before;
+    if (was.size() > 1 && was[0] == '=')
+      setenv(kTunables, was.c_str() + 1, 1);
+    else
+      unsetenv(kTunables);
+    unsetenv(kStartedWith);
+    return;
+  }
+  const char* current = std::getenv(kTunables);
+  const std::string tuned = TunedHeapSettings(current);
+  if (tuned.empty() || !argv || !argv[0]) return;
+  const std::string was = current ? std::string("=") + current : std::string("-");
+  if (setenv(kStartedWith, was.c_str(), 1) != 0) return;
+  if (setenv(kTunables, tuned.c_str(), 1) == 0) execv("/proc/self/exe", argv);
+  // Not restarted (no /proc, say): on with the environment as it was.
+  if (current)
+    setenv(kTunables, was.c_str() + 1, 1);
+  else
+    unsetenv(kTunables);
+  unsetenv(kStartedWith);
+#else
+  (void)argv;
+#endif
+}

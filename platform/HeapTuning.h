@@ -1,0 +1,20 @@
+#pragma once
+// The heap of a program that holds documents of hundreds of megabytes.
+//
+// glibc takes each block over 32 MB from a mapping of its own, gives it back when it is freed and
+// faults it in again, a 4 KB page at a time, the next time; a large document's opening makes and
+// frees many such blocks (its arrays, the renderer's copies of them). The viewer's heap therefore
+// keeps large blocks and lies in large pages. glibc reads those settings from the environment only
+// as a program starts, so the program starts itself once more with them (same process, same
+// arguments), and gives its own children the environment it was started with.
+
+#include <string>
+
+// The glibc settings a restart runs under, given the ones in the environment now (null: none);
+// empty when they should stay as the user set them (the user named a heap setting of ours).
+std::string TunedHeapSettings(const char* current);
+
+// Called first thing in main: restarts the program under TunedHeapSettings, or, in the restarted
+// program, puts back the environment it was first started with. Nothing happens where the restart
+// cannot be made: the program goes on with the heap as it is.
+void StartWithTunedHeap(char** argv);
