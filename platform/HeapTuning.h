@@ -14,7 +14,7 @@
 // empty when they should stay as the user set them (the user named a heap setting of ours).
 std::string TunedHeapSettings(const char* current);
 
-// Called first thing in main: restarts the program under TunedHeapSettings, or, in the restarted
+// Called first thing in main (the viewer, tvdtool): restarts the program under TunedHeapSettings, or, in the restarted
 // program, puts back the environment it was first started with. Nothing happens where the restart
 // cannot be made: the program goes on with the heap as it is.
 void StartWithTunedHeap(char** argv);

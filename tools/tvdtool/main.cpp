@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "platform/ConsoleLine.h"
+#include "platform/HeapTuning.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ImportCommand.h"
 #include "tools/tvdtool/InfoCommand.h"
@@ -49,6 +50,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: this may start the program again, with the same arguments.
+  StartWithTunedHeap(argv);
   std::setlocale(LC_ALL, "C");
   // Standard output holds only what a command prints itself (JSON, a summary); the lines the
   // program writes for a developer's console go with the other messages to standard error.
