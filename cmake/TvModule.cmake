@@ -104,7 +104,7 @@ function(tv_add_benchmarks)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   foreach(src ${srcs})
     get_filename_component(n ${src} NAME_WE)
-    add_executable(bench_${n} ${src})
+    add_executable(bench_${n} ${src} ${CMAKE_SOURCE_DIR}/bench/support/TunedHeap.cpp)
     target_link_libraries(bench_${n} PRIVATE tv_output tv_docformat tv_core tv_platform tv_test_support
                           benchmark::benchmark benchmark::benchmark_main)
     # The benchmarks that start the program open the bundled sample of the sources.
