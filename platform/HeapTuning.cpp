@@ -53,8 +53,16 @@ void StartWithTunedHeap(char** argv) {
   if (tuned.empty() || !argv || !argv[0]) return;
   const std::string was = current ? std::string("=") + current : std::string("-");
   if (setenv(kStartedWith, was.c_str(), 1) != 0) return;
-  if (setenv(kTunables, tuned.c_str(), 1) == 0) execv("/proc/self/exe", argv);
-  // Not restarted (no /proc, say): on with the environment as it was.
+  // The program's own file, by its name: started as /proc/self/exe the process would be listed
+  // as "exe" (ps, top, the desktop's monitors) rather than by the program's name.
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof self - 1) {
+    self[length] = '\0';
+    if (setenv(kTunables, tuned.c_str(), 1) == 0) execv(self, argv);
+  }
+  // Not restarted (no /proc, or the file was replaced or removed since): on with the
+  // environment as it was.
   if (current)
     setenv(kTunables, was.c_str() + 1, 1);
   else

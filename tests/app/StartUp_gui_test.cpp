@@ -376,7 +376,17 @@ TEST(StartUpGui, TheProgramStartedOnAShiftJisNameOpensItWithoutTheToolkitsWarnin
   posix_spawn_file_actions_destroy(&actions);
   ASSERT_EQ(spawned, 0);
   int status = -1;
-  const bool ended = PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, tvtest::kHangGuardMs);
+  // The program starts itself again with its own heap settings: it is still listed by its name.
+  std::string listedAs;
+  const bool ended = PumpUntil(
+      [&] {
+        if (std::ifstream comm("/proc/" + std::to_string(pid) + "/comm"); comm) {
+          std::string name;
+          if (std::getline(comm, name) && !name.empty()) listedAs = name;
+        }
+        return waitpid(pid, &status, WNOHANG) == pid;
+      },
+      tvtest::kHangGuardMs);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -390,6 +400,7 @@ TEST(StartUpGui, TheProgramStartedOnAShiftJisNameOpensItWithoutTheToolkitsWarnin
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
   EXPECT_NE(read(out).find("first paint"), std::string::npos) << said;
   EXPECT_EQ(said.find("converted"), std::string::npos) << said;
+  EXPECT_EQ(listedAs, fs::path(TAVELUND_VIEWER_PATH).filename().string().substr(0, 15));
   // The document was opened: it heads the recent files the program saved as it closed.
   const std::string saved = read(settings);
   EXPECT_NE(saved.find("File1=" + WideToUtf8(FileNameToStoredText(FileNameToWide(sample.file)))), std::string::npos)
