@@ -1,7 +1,6 @@
 #include "core/pattern/MirrorPairing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -305,38 +304,44 @@ constexpr std::size_t kPoolReadsPerEdge = 8;
 // Edges below this many to a thread are paired on the calling thread alone.
 constexpr std::size_t kLeastEdgesPerThread = 50000;
 
-// The entry of edge `e` (its side flag, midpoint and key set on the edge too); false for an
-// edge whose links are broken, which takes no part.
-bool MakeEntry(PMedge* e, double s, Entry& entry) {
+// An edge's key and number, sorted before its entry is made: a sixth of an entry's bytes moved.
+struct KeyOfEdge {
+  double key;
+  std::uint32_t edge;  // kNone: an edge whose links are broken, which takes no part
+  std::uint32_t side;
+};
+using KeyList = std::vector<KeyOfEdge, LargeArrayAllocator<KeyOfEdge>>;
+
+// The key of edge `e` (its side flag, midpoint and key set on the edge too); `edge` is kNone
+// for an edge whose links are broken.
+KeyOfEdge MakeKey(PMedge* e, double s, std::uint32_t number) {
   e->linked = nullptr;
   const PMvertex* a;
   const PMvertex* b;
-  if (!EdgeEnds(e, a, b)) return false;
-  entry.a = PositionOf(a);
-  entry.b = PositionOf(b);
-  Point3 m = (entry.a + entry.b) * 0.5;
+  if (!EdgeEnds(e, a, b)) return {0.0, kNone, 0};
+  Point3 m = (PositionOf(a) + PositionOf(b)) * 0.5;
   e->processed = m.x < 0.0;  // the side flag
   if (e->processed) m.x = -m.x;
   e->midpoint = m;
   e->sortKey = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
-  entry.key = e->sortKey;
-  entry.side = e->processed ? 1u : 0u;
-  return true;
+  return {e->sortKey, number, e->processed ? 1u : 0u};
 }
 
-bool KeyOrder(const Entry& x, const Entry& y) { return x.key < y.key || (x.key == y.key && x.edge < y.edge); }
+bool KeyOrder(const KeyOfEdge& x, const KeyOfEdge& y) {
+  return x.key < y.key || (x.key == y.key && x.edge < y.edge);
+}
 
-// Sorts the list by key and edge number. The order is total (edge numbers differ), so the ranges
+// Sorts the keys by key and edge number. The order is total (edge numbers differ), so ranges
 // sorted side by side and merged give the list one sort would.
-void SortEntries(EntryList& list) {
-  const std::size_t n = list.size();
+void SortKeys(KeyList& keys) {
+  const std::size_t n = keys.size();
   const std::size_t ranges = RangeCount(n, kLeastEdgesPerThread);
   if (ranges == 1) {
-    std::sort(list.begin(), list.end(), KeyOrder);
+    std::sort(keys.begin(), keys.end(), KeyOrder);
     return;
   }
-  ForEachRange(n, kLeastEdgesPerThread, [&list](std::size_t begin, std::size_t end) {
-    std::sort(list.begin() + static_cast<std::ptrdiff_t>(begin), list.begin() + static_cast<std::ptrdiff_t>(end),
+  ForEachRange(n, kLeastEdgesPerThread, [&keys](std::size_t begin, std::size_t end) {
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(begin), keys.begin() + static_cast<std::ptrdiff_t>(end),
               KeyOrder);
   });
   // Neighbouring sorted runs merged pairwise, the merges of one round side by side.
@@ -346,7 +351,7 @@ void SortEntries(EntryList& list) {
     const std::size_t merges = (bounds.size() - 1) / 2;
     ForEachRange(merges, 1, [&](std::size_t begin, std::size_t end) {
       for (std::size_t m = begin; m < end; ++m) {
-        const auto at = [&](std::size_t k) { return list.begin() + static_cast<std::ptrdiff_t>(bounds[k]); };
+        const auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bounds[k]); };
         std::inplace_merge(at(2 * m), at(2 * m + 1), at(2 * m + 2), KeyOrder);
       }
     });
@@ -365,35 +370,26 @@ void PairMirrorEdges(PMmodel* model) {
   std::size_t count = 0;
   for (const PMobject* o : model->objects) count += o->edges.size();
   std::vector<PMedge*, LargeArrayAllocator<PMedge*>> edges;
-  EntryList list;
   edges.reserve(count);
   for (PMobject* o : model->objects) edges.insert(edges.end(), o->edges.begin(), o->edges.end());
-  // The entries are made side by side in the list's own slots, then those of broken edges are
-  // squeezed out in order: the list takes no more room than the edges.
-  list.resize(count);
-  std::vector<std::uint8_t> kept(count, 0);
-  std::atomic<bool> finite{true};
+  // The keys are worked out side by side, then those of broken edges are squeezed out in order.
+  KeyList keys(count);
   ForEachRange(count, kLeastEdgesPerThread, [&](std::size_t begin, std::size_t end) {
-    bool rangeFinite = true;
-    for (std::size_t k = begin; k < end; ++k) {
-      if (!MakeEntry(edges[k], s, list[k])) continue;
-      kept[k] = 1;
-      rangeFinite = rangeFinite && std::isfinite(list[k].key);
-    }
-    if (!rangeFinite) finite.store(false, std::memory_order_relaxed);
+    for (std::size_t k = begin; k < end; ++k) keys[k] = MakeKey(edges[k], s, static_cast<std::uint32_t>(k));
   });
   std::size_t n = 0;
+  bool finite = true;
   for (std::size_t k = 0; k < count; ++k) {
-    if (!kept[k]) continue;
-    list[n] = list[k];
-    list[n].edge = static_cast<std::uint32_t>(n);
+    if (keys[k].edge == kNone) continue;
+    finite = finite && std::isfinite(keys[k].key);
+    keys[n] = keys[k];
+    keys[n].edge = static_cast<std::uint32_t>(n);
     edges[n] = edges[k];
     ++n;
   }
-  list.resize(n);
+  keys.resize(n);
   edges.resize(n);
-  std::vector<std::uint8_t>().swap(kept);
-  if (list.size() < 2 || !std::isfinite(s)) return;
+  if (n < 2 || !std::isfinite(s)) return;
   const double b = (0.005 * s) * (0.005 * s);
   // Ends must lie closer than the tolerance: a model without extent has no pair.
   if (!(b > 0.0)) return;
@@ -401,10 +397,25 @@ void PairMirrorEdges(PMmodel* model) {
     edges[x]->linked = edges[y];
     edges[y]->linked = edges[x];
   };
-  if (!finite.load()) {
-    // Keys that are not numbers order nothing and bound no window: the stable sort and the
-    // plain scans.
-    std::stable_sort(list.begin(), list.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+  if (!finite) {
+    // Keys that are not numbers order nothing and bound no window: the stable sort (equal keys
+    // keep the order of the model's lists) and the plain scans.
+    std::stable_sort(keys.begin(), keys.end(), [](const KeyOfEdge& x, const KeyOfEdge& y) { return x.key < y.key; });
+  } else {
+    // Equal keys keep the order of the model's lists.
+    SortKeys(keys);
+  }
+  // The entries in key order, their ends' positions copied off the vertices side by side.
+  EntryList list(n);
+  ForEachRange(n, kLeastEdgesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const KeyOfEdge& k = keys[i];
+      const PMhalfedge* h = edges[k.edge]->halfA;
+      list[i] = Entry{k.key, PositionOf(h->vertex), PositionOf(h->next->vertex), k.edge, k.side};
+    }
+  });
+  KeyList().swap(keys);
+  if (!finite) {
     auto matches = [&](std::size_t i, std::size_t j) {
       return list[j].side != list[i].side && Match(list[i], list[j], b);
     };
@@ -425,8 +436,6 @@ void PairMirrorEdges(PMmodel* model) {
     }
     return;
   }
-  // Equal keys keep the order of the model's lists.
-  SortEntries(list);
   // Only an edge of the other side can be a partner: the places of each side's edges in the
   // sorted list, so that a window is read only where its other side lies (a model on one side
   // of the plane reads nothing at all, however wide its windows).
