@@ -1,6 +1,9 @@
 #include "core/pattern/EdgeClassification.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
@@ -108,10 +112,11 @@ void HighlightFace(PMface* face) {
   face->highlighted = true;
 }
 
-void RebuildVertexHalfedgeLists(PMobject* object) {
-  if (!object) return;
-  // Each list is sized once for its corners (counted first in the vertices' working numbers),
-  // instead of growing by doubling: one allocation a vertex, each written once.
+namespace {
+
+// The lists one by one, each sized once for its corners (counted first in the vertices'
+// working numbers), instead of growing by doubling: one allocation a vertex, each written once.
+void RebuildListsInOrder(PMobject* object) {
   for (PMvertex* v : object->vertices) {
     v->corners.clear();
     v->index = 0;
@@ -127,6 +132,83 @@ void RebuildVertexHalfedgeLists(PMobject* object) {
   for (PMface* f : object->faces)
     for (PMhalfedge* h : f->corners)
       if (h->vertex) h->vertex->corners.push_back(h);
+}
+
+constexpr std::size_t kLeastFacesPerThread = 40000;
+
+// The same lists built from ranges of the faces side by side: each range counts the corners it
+// holds on each vertex, so that it knows where its corners go in every list (after those of the
+// ranges before it) and writes them there in face order. False, with nothing built, when a
+// corner stands on a vertex outside the object's list; the lists are then built one by one.
+bool RebuildListsInRanges(PMobject* object) {
+  const std::size_t vertexCount = object->vertices.size();
+  const std::size_t ranges = RangeCount(object->faces.size(), kLeastFacesPerThread);
+  if (ranges < 2 || vertexCount >= static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+  ForEachRange(vertexCount, 4 * kLeastFacesPerThread, [object](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) object->vertices[i]->index = static_cast<int>(i);
+  });
+  // counts[t][i]: corners of range t on vertex i, then where range t writes its next one.
+  std::vector<std::vector<std::uint32_t>> counts(ranges);
+  std::atomic<bool> foreign{false};
+  const std::size_t faceCount = object->faces.size();
+  auto rangeOf = [&](std::size_t begin) {
+    std::size_t t = 0;
+    while (RangeBegin(faceCount, ranges, t) != begin) ++t;
+    return t;
+  };
+  ForEachRange(faceCount, kLeastFacesPerThread, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::uint32_t>& count = counts[rangeOf(begin)];
+    count.assign(vertexCount, 0);
+    for (std::size_t i = begin; i < end; ++i)
+      for (const PMhalfedge* h : object->faces[i]->corners) {
+        const PMvertex* v = h->vertex;
+        if (!v) continue;
+        const auto at = static_cast<std::size_t>(v->index);
+        if (v->index < 0 || at >= vertexCount || object->vertices[at] != v) {
+          foreign.store(true, std::memory_order_relaxed);
+          return;
+        }
+        ++count[at];
+      }
+  });
+  if (foreign.load()) return false;
+  for (std::size_t i = 0; i < vertexCount; ++i) {
+    PMvertex* v = object->vertices[i];
+    std::size_t total = 0;
+    for (std::vector<std::uint32_t>& count : counts) {
+      const std::uint32_t mine = count[i];
+      count[i] = static_cast<std::uint32_t>(total);
+      total += mine;
+    }
+    if (v->corners.capacity() < total || v->corners.capacity() > 2 * total + 8) std::vector<PMhalfedge*>().swap(v->corners);
+    v->corners.clear();
+    v->corners.reserve(total);
+    v->corners.resize(total);
+  }
+  ForEachRange(faceCount, kLeastFacesPerThread, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::uint32_t>& next = counts[rangeOf(begin)];
+    for (std::size_t i = begin; i < end; ++i)
+      for (PMhalfedge* h : object->faces[i]->corners) {
+        PMvertex* v = h->vertex;
+        if (!v) continue;
+        v->corners[next[static_cast<std::size_t>(v->index)]++] = h;
+      }
+  });
+  // The working numbers end as the corner counts, as when the lists are built one by one.
+  ForEachRange(vertexCount, 4 * kLeastFacesPerThread, [object](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      PMvertex* v = object->vertices[i];
+      v->index = static_cast<int>(v->corners.size());
+    }
+  });
+  return true;
+}
+
+}  // namespace
+
+void RebuildVertexHalfedgeLists(PMobject* object) {
+  if (!object) return;
+  if (!RebuildListsInRanges(object)) RebuildListsInOrder(object);
 }
 
 void RebuildModelVertexHalfedgeLists(PMmodel* model) {
