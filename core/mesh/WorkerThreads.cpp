@@ -69,3 +69,12 @@ void ForEachRange(std::size_t count, std::size_t leastPerThread,
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
 }
+
+void ForEachItem(std::size_t count, bool threaded, const std::function<void(std::size_t item)>& work) {
+  if (count == 0) return;
+  const std::size_t threads = threaded ? std::min<std::size_t>(WorkerThreadCount(), count) : 1;
+  std::atomic<std::size_t> next{0};
+  ForEachRange(threads, 1, [&](std::size_t, std::size_t) {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+  });
+}

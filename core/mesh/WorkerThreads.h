@@ -23,3 +23,8 @@ void ForEachRange(std::size_t count, std::size_t leastPerThread,
 // The ranges ForEachRange cuts [0, count) into: how many, and where range `t` of them begins.
 std::size_t RangeCount(std::size_t count, std::size_t leastPerThread);
 std::size_t RangeBegin(std::size_t count, std::size_t ranges, std::size_t t);
+
+// Calls work(i) for every i in [0, count), the items taken in turn by as many threads as there
+// are (on the calling thread alone when `threaded` is false): for items of very different sizes
+// (the parts of a sheet). Each item must write only what belongs to it.
+void ForEachItem(std::size_t count, bool threaded, const std::function<void(std::size_t item)>& work);

@@ -82,4 +82,15 @@ TEST(WorkerThreads, AnExceptionOfARangeReachesTheCaller) {
   EXPECT_EQ(static_cast<std::size_t>(ended.load()), RangeCount(40, 1));
 }
 
+// Items taken in turn: every item once, on one thread or several, and none at all for none.
+TEST(WorkerThreads, EveryItemIsTakenOnce) {
+  Limit limit(4, 1);
+  for (std::size_t count : {0, 1, 3, 5, 1001})
+    for (bool threaded : {false, true}) {
+      std::vector<std::atomic<int>> seen(count);
+      ForEachItem(count, threaded, [&](std::size_t i) { seen[i].fetch_add(1); });
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i].load(), 1) << count << " items, item " << i;
+    }
+}
+
 }  // namespace
