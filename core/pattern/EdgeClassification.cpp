@@ -21,20 +21,28 @@
 
 void ClassifyPatternEdges(TKsheet* sheet, const PMdoc* doc) {
   const PMdoc* d = PatternDocument(doc);
+  constexpr std::size_t kLeastPerThread = 30000;
   if (d && d->model) {
     for (PMobject* o : d->model->objects)
-      for (PMedge* e : o->edges) e->number = -1;
+      ForEachRange(o->edges.size(), kLeastPerThread, [o](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) o->edges[i]->number = -1;
+      });
   }
   if (!sheet) return;
   const bool flapsShown = d ? d->bDrawFlap : true;
   const bool cull = d ? d->bCullEdge : kDocDefaultCullEdge;
   const double angleEps = d ? static_cast<double>(d->iAngleEps) : kDocDefaultAngleEps;
-  int n = 1;
-  for (TKpart* part : sheet->parts) {
-    for (TKedge* te : part->edges) {
+  // Each pattern edge's class depends on its own corners alone: the parts are classified side
+  // by side, each listing the flap-carrying cut edges it meets; those are then numbered in the
+  // order of the parts and their edges, as one pass would number them.
+  std::vector<std::vector<PMedge*>> flapEdges(sheet->parts.size());
+  std::size_t edges = 0;
+  for (const TKpart* part : sheet->parts) edges += part->edges.size();
+  ForEachItem(sheet->parts.size(), RangeCount(edges, kLeastPerThread) > 1, [&](std::size_t i) {
+    for (TKedge* te : sheet->parts[i]->edges) {
       const PMhalfedge* a = te->halfedgeA;
       if (!a) continue;
-      const PMedge* me = a->edge;
+      PMedge* me = a->edge;
       if (!a->twin) {
         switch (te->boundaryFlapMode) {
           case 0: te->lineType = TKedge::kCut; break;
@@ -51,7 +59,7 @@ void ClassifyPatternEdges(TKsheet* sheet, const PMdoc* doc) {
         }
       } else {
         const bool carries = a->flap.present;
-        if (me && carries && me->number == -1) a->edge->number = n++;
+        if (me && carries) flapEdges[i].push_back(me);
         if (carries && flapsShown && me) {
           te->lineType = me->mountain ? TKedge::kFlapMountain : TKedge::kFlapValley;
         } else {
@@ -59,7 +67,11 @@ void ClassifyPatternEdges(TKsheet* sheet, const PMdoc* doc) {
         }
       }
     }
-  }
+  });
+  int n = 1;
+  for (const std::vector<PMedge*>& list : flapEdges)
+    for (PMedge* me : list)
+      if (me->number == -1) me->number = n++;
 }
 
 bool PartNameLess(const TKpart* a, const TKpart* b) { return CompareUtf16(a->name, b->name) < 0; }

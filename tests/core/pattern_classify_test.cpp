@@ -177,6 +177,23 @@ TEST(PatternClassify, NumbersFollowSheetOrderAndEdgeOrder) {
       if (e->halfedgeA->flap.present) again.push_back(e->edge->number);
     }
   EXPECT_EQ(again, numbers);
+
+  // Classified on several threads (a part or so to each): the same classes and numbers.
+  f.doc->bDrawFlap = true;
+  auto classes = [&f] {
+    std::vector<std::pair<int, int>> out;
+    for (TKpart* p : f.doc->sheet->parts)
+      for (TKedge* e : p->edges) out.emplace_back(static_cast<int>(e->lineType), e->edge->number);
+    return out;
+  };
+  ClassifyPatternEdges(f.doc->sheet);
+  const auto one = classes();
+  for (TKpart* p : f.doc->sheet->parts)
+    for (TKedge* e : p->edges) e->lineType = TKedge::kHiddenFold;
+  SetWorkerThreadLimit(4, 1);
+  ClassifyPatternEdges(f.doc->sheet);
+  SetWorkerThreadLimit(0);
+  EXPECT_EQ(classes(), one);
 }
 
 std::vector<std::wstring> SortedDisplayNames(const std::vector<std::wstring>& names) {
