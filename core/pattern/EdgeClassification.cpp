@@ -33,16 +33,21 @@ void ClassifyPatternEdges(TKsheet* sheet, const PMdoc* doc) {
   const bool cull = d ? d->bCullEdge : kDocDefaultCullEdge;
   const double angleEps = d ? static_cast<double>(d->iAngleEps) : kDocDefaultAngleEps;
   // Each pattern edge's class depends on its own corners alone: the parts are classified side
-  // by side, each listing the flap-carrying cut edges it meets; those are then numbered in the
+  // by side, each counting the flap-carrying cut edges it meets; those are then listed side by
+  // side (into one list made here: the worker threads allocate nothing) and numbered in the
   // order of the parts and their edges, as one pass would number them.
-  std::vector<std::vector<PMedge*>> flapEdges(sheet->parts.size());
+  const std::size_t partCount = sheet->parts.size();
+  std::vector<std::size_t> flapStart(partCount + 1, 0);
   std::size_t edges = 0;
   for (const TKpart* part : sheet->parts) edges += part->edges.size();
-  ForEachItem(sheet->parts.size(), RangeCount(edges, kLeastPerThread) > 1, [&](std::size_t i) {
+  const bool threaded = RangeCount(edges, kLeastPerThread) > 1;
+  auto carriesFlap = [](const PMhalfedge* a) { return a->twin && !a->partner && a->flap.present && a->edge; };
+  ForEachItem(partCount, threaded, [&](std::size_t i) {
+    std::size_t flaps = 0;
     for (TKedge* te : sheet->parts[i]->edges) {
       const PMhalfedge* a = te->halfedgeA;
       if (!a) continue;
-      PMedge* me = a->edge;
+      const PMedge* me = a->edge;
       if (!a->twin) {
         switch (te->boundaryFlapMode) {
           case 0: te->lineType = TKedge::kCut; break;
@@ -59,7 +64,7 @@ void ClassifyPatternEdges(TKsheet* sheet, const PMdoc* doc) {
         }
       } else {
         const bool carries = a->flap.present;
-        if (me && carries) flapEdges[i].push_back(me);
+        flaps += carriesFlap(a);
         if (carries && flapsShown && me) {
           te->lineType = me->mountain ? TKedge::kFlapMountain : TKedge::kFlapValley;
         } else {
@@ -67,11 +72,18 @@ void ClassifyPatternEdges(TKsheet* sheet, const PMdoc* doc) {
         }
       }
     }
+    flapStart[i + 1] = flaps;
+  });
+  for (std::size_t i = 0; i < partCount; ++i) flapStart[i + 1] += flapStart[i];
+  std::vector<PMedge*> flapEdges(flapStart[partCount]);
+  ForEachItem(partCount, threaded, [&](std::size_t i) {
+    std::size_t at = flapStart[i];
+    for (const TKedge* te : sheet->parts[i]->edges)
+      if (te->halfedgeA && carriesFlap(te->halfedgeA)) flapEdges[at++] = te->halfedgeA->edge;
   });
   int n = 1;
-  for (const std::vector<PMedge*>& list : flapEdges)
-    for (PMedge* me : list)
-      if (me->number == -1) me->number = n++;
+  for (PMedge* me : flapEdges)
+    if (me->number == -1) me->number = n++;
 }
 
 bool PartNameLess(const TKpart* a, const TKpart* b) { return CompareUtf16(a->name, b->name) < 0; }
@@ -160,7 +172,9 @@ bool RebuildListsInRanges(PMobject* object) {
     for (std::size_t i = begin; i < end; ++i) object->vertices[i]->index = static_cast<int>(i);
   });
   // counts[t][i]: corners of range t on vertex i, then where range t writes its next one.
-  std::vector<std::vector<std::uint32_t>> counts(ranges);
+  // Allocated here, not on the worker threads: memory a worker thread takes stays in an arena
+  // of its own, which the rest of the program does not reuse.
+  std::vector<std::vector<std::uint32_t>> counts(ranges, std::vector<std::uint32_t>(vertexCount, 0));
   std::atomic<bool> foreign{false};
   const std::size_t faceCount = object->faces.size();
   auto rangeOf = [&](std::size_t begin) {
@@ -170,7 +184,6 @@ bool RebuildListsInRanges(PMobject* object) {
   };
   ForEachRange(faceCount, kLeastFacesPerThread, [&](std::size_t begin, std::size_t end) {
     std::vector<std::uint32_t>& count = counts[rangeOf(begin)];
-    count.assign(vertexCount, 0);
     for (std::size_t i = begin; i < end; ++i)
       for (const PMhalfedge* h : object->faces[i]->corners) {
         const PMvertex* v = h->vertex;

@@ -344,17 +344,25 @@ void SortKeys(KeyList& keys) {
     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(begin), keys.begin() + static_cast<std::ptrdiff_t>(end),
               KeyOrder);
   });
-  // Neighbouring sorted runs merged pairwise, the merges of one round side by side.
+  // Neighbouring sorted runs merged pairwise into a second list, the merges of one round side by
+  // side, then back; the second list is made here, since memory the worker threads took would
+  // stay in arenas of their own.
+  KeyList other(n);
   std::vector<std::size_t> bounds;
   for (std::size_t t = 0; t <= ranges; ++t) bounds.push_back(RangeBegin(n, ranges, t));
   while (bounds.size() > 2) {
-    const std::size_t merges = (bounds.size() - 1) / 2;
-    ForEachRange(merges, 1, [&](std::size_t begin, std::size_t end) {
+    const std::size_t runs = bounds.size() - 1;
+    ForEachRange((runs + 1) / 2, 1, [&](std::size_t begin, std::size_t end) {
       for (std::size_t m = begin; m < end; ++m) {
-        const auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bounds[k]); };
-        std::inplace_merge(at(2 * m), at(2 * m + 1), at(2 * m + 2), KeyOrder);
+        const auto from = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bounds[k]); };
+        const auto to = other.begin() + static_cast<std::ptrdiff_t>(bounds[2 * m]);
+        if (2 * m + 1 < runs)
+          std::merge(from(2 * m), from(2 * m + 1), from(2 * m + 1), from(2 * m + 2), to, KeyOrder);
+        else
+          std::copy(from(2 * m), from(2 * m + 1), to);  // an odd run out, carried over
       }
     });
+    keys.swap(other);
     std::vector<std::size_t> merged;
     for (std::size_t k = 0; k < bounds.size(); k += 2) merged.push_back(bounds[k]);
     if (merged.back() != bounds.back()) merged.push_back(bounds.back());
@@ -445,8 +453,10 @@ void PairMirrorEdges(PMmodel* model) {
   // Each edge's partner depends on the sorted list alone, so ranges of the list find theirs side
   // by side; the links are then made in list order, as one pass would make them (an edge linked
   // twice keeps the later link).
+  // kLeftToIndex: an edge of a crowded window, answered by the index afterwards, so that nothing
+  // is allocated on the worker threads.
+  constexpr std::uint32_t kLeftToIndex = kNone - 1;
   PlaceList partners(n, kNone);
-  std::vector<std::vector<std::uint32_t>> undecidedOf(RangeCount(n, kLeastEdgesPerThread));
   ForEachRange(n, kLeastEdgesPerThread, [&](std::size_t begin, std::size_t end) {
     // Edges of each side before the place at hand.
     std::size_t seen[2];
@@ -454,9 +464,6 @@ void PairMirrorEdges(PMmodel* model) {
       seen[side] = static_cast<std::size_t>(
           std::lower_bound(places[side].begin(), places[side].end(), static_cast<std::uint32_t>(begin)) -
           places[side].begin());
-    std::size_t range = 0;
-    while (RangeBegin(n, undecidedOf.size(), range) != begin) ++range;
-    std::vector<std::uint32_t>& undecided = undecidedOf[range];
     std::size_t pool = kPoolReadsPerEdge * (end - begin);
     auto mayRead = [&pool](std::size_t& read) {
       if (++read <= kScanLimit) return true;
@@ -497,18 +504,17 @@ void PairMirrorEdges(PMmodel* model) {
         for (std::size_t k = at; k < other.size() && reads(k, read); ++k) {
         }
       }
-      if (state == kUndecided) undecided.push_back(static_cast<std::uint32_t>(i));
+      if (state == kUndecided) partners[i] = kLeftToIndex;
       if (state == kFound) partners[i] = partner;
     }
   });
   // The remaining edges of crowded windows, answered by the index (the same partner the scan
   // would have found).
-  std::size_t undecidedCount = 0;
-  for (const auto& u : undecidedOf) undecidedCount += u.size();
-  if (undecidedCount) {
-    const MirrorIndex index(list, b);
-    for (const auto& u : undecidedOf)
-      for (std::uint32_t i : u) partners[i] = index.Partner(i);
+  std::unique_ptr<MirrorIndex> index;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (partners[i] != kLeftToIndex) continue;
+    if (!index) index = std::make_unique<MirrorIndex>(list, b);
+    partners[i] = index->Partner(i);
   }
   for (std::size_t i = 0; i < n; ++i)
     if (partners[i] != kNone) link(list[i].edge, list[partners[i]].edge);
