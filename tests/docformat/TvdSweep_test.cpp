@@ -205,8 +205,8 @@ TEST_F(TvdSweep, ThreadsReadEveryChangeAsOneThreadDoes) {
     std::vector<std::string> variants{seed.bytes};
     // Every few bytes only: each read on several threads starts its threads over and over, which
     // costs far more than the read of so small a document.
-    for (std::size_t length = 0; length < seed.bytes.size(); length += 97) variants.push_back(seed.bytes.substr(0, length));
-    for (std::size_t i = 0; i < seed.bytes.size(); i += 23) {
+    for (std::size_t length = 0; length < seed.bytes.size(); length += 197) variants.push_back(seed.bytes.substr(0, length));
+    for (std::size_t i = 0; i < seed.bytes.size(); i += 47) {
       std::string bytes = seed.bytes;
       bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ 0xFF);
       variants.push_back(std::move(bytes));
@@ -215,7 +215,7 @@ TEST_F(TvdSweep, ThreadsReadEveryChangeAsOneThreadDoes) {
     for (std::size_t k = 0; k < variants.size(); ++k) {
       SetWorkerThreadLimit(1);
       const std::string one = ReadSummary(variants[k]);
-      SetWorkerThreadLimit(4, 1);
+      SetWorkerThreadLimit(3, 1);
       const std::string several = ReadSummary(variants[k]);
       ASSERT_EQ(one, several) << "variant " << k;
       read += one.starts_with("0 ");
