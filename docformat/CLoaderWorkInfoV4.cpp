@@ -2,6 +2,7 @@
 #include "docformat/ReaderSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "core/mesh/PMvertex.h"
 #include "core/mesh/RecordPool.h"
 #include "core/mesh/RecordPools.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/Flaps.h"
 #include "core/pattern/MirrorPairing.h"
@@ -386,12 +388,21 @@ void CLoaderWorkInfoV4::ReadObject(PMobject* object) {
     edge->subdivMark = m_in->Bool();
     edge->designation = m_in->Int();
     if (edge->designation < 0 || edge->designation > 2) throw FormatError("an edge designation is unknown");
-    edge->UpdateGeometry();
   }
   m_corners.Clear();
-  for (PMface* face : object->faces)
-    for (PMhalfedge* h : face->corners)
-      if (!h->edge) throw FormatError("a corner has no edge");
+  // Every corner has its edge, and each edge's length and fold angle follow from its own corners
+  // alone: both are done on the worker threads once all edges are read.
+  constexpr std::size_t kLeastPerThread = 50000;
+  std::atomic<bool> cornerWithoutEdge{false};
+  ForEachRange(object->faces.size(), kLeastPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      for (const PMhalfedge* h : object->faces[i]->corners)
+        if (!h->edge) cornerWithoutEdge.store(true, std::memory_order_relaxed);
+  });
+  if (cornerWithoutEdge.load()) throw FormatError("a corner has no edge");
+  ForEachRange(object->edges.size(), kLeastPerThread, [object](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) object->edges[i]->UpdateGeometry();
+  });
 }
 
 void CLoaderWorkInfoV4::ReadMaterials() {
@@ -547,30 +558,39 @@ void CLoaderWorkInfoV4::ReadPart(TKsheet* sheet) {
 // hidden object join no part, so a part of a hidden object keeps its pattern edges on faces
 // without a part; such a document is read.
 void CLoaderWorkInfoV4::CheckPatternLinks(TKsheet* sheet) {
-  for (TKpart* part : sheet->parts) {
-    auto inPart = [part](const PMhalfedge* h) {
-      return h->face->part == part || (!h->face->part && !h->face->object->visible);
-    };
-    for (TKedge* e : part->edges) {
-      PMhalfedge* a = e->halfedgeA;
-      PMhalfedge* b = e->halfedgeB;
-      if (!inPart(a)) throw FormatError("a pattern edge lies outside its part");
-      if (b) {
-        if (a->twin != b || a->partner != b || !inPart(b))
-          throw FormatError("a fold's pattern edge does not match the mesh");
-      } else if (a->partner) {
-        throw FormatError("an outline pattern edge covers a fold");
-      }
+  // The parts are checked side by side, each keeping its first fault; the first part with a
+  // fault, in the sheet's order, gives the failure, as checking them one by one would.
+  std::vector<const char*> faults(sheet->parts.size(), nullptr);
+  std::size_t edges = 0;
+  for (const TKpart* part : sheet->parts) edges += part->edges.size();
+  ForEachItem(sheet->parts.size(), RangeCount(edges, tvd::kThreadedBoundEdges / 2) > 1,
+              [&](std::size_t i) { faults[i] = PatternLinkFault(sheet->parts[i]); });
+  for (const char* fault : faults)
+    if (fault) throw FormatError(fault);
+}
+
+const char* CLoaderWorkInfoV4::PatternLinkFault(const TKpart* part) {
+  auto inPart = [part](const PMhalfedge* h) {
+    return h->face->part == part || (!h->face->part && !h->face->object->visible);
+  };
+  for (const TKedge* e : part->edges) {
+    const PMhalfedge* a = e->halfedgeA;
+    const PMhalfedge* b = e->halfedgeB;
+    if (!inPart(a)) return "a pattern edge lies outside its part";
+    if (b) {
+      if (a->twin != b || a->partner != b || !inPart(b)) return "a fold's pattern edge does not match the mesh";
+    } else if (a->partner) {
+      return "an outline pattern edge covers a fold";
     }
-    for (PMface* face : part->faces)
-      for (PMhalfedge* h : face->corners) {
-        const TKedge* e = h->tkedge;
-        if (!e) throw FormatError("a corner of a part has no pattern edge");
-        // The record covers h (it was set from it) and lies in some part; it must be this one.
-        PMhalfedge* a = e->halfedgeA;
-        if (a->face->part != part) throw FormatError("a corner's pattern edge belongs to another part");
-      }
   }
+  for (const PMface* face : part->faces)
+    for (const PMhalfedge* h : face->corners) {
+      const TKedge* e = h->tkedge;
+      if (!e) return "a corner of a part has no pattern edge";
+      // The record covers h (it was set from it) and lies in some part; it must be this one.
+      if (e->halfedgeA->face->part != part) return "a corner's pattern edge belongs to another part";
+    }
+  return nullptr;
 }
 
 void CLoaderWorkInfoV4::ReadTexts(TKsheet* sheet) {

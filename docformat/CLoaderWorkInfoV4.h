@@ -21,6 +21,7 @@ class PMmodel;
 class PMobject;
 class TKelement;
 class TKgroup;
+class TKpart;
 class TKsheet;
 
 class CLoaderWorkInfoV4 {
@@ -88,6 +89,8 @@ class CLoaderWorkInfoV4 {
   void ReadPictures(TKsheet* sheet, bool above);
   void ReadGroups(TKsheet* sheet);
   void CheckPatternLinks(TKsheet* sheet);
+  // The first fault of a part's links that CheckPatternLinks refuses, null when there is none.
+  static const char* PatternLinkFault(const TKpart* part);
   void ReadSettings(Settings& settings);
   void ApplySettings(const Settings& settings);
   void DiscardContent();

@@ -1,9 +1,6 @@
 #include "docformat/ReaderSupport.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -12,6 +9,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/TKsheet.h"
 
 namespace tvd {
@@ -118,33 +116,11 @@ void CornerFinder::Clear() {
 }
 
 void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges) {
-  constexpr unsigned kMostThreads = 4;
   std::size_t edges = 0;
   for (const TKpart* part : sheet.parts) edges += part->edges.size();
-  const unsigned threads =
-      std::min<unsigned>({kMostThreads, std::max(1u, std::thread::hardware_concurrency()),
-                          static_cast<unsigned>(std::min<std::size_t>(sheet.parts.size(), kMostThreads))});
-  if (edges < threadedEdges || threads < 2) {
-    for (TKpart* part : sheet.parts) part->UpdateBoundsShowingFlaps(flapsShown);
-    return;
-  }
   // Parts differ in size: each thread takes the next part not taken yet.
-  std::atomic<std::size_t> next{0};
-  auto work = [&sheet, &next, flapsShown] {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sheet.parts.size();)
-      sheet.parts[i]->UpdateBoundsShowingFlaps(flapsShown);
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those started and this one bound the rest
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  ForEachItem(sheet.parts.size(), edges >= threadedEdges,
+              [&sheet, flapsShown](std::size_t i) { sheet.parts[i]->UpdateBoundsShowingFlaps(flapsShown); });
 }
 
 void DiscardDocumentContent(PMdoc& doc) {

@@ -11,6 +11,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/Flaps.h"
 
 PMmodel::PMmodel(PMdoc* owner) : doc(owner) {
@@ -104,7 +105,6 @@ void PMmodel::ComputeCornerShades() {
   // The fold term depends on the vertex alone; a vertex with many corners (thousands of faces
   // on one point) has it worked out once instead of once for each of its corners.
   constexpr std::size_t kRememberFrom = 32;
-  std::unordered_map<const PMvertex*, double> remembered;
   auto foldTerm = [](const PMvertex* v) {
     const size_t k = v->corners.size();
     if (k == 0) return 0.5;  // a vertex without corners shades as flat
@@ -116,29 +116,36 @@ void PMmodel::ComputeCornerShades() {
     }
     return (static_cast<double>(k) * 180.0 + sum) / static_cast<double>(k) / 360.0;
   };
+  // A corner's shade depends on its own face and vertex alone: a large object's faces are
+  // shaded in ranges side by side, each range remembering the terms of its own crowded vertices.
+  constexpr std::size_t kLeastFacesPerThread = 40000;
   for (PMobject* o : objects)
-    for (PMface* f : o->faces) {
-      const Point3& n = f->normal;
-      for (PMhalfedge* c : f->corners) {
-        const PMvertex* v = c->vertex;
-        double l;
-        if (v->corners.size() < kRememberFrom) {
-          l = foldTerm(v);
-        } else {
-          auto [at, added] = remembered.try_emplace(v, 0.0);
-          if (added) at->second = foldTerm(v);
-          l = at->second;
+    ForEachRange(o->faces.size(), kLeastFacesPerThread, [&](std::size_t begin, std::size_t end) {
+      std::unordered_map<const PMvertex*, double> remembered;
+      for (std::size_t i = begin; i < end; ++i) {
+        PMface* f = o->faces[i];
+        const Point3& n = f->normal;
+        for (PMhalfedge* c : f->corners) {
+          const PMvertex* v = c->vertex;
+          double l;
+          if (v->corners.size() < kRememberFrom) {
+            l = foldTerm(v);
+          } else {
+            auto [at, added] = remembered.try_emplace(v, 0.0);
+            if (added) at->second = foldTerm(v);
+            l = at->second;
+          }
+          double falloff = 1.0;
+          if (useDistance) {
+            const double m = Distance(Point3(v->x, v->y, v->z), light);
+            falloff = 1.0 - 0.2 * m / size;
+          }
+          l = falloff * (2.0 * l * (1.0 - 0.1 * (n.x - n.y - n.z)));
+          l = std::min(l, 1.0);
+          c->shade[0] = static_cast<float>(l);
+          c->shade[1] = static_cast<float>(l);
+          c->shade[2] = static_cast<float>(0.95 * l);
         }
-        double falloff = 1.0;
-        if (useDistance) {
-          const double m = Distance(Point3(v->x, v->y, v->z), light);
-          falloff = 1.0 - 0.2 * m / size;
-        }
-        l = falloff * (2.0 * l * (1.0 - 0.1 * (n.x - n.y - n.z)));
-        l = std::min(l, 1.0);
-        c->shade[0] = static_cast<float>(l);
-        c->shade[1] = static_cast<float>(l);
-        c->shade[2] = static_cast<float>(0.95 * l);
       }
-    }
+    });
 }

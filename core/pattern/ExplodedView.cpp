@@ -11,6 +11,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/Settings.h"
 #include "core/pattern/TKsheet.h"
 
@@ -59,10 +60,14 @@ void UpdateExplodedView(PMmodel* model) { UpdateExplodedView(model, iPartsSepara
 void UpdateExplodedView(PMmodel* model, int level) {
   if (!model) return;
   level = std::clamp(level, 0, 9);
+  // Each corner starts on its vertex: a large object's faces side by side.
+  constexpr std::size_t kLeastFacesPerThread = 40000;
   for (PMobject* o : model->objects)
-    for (PMface* f : o->faces)
-      for (PMhalfedge* h : f->corners)
-        if (h->vertex) h->exploded = PositionOf(h->vertex);
+    ForEachRange(o->faces.size(), kLeastFacesPerThread, [o](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i)
+        for (PMhalfedge* h : o->faces[i]->corners)
+          if (h->vertex) h->exploded = PositionOf(h->vertex);
+    });
   if (level == 0) return;
 
   double total = 0.0;

@@ -14,6 +14,7 @@
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
 #include "core/mesh/RecordPool.h"
+#include "core/mesh/WorkerThreads.h"
 
 namespace {
 
@@ -300,6 +301,75 @@ class MirrorIndex {
 constexpr std::size_t kScanLimit = 48;
 constexpr std::size_t kPoolReadsPerEdge = 8;
 
+// Edges below this many to a thread are paired on the calling thread alone.
+constexpr std::size_t kLeastEdgesPerThread = 50000;
+
+// An edge's key and number, sorted before its entry is made: a sixth of an entry's bytes moved.
+struct KeyOfEdge {
+  double key;
+  std::uint32_t edge;  // kNone: an edge whose links are broken, which takes no part
+  std::uint32_t side;
+};
+using KeyList = std::vector<KeyOfEdge, LargeArrayAllocator<KeyOfEdge>>;
+
+// The key of edge `e` (its side flag, midpoint and key set on the edge too); `edge` is kNone
+// for an edge whose links are broken.
+KeyOfEdge MakeKey(PMedge* e, double s, std::uint32_t number) {
+  e->linked = nullptr;
+  const PMvertex* a;
+  const PMvertex* b;
+  if (!EdgeEnds(e, a, b)) return {0.0, kNone, 0};
+  Point3 m = (PositionOf(a) + PositionOf(b)) * 0.5;
+  e->processed = m.x < 0.0;  // the side flag
+  if (e->processed) m.x = -m.x;
+  e->midpoint = m;
+  e->sortKey = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
+  return {e->sortKey, number, e->processed ? 1u : 0u};
+}
+
+bool KeyOrder(const KeyOfEdge& x, const KeyOfEdge& y) {
+  return x.key < y.key || (x.key == y.key && x.edge < y.edge);
+}
+
+// Sorts the keys by key and edge number. The order is total (edge numbers differ), so ranges
+// sorted side by side and merged give the list one sort would.
+void SortKeys(KeyList& keys) {
+  const std::size_t n = keys.size();
+  const std::size_t ranges = RangeCount(n, kLeastEdgesPerThread);
+  if (ranges == 1) {
+    std::sort(keys.begin(), keys.end(), KeyOrder);
+    return;
+  }
+  ForEachRange(n, kLeastEdgesPerThread, [&keys](std::size_t begin, std::size_t end) {
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(begin), keys.begin() + static_cast<std::ptrdiff_t>(end),
+              KeyOrder);
+  });
+  // Neighbouring sorted runs merged pairwise into a second list, the merges of one round side by
+  // side, then back; the second list is made here, since memory the worker threads took would
+  // stay in arenas of their own.
+  KeyList other(n);
+  std::vector<std::size_t> bounds;
+  for (std::size_t t = 0; t <= ranges; ++t) bounds.push_back(RangeBegin(n, ranges, t));
+  while (bounds.size() > 2) {
+    const std::size_t runs = bounds.size() - 1;
+    ForEachRange((runs + 1) / 2, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t m = begin; m < end; ++m) {
+        const auto from = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bounds[k]); };
+        const auto to = other.begin() + static_cast<std::ptrdiff_t>(bounds[2 * m]);
+        if (2 * m + 1 < runs)
+          std::merge(from(2 * m), from(2 * m + 1), from(2 * m + 1), from(2 * m + 2), to, KeyOrder);
+        else
+          std::copy(from(2 * m), from(2 * m + 1), to);  // an odd run out, carried over
+      }
+    });
+    keys.swap(other);
+    std::vector<std::size_t> merged;
+    for (std::size_t k = 0; k < bounds.size(); k += 2) merged.push_back(bounds[k]);
+    if (merged.back() != bounds.back()) merged.push_back(bounds.back());
+    bounds.swap(merged);
+  }
+}
+
 }  // namespace
 
 void PairMirrorEdges(PMmodel* model) {
@@ -308,45 +378,52 @@ void PairMirrorEdges(PMmodel* model) {
   std::size_t count = 0;
   for (const PMobject* o : model->objects) count += o->edges.size();
   std::vector<PMedge*, LargeArrayAllocator<PMedge*>> edges;
-  EntryList list;
   edges.reserve(count);
-  list.reserve(count);
+  for (PMobject* o : model->objects) edges.insert(edges.end(), o->edges.begin(), o->edges.end());
+  // The keys are worked out side by side, then those of broken edges are squeezed out in order.
+  KeyList keys(count);
+  ForEachRange(count, kLeastEdgesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) keys[k] = MakeKey(edges[k], s, static_cast<std::uint32_t>(k));
+  });
+  std::size_t n = 0;
   bool finite = true;
-  for (PMobject* o : model->objects) {
-    for (PMedge* e : o->edges) {
-      e->linked = nullptr;
-      Entry entry;
-      const PMvertex* a;
-      const PMvertex* b;
-      if (!EdgeEnds(e, a, b)) continue;  // broken links: the edge takes no part
-      entry.a = PositionOf(a);
-      entry.b = PositionOf(b);
-      Point3 m = (entry.a + entry.b) * 0.5;
-      e->processed = m.x < 0.0;  // the side flag
-      if (e->processed) m.x = -m.x;
-      e->midpoint = m;
-      e->sortKey = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
-      finite = finite && std::isfinite(e->sortKey);
-      entry.key = e->sortKey;
-      entry.edge = static_cast<std::uint32_t>(edges.size());
-      entry.side = e->processed ? 1u : 0u;
-      list.push_back(entry);
-      edges.push_back(e);
-    }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (keys[k].edge == kNone) continue;
+    finite = finite && std::isfinite(keys[k].key);
+    keys[n] = keys[k];
+    keys[n].edge = static_cast<std::uint32_t>(n);
+    edges[n] = edges[k];
+    ++n;
   }
-  if (list.size() < 2 || !std::isfinite(s)) return;
+  keys.resize(n);
+  edges.resize(n);
+  if (n < 2 || !std::isfinite(s)) return;
   const double b = (0.005 * s) * (0.005 * s);
   // Ends must lie closer than the tolerance: a model without extent has no pair.
   if (!(b > 0.0)) return;
-  const std::size_t n = list.size();
   auto link = [&edges](std::uint32_t x, std::uint32_t y) {
     edges[x]->linked = edges[y];
     edges[y]->linked = edges[x];
   };
   if (!finite) {
-    // Keys that are not numbers order nothing and bound no window: the stable sort and the
-    // plain scans.
-    std::stable_sort(list.begin(), list.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    // Keys that are not numbers order nothing and bound no window: the stable sort (equal keys
+    // keep the order of the model's lists) and the plain scans.
+    std::stable_sort(keys.begin(), keys.end(), [](const KeyOfEdge& x, const KeyOfEdge& y) { return x.key < y.key; });
+  } else {
+    // Equal keys keep the order of the model's lists.
+    SortKeys(keys);
+  }
+  // The entries in key order, their ends' positions copied off the vertices side by side.
+  EntryList list(n);
+  ForEachRange(n, kLeastEdgesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const KeyOfEdge& k = keys[i];
+      const PMhalfedge* h = edges[k.edge]->halfA;
+      list[i] = Entry{k.key, PositionOf(h->vertex), PositionOf(h->next->vertex), k.edge, k.side};
+    }
+  });
+  KeyList().swap(keys);
+  if (!finite) {
     auto matches = [&](std::size_t i, std::size_t j) {
       return list[j].side != list[i].side && Match(list[i], list[j], b);
     };
@@ -367,62 +444,78 @@ void PairMirrorEdges(PMmodel* model) {
     }
     return;
   }
-  // Equal keys keep the order of the model's lists.
-  std::sort(list.begin(), list.end(),
-            [](const Entry& x, const Entry& y) { return x.key < y.key || (x.key == y.key && x.edge < y.edge); });
   // Only an edge of the other side can be a partner: the places of each side's edges in the
   // sorted list, so that a window is read only where its other side lies (a model on one side
   // of the plane reads nothing at all, however wide its windows).
   PlaceList places[2];
   places[1].reserve(n);
   for (std::size_t i = 0; i < n; ++i) places[list[i].side].push_back(static_cast<std::uint32_t>(i));
-  std::size_t seen[2] = {0, 0};  // edges of each side before the place at hand
-  std::size_t pool = kPoolReadsPerEdge * n;
-  auto mayRead = [&pool](std::size_t& read) {
-    if (++read <= kScanLimit) return true;
-    if (pool == 0) return false;
-    --pool;
-    return true;
-  };
+  // Each edge's partner depends on the sorted list alone, so ranges of the list find theirs side
+  // by side; the links are then made in list order, as one pass would make them (an edge linked
+  // twice keeps the later link).
+  // kLeftToIndex: an edge of a crowded window, answered by the index afterwards, so that nothing
+  // is allocated on the worker threads.
+  constexpr std::uint32_t kLeftToIndex = kNone - 1;
+  PlaceList partners(n, kNone);
+  ForEachRange(n, kLeastEdgesPerThread, [&](std::size_t begin, std::size_t end) {
+    // Edges of each side before the place at hand.
+    std::size_t seen[2];
+    for (std::uint32_t side : {0u, 1u})
+      seen[side] = static_cast<std::size_t>(
+          std::lower_bound(places[side].begin(), places[side].end(), static_cast<std::uint32_t>(begin)) -
+          places[side].begin());
+    std::size_t pool = kPoolReadsPerEdge * (end - begin);
+    auto mayRead = [&pool](std::size_t& read) {
+      if (++read <= kScanLimit) return true;
+      if (pool == 0) return false;
+      --pool;
+      return true;
+    };
+    for (std::size_t i = begin; i < end; ++i) {
+      const Entry& r = list[i];
+      const double key = r.key;
+      const std::uint32_t side = list[i].side;
+      const PlaceList& other = places[1 - side];
+      const std::size_t at = seen[1 - side];
+      ++seen[side];
+      // Backwards from the nearest place before the edge, then forwards from the nearest after
+      // it, as the plain scan does, each within the window and the scan limit.
+      enum { kFound, kNoPartner, kUndecided } state = kNoPartner;
+      std::uint32_t partner = 0;
+      // Reads the other side's edge at place `k`: false once the window or the scan limit ends
+      // the scan, or the partner is found.
+      auto reads = [&](std::size_t k, std::size_t& read) {
+        const std::uint32_t j = other[k];
+        if (std::fabs(key - list[j].key) > b) return false;
+        if (!mayRead(read)) {
+          state = kUndecided;
+          return false;
+        }
+        if (!Match(r, list[j], b)) return true;
+        state = kFound;
+        partner = j;
+        return false;
+      };
+      std::size_t read = 0;
+      for (std::size_t k = at; k-- > 0 && reads(k, read);) {
+      }
+      if (state == kNoPartner) {
+        read = 0;
+        for (std::size_t k = at; k < other.size() && reads(k, read); ++k) {
+        }
+      }
+      if (state == kUndecided) partners[i] = kLeftToIndex;
+      if (state == kFound) partners[i] = partner;
+    }
+  });
+  // The remaining edges of crowded windows, answered by the index (the same partner the scan
+  // would have found).
   std::unique_ptr<MirrorIndex> index;
   for (std::size_t i = 0; i < n; ++i) {
-    const Entry& r = list[i];
-    const double key = r.key;
-    const std::uint32_t side = list[i].side;
-    const PlaceList& other = places[1 - side];
-    const std::size_t at = seen[1 - side];
-    ++seen[side];
-    // Backwards from the nearest place before the edge, then forwards from the nearest after
-    // it, as the plain scan does, each within the window and the scan limit.
-    enum { kFound, kNoPartner, kUndecided } state = kNoPartner;
-    std::uint32_t partner = 0;
-    // Reads the other side's edge at place `k`: false once the window or the scan limit ends
-    // the scan, or the partner is found.
-    auto reads = [&](std::size_t k, std::size_t& read) {
-      const std::uint32_t j = other[k];
-      if (std::fabs(key - list[j].key) > b) return false;
-      if (!mayRead(read)) {
-        state = kUndecided;
-        return false;
-      }
-      if (!Match(r, list[j], b)) return true;
-      state = kFound;
-      partner = j;
-      return false;
-    };
-    std::size_t read = 0;
-    for (std::size_t k = at; k-- > 0 && reads(k, read);) {
-    }
-    if (state == kNoPartner) {
-      read = 0;
-      for (std::size_t k = at; k < other.size() && reads(k, read); ++k) {
-      }
-    }
-    if (state == kUndecided) {
-      if (!index) index = std::make_unique<MirrorIndex>(list, b);
-      partner = index->Partner(i);
-      state = partner == kNone ? kNoPartner : kFound;
-    }
-    if (state == kFound) link(list[i].edge, list[partner].edge);
+    if (partners[i] != kLeftToIndex) continue;
+    if (!index) index = std::make_unique<MirrorIndex>(list, b);
+    partners[i] = index->Partner(i);
   }
+  for (std::size_t i = 0; i < n; ++i)
+    if (partners[i] != kNone) link(list[i].edge, list[partners[i]].edge);
 }

@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/PMdoc.h"
@@ -15,6 +17,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/WorkerThreads.h"
 #include "support/CleanUpReference.h"
 #include "support/DocBuilder.h"
 #include "support/MeshChecker.h"
@@ -419,6 +422,20 @@ TEST(MeshBuilding, CornerShadesOfDuplicateFacesOnSharedVertices) {
   for (std::size_t f : {std::size_t{0}, std::size_t{31234}, faces.size() - 1})
     for (std::size_t c = 0; c < 3; ++c)
       for (int k = 0; k < 3; ++k) EXPECT_EQ(o->faces[f]->corners[c]->shade[k], one->faces[0]->corners[c]->shade[k]);
+  // Shaded again in ranges of faces on several threads (odd sizes, each range remembering the
+  // crowded vertices on its own): every corner as before.
+  for (const auto& [threads, least] : {std::pair<unsigned, std::size_t>{4, 7}, {3, 1001}}) {
+    for (PMface* f : o->faces)
+      for (PMhalfedge* h : f->corners) std::fill(std::begin(h->shade), std::end(h->shade), -1.0f);
+    SetWorkerThreadLimit(threads, least);
+    doc->model->ComputeCornerShades();
+    SetWorkerThreadLimit(0);
+    int differ = 0;
+    for (PMface* f : o->faces)
+      for (std::size_t c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) differ += f->corners[c]->shade[k] != one->faces[0]->corners[c]->shade[k];
+    EXPECT_EQ(differ, 0) << threads << " threads";
+  }
 }
 
 TEST(MeshBuilding, UpdateFlapAnglesSetsBothSidesFromTheirLimits) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/PMdoc.h"
 #include "core/mesh/PMedge.h"
@@ -11,6 +13,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
@@ -174,6 +177,23 @@ TEST(PatternClassify, NumbersFollowSheetOrderAndEdgeOrder) {
       if (e->halfedgeA->flap.present) again.push_back(e->edge->number);
     }
   EXPECT_EQ(again, numbers);
+
+  // Classified on several threads (a part or so to each): the same classes and numbers.
+  f.doc->bDrawFlap = true;
+  auto classes = [&f] {
+    std::vector<std::pair<int, int>> out;
+    for (TKpart* p : f.doc->sheet->parts)
+      for (TKedge* e : p->edges) out.emplace_back(static_cast<int>(e->lineType), e->edge->number);
+    return out;
+  };
+  ClassifyPatternEdges(f.doc->sheet);
+  const auto one = classes();
+  for (TKpart* p : f.doc->sheet->parts)
+    for (TKedge* e : p->edges) e->lineType = TKedge::kHiddenFold;
+  SetWorkerThreadLimit(4, 1);
+  ClassifyPatternEdges(f.doc->sheet);
+  SetWorkerThreadLimit(0);
+  EXPECT_EQ(classes(), one);
 }
 
 std::vector<std::wstring> SortedDisplayNames(const std::vector<std::wstring>& names) {
@@ -256,6 +276,59 @@ TEST(PatternClassify, RebuildingCornerListsRestoresThem) {
     EXPECT_EQ(got, want);
     for (PMhalfedge* h : cube->vertices[i]->corners) EXPECT_EQ(h->vertex, cube->vertices[i]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each vertex's corner list, in order, and its working number as the rebuild leaves it.
+std::vector<std::pair<std::vector<PMhalfedge*>, int>> VertexLists(const PMobject* o) {
+  std::vector<std::pair<std::vector<PMhalfedge*>, int>> lists;
+  for (const PMvertex* v : o->vertices) lists.emplace_back(v->corners, v->index);
+  return lists;
+}
+
+// The corner lists built from ranges of faces on several threads are those built face by face:
+// the same corners in the same order, whatever the ranges (odd sizes, a vertex whose corners lie
+// in several ranges, vertices without a corner, a face visiting a vertex twice); a corner on a
+// vertex of another object sends the rebuild back to the one-by-one road.
+TEST(VertexCornerLists, RangesOnThreadsBuildTheListsOfOneThread) {
+  auto doc = tvtest::MakeDocument();
+  std::vector<Point3> v;
+  for (int k = 0; k < 60; ++k) v.push_back(Point3(k % 7, k / 7, (k * 13) % 5));
+  std::vector<std::vector<int>> faces;
+  for (int k = 0; k < 300; ++k) faces.push_back({k % 50, (k * 7 + 1) % 50, (k * 11 + 3) % 50});
+  faces.push_back({0, 1, 2, 0, 3, 4});  // visits vertex 0 twice; vertices 50-59 have no corner
+  PMobject* o = tvtest::AddMeshObject(*doc->model, v, faces);
+  PMobject* other = tvtest::AddMeshObject(*doc->model, {{0, 0, 9}, {1, 0, 9}, {0, 1, 9}}, {{0, 1, 2}});
+  SetWorkerThreadLimit(1);
+  RebuildVertexHalfedgeLists(o);
+  const auto expected = VertexLists(o);
+  ASSERT_EQ(o->vertices[0]->corners.size(), expected[0].first.size());
+  EXPECT_TRUE(o->vertices[55]->corners.empty());
+  for (const auto& [threads, least] : {std::pair<unsigned, std::size_t>{4, 7}, {3, 101}, {2, 1}, {4, 1000}}) {
+    for (PMvertex* vertex : o->vertices) vertex->corners.assign(3, nullptr);  // stale lists go
+    SetWorkerThreadLimit(threads, least);
+    RebuildVertexHalfedgeLists(o);
+    EXPECT_EQ(VertexLists(o), expected) << threads << " threads, ranges of " << least;
+  }
+  // A corner moved onto the other object's vertex: listed there, as one by one would.
+  PMhalfedge* moved = o->faces[150]->corners[1];
+  moved->vertex = other->vertices[0];
+  const std::vector<PMhalfedge*> otherBefore = other->vertices[0]->corners;
+  SetWorkerThreadLimit(1);
+  RebuildVertexHalfedgeLists(o);
+  const auto expectedMoved = VertexLists(o);
+  const std::vector<PMhalfedge*> otherList = other->vertices[0]->corners;
+  other->vertices[0]->corners = otherBefore;
+  SetWorkerThreadLimit(4, 7);
+  RebuildVertexHalfedgeLists(o);
+  SetWorkerThreadLimit(0);
+  EXPECT_EQ(VertexLists(o), expectedMoved);
+  EXPECT_EQ(other->vertices[0]->corners, otherList);
+  EXPECT_NE(std::find(other->vertices[0]->corners.begin(), other->vertices[0]->corners.end(), moved),
+            other->vertices[0]->corners.end());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/ExplodedView.h"
 #include "core/pattern/MirrorPairing.h"
 #include "core/pattern/TKsheet.h"
@@ -138,16 +139,69 @@ TEST(PatternMirror, WideWindowsOfCopiesPairAsTheScanDoes) {
     }
     tvtest::FinishModel(model);
     const auto expected = ReferenceLinks(model);
-    PairMirrorEdges(&model);
-    int linked = 0, differ = 0;
-    for (const PMobject* o : model.objects)
-      for (const PMedge* e : o->edges) {
-        linked += e->linked != nullptr;
-        differ += e->linked != expected.at(e);
-      }
-    EXPECT_GT(linked, round % 2 ? copies : 0) << "round " << round;
-    EXPECT_EQ(differ, 0) << "round " << round;
+    // On one thread, and on several with ranges of a few edges (odd sizes, a range for every
+    // thread, a window running across ranges): the same links.
+    const struct {
+      unsigned threads;
+      std::size_t leastPerThread;
+    } settings[] = {{1, 0}, {4, 7}, {3, 101}, {2, 1}};
+    for (const auto& setting : settings) {
+      SetWorkerThreadLimit(setting.threads, setting.leastPerThread);
+      PairMirrorEdges(&model);
+      SetWorkerThreadLimit(0);
+      int linked = 0, differ = 0;
+      for (const PMobject* o : model.objects)
+        for (const PMedge* e : o->edges) {
+          linked += e->linked != nullptr;
+          differ += e->linked != expected.at(e);
+        }
+      EXPECT_GT(linked, round % 2 ? copies : 0) << "round " << round << ", " << setting.threads << " threads";
+      EXPECT_EQ(differ, 0) << "round " << round << ", " << setting.threads << " threads";
+    }
   }
+}
+
+// Edges whose corners lost their links take no part, wherever they lie among the ranges of the
+// threads: the others pair as on one thread.
+TEST(PatternMirror, BrokenEdgesAmongThreadsPairNothing) {
+  Fixture f;
+  PMmodel& model = *f.doc->model;
+  std::vector<Point3> v;
+  std::vector<std::vector<int>> faces;
+  for (int k = 0; k < 40; ++k) {
+    const double y = 0.1 * k;
+    const int base = static_cast<int>(v.size());
+    for (const Point3& p : {Point3(0.5, y, 0), Point3(1.5, y, 0), Point3(1, y + 0.05, 0.5)}) {
+      v.push_back(p);
+      v.push_back(Point3(-p.x, p.y, p.z));
+    }
+    faces.push_back({base, base + 2, base + 4});
+    faces.push_back({base + 1, base + 5, base + 3});
+  }
+  PMobject* o = tvtest::AddMeshObject(model, v, faces);
+  tvtest::FinishModel(model);
+  std::vector<PMedge*> broken;
+  for (std::size_t k = 0; k < o->edges.size(); k += 9) broken.push_back(o->edges[k]);
+  std::vector<PMhalfedge*> held;
+  for (PMedge* e : broken) {
+    held.push_back(e->halfA);
+    e->halfA = nullptr;
+  }
+  SetWorkerThreadLimit(1);
+  PairMirrorEdges(&model);
+  std::map<const PMedge*, const PMedge*> one;
+  for (const PMedge* e : o->edges) one[e] = e->linked;
+  SetWorkerThreadLimit(4, 5);
+  PairMirrorEdges(&model);
+  SetWorkerThreadLimit(0);
+  int linked = 0;
+  for (const PMedge* e : o->edges) {
+    EXPECT_EQ(e->linked, one.at(e));
+    linked += e->linked != nullptr;
+  }
+  EXPECT_GT(linked, 0);
+  for (const PMedge* e : broken) EXPECT_EQ(e->linked, nullptr);
+  for (std::size_t k = 0; k < broken.size(); ++k) broken[k]->halfA = held[k];
 }
 
 // A model without extent (every corner at one point) pairs nothing, however many copies.

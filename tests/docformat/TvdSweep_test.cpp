@@ -8,10 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 #include "TvdTestDocuments.h"
+#include "core/mesh/PMedge.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
+#include "core/mesh/PMobject.h"
+#include "core/mesh/PMvertex.h"
+#include "core/mesh/WorkerThreads.h"
+#include "core/pattern/TKedge.h"
+#include "docformat/OpenTvdFile.h"
 #include "core/pattern/TKsheet.h"
+#include "support/DocBuilder.h"
 #include "support/MeshChecker.h"
 #include "support/PatternChecker.h"
 #include "support/TvdByteBuilder.h"
@@ -70,6 +81,46 @@ std::vector<Seed> GeneratedSeeds() {
   if (!doc->model->objects.empty() || !doc->model->materials.empty() || doc->sheet)
     return ::testing::AssertionFailure() << "a refused read left content in the document";
   return ::testing::AssertionSuccess();
+}
+
+// What a read gives, in numbers that do not depend on where records lie in memory: the result,
+// why it failed, and for a document read, each corner's vertex, edge, mirror-linked edge, shade
+// and pattern edge, each edge's length and fold, each vertex's corner list.
+std::string ReadSummary(const std::string& bytes) {
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  int kind = 0;
+  std::string failure;
+  const int result =
+      OpenTvdFromMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), doc.get(), false, kind, &failure);
+  std::ostringstream out;
+  out << result << ' ' << failure << '\n';
+  if (result != 0) return out.str();
+  std::map<const void*, std::size_t> number;
+  for (const PMobject* o : doc->model->objects) {
+    for (const PMvertex* v : o->vertices) number.emplace(v, number.size());
+    for (const PMedge* e : o->edges) number.emplace(e, number.size());
+    for (const PMface* f : o->faces)
+      for (const PMhalfedge* h : f->corners) number.emplace(h, number.size());
+  }
+  if (doc->sheet)
+    for (const TKpart* part : doc->sheet->parts)
+      for (const TKedge* e : part->edges) number.emplace(e, number.size());
+  auto n = [&number](const void* p) -> long { return p ? static_cast<long>(number.at(p)) : -1; };
+  out.precision(17);
+  for (const PMobject* o : doc->model->objects) {
+    for (const PMvertex* v : o->vertices) {
+      out << 'v' << v->index;
+      for (const PMhalfedge* h : v->corners) out << ' ' << n(h);
+      out << '\n';
+    }
+    for (const PMedge* e : o->edges)
+      out << 'e' << e->length << ' ' << e->angle << ' ' << e->mountain << ' ' << n(e->linked) << '\n';
+    for (const PMface* f : o->faces)
+      for (const PMhalfedge* h : f->corners)
+        out << 'c' << n(h->vertex) << ' ' << n(h->edge) << ' ' << n(h->partner) << ' ' << n(h->tkedge) << ' '
+            << h->shade[0] << ' ' << h->shade[2] << ' ' << h->pos2d.x << ' ' << h->pos2d.y << '\n';
+  }
+  return out.str();
 }
 
 class TvdSweep : public ::testing::Test {
@@ -139,5 +190,36 @@ TEST_F(TvdSweep, FuzzSeedsReplay) {
       EXPECT_TRUE(ReadAndCheck(bytes, &result)) << entry.path();
       TvdV4ReaderFuzzOne(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
+  }
+}
+
+// Damaged and whole documents read with the work after the read spread over several threads
+// (ranges of a few records, so that even these small documents are cut up) give what one thread
+// gives: the same result, refused for the same reason, the same document.
+TEST_F(TvdSweep, ThreadsReadEveryChangeAsOneThreadDoes) {
+  struct Restore {
+    ~Restore() { SetWorkerThreadLimit(0); }
+  } restore;
+  for (const Seed& seed : GeneratedSeeds()) {
+    SCOPED_TRACE(seed.name);
+    std::vector<std::string> variants{seed.bytes};
+    // Every few bytes only: each read on several threads starts its threads over and over, which
+    // costs far more than the read of so small a document.
+    for (std::size_t length = 0; length < seed.bytes.size(); length += 197) variants.push_back(seed.bytes.substr(0, length));
+    for (std::size_t i = 0; i < seed.bytes.size(); i += 47) {
+      std::string bytes = seed.bytes;
+      bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ 0xFF);
+      variants.push_back(std::move(bytes));
+    }
+    std::size_t read = 0;
+    for (std::size_t k = 0; k < variants.size(); ++k) {
+      SetWorkerThreadLimit(1);
+      const std::string one = ReadSummary(variants[k]);
+      SetWorkerThreadLimit(3, 1);
+      const std::string several = ReadSummary(variants[k]);
+      ASSERT_EQ(one, several) << "variant " << k;
+      read += one.starts_with("0 ");
+    }
+    EXPECT_GT(read, 1u);
   }
 }
