@@ -133,6 +133,11 @@ class ModelGLBatches {
     int faces = 0, edges = 0, lists = 0;
   };
   const Counts& counts() const { return counts_; }
+  // Tests: the arrays of models from `fromFaces` faces on are made on up to `mostThreads` threads,
+  // `facesARange` faces at a time (the arrays are the same whatever the numbers); and back to
+  // the program's own.
+  static void SetThreading(unsigned mostThreads, std::size_t fromFaces, std::size_t facesARange);
+  static void DefaultThreading();
 
  private:
   // A face as the arrays hold it.
@@ -162,17 +167,22 @@ class ModelGLBatches {
   void BuildEdges(const PMdoc& doc, Layout layout);
   // The lists of what each pass draws, from which groups are opaque and which faces checked.
   void BuildLists(const PMdoc& doc, Layout layout);
-  // Appends the corners of `f` to `out`; returns the index of the first.
-  static unsigned AddCorners(std::vector<ModelCorner>& out, const PMface* f, bool separated, bool posed);
+  // Writes the corners of `f` from `out` on.
+  static void WriteCorners(ModelCorner* out, const PMface* f, bool separated, bool posed);
   // The fan triangles of the face at corner indices [first, first + n), forwards or reversed.
   static void AddFan(std::vector<unsigned>& out, unsigned first, std::size_t n, bool reversed);
-  // The step of a corner's edge in the width and colour its kind gives it (none for a fold
-  // hidden as flat or by the user; a line for an interior edge once, by one of its corners,
-  // unless the parts are drawn apart or posed). `pose`: the corner's face's, during the
-  // animation.
-  void AddEdgeStep(const PMdoc& doc, const PMhalfedge* corner, bool animation, const Matrix4* pose,
-                   std::vector<ModelLineVertex>& lines);
-  int PaletteIndex(float r, float g, float b);
+  // The step of a corner's edge in the width and colour its kind gives it, its colour an index
+  // in `palette` (false for none: a fold hidden as flat or by the user). `line`: the corner draws
+  // the edge's line (an interior edge is drawn once, by one of its corners, unless the parts are
+  // drawn apart or posed).
+  static bool StepOf(const PMdoc& doc, const PMhalfedge* corner, bool animation, std::vector<float>& palette,
+                     EdgeStep& step, bool& line);
+  // Whether the lines join the corners' separated positions.
+  static bool LinesApart(const PMdoc& doc);
+  // The two vertices of a corner's line. `pose`: the corner's face's, during the animation.
+  static void WriteLine(ModelLineVertex* out, const PMhalfedge* corner, bool apart, const Matrix4* pose,
+                        const float* colour);
+  static int PaletteIndex(std::vector<float>& palette, float r, float g, float b);
 
   bool stale_ = true;
   bool facesMade_ = false, edgesMade_ = false, listsMade_ = false;
