@@ -125,7 +125,7 @@ void ModelGLBatches::Clear() {
   std::vector<int>().swap(checkedCorners_);
   std::vector<LineRun>().swap(lineRuns_);
   std::vector<LineRange>().swap(lineRanges_);
-  cornerCount_ = 0;
+  cornerCount_ = backCount_ = translucentCount_ = 0;
   for (GlArrayBuffer* b : {&cornerBuffer_, &backShadeBuffer_, &lineBuffer_, &frontBuffer_, &backBuffer_,
                            &translucentBuffer_, &checkedBuffer_, &checkedCornerBuffer_})
     b->Forget();
@@ -417,6 +417,21 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
     if (anySelected_)
       for (std::size_t i = 0; i < groups_.size(); ++i) opaque[i] = ModelViewCore::PartSelected(groups_[i].part);
   }
+  // Room for every face of each list, so that none is moved as it grows (the checked faces, left
+  // out, are few).
+  std::size_t opaqueIndices = 0, veiledIndices = 0, opaqueFaces = 0;
+  for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+    const Group& g = groups_[gi];
+    std::size_t indices = 0;
+    for (unsigned i = g.facesBegin; i < g.facesEnd; ++i)
+      if (faces_[i].corners >= 3) indices += 3 * static_cast<std::size_t>(faces_[i].corners - 2);
+    (opaque[gi] ? opaqueIndices : veiledIndices) += indices;
+    if (opaque[gi]) opaqueFaces += g.facesEnd - g.facesBegin + 1;
+  }
+  front_.reserve(opaqueIndices);
+  back_.reserve(opaqueIndices);
+  translucent_.reserve(veiledIndices);
+  frontSteps_.reserve(opaqueFaces);
   for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
     const Group& g = groups_[gi];
     if (opaque[gi]) frontSteps_.push_back({-1, 0, static_cast<int>(front_.size()), 0});
@@ -457,8 +472,14 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
       }
   }
   frontBuffer_.Fill(front_);
+  // Only the front list is read again (the colours some faces carry); the others are drawn from
+  // their buffers alone.
+  backCount_ = back_.size();
+  translucentCount_ = translucent_.size();
   backBuffer_.Fill(back_);
   translucentBuffer_.Fill(translucent_);
+  std::vector<unsigned>().swap(back_);
+  std::vector<unsigned>().swap(translucent_);
   checkedBuffer_.Fill(checked_);
   checkedCornerBuffer_.Fill(checkedCorners);
 

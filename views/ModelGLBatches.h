@@ -97,11 +97,11 @@ class ModelGLBatches {
   const std::vector<unsigned>& front() const { return front_; }
   const GlArrayBuffer& frontBuffer() const { return frontBuffer_; }
   const std::vector<FrontStep>& frontSteps() const { return frontSteps_; }
-  // The same faces reversed (back sides, with the reverse normals).
-  const std::vector<unsigned>& back() const { return back_; }
+  // The same faces reversed (back sides, with the reverse normals): their number of indices.
+  std::size_t backCount() const { return backCount_; }
   const GlArrayBuffer& backBuffer() const { return backBuffer_; }
   // Pattern layout: the parts left translucent while another is selected.
-  const std::vector<unsigned>& translucent() const { return translucent_; }
+  std::size_t translucentCount() const { return translucentCount_; }
   const GlArrayBuffer& translucentBuffer() const { return translucentBuffer_; }
   // Pattern layout: the checked faces of every object, each from the front and then from
   // behind, with corners of their own.
@@ -201,7 +201,8 @@ class ModelGLBatches {
   std::vector<float> palette_;  // r, g, b of each colour the steps name
   GlArrayBuffer lineBuffer_;
   // Made with the lists.
-  std::vector<unsigned> front_, back_, translucent_, checked_;
+  std::vector<unsigned> front_, back_, translucent_, checked_;  // back_, translucent_ only while made
+  std::size_t backCount_ = 0, translucentCount_ = 0;
   GlArrayBuffer frontBuffer_{true}, backBuffer_{true}, translucentBuffer_{true}, checkedBuffer_{true};
   GlArrayBuffer checkedCornerBuffer_;
   std::vector<FrontStep> frontSteps_;

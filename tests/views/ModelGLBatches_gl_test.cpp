@@ -38,8 +38,9 @@ namespace {
 
 // What one Update made, as plain values.
 struct Made {
-  std::vector<std::uint8_t> corners, backShades, lines, checkedCorners;
-  std::vector<unsigned> front, back, translucent, checked;
+  std::vector<std::uint8_t> corners, backShades, lines, checkedCorners, front, back, translucent, checked;
+  std::size_t backCount = 0, translucentCount = 0;
+  std::vector<unsigned> frontList;
   std::vector<int> steps;  // corners, material, first, count of each front step
   std::vector<float> runs;  // width, own colour, its first vertex, colour, range span of each run
   std::vector<int> ranges;
@@ -49,14 +50,14 @@ struct Made {
 };
 
 // The bytes an array holds, from its buffer object or its client memory.
-std::vector<std::uint8_t> Bytes(const GlArrayBuffer& b) {
+std::vector<std::uint8_t> Bytes(const GlArrayBuffer& b, GLenum target = GL_ARRAY_BUFFER) {
   std::vector<std::uint8_t> out(b.bytes());
   if (out.empty()) return out;
   b.Bind();
   if (const void* p = b.Pointer(); p)
     std::memcpy(out.data(), p, out.size());
   else
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(out.size()), out.data());
+    glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(out.size()), out.data());
   GlArrayBuffer::UnbindAll();
   return out;
 }
@@ -71,10 +72,13 @@ Made Make(PMdoc& doc, ModelGLBatches::Layout layout) {
   m.backShades = Bytes(b.backShadeBuffer());
   m.lines = Bytes(b.lineBuffer());
   m.checkedCorners = Bytes(b.checkedCornerBuffer());
-  m.front = b.front();
-  m.back = b.back();
-  m.translucent = b.translucent();
-  m.checked = b.checked();
+  m.front = Bytes(b.frontBuffer(), GL_ELEMENT_ARRAY_BUFFER);
+  m.back = Bytes(b.backBuffer(), GL_ELEMENT_ARRAY_BUFFER);
+  m.translucent = Bytes(b.translucentBuffer(), GL_ELEMENT_ARRAY_BUFFER);
+  m.checked = Bytes(b.checkedBuffer(), GL_ELEMENT_ARRAY_BUFFER);
+  m.frontList = b.front();
+  m.backCount = b.backCount();
+  m.translucentCount = b.translucentCount();
   for (const ModelGLBatches::FrontStep& s : b.frontSteps()) m.steps.insert(m.steps.end(), {s.corners, s.material, s.first, s.count});
   for (const ModelGLBatches::LineRun& r : b.lineRuns())
     m.runs.insert(m.runs.end(), {r.width, static_cast<float>(r.ownColour), static_cast<float>(r.ownColourFirst), r.colour[0],
@@ -98,6 +102,9 @@ void ExpectSame(const Made& a, const Made& b, const std::string& what) {
   EXPECT_EQ(a.back, b.back);
   EXPECT_EQ(a.translucent, b.translucent);
   EXPECT_EQ(a.checked, b.checked);
+  EXPECT_EQ(a.frontList, b.frontList);
+  EXPECT_EQ(a.backCount, b.backCount);
+  EXPECT_EQ(a.translucentCount, b.translucentCount);
   EXPECT_EQ(a.steps, b.steps);
   EXPECT_EQ(a.runs, b.runs);
   EXPECT_EQ(a.ranges, b.ranges);
