@@ -283,7 +283,8 @@ bool ModelGLBatches::StepOf(const PMdoc& doc, const PMhalfedge* corner, bool ani
       set(1, 0.6f, 0.6f, 0.5f);
     }
   }
-  step = {width, PaletteIndex(palette, colour[0], colour[1], colour[2]), -1, folds};
+  step = {-1, static_cast<std::uint16_t>(PaletteIndex(palette, colour[0], colour[1], colour[2])),
+          static_cast<std::uint8_t>(width), folds};
   // Drawn here, or by the edge's other corner (its width and colour are still set).
   line = LinesApart(doc) || !corner->twin || doc.animRunning || !corner->edge || corner->edge->halfA == corner;
   return true;
@@ -315,8 +316,8 @@ void ModelGLBatches::BuildEdges(const PMdoc& doc, Layout layout) {
   // First every corner's step in the corner's own place, with its colour in its range's palette
   // and its line counted in its range; then, once the ranges' counts place their lines, the
   // lines straight into the buffer's storage; last the steps closed up, group by group.
-  constexpr int kNoStep = -1;
-  steps_.assign(cornerCount_, EdgeStep{0, kNoStep, -1, false});
+  constexpr std::uint16_t kNoStep = 0xFFFF;
+  steps_.assign(cornerCount_, EdgeStep{-1, kNoStep, 0, false});
   struct Range {
     std::vector<float> palette;
     std::vector<int> colours;  // the index in palette_ of each colour of the range's palette
@@ -357,7 +358,7 @@ void ModelGLBatches::BuildEdges(const PMdoc& doc, Layout layout) {
       for (const PMhalfedge* c : f->corners) {
         EdgeStep& step = *slot++;
         if (step.colour == kNoStep) continue;
-        step.colour = range.colours[static_cast<std::size_t>(step.colour)];
+        step.colour = static_cast<std::uint16_t>(range.colours[step.colour]);
         if (step.line < 0) continue;
         step.line += range.firstVertex;
         WriteLine(lines + step.line, c, apart, animation ? &f->pose : nullptr, &palette_[3 * static_cast<std::size_t>(step.colour)]);
@@ -497,7 +498,7 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
       const Group& g = groups_[gi];
       for (unsigned s = g.stepsBegin; s < g.stepsEnd; ++s) {
         const EdgeStep& step = steps_[s];
-        if (step.width != width) {
+        if (static_cast<float>(step.width) != width) {
           width = step.width;
           if (!lineRuns_.empty() && empty(lineRuns_.back())) lineRuns_.pop_back();
           const int at = static_cast<int>(lineRanges_.size());
@@ -582,7 +583,7 @@ void ModelGLBatches::Update(const PMdoc& doc, Layout layout, bool edges, const s
       // The lines stay: only the folds' width changes, and with it how the lines run.
       const float width = g_emphasizeFoldLines ? 3.0f : 1.0f;
       for (EdgeStep& step : steps_)
-        if (step.folds) step.width = width;
+        if (step.folds) step.width = static_cast<std::uint8_t>(width);
       edgesEmphasized_ = g_emphasizeFoldLines;
       listsDue = true;
     }

@@ -155,12 +155,13 @@ class ModelGLBatches {
   };
   // What the edge of one corner does to the edge pass: sets the width and colour (palette
   // index) and, when `line` is not -1, draws the line of vertices line, line + 1.
-  // `folds`: the width is the one fold-line emphasis gives a fold (3 with it, else 1).
+  // `folds`: the width is the one fold-line emphasis gives a fold (3 with it, else 1). A step
+  // for every corner of the model: kept small (widths are whole pixels, the palette a few colours).
   struct EdgeStep {
-    float width;
-    int colour;
     int line;
-    bool folds = false;
+    std::uint16_t colour;
+    std::uint8_t width;
+    bool folds;
   };
 
   void BuildFaces(const PMdoc& doc, Layout layout);
