@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "core/PMdoc.h"
+#include "core/WorkerThreads.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -134,17 +134,7 @@ void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges) {
     for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sheet.parts.size();)
       sheet.parts[i]->UpdateBoundsShowingFlaps(flapsShown);
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those started and this one bound the rest
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnThreads(threads, work);
 }
 
 void DiscardDocumentContent(PMdoc& doc) {

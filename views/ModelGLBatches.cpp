@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
 
 #include "core/PMdoc.h"
+#include "core/WorkerThreads.h"
 #include "core/Settings.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/geometry/Matrix4.h"
@@ -76,8 +76,8 @@ std::size_t g_threadedFaces = kThreadedFaces, g_facesARange = kFacesARange;
 
 std::size_t RangeCount(std::size_t faces) { return (faces + g_facesARange - 1) / g_facesARange; }
 
-// Runs work(r, first, end) once for every range r of `faces` faces, [first, end), on this thread and, past the size
-// where it pays, on a few more; a thread the system will not give leaves its share to the others.
+// Runs work(r, first, end) once for every range r of `faces` faces, [first, end), on this
+// thread and, past the size where it pays, on a few more.
 template <class Work>
 void ForEachRange(std::size_t faces, const Work& work) {
   const std::size_t ranges = RangeCount(faces);
@@ -88,19 +88,7 @@ void ForEachRange(std::size_t faces, const Work& work) {
     for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < ranges;)
       work(r, r * g_facesARange, std::min(faces, (r + 1) * g_facesARange));
   };
-  std::vector<std::thread> helpers;
-  if (faces >= g_threadedFaces && threads > 1) {
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(run);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those started and this one make the rest
-      }
-    }
-  }
-  run();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnThreads(faces >= g_threadedFaces ? threads : 1, run);
 }
 
 }  // namespace
