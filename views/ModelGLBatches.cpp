@@ -76,19 +76,25 @@ std::size_t g_threadedFaces = kThreadedFaces, g_facesARange = kFacesARange;
 
 std::size_t RangeCount(std::size_t faces) { return (faces + g_facesARange - 1) / g_facesARange; }
 
-// Runs work(r, first, end) once for every range r of `faces` faces, [first, end), on this
-// thread and, past the size where it pays, on a few more.
+// Runs work(i) once for every i < count, on this thread and, for a model of more `faces` than
+// makes it pay, on a few more.
 template <class Work>
-void ForEachRange(std::size_t faces, const Work& work) {
-  const std::size_t ranges = RangeCount(faces);
+void ForEachIndex(std::size_t count, std::size_t faces, const Work& work) {
   const unsigned threads = static_cast<unsigned>(
-      std::min<std::size_t>({g_mostThreads, std::max(1u, std::thread::hardware_concurrency()), ranges}));
+      std::min<std::size_t>({g_mostThreads, std::max(1u, std::thread::hardware_concurrency()), count}));
   std::atomic<std::size_t> next{0};
   auto run = [&] {
-    for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < ranges;)
-      work(r, r * g_facesARange, std::min(faces, (r + 1) * g_facesARange));
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
   };
   RunOnThreads(faces >= g_threadedFaces ? threads : 1, run);
+}
+
+// Runs work(r, first, end) once for every range r of `faces` faces, [first, end).
+template <class Work>
+void ForEachRange(std::size_t faces, const Work& work) {
+  ForEachIndex(RangeCount(faces), faces, [&](std::size_t r) {
+    work(r, r * g_facesARange, std::min(faces, (r + 1) * g_facesARange));
+  });
 }
 
 }  // namespace
@@ -145,21 +151,32 @@ void ModelGLBatches::WriteCorners(ModelCorner* out, const PMface* f, bool separa
   }
 }
 
-void ModelGLBatches::AddFan(std::vector<unsigned>& out, unsigned first, std::size_t n, bool reversed) {
-  if (n < 3) return;
+std::size_t ModelGLBatches::FanSize(int corners) {
+  return corners < 3 ? 0 : 3 * static_cast<std::size_t>(corners - 2);
+}
+
+unsigned* ModelGLBatches::WriteFan(unsigned* out, unsigned first, std::size_t n, bool reversed) {
+  if (n < 3) return out;
   auto at = [&](std::size_t k) { return first + static_cast<unsigned>(reversed ? n - 1 - k : k); };
   if (n == 3) {
-    for (std::size_t k = 0; k < 3; ++k) out.push_back(at(k));
-    return;
+    for (std::size_t k = 0; k < 3; ++k) *out++ = at(k);
+    return out;
   }
   // A polygon goes to the rasteriser as the triangles (k, k + 1, 0) of its corners, in this
   // order: the same triangles with their corners in the same places give the same pixels, to
   // the rounding of each value interpolated across them.
   for (std::size_t k = 1; k + 1 < n; ++k) {
-    out.push_back(at(k));
-    out.push_back(at(k + 1));
-    out.push_back(at(0));
+    *out++ = at(k);
+    *out++ = at(k + 1);
+    *out++ = at(0);
   }
+  return out;
+}
+
+void ModelGLBatches::AddFan(std::vector<unsigned>& out, unsigned first, std::size_t n, bool reversed) {
+  const std::size_t at = out.size();
+  out.resize(at + FanSize(static_cast<int>(n)));
+  WriteFan(out.data() + at, first, n, reversed);
 }
 
 void ModelGLBatches::BuildFaces(const PMdoc& doc, Layout layout) {
@@ -406,41 +423,65 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
     if (anySelected_)
       for (std::size_t i = 0; i < groups_.size(); ++i) opaque[i] = ModelViewCore::PartSelected(groups_[i].part);
   }
-  // Room for every face of each list, so that none is moved as it grows (the checked faces, left
-  // out, are few).
-  std::size_t opaqueIndices = 0, veiledIndices = 0, opaqueFaces = 0;
-  for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+  // Each group's share of the lists first, then each group's faces written in its own places: the
+  // groups of a large model on a few threads, the lists the same whatever their number.
+  struct Share {
+    std::size_t front = 0, translucent = 0, steps = 0;
+  };
+  std::vector<Share> shares(groups_.size());
+  ForEachIndex(groups_.size(), faces_.size(), [&](std::size_t gi) {
     const Group& g = groups_[gi];
-    std::size_t indices = 0;
-    for (unsigned i = g.facesBegin; i < g.facesEnd; ++i)
-      if (faces_[i].corners >= 3) indices += 3 * static_cast<std::size_t>(faces_[i].corners - 2);
-    (opaque[gi] ? opaqueIndices : veiledIndices) += indices;
-    if (opaque[gi]) opaqueFaces += g.facesEnd - g.facesBegin + 1;
-  }
-  front_.reserve(opaqueIndices);
-  back_.reserve(opaqueIndices);
-  translucent_.reserve(veiledIndices);
-  frontSteps_.reserve(opaqueFaces);
-  for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
-    const Group& g = groups_[gi];
-    if (opaque[gi]) frontSteps_.push_back({-1, 0, static_cast<int>(front_.size()), 0});
+    Share& share = shares[gi];
+    if (opaque[gi]) share.steps = 1;
     for (unsigned i = g.facesBegin; i < g.facesEnd; ++i) {
       const FaceRecord& r = faces_[i];
       if (i + 8 < g.facesEnd) __builtin_prefetch(faces_[i + 8].face);
       // The animation draws every placed face; the others leave the checked ones to their own
       // pass (the model view without a pattern leaves them out).
       if (!posed && r.face->highlighted) continue;
-      const std::size_t n = static_cast<std::size_t>(r.corners);
       if (!opaque[gi]) {
-        AddFan(translucent_, r.firstCorner, n, false);
+        share.translucent += FanSize(r.corners);
         continue;
       }
-      const int at = static_cast<int>(front_.size());
-      AddFan(front_, r.firstCorner, n, false);
-      AddFan(back_, r.firstCorner, n, true);
-      frontSteps_.push_back({r.corners, r.material, at, static_cast<int>(front_.size()) - at});
+      share.front += FanSize(r.corners);
+      ++share.steps;
     }
+  });
+  Share total;
+  for (Share& share : shares) {
+    const Share count = share;
+    share = total;
+    total.front += count.front;
+    total.translucent += count.translucent;
+    total.steps += count.steps;
   }
+  front_.resize(total.front);
+  back_.resize(total.front);
+  translucent_.resize(total.translucent);
+  frontSteps_.resize(total.steps);
+  ForEachIndex(groups_.size(), faces_.size(), [&](std::size_t gi) {
+    const Group& g = groups_[gi];
+    const Share& share = shares[gi];
+    unsigned* front = front_.data() + share.front;
+    unsigned* back = back_.data() + share.front;
+    unsigned* translucent = translucent_.data() + share.translucent;
+    FrontStep* step = frontSteps_.data() + share.steps;
+    if (opaque[gi]) *step++ = {-1, 0, static_cast<int>(share.front), 0};
+    for (unsigned i = g.facesBegin; i < g.facesEnd; ++i) {
+      const FaceRecord& r = faces_[i];
+      if (i + 8 < g.facesEnd) __builtin_prefetch(faces_[i + 8].face);
+      if (!posed && r.face->highlighted) continue;
+      const std::size_t n = static_cast<std::size_t>(r.corners);
+      if (!opaque[gi]) {
+        translucent = WriteFan(translucent, r.firstCorner, n, false);
+        continue;
+      }
+      const auto at = static_cast<int>(front - front_.data());
+      front = WriteFan(front, r.firstCorner, n, false);
+      back = WriteFan(back, r.firstCorner, n, true);
+      *step++ = {r.corners, r.material, at, static_cast<int>(front - front_.data()) - at};
+    }
+  });
   anyGroup_ = false;
   for (const FrontStep& step : frontSteps_)
     if (step.corners < 0) anyGroup_ = true;

@@ -170,8 +170,11 @@ class ModelGLBatches {
   void BuildLists(const PMdoc& doc, Layout layout);
   // Writes the corners of `f` from `out` on.
   static void WriteCorners(ModelCorner* out, const PMface* f, bool separated, bool posed);
-  // The fan triangles of the face at corner indices [first, first + n), forwards or reversed.
+  // The fan triangles of the face at corner indices [first, first + n), forwards or reversed,
+  // from `out` on (returns the end) or appended; FanSize indices of a face of `corners` corners.
+  static unsigned* WriteFan(unsigned* out, unsigned first, std::size_t n, bool reversed);
   static void AddFan(std::vector<unsigned>& out, unsigned first, std::size_t n, bool reversed);
+  static std::size_t FanSize(int corners);
   // The step of a corner's edge in the width and colour its kind gives it, its colour an index
   // in `palette` (false for none: a fold hidden as flat or by the user). `line`: the corner draws
   // the edge's line (an interior edge is drawn once, by one of its corners, unless the parts are
