@@ -33,6 +33,14 @@ class GlArrayBuffer {
   void Fill(const std::vector<T>& v) {
     Fill(v.data(), v.size() * sizeof(T));
   }
+  // In place of Fill, for an array made straight into its storage (context current): room for
+  // `bytes` bytes, which any thread may write until Unmap. Where the context can map the buffer
+  // object, this is its own storage and the array is never held twice; else client memory (kept,
+  // or given to the buffer object at Unmap). Null for no bytes.
+  void* Map(std::size_t bytes);
+  // Ends the writing (context current). False when the driver lost what was written: the array
+  // must be made again.
+  bool Unmap();
   // Binds the buffer to its target, or unbinds any there for client memory.
   void Bind() const;
   // After Bind: the pointer argument of the gl*Pointer and draw calls for byte `offset`.
@@ -51,5 +59,6 @@ class GlArrayBuffer {
   bool elements_;
   unsigned name_ = 0;
   std::size_t bytes_ = 0;
+  bool mapped_ = false;  // Map gave the buffer object's storage
   std::vector<std::uint8_t> client_;  // used where there are no buffer objects
 };

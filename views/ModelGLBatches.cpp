@@ -1,6 +1,11 @@
 #include "views/ModelGLBatches.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "core/PMdoc.h"
+#include "core/WorkerThreads.h"
 #include "core/Settings.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/geometry/Matrix4.h"
@@ -62,7 +67,45 @@ std::uint64_t Bits(bool a, bool b = false, bool c = false, bool d = false, bool 
 
 std::uint64_t Int(int v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); }
 
+// The arrays of a large model are made a range of faces at a time, on a few threads: each range
+// writes its own places, so the arrays are the same whatever the number of threads.
+constexpr unsigned kMostThreads = 4;
+constexpr std::size_t kThreadedFaces = 32768, kFacesARange = 8192;
+unsigned g_mostThreads = kMostThreads;
+std::size_t g_threadedFaces = kThreadedFaces, g_facesARange = kFacesARange;
+
+std::size_t RangeCount(std::size_t faces) { return (faces + g_facesARange - 1) / g_facesARange; }
+
+// Runs work(i) once for every i < count, on this thread and, for a model of more `faces` than
+// makes it pay, on a few more.
+template <class Work>
+void ForEachIndex(std::size_t count, std::size_t faces, const Work& work) {
+  const unsigned threads = static_cast<unsigned>(
+      std::min<std::size_t>({g_mostThreads, std::max(1u, std::thread::hardware_concurrency()), count}));
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+  };
+  RunOnThreads(faces >= g_threadedFaces ? threads : 1, run);
+}
+
+// Runs work(r, first, end) once for every range r of `faces` faces, [first, end).
+template <class Work>
+void ForEachRange(std::size_t faces, const Work& work) {
+  ForEachIndex(RangeCount(faces), faces, [&](std::size_t r) {
+    work(r, r * g_facesARange, std::min(faces, (r + 1) * g_facesARange));
+  });
+}
+
 }  // namespace
+
+void ModelGLBatches::SetThreading(unsigned mostThreads, std::size_t fromFaces, std::size_t facesARange) {
+  g_mostThreads = std::max(1u, mostThreads);
+  g_threadedFaces = fromFaces;
+  g_facesARange = std::max<std::size_t>(1, facesARange);
+}
+
+void ModelGLBatches::DefaultThreading() { SetThreading(kMostThreads, kThreadedFaces, kFacesARange); }
 
 void ModelGLBatches::Clear() {
   stale_ = true;
@@ -76,7 +119,7 @@ void ModelGLBatches::Clear() {
   std::vector<int>().swap(checkedCorners_);
   std::vector<LineRun>().swap(lineRuns_);
   std::vector<LineRange>().swap(lineRanges_);
-  cornerCount_ = 0;
+  cornerCount_ = backCount_ = translucentCount_ = 0;
   for (GlArrayBuffer* b : {&cornerBuffer_, &backShadeBuffer_, &lineBuffer_, &frontBuffer_, &backBuffer_,
                            &translucentBuffer_, &checkedBuffer_, &checkedCornerBuffer_})
     b->Forget();
@@ -90,8 +133,7 @@ void ModelGLBatches::Release() {
   Clear();
 }
 
-unsigned ModelGLBatches::AddCorners(std::vector<ModelCorner>& out, const PMface* f, bool separated, bool posed) {
-  const unsigned first = static_cast<unsigned>(out.size());
+void ModelGLBatches::WriteCorners(ModelCorner* out, const PMface* f, bool separated, bool posed) {
   const Matrix4* pose = posed ? &f->pose : nullptr;
   double n[3];
   Turn(pose, f->normal.x, f->normal.y, f->normal.z, n);
@@ -104,27 +146,37 @@ unsigned ModelGLBatches::AddCorners(std::vector<ModelCorner>& out, const PMface*
       Pose(nullptr, c->exploded.x, c->exploded.y, c->exploded.z, p);
     else
       Pose(pose, c->vertex->x, c->vertex->y, c->vertex->z, p);
-    out.push_back({F(p[0]), F(p[1]), F(p[2]), F(n[0]), F(n[1]), F(n[2]), F(b[0]), F(b[1]), F(b[2]), F(c->u), F(c->v),
-                   c->shade[0], c->shade[1], c->shade[2]});
+    *out++ = {F(p[0]), F(p[1]), F(p[2]), F(n[0]), F(n[1]), F(n[2]), F(b[0]), F(b[1]), F(b[2]), F(c->u), F(c->v),
+              c->shade[0], c->shade[1], c->shade[2]};
   }
-  return first;
 }
 
-void ModelGLBatches::AddFan(std::vector<unsigned>& out, unsigned first, std::size_t n, bool reversed) {
-  if (n < 3) return;
+std::size_t ModelGLBatches::FanSize(int corners) {
+  return corners < 3 ? 0 : 3 * static_cast<std::size_t>(corners - 2);
+}
+
+unsigned* ModelGLBatches::WriteFan(unsigned* out, unsigned first, std::size_t n, bool reversed) {
+  if (n < 3) return out;
   auto at = [&](std::size_t k) { return first + static_cast<unsigned>(reversed ? n - 1 - k : k); };
   if (n == 3) {
-    for (std::size_t k = 0; k < 3; ++k) out.push_back(at(k));
-    return;
+    for (std::size_t k = 0; k < 3; ++k) *out++ = at(k);
+    return out;
   }
   // A polygon goes to the rasteriser as the triangles (k, k + 1, 0) of its corners, in this
   // order: the same triangles with their corners in the same places give the same pixels, to
   // the rounding of each value interpolated across them.
   for (std::size_t k = 1; k + 1 < n; ++k) {
-    out.push_back(at(k));
-    out.push_back(at(k + 1));
-    out.push_back(at(0));
+    *out++ = at(k);
+    *out++ = at(k + 1);
+    *out++ = at(0);
   }
+  return out;
+}
+
+void ModelGLBatches::AddFan(std::vector<unsigned>& out, unsigned first, std::size_t n, bool reversed) {
+  const std::size_t at = out.size();
+  out.resize(at + FanSize(static_cast<int>(n)));
+  WriteFan(out.data() + at, first, n, reversed);
 }
 
 void ModelGLBatches::BuildFaces(const PMdoc& doc, Layout layout) {
@@ -132,7 +184,6 @@ void ModelGLBatches::BuildFaces(const PMdoc& doc, Layout layout) {
   groups_.clear();
   const bool separated = layout == Layout::Pattern;
   const bool posed = layout == Layout::Animation;
-  // Room for quads: one allocation for most models.
   std::size_t faceCount = 0;
   if (layout == Layout::Pattern) {
     for (const TKpart* p : doc.sheet->parts) faceCount += p->faces.size();
@@ -141,16 +192,17 @@ void ModelGLBatches::BuildFaces(const PMdoc& doc, Layout layout) {
       if (o->IsDisplayed()) faceCount += o->faces.size();
   }
   faces_.reserve(faceCount);
-  std::vector<ModelCorner> corners;
-  corners.reserve(faceCount * 4);
+  // Where each face's corners go; the corners are then written straight into the buffer's
+  // storage, a range of faces at a time.
+  std::size_t corners = 0;
   auto group = [&](const TKpart* part, const std::vector<PMface*>& list, bool posedOnly) {
     Group g{part, static_cast<unsigned>(faces_.size()), 0, 0, 0};
     for (std::size_t i = 0; i < list.size(); ++i) {
       PrefetchAhead(list, i);
       const PMface* f = list[i];
       if (posedOnly && !Posed(f)) continue;
-      const unsigned first = AddCorners(corners, f, separated, posed);
-      faces_.push_back({f, first, static_cast<int>(f->corners.size()), f->material});
+      faces_.push_back({f, static_cast<unsigned>(corners), static_cast<int>(f->corners.size()), f->material});
+      corners += f->corners.size();
     }
     g.facesEnd = static_cast<unsigned>(faces_.size());
     groups_.push_back(g);
@@ -161,32 +213,43 @@ void ModelGLBatches::BuildFaces(const PMdoc& doc, Layout layout) {
     for (const PMobject* o : doc.model->objects)
       if (o->IsDisplayed()) group(nullptr, o->faces, posed);
   }
-  cornerCount_ = corners.size();
-  cornerBuffer_.Fill(corners);
-  if (layout == Layout::Pattern) {
+  cornerCount_ = corners;
+  auto* out = static_cast<ModelCorner*>(cornerBuffer_.Map(corners * sizeof(ModelCorner)));
+  float* shades = nullptr;
+  if (layout == Layout::Pattern)
     backShadeBuffer_.Fill(nullptr, 0);
-  } else {
-    std::vector<float> shades;
-    shades.reserve(corners.size() * 3);
-    for (const ModelCorner& c : corners)
-      for (float s : {c.r, c.g, c.b}) shades.push_back(static_cast<float>(s * 0.7));
-    backShadeBuffer_.Fill(shades);
-  }
-  facesMade_ = true;
+  else
+    shades = static_cast<float*>(backShadeBuffer_.Map(corners * 3 * sizeof(float)));
+  ForEachRange(faces_.size(), [&](std::size_t, std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+      if (i + 4 < end) __builtin_prefetch(faces_[i + 4].face);
+      const FaceRecord& r = faces_[i];
+      ModelCorner* at = out + r.firstCorner;
+      WriteCorners(at, r.face, separated, posed);
+      if (!shades) continue;
+      float* s = shades + 3 * static_cast<std::size_t>(r.firstCorner);
+      for (int k = 0; k < r.corners; ++k)
+        for (float v : {at[k].r, at[k].g, at[k].b}) *s++ = static_cast<float>(v * 0.7);
+    }
+  });
+  bool kept = cornerBuffer_.Unmap();
+  if (layout != Layout::Pattern) kept = backShadeBuffer_.Unmap() && kept;
+  // Lost by the driver (it may, rarely): made again at the next update.
+  facesMade_ = kept;
   ++counts_.faces;
 }
 
-int ModelGLBatches::PaletteIndex(float r, float g, float b) {
-  for (std::size_t i = 0; i + 2 < palette_.size(); i += 3)
-    if (palette_[i] == r && palette_[i + 1] == g && palette_[i + 2] == b) return static_cast<int>(i / 3);
-  palette_.insert(palette_.end(), {r, g, b});
-  return static_cast<int>(palette_.size() / 3 - 1);
+int ModelGLBatches::PaletteIndex(std::vector<float>& palette, float r, float g, float b) {
+  for (std::size_t i = 0; i + 2 < palette.size(); i += 3)
+    if (palette[i] == r && palette[i + 1] == g && palette[i + 2] == b) return static_cast<int>(i / 3);
+  palette.insert(palette.end(), {r, g, b});
+  return static_cast<int>(palette.size() / 3 - 1);
 }
 
-void ModelGLBatches::AddEdgeStep(const PMdoc& doc, const PMhalfedge* corner, bool animation, const Matrix4* pose,
-                                 std::vector<ModelLineVertex>& lines) {
+bool ModelGLBatches::StepOf(const PMdoc& doc, const PMhalfedge* corner, bool animation, std::vector<float>& palette,
+                            EdgeStep& step, bool& line) {
   const PMedge* e = corner->edge;
-  if (!e || !corner->next) return;
+  if (!e || !corner->next) return false;
   const bool pattern = doc.sheet != nullptr;
   float width = 1;
   float colour[3] = {0, 0, 0};
@@ -210,8 +273,8 @@ void ModelGLBatches::AddEdgeStep(const PMdoc& doc, const PMhalfedge* corner, boo
     }
   }
   if (!styled) {
-    if (doc.bCullEdge && e->angle > doc.iAngleEps && (!pattern || corner->partner)) return;
-    if (pattern && corner->partner && corner->tkedge && corner->tkedge->foldHidden) return;
+    if (doc.bCullEdge && e->angle > doc.iAngleEps && (!pattern || corner->partner)) return false;
+    if (pattern && corner->partner && corner->tkedge && corner->tkedge->foldHidden) return false;
     if (g_faceDisplayMode != 2) {
       if (!bUseEdgeColor)
         set(1, 0, 0, 0);
@@ -225,45 +288,101 @@ void ModelGLBatches::AddEdgeStep(const PMdoc& doc, const PMhalfedge* corner, boo
       set(1, 0.6f, 0.6f, 0.5f);
     }
   }
-  EdgeStep step{width, PaletteIndex(colour[0], colour[1], colour[2]), -1, folds};
+  step = {-1, static_cast<std::uint16_t>(PaletteIndex(palette, colour[0], colour[1], colour[2])),
+          static_cast<std::uint8_t>(width), folds};
+  // Drawn here, or by the edge's other corner (its width and colour are still set).
+  line = LinesApart(doc) || !corner->twin || doc.animRunning || !corner->edge || corner->edge->halfA == corner;
+  return true;
+}
+
+bool ModelGLBatches::LinesApart(const PMdoc& doc) {
+  return doc.sheet != nullptr && iPartsSeparateIndex != 0 && g_patternTool != 8 && !doc.animRunning;
+}
+
+void ModelGLBatches::WriteLine(ModelLineVertex* out, const PMhalfedge* corner, bool apart, const Matrix4* pose,
+                               const float* colour) {
   const PMhalfedge* next = corner->next;
   double a[3], b[3];
-  if (pattern && iPartsSeparateIndex != 0 && g_patternTool != 8 && !doc.animRunning) {
+  if (apart) {
     Pose(nullptr, corner->exploded.x, corner->exploded.y, corner->exploded.z, a);
     Pose(nullptr, next->exploded.x, next->exploded.y, next->exploded.z, b);
-  } else if (!corner->twin || doc.animRunning || !corner->edge || corner->edge->halfA == corner) {
+  } else {
     Pose(pose, corner->vertex->x, corner->vertex->y, corner->vertex->z, a);
     Pose(pose, next->vertex->x, next->vertex->y, next->vertex->z, b);
-  } else {
-    // Drawn by the edge's other corner; its width and colour are still set.
-    steps_.push_back(step);
-    return;
   }
-  step.line = static_cast<int>(lines.size());
-  lines.push_back({F(a[0]), F(a[1]), F(a[2]), colour[0], colour[1], colour[2]});
-  lines.push_back({F(b[0]), F(b[1]), F(b[2]), colour[0], colour[1], colour[2]});
-  steps_.push_back(step);
+  out[0] = {F(a[0]), F(a[1]), F(a[2]), colour[0], colour[1], colour[2]};
+  out[1] = {F(b[0]), F(b[1]), F(b[2]), colour[0], colour[1], colour[2]};
 }
 
 void ModelGLBatches::BuildEdges(const PMdoc& doc, Layout layout) {
-  steps_.clear();
   palette_.clear();
-  std::vector<ModelLineVertex> lines;
-  // A step for every corner, a line for about every other one drawn from each side.
-  steps_.reserve(cornerCount_);
-  lines.reserve(cornerCount_ * 2);
   const bool animation = layout == Layout::Animation;
-  for (Group& g : groups_) {
-    g.stepsBegin = static_cast<unsigned>(steps_.size());
-    for (unsigned i = g.facesBegin; i < g.facesEnd; ++i) {
-      if (i + 2 < g.facesEnd) __builtin_prefetch(faces_[i + 2].face);
-      const PMface* f = faces_[i].face;
-      for (const PMhalfedge* c : f->corners) AddEdgeStep(doc, c, animation, animation ? &f->pose : nullptr, lines);
+  const bool apart = LinesApart(doc);
+  // First every corner's step in the corner's own place, with its colour in its range's palette
+  // and its line counted in its range; then, once the ranges' counts place their lines, the
+  // lines straight into the buffer's storage; last the steps closed up, group by group.
+  constexpr std::uint16_t kNoStep = 0xFFFF;
+  steps_.assign(cornerCount_, EdgeStep{-1, kNoStep, 0, false});
+  struct Range {
+    std::vector<float> palette;
+    std::vector<int> colours;  // the index in palette_ of each colour of the range's palette
+    int vertices = 0;          // of its lines
+    int firstVertex = 0;
+  };
+  const std::size_t faceCount = faces_.size();
+  std::vector<Range> ranges(RangeCount(faceCount));
+  ForEachRange(faceCount, [&](std::size_t ri, std::size_t first, std::size_t end) {
+    Range& range = ranges[ri];
+    for (std::size_t i = first; i < end; ++i) {
+      if (i + 2 < end) __builtin_prefetch(faces_[i + 2].face);
+      EdgeStep* slot = &steps_[faces_[i].firstCorner];
+      for (const PMhalfedge* c : faces_[i].face->corners) {
+        bool line = false;
+        if (StepOf(doc, c, animation, range.palette, *slot, line) && line) {
+          slot->line = range.vertices;
+          range.vertices += 2;
+        }
+        ++slot;
+      }
     }
-    g.stepsEnd = static_cast<unsigned>(steps_.size());
+  });
+  int vertices = 0;
+  for (Range& range : ranges) {
+    for (std::size_t k = 0; k + 2 < range.palette.size(); k += 3)
+      range.colours.push_back(PaletteIndex(palette_, range.palette[k], range.palette[k + 1], range.palette[k + 2]));
+    range.firstVertex = vertices;
+    vertices += range.vertices;
   }
-  lineBuffer_.Fill(lines);
-  edgesMade_ = true;
+  auto* lines = static_cast<ModelLineVertex*>(lineBuffer_.Map(static_cast<std::size_t>(vertices) * sizeof(ModelLineVertex)));
+  ForEachRange(faceCount, [&](std::size_t ri, std::size_t first, std::size_t end) {
+    const Range& range = ranges[ri];
+    for (std::size_t i = first; i < end; ++i) {
+      if (i + 2 < end) __builtin_prefetch(faces_[i + 2].face);
+      const PMface* f = faces_[i].face;
+      EdgeStep* slot = &steps_[faces_[i].firstCorner];
+      for (const PMhalfedge* c : f->corners) {
+        EdgeStep& step = *slot++;
+        if (step.colour == kNoStep) continue;
+        step.colour = static_cast<std::uint16_t>(range.colours[step.colour]);
+        if (step.line < 0) continue;
+        step.line += range.firstVertex;
+        WriteLine(lines + step.line, c, apart, animation ? &f->pose : nullptr, &palette_[3 * static_cast<std::size_t>(step.colour)]);
+      }
+    }
+  });
+  const bool kept = lineBuffer_.Unmap();
+  std::size_t keptSteps = 0;
+  for (Group& g : groups_) {
+    g.stepsBegin = static_cast<unsigned>(keptSteps);
+    const std::size_t from = g.facesBegin < faceCount ? faces_[g.facesBegin].firstCorner : cornerCount_;
+    const std::size_t to = g.facesEnd < faceCount ? faces_[g.facesEnd].firstCorner : cornerCount_;
+    for (std::size_t k = from; k < to; ++k)
+      if (steps_[k].colour != kNoStep) steps_[keptSteps++] = steps_[k];
+    g.stepsEnd = static_cast<unsigned>(keptSteps);
+  }
+  steps_.resize(keptSteps);
+  // Lost by the driver (it may, rarely): made again at the next update.
+  edgesMade_ = kept;
   ++counts_.edges;
 }
 
@@ -304,26 +423,65 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
     if (anySelected_)
       for (std::size_t i = 0; i < groups_.size(); ++i) opaque[i] = ModelViewCore::PartSelected(groups_[i].part);
   }
-  for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+  // Each group's share of the lists first, then each group's faces written in its own places: the
+  // groups of a large model on a few threads, the lists the same whatever their number.
+  struct Share {
+    std::size_t front = 0, translucent = 0, steps = 0;
+  };
+  std::vector<Share> shares(groups_.size());
+  ForEachIndex(groups_.size(), faces_.size(), [&](std::size_t gi) {
     const Group& g = groups_[gi];
-    if (opaque[gi]) frontSteps_.push_back({-1, 0, static_cast<int>(front_.size()), 0});
+    Share& share = shares[gi];
+    if (opaque[gi]) share.steps = 1;
     for (unsigned i = g.facesBegin; i < g.facesEnd; ++i) {
       const FaceRecord& r = faces_[i];
       if (i + 8 < g.facesEnd) __builtin_prefetch(faces_[i + 8].face);
       // The animation draws every placed face; the others leave the checked ones to their own
       // pass (the model view without a pattern leaves them out).
       if (!posed && r.face->highlighted) continue;
-      const std::size_t n = static_cast<std::size_t>(r.corners);
       if (!opaque[gi]) {
-        AddFan(translucent_, r.firstCorner, n, false);
+        share.translucent += FanSize(r.corners);
         continue;
       }
-      const int at = static_cast<int>(front_.size());
-      AddFan(front_, r.firstCorner, n, false);
-      AddFan(back_, r.firstCorner, n, true);
-      frontSteps_.push_back({r.corners, r.material, at, static_cast<int>(front_.size()) - at});
+      share.front += FanSize(r.corners);
+      ++share.steps;
     }
+  });
+  Share total;
+  for (Share& share : shares) {
+    const Share count = share;
+    share = total;
+    total.front += count.front;
+    total.translucent += count.translucent;
+    total.steps += count.steps;
   }
+  front_.resize(total.front);
+  back_.resize(total.front);
+  translucent_.resize(total.translucent);
+  frontSteps_.resize(total.steps);
+  ForEachIndex(groups_.size(), faces_.size(), [&](std::size_t gi) {
+    const Group& g = groups_[gi];
+    const Share& share = shares[gi];
+    unsigned* front = front_.data() + share.front;
+    unsigned* back = back_.data() + share.front;
+    unsigned* translucent = translucent_.data() + share.translucent;
+    FrontStep* step = frontSteps_.data() + share.steps;
+    if (opaque[gi]) *step++ = {-1, 0, static_cast<int>(share.front), 0};
+    for (unsigned i = g.facesBegin; i < g.facesEnd; ++i) {
+      const FaceRecord& r = faces_[i];
+      if (i + 8 < g.facesEnd) __builtin_prefetch(faces_[i + 8].face);
+      if (!posed && r.face->highlighted) continue;
+      const std::size_t n = static_cast<std::size_t>(r.corners);
+      if (!opaque[gi]) {
+        translucent = WriteFan(translucent, r.firstCorner, n, false);
+        continue;
+      }
+      const auto at = static_cast<int>(front - front_.data());
+      front = WriteFan(front, r.firstCorner, n, false);
+      back = WriteFan(back, r.firstCorner, n, true);
+      *step++ = {r.corners, r.material, at, static_cast<int>(front - front_.data()) - at};
+    }
+  });
   anyGroup_ = false;
   for (const FrontStep& step : frontSteps_)
     if (step.corners < 0) anyGroup_ = true;
@@ -335,15 +493,23 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
         PrefetchAhead(o->faces, i);
         const PMface* f = o->faces[i];
         if (!f->highlighted) continue;
-        const unsigned first = AddCorners(checkedCorners, f, true, false);
+        const auto first = static_cast<unsigned>(checkedCorners.size());
+        checkedCorners.resize(first + f->corners.size());
+        WriteCorners(checkedCorners.data() + first, f, true, false);
         AddFan(checked_, first, f->corners.size(), false);
         AddFan(checked_, first, f->corners.size(), true);
         checkedCorners_.push_back(static_cast<int>(f->corners.size()));
       }
   }
   frontBuffer_.Fill(front_);
+  // Only the front list is read again (the colours some faces carry); the others are drawn from
+  // their buffers alone.
+  backCount_ = back_.size();
+  translucentCount_ = translucent_.size();
   backBuffer_.Fill(back_);
   translucentBuffer_.Fill(translucent_);
+  std::vector<unsigned>().swap(back_);
+  std::vector<unsigned>().swap(translucent_);
   checkedBuffer_.Fill(checked_);
   checkedCornerBuffer_.Fill(checkedCorners);
 
@@ -361,7 +527,7 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
       const Group& g = groups_[gi];
       for (unsigned s = g.stepsBegin; s < g.stepsEnd; ++s) {
         const EdgeStep& step = steps_[s];
-        if (step.width != width) {
+        if (static_cast<float>(step.width) != width) {
           width = step.width;
           if (!lineRuns_.empty() && empty(lineRuns_.back())) lineRuns_.pop_back();
           const int at = static_cast<int>(lineRanges_.size());
@@ -446,7 +612,7 @@ void ModelGLBatches::Update(const PMdoc& doc, Layout layout, bool edges, const s
       // The lines stay: only the folds' width changes, and with it how the lines run.
       const float width = g_emphasizeFoldLines ? 3.0f : 1.0f;
       for (EdgeStep& step : steps_)
-        if (step.folds) step.width = width;
+        if (step.folds) step.width = static_cast<std::uint8_t>(width);
       edgesEmphasized_ = g_emphasizeFoldLines;
       listsDue = true;
     }

@@ -97,11 +97,11 @@ class ModelGLBatches {
   const std::vector<unsigned>& front() const { return front_; }
   const GlArrayBuffer& frontBuffer() const { return frontBuffer_; }
   const std::vector<FrontStep>& frontSteps() const { return frontSteps_; }
-  // The same faces reversed (back sides, with the reverse normals).
-  const std::vector<unsigned>& back() const { return back_; }
+  // The same faces reversed (back sides, with the reverse normals): their number of indices.
+  std::size_t backCount() const { return backCount_; }
   const GlArrayBuffer& backBuffer() const { return backBuffer_; }
   // Pattern layout: the parts left translucent while another is selected.
-  const std::vector<unsigned>& translucent() const { return translucent_; }
+  std::size_t translucentCount() const { return translucentCount_; }
   const GlArrayBuffer& translucentBuffer() const { return translucentBuffer_; }
   // Pattern layout: the checked faces of every object, each from the front and then from
   // behind, with corners of their own.
@@ -133,6 +133,11 @@ class ModelGLBatches {
     int faces = 0, edges = 0, lists = 0;
   };
   const Counts& counts() const { return counts_; }
+  // Tests: the arrays of models from `fromFaces` faces on are made on up to `mostThreads` threads,
+  // `facesARange` faces at a time (the arrays are the same whatever the numbers); and back to
+  // the program's own.
+  static void SetThreading(unsigned mostThreads, std::size_t fromFaces, std::size_t facesARange);
+  static void DefaultThreading();
 
  private:
   // A face as the arrays hold it.
@@ -150,29 +155,38 @@ class ModelGLBatches {
   };
   // What the edge of one corner does to the edge pass: sets the width and colour (palette
   // index) and, when `line` is not -1, draws the line of vertices line, line + 1.
-  // `folds`: the width is the one fold-line emphasis gives a fold (3 with it, else 1).
+  // `folds`: the width is the one fold-line emphasis gives a fold (3 with it, else 1). A step
+  // for every corner of the model: kept small (widths are whole pixels, the palette a few colours).
   struct EdgeStep {
-    float width;
-    int colour;
     int line;
-    bool folds = false;
+    std::uint16_t colour;
+    std::uint8_t width;
+    bool folds;
   };
 
   void BuildFaces(const PMdoc& doc, Layout layout);
   void BuildEdges(const PMdoc& doc, Layout layout);
   // The lists of what each pass draws, from which groups are opaque and which faces checked.
   void BuildLists(const PMdoc& doc, Layout layout);
-  // Appends the corners of `f` to `out`; returns the index of the first.
-  static unsigned AddCorners(std::vector<ModelCorner>& out, const PMface* f, bool separated, bool posed);
-  // The fan triangles of the face at corner indices [first, first + n), forwards or reversed.
+  // Writes the corners of `f` from `out` on.
+  static void WriteCorners(ModelCorner* out, const PMface* f, bool separated, bool posed);
+  // The fan triangles of the face at corner indices [first, first + n), forwards or reversed,
+  // from `out` on (returns the end) or appended; FanSize indices of a face of `corners` corners.
+  static unsigned* WriteFan(unsigned* out, unsigned first, std::size_t n, bool reversed);
   static void AddFan(std::vector<unsigned>& out, unsigned first, std::size_t n, bool reversed);
-  // The step of a corner's edge in the width and colour its kind gives it (none for a fold
-  // hidden as flat or by the user; a line for an interior edge once, by one of its corners,
-  // unless the parts are drawn apart or posed). `pose`: the corner's face's, during the
-  // animation.
-  void AddEdgeStep(const PMdoc& doc, const PMhalfedge* corner, bool animation, const Matrix4* pose,
-                   std::vector<ModelLineVertex>& lines);
-  int PaletteIndex(float r, float g, float b);
+  static std::size_t FanSize(int corners);
+  // The step of a corner's edge in the width and colour its kind gives it, its colour an index
+  // in `palette` (false for none: a fold hidden as flat or by the user). `line`: the corner draws
+  // the edge's line (an interior edge is drawn once, by one of its corners, unless the parts are
+  // drawn apart or posed).
+  static bool StepOf(const PMdoc& doc, const PMhalfedge* corner, bool animation, std::vector<float>& palette,
+                     EdgeStep& step, bool& line);
+  // Whether the lines join the corners' separated positions.
+  static bool LinesApart(const PMdoc& doc);
+  // The two vertices of a corner's line. `pose`: the corner's face's, during the animation.
+  static void WriteLine(ModelLineVertex* out, const PMhalfedge* corner, bool apart, const Matrix4* pose,
+                        const float* colour);
+  static int PaletteIndex(std::vector<float>& palette, float r, float g, float b);
 
   bool stale_ = true;
   bool facesMade_ = false, edgesMade_ = false, listsMade_ = false;
@@ -191,7 +205,8 @@ class ModelGLBatches {
   std::vector<float> palette_;  // r, g, b of each colour the steps name
   GlArrayBuffer lineBuffer_;
   // Made with the lists.
-  std::vector<unsigned> front_, back_, translucent_, checked_;
+  std::vector<unsigned> front_, back_, translucent_, checked_;  // back_, translucent_ only while made
+  std::size_t backCount_ = 0, translucentCount_ = 0;
   GlArrayBuffer frontBuffer_{true}, backBuffer_{true}, translucentBuffer_{true}, checkedBuffer_{true};
   GlArrayBuffer checkedCornerBuffer_;
   std::vector<FrontStep> frontSteps_;

@@ -597,7 +597,7 @@ void ModelViewCore::DrawBackFaces(int layout, int mode) {
     attributes |= kColours;
     colours = &plan_.backGrey;
   }
-  DrawCorners(b.cornerBuffer(), b.backBuffer(), 0, b.back().size(), attributes, colours);
+  DrawCorners(b.cornerBuffer(), b.backBuffer(), 0, b.backCount(), attributes, colours);
 }
 
 // The veil that lightens the faces so that the fold lines stand out.
@@ -650,7 +650,7 @@ void ModelViewCore::RenderWithPattern() {
     glColor4f(0.5f, 0.5f, 0.8f, 0.1f);
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    DrawAll(b.cornerBuffer(), b.translucentBuffer(), b.translucent(), kFrontNormal);
+    DrawCorners(b.cornerBuffer(), b.translucentBuffer(), 0, b.translucentCount(), kFrontNormal);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
   }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/EglTestContext.h"
@@ -59,6 +62,42 @@ TEST_F(GlArrayBufferTest, AFillInAFreshContextHoldsTheData) {
   b.Fill(v);
   EXPECT_EQ(Read(b, 500), v);
   b.Release();
+}
+
+// An array written straight into the buffer's storage holds what was written, made again larger,
+// smaller or empty, between fills, and in client memory alike.
+TEST_F(GlArrayBufferTest, WritingIntoTheStorageHoldsWhatWasWritten) {
+  struct Client {
+    ~Client() { GlArrayBuffer::ForceClientMemory(false); }
+  } restore;
+  for (bool client : {false, true}) {
+    GlArrayBuffer::ForceClientMemory(client);
+    GlArrayBuffer b;
+    for (const auto& [count, first, fill] : std::vector<std::tuple<std::size_t, std::uint32_t, bool>>{
+             {1000, 1, false}, {1000, 50000, false}, {990, 9, true}, {990, 5, false}, {1400, 123, false},
+             {300, 77, false}, {0, 0, false}, {1400, 4, false}, {1, 8, false}}) {
+      SCOPED_TRACE(std::to_string(count) + (client ? " in client memory" : " in a buffer object"));
+      const std::vector<std::uint32_t> v = Values(count, first);
+      if (fill) {
+        b.Fill(v);
+      } else {
+        void* storage = b.Map(count * 4);
+        ASSERT_EQ(storage == nullptr, count == 0);
+        if (count) std::memcpy(storage, v.data(), count * 4);
+        EXPECT_TRUE(b.Unmap());
+      }
+      EXPECT_EQ(b.bytes(), count * 4);
+      if (!count) continue;
+      if (client) {
+        b.Bind();
+        ASSERT_NE(b.Pointer(), nullptr);
+        EXPECT_EQ(std::memcmp(b.Pointer(), v.data(), count * 4), 0);
+      } else {
+        EXPECT_EQ(Read(b, count), v);
+      }
+    }
+    b.Release();
+  }
 }
 
 }  // namespace
