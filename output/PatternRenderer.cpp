@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -169,6 +170,85 @@ void PatternRenderer::Clear() {
   flapSource_ = nullptr;
   images_->entries.clear();
   job_.reset();
+}
+
+namespace {
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Packs a part's clipped flap pieces; false (nothing packed) when a piece is not a plain solid
+// flap outline of that part, which the packing has no room for.
+bool PackFlapLines(const std::vector<PatternLine>& pieces, const TKpart* part, PackedFlapLines& out) {
+  out = PackedFlapLines();
+  std::size_t starts = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const PatternLine& l = pieces[i];
+    if (l.part != part || l.lineStyle != kLineSolid || !l.flapOutline || l.mark) return false;
+    if (i == 0 || !SameBits(l.x1, pieces[i - 1].x2) || !SameBits(l.y1, pieces[i - 1].y2)) ++starts;
+  }
+  out.points.reserve(starts + pieces.size());
+  out.startsAtLastEnd.reserve(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const PatternLine& l = pieces[i];
+    const bool joined = i > 0 && SameBits(l.x1, pieces[i - 1].x2) && SameBits(l.y1, pieces[i - 1].y2);
+    out.startsAtLastEnd.push_back(joined);
+    if (!joined) out.points.emplace_back(l.x1, l.y1);
+    out.points.emplace_back(l.x2, l.y2);
+    PackedFlapLines::Run* run = out.runs.empty() ? nullptr : &out.runs.back();
+    if (!run || run->lineType != l.lineType || run->red != l.red || run->green != l.green || run->blue != l.blue)
+      run = &out.runs.emplace_back(PackedFlapLines::Run{0, l.lineType, l.red, l.green, l.blue});
+    ++run->count;
+  }
+  return true;
+}
+
+// Appends the pieces `packed` holds as records, in their order.
+void UnpackFlapLines(const PackedFlapLines& packed, TKpart* part, PatternLineList& lines) {
+  std::size_t piece = 0, point = 0;
+  Point2 end;
+  for (const PackedFlapLines::Run& run : packed.runs)
+    for (std::uint32_t k = 0; k < run.count; ++k, ++piece) {
+      auto* l = new PatternLine;
+      const Point2 start = packed.startsAtLastEnd[piece] ? end : packed.points[point++];
+      end = packed.points[point++];
+      l->x1 = start.x;
+      l->y1 = start.y;
+      l->x2 = end.x;
+      l->y2 = end.y;
+      l->part = part;
+      l->lineStyle = kLineSolid;
+      l->flapOutline = true;
+      l->red = run.red;
+      l->green = run.green;
+      l->blue = run.blue;
+      l->lineType = run.lineType;
+      lines.push_back(l);
+    }
+}
+
+}  // namespace
+
+void PatternRenderer::ReleaseWindow() {
+  std::vector<std::unique_ptr<RenderPolyline>>().swap(polylines);
+  prepared = false;
+  if (!job_) return;
+  PatternJobCache& job = *job_;
+  for (SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces}) *layer = SheetTriangleLayer();
+  job.polylineKey.clear();
+  job.polylineGrid = SheetBoxGrid();
+  job.polylineGridBuilt = false;
+  job.windowPartsKnown = false;
+  std::vector<TKpart*>().swap(job.windowParts);
+  ++job.windowVersion;
+  std::vector<std::uint32_t>().swap(job.scratch);
+  // The clipped flap outlines stay for the pages to come, packed.
+  for (auto& [part, pieces] : job.flapLines.byPart) {
+    if (pieces.empty()) continue;
+    PackedFlapLines packed;
+    if (!PackFlapLines(pieces, part, packed)) continue;
+    job.packedFlapLines[part] = std::move(packed);
+    std::vector<PatternLine>().swap(pieces);
+  }
 }
 
 namespace {
@@ -382,6 +462,7 @@ bool PatternRenderer::PrepareFlapOutlines() {
   PatternJobCache& job = Job();
   if (job.flapLinesShown != doc->bDrawFlap) {
     job.flapLines = ClippedFlapLines();
+    job.packedFlapLines.clear();
     job.flapLinesShown = doc->bDrawFlap;
   }
   return doc->sheet->ClipFlapLinesOf(job.flapLines, doc->sheet->parts, doc, [this] { return GoOn(); });
@@ -398,6 +479,7 @@ void PatternRenderer::ForgetChangedContent() {
     prepared = false;
     job_->polylineGridBuilt = false;
     job_->flapLines = ClippedFlapLines();
+    job_->packedFlapLines.clear();
     job_->vectorFlapsBuilt = false;
     job_->flaps.built = false;
     job_->labelsBuilt = false;
@@ -428,6 +510,7 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
     // The flap outlines are clipped once for the job, each part's as a window first needs it.
     if (!shared && job.flapLinesShown != doc.bDrawFlap) {
       job.flapLines = ClippedFlapLines();
+      job.packedFlapLines.clear();
       job.flapLinesShown = doc.bDrawFlap;
     }
     if (!shared && !doc.sheet->ClipFlapLinesOf(job.flapLines, job.windowed ? parts : doc.sheet->parts, &doc,
@@ -438,8 +521,24 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
     const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
                                   job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
     PatternLineList lines;
-    doc.sheet->CollectLines(lines, shared ? shared->flapLines : job.flapLines, false, &doc, job.windowed ? &parts : nullptr,
-                            job.windowed ? foldWindow : nullptr);
+    const PatternJobCache& from = shared ? *shared : job;
+    if (from.packedFlapLines.empty() || !doc.bDrawFlap) {
+      doc.sheet->CollectLines(lines, from.flapLines, false, &doc, job.windowed ? &parts : nullptr,
+                              job.windowed ? foldWindow : nullptr);
+    } else {
+      // The flap pieces of each part as the collection lists them, packed or not, then the
+      // collection's cut and fold lines alone.
+      for (TKpart* part : job.windowed ? parts : doc.sheet->parts) {
+        if (!part) continue;
+        if (const auto packed = from.packedFlapLines.find(part); packed != from.packedFlapLines.end())
+          UnpackFlapLines(packed->second, part, lines);
+        if (const auto found = from.flapLines.byPart.find(part); found != from.flapLines.byPart.end())
+          for (const PatternLine& piece : found->second) lines.push_back(new PatternLine(piece));
+      }
+      static const ClippedFlapLines kNoFlapLines;
+      doc.sheet->CollectLines(lines, kNoFlapLines, false, &doc, job.windowed ? &parts : nullptr,
+                              job.windowed ? foldWindow : nullptr);
+    }
     BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
     prepared = true;
     job.polylineGridBuilt = false;

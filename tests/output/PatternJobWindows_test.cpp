@@ -81,6 +81,11 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
     // One job moved over every page and back to the first, as a preview is.
     PatternRenderer moved(&doc);
     moved.minLineWidth = minLineWidth;
+    // The same, letting go of each page's own data once drawn (with its flap outlines packed),
+    // as an open preview does while it waits: the page drawn again, and the next, come out the
+    // same.
+    PatternRenderer released(&doc);
+    released.minLineWidth = minLineWidth;
     std::vector<Page> order = pages;
     order.push_back(pages.front());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -92,6 +97,12 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
           << "the page shows something";
       moved.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
       EXPECT_EQ(Differences(Paint(moved, p), expected), 0u) << "one job moved from page to page";
+      released.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+      EXPECT_EQ(Differences(Paint(released, p), expected), 0u) << "a job that released the page before";
+      released.ReleaseWindow();
+      EXPECT_TRUE(released.polylines.empty());
+      EXPECT_EQ(Differences(Paint(released, p), expected), 0u) << "the page drawn again once released";
+      released.ReleaseWindow();
       // Its own job, limited to the page as a print's is, and to the row as the PDF's is.
       PatternRenderer page(&doc);
       page.minLineWidth = minLineWidth;
