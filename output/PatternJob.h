@@ -73,7 +73,13 @@ struct PackedFlapLines {
     int lineType = 0;
     unsigned char red = 0, green = 0, blue = 0;
   };
-  std::vector<Point2> points;
+  // The points' coordinates, x then y, each as the bits it differs by from the same coordinate
+  // of the point before (neighbouring points lie close, so the high bytes mostly cancel): the
+  // number of its low bytes that are not all zero, two to a byte in `widths`, and those bytes
+  // in `bytes`.
+  std::vector<std::uint8_t> widths;
+  std::vector<std::uint8_t> bytes;
+  std::size_t coordinates = 0;
   std::vector<bool> startsAtLastEnd;  // per piece
   std::vector<Run> runs;
 };

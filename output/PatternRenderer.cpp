@@ -176,41 +176,90 @@ namespace {
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
+// Writes the coordinates of the points of PackedFlapLines.
+class CoordinateWriter {
+ public:
+  explicit CoordinateWriter(PackedFlapLines& out) : out_(out) {}
+  void Add(const Point2& p) {
+    Add(std::bit_cast<std::uint64_t>(p.x), last_[0]);
+    Add(std::bit_cast<std::uint64_t>(p.y), last_[1]);
+  }
+
+ private:
+  void Add(std::uint64_t bits, std::uint64_t& last) {
+    std::uint64_t d = bits ^ last;
+    last = bits;
+    int width = 0;
+    for (std::uint64_t v = d; v; v >>= 8) ++width;
+    if (out_.coordinates % 2 == 0)
+      out_.widths.push_back(static_cast<std::uint8_t>(width));
+    else
+      out_.widths.back() |= static_cast<std::uint8_t>(width << 4);
+    ++out_.coordinates;
+    for (int k = 0; k < width; ++k, d >>= 8) out_.bytes.push_back(static_cast<std::uint8_t>(d));
+  }
+  PackedFlapLines& out_;
+  std::uint64_t last_[2] = {0, 0};
+};
+
+// Reads them back in their order.
+class CoordinateReader {
+ public:
+  explicit CoordinateReader(const PackedFlapLines& in) : in_(in) {}
+  Point2 Next() {
+    const double x = std::bit_cast<double>(Next(last_[0]));
+    const double y = std::bit_cast<double>(Next(last_[1]));
+    return Point2(x, y);
+  }
+
+ private:
+  std::uint64_t Next(std::uint64_t& last) {
+    const int width = (in_.widths[coordinate_ / 2] >> (coordinate_ % 2 * 4)) & 0xF;
+    ++coordinate_;
+    std::uint64_t d = 0;
+    for (int k = 0; k < width; ++k) d |= std::uint64_t(in_.bytes[byte_++]) << (8 * k);
+    last ^= d;
+    return last;
+  }
+  const PackedFlapLines& in_;
+  std::size_t coordinate_ = 0, byte_ = 0;
+  std::uint64_t last_[2] = {0, 0};
+};
+
 // Packs a part's clipped flap pieces; false (nothing packed) when a piece is not a plain solid
 // flap outline of that part, which the packing has no room for.
 bool PackFlapLines(const std::vector<PatternLine>& pieces, const TKpart* part, PackedFlapLines& out) {
   out = PackedFlapLines();
-  std::size_t starts = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const PatternLine& l = pieces[i];
+  for (const PatternLine& l : pieces)
     if (l.part != part || l.lineStyle != kLineSolid || !l.flapOutline || l.mark) return false;
-    if (i == 0 || !SameBits(l.x1, pieces[i - 1].x2) || !SameBits(l.y1, pieces[i - 1].y2)) ++starts;
-  }
-  out.points.reserve(starts + pieces.size());
   out.startsAtLastEnd.reserve(pieces.size());
+  CoordinateWriter points(out);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const PatternLine& l = pieces[i];
     const bool joined = i > 0 && SameBits(l.x1, pieces[i - 1].x2) && SameBits(l.y1, pieces[i - 1].y2);
     out.startsAtLastEnd.push_back(joined);
-    if (!joined) out.points.emplace_back(l.x1, l.y1);
-    out.points.emplace_back(l.x2, l.y2);
+    if (!joined) points.Add(Point2(l.x1, l.y1));
+    points.Add(Point2(l.x2, l.y2));
     PackedFlapLines::Run* run = out.runs.empty() ? nullptr : &out.runs.back();
     if (!run || run->lineType != l.lineType || run->red != l.red || run->green != l.green || run->blue != l.blue)
       run = &out.runs.emplace_back(PackedFlapLines::Run{0, l.lineType, l.red, l.green, l.blue});
     ++run->count;
   }
+  out.widths.shrink_to_fit();
+  out.bytes.shrink_to_fit();
   return true;
 }
 
 // Appends the pieces `packed` holds as records, in their order.
 void UnpackFlapLines(const PackedFlapLines& packed, TKpart* part, PatternLineList& lines) {
-  std::size_t piece = 0, point = 0;
+  CoordinateReader points(packed);
+  std::size_t piece = 0;
   Point2 end;
   for (const PackedFlapLines::Run& run : packed.runs)
     for (std::uint32_t k = 0; k < run.count; ++k, ++piece) {
       auto* l = new PatternLine;
-      const Point2 start = packed.startsAtLastEnd[piece] ? end : packed.points[point++];
-      end = packed.points[point++];
+      const Point2 start = packed.startsAtLastEnd[piece] ? end : points.Next();
+      end = points.Next();
       l->x1 = start.x;
       l->y1 = start.y;
       l->x2 = end.x;
