@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -62,6 +63,27 @@ struct VectorFlap {
   std::uint32_t pieces[4] = {0, 0, 0, 0};
 };
 
+// One part's clipped flap outline pieces packed for a job that keeps them while it waits (an
+// open preview): each piece's end, its start only where it does not begin exactly at the end
+// of the piece before it, and its colour and line type in runs. Unpacked, they are the pieces
+// as they were clipped, bit for bit.
+struct PackedFlapLines {
+  struct Run {
+    std::uint32_t count = 0;
+    int lineType = 0;
+    unsigned char red = 0, green = 0, blue = 0;
+  };
+  // The points' coordinates, x then y, each as the bits it differs by from the same coordinate
+  // of the point before (neighbouring points lie close, so the high bytes mostly cancel): the
+  // number of its low bytes that are not all zero, two to a byte in `widths`, and those bytes
+  // in `bytes`.
+  std::vector<std::uint8_t> widths;
+  std::vector<std::uint8_t> bytes;
+  std::size_t coordinates = 0;
+  std::vector<bool> startsAtLastEnd;  // per piece
+  std::vector<Run> runs;
+};
+
 struct PatternJobCache {
   // The band, the flaps and the faces, in the order they are painted.
   SheetTriangleLayer band, flaps, faces;
@@ -71,6 +93,9 @@ struct PatternJobCache {
   // needs it; the flap display they were made for. Every window's lines come from them.
   bool flapLinesShown = false;
   ClippedFlapLines flapLines;
+  // The parts' pieces packed once a page is done (PatternRenderer::ReleaseWindow); their lists
+  // in flapLines are then left empty, standing for parts already clipped.
+  std::unordered_map<const TKpart*, PackedFlapLines> packedFlapLines;
 
   // The vector lines' flap outlines: for every flap edge of the sheet (in drawing order) its
   // corners and the visible pieces of its three sides (end side, top, start side: a pair of

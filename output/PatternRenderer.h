@@ -114,6 +114,13 @@ class PatternRenderer {
   // whole sheet clips them. The pixels inside the window are those of the whole sheet's. Never
   // set: the whole sheet.
   void LimitToWindow(double x0, double y0, double x1, double y1);
+  // Deletes what was made for the current window alone (its face triangles, polylines and
+  // their grids), keeping what every window draws from (the clipped flap outlines, what each
+  // part reaches, the labels): a job that has drawn a page and may wait long for the next (an
+  // open print preview) holds no more than that, with the flap outlines packed. The next
+  // bitmap makes them again, the same. Not while another renderer draws from this one's flap
+  // outlines (UseFlapOutlinesOf): they are repacked in place.
+  void ReleaseWindow();
   // Deletes the polylines and everything else prepared, and makes the renderer as new (the
   // next bitmap builds them again).
   void Clear();

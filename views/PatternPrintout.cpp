@@ -113,6 +113,9 @@ bool PatternPrintout::OnPrintPage(int page) {
     PaintPrintPage(context, *doc, request, *renderer_, overlays);
   }
   cairo_restore(cr);
+  // The preview keeps the page's picture: what was made for this page alone would only be
+  // made again for the next one, so it goes now (the clipping shared by the pages stays).
+  if (preview_) renderer_->ReleaseWindow();
   ++pagesDrawn_;
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,6 +67,22 @@ std::vector<gdi::GdiColor> FromWholeSheet(PMdoc& doc, const Page& p, double minL
   return Paint(r, p);
 }
 
+// Each polyline of the renderer's page: its points' bits, style and colour.
+std::vector<std::string> Strokes(const PatternRenderer& r) {
+  std::vector<std::string> out;
+  for (const auto& poly : r.polylines) {
+    std::string s = std::to_string(poly->style) + (poly->flapOutline ? " flap " : " line ") +
+                    std::to_string(poly->red) + "," + std::to_string(poly->green) + "," + std::to_string(poly->blue);
+    for (const Point2& q : poly->points) {
+      char bits[64];
+      std::snprintf(bits, sizeof bits, " %a,%a", q.x, q.y);
+      s += bits;
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 std::size_t Differences(const std::vector<gdi::GdiColor>& a, const std::vector<gdi::GdiColor>& b) {
   if (a.size() != b.size()) return std::max(a.size(), b.size());
   std::size_t n = 0;
@@ -81,6 +98,11 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
     // One job moved over every page and back to the first, as a preview is.
     PatternRenderer moved(&doc);
     moved.minLineWidth = minLineWidth;
+    // The same, letting go of each page's own data once drawn (with its flap outlines packed),
+    // as an open preview does while it waits: the page drawn again, and the next, come out the
+    // same.
+    PatternRenderer released(&doc);
+    released.minLineWidth = minLineWidth;
     std::vector<Page> order = pages;
     order.push_back(pages.front());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -92,6 +114,14 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
           << "the page shows something";
       moved.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
       EXPECT_EQ(Differences(Paint(moved, p), expected), 0u) << "one job moved from page to page";
+      released.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+      EXPECT_EQ(Differences(Paint(released, p), expected), 0u) << "a job that released the page before";
+      const std::vector<std::string> strokes = Strokes(released);
+      released.ReleaseWindow();
+      EXPECT_TRUE(released.polylines.empty());
+      EXPECT_EQ(Differences(Paint(released, p), expected), 0u) << "the page drawn again once released";
+      EXPECT_EQ(Strokes(released), strokes) << "the page's strokes made again, bit for bit";
+      released.ReleaseWindow();
       // Its own job, limited to the page as a print's is, and to the row as the PDF's is.
       PatternRenderer page(&doc);
       page.minLineWidth = minLineWidth;
