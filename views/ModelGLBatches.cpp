@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/PMdoc.h"
-#include "core/WorkerThreads.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/Settings.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/geometry/Matrix4.h"

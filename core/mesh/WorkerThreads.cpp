@@ -53,19 +53,12 @@ void ForEachRange(std::size_t count, std::size_t leastPerThread,
       failures[t] = std::current_exception();
     }
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(ranges - 1);
-  std::size_t started = 1;
-  for (; started < ranges; ++started) {
-    try {
-      helpers.emplace_back(run, started);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the rest are run here
-    }
-  }
-  run(0);
-  for (std::size_t t = started; t < ranges; ++t) run(t);
-  for (std::thread& helper : helpers) helper.join();
+  // The ranges go to the threads in turn; a range writes only its own items, so which thread
+  // ran it changes nothing.
+  std::atomic<std::size_t> next{0};
+  RunOnThreads(static_cast<unsigned>(ranges), [&] {
+    for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < ranges;) run(t);
+  });
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
 }

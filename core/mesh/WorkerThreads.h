@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 // Threads this work uses at most (the calling thread counted): never more than 4, never more
 // than the machine's cores.
@@ -28,3 +31,21 @@ std::size_t RangeBegin(std::size_t count, std::size_t ranges, std::size_t t);
 // are (on the calling thread alone when `threaded` is false): for items of very different sizes
 // (the parts of a sheet). Each item must write only what belongs to it.
 void ForEachItem(std::size_t count, bool threaded, const std::function<void(std::size_t item)>& work);
+
+// Work shared by a few threads: the calling thread and up to `threads - 1` more run `work` at
+// once, the work handing out its own pieces (each thread takes the next one not taken). A thread
+// the system will not give leaves its share to those running: the work is done all the same.
+template <class Work>
+void RunOnThreads(unsigned threads, const Work& work) {
+  std::vector<std::thread> helpers;
+  if (threads > 1) helpers.reserve(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}

@@ -1,4 +1,4 @@
-#include "core/WorkerThreads.h"
+#include "core/mesh/WorkerThreads.h"
 
 #include <gtest/gtest.h>
 
