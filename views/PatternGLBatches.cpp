@@ -75,13 +75,20 @@ void PatternBatch<V>::Close() {
 }
 
 template <class V>
-void PatternBatch<V>::MoveToBuffer() {
+void PatternBatch<V>::MoveToBuffer(bool release) {
   const void* context = eglGetCurrentContext();
   if (handedTo_ && handedTo_ == context) return;
   // A buffer of another context (one the arrays were drawn in before) names nothing here.
   if (handedTo_) buffer.Forget();
-  buffer.Fill(vertices);
+  // Vertices already freed are gone: the owner makes them again before handing them to another
+  // context (see PatternGLBatches::Update).
+  if (!released_) buffer.Fill(vertices);
   handedTo_ = context;
+  if (release && !released_) {
+    releasedCount_ = static_cast<int>(vertices.size());
+    std::vector<V>().swap(vertices);
+    released_ = true;
+  }
 }
 
 template struct PatternBatch<PatternVertex>;
@@ -338,7 +345,7 @@ void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
 void PatternGLBatches::BuildWash(const TKsheet& sheet) {
   ++revision_;
   wash_.Clear();
-  if (!piecesApart_ && facesMade_) {
+  if (!piecesApart_ && facesMade_ && !faces_.released()) {
     // The wash draws the faces of the parts not selected as the faces pass has them (the same
     // fan triangles at the same depth): their vertices are copied, a part's run at a time,
     // rather than read from the pattern again.
@@ -669,7 +676,7 @@ void PatternGLBatches::BuildEmphasis(const TKsheet& sheet) {
   emphasisKey_ = EmphasisKey();
 }
 
-void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, PatternNotice notice) {
+void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, PatternNotice notice, bool toBuffers) {
   if (!doc.sheet) {
     if (made_ || doc_ != &doc) Clear();
     doc_ = &doc;
@@ -678,6 +685,22 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, Patter
   }
   const TKsheet& sheet = *doc.sheet;
   if (!made_ || doc_ != &doc || sheet_ != &sheet) notice = PatternNotice::Any;
+  const void* context = toBuffers ? eglGetCurrentContext() : nullptr;
+  bool elsewhere = false;  // vertices freed after going to another context's buffers
+  for (auto* b : {&faces_, &wash_, &band_, &flapFills_})
+    if (b->released() && b->handedTo() != context) elsewhere = true;
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_})
+    if (b->released() && b->handedTo() != context) elsewhere = true;
+  if (elsewhere) {
+    // Their buffers name nothing here: everything is made again for this context.
+    for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) b->buffer.Forget();
+    for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_}) b->buffer.Forget();
+    Clear(true);
+    notice = PatternNotice::Any;
+  }
+  const auto hand = [toBuffers](auto& batch) {
+    if (toBuffers) batch.MoveToBuffer(true);
+  };
   doc_ = &doc;
   sheet_ = &sheet;
   std::uint64_t marks = marks_;
@@ -711,6 +734,8 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, Patter
   if (!faceRangesMade_ || FacesKey(s) != facesKey_) BuildFaceRanges(s);
 
   if (s.wash && !washMade_) BuildWash(sheet);
+  hand(faces_);
+  hand(wash_);
 
   bandReach_ = 0;
   if (s.offsetFill) {
@@ -719,11 +744,17 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, Patter
       BuildBand(sheet, width);
     bandReach_ = std::isfinite(bandWidth_) ? std::fabs(bandWidth_) : 0.0;
   }
+  hand(band_);
 
   if (s.flaps && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
+  hand(flapFills_);
+  hand(flapOutlines_);
   if (!linesMade_ || LinesKey(doc) != linesKey_) BuildLines(doc);
+  hand(lines_);
   if (s.emphasize && (!emphasisMade_ || EmphasisKey() != emphasisKey_)) BuildEmphasis(sheet);
+  hand(emphasis_);
   if (!materialOutlinesMade_ || MaterialOutlinesKey(doc) != materialOutlinesKey_) BuildMaterialOutlines(doc);
+  hand(materialOutlines_);
 }
 
 std::uint64_t PatternGLBatches::Key(const PMdoc& doc, const PatternSwitches& s) const {

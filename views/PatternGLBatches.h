@@ -44,15 +44,19 @@ template <class V>
 struct PatternBatch {
   std::vector<V> vertices;
   std::vector<PatternRange> ranges;
-  int vertexCount() const { return static_cast<int>(vertices.size()); }
+  int vertexCount() const { return released_ ? releasedCount_ : static_cast<int>(vertices.size()); }
   // The vertices also in an OpenGL buffer object (or, where the context has none, a copy in
-  // client memory) once the renderer has handed them over: the frames draw from there. They stay
-  // here as well, so that making the batch again fills memory it already holds (several times
-  // faster at the sizes of real work than fresh memory).
+  // client memory) once the renderer has handed them over: the frames draw from there.
   GlArrayBuffer buffer;
   // Hands the vertices to `buffer` in the current context where not done yet (again when they
-  // went to another context's).
-  void MoveToBuffer();
+  // went to another context's). With `release` the vertices here are freed once handed over
+  // (vertexCount() still tells how many): a large pattern's arrays are then held once, not twice,
+  // and the next array made takes the memory they free rather than fresh memory.
+  void MoveToBuffer(bool release = false);
+  // Whether the vertices went to a buffer and are no longer here.
+  bool released() const { return released_; }
+  // The context the vertices were handed to (none before).
+  const void* handedTo() const { return handedTo_; }
 
   void Clear() {
     vertices.clear();
@@ -60,6 +64,8 @@ struct PatternBatch {
     setsColour = false;
     open_ = false;
     handedTo_ = nullptr;
+    released_ = false;
+    releasedCount_ = 0;
   }
   // Starts or continues the range of (part, state, mode) at the end of the vertices.
   void Mark(int part, int state, unsigned mode);
@@ -78,6 +84,8 @@ struct PatternBatch {
     setsColour = false;
     open_ = false;
     handedTo_ = nullptr;
+    released_ = false;
+    releasedCount_ = 0;
   }
   // The colour the plain pass leaves current when it is done (its last colour, whether that
   // primitive is drawn or not): what the next pass inherits.
@@ -91,6 +99,8 @@ struct PatternBatch {
  private:
   bool open_ = false;
   const void* handedTo_ = nullptr;  // the context the vertices went to, none before
+  bool released_ = false;
+  int releasedCount_ = 0;
 };
 
 // The display switches that shape the passes, read fresh for each frame.
@@ -115,8 +125,11 @@ enum class PatternNotice {
 class PatternGLBatches {
  public:
   // Brings the arrays up to date with `doc` and the switches after `notice` (a document or sheet
-  // other than the last one counts as any change).
-  void Update(const PMdoc& doc, const PatternSwitches& switches, PatternNotice notice);
+  // other than the last one counts as any change). With `toBuffers` (a context current) each
+  // array goes to its buffer object as soon as it is made and its vertices here are freed, so
+  // the arrays made after it reuse their memory; arrays handed to another context are then made
+  // again.
+  void Update(const PMdoc& doc, const PatternSwitches& switches, PatternNotice notice, bool toBuffers = false);
   // Forgets everything made (the next Update makes all again), and frees the memory unless
   // `keepMemory`.
   void Clear(bool keepMemory = false);
