@@ -33,6 +33,13 @@ class GlArrayBuffer {
   void Fill(const std::vector<T>& v) {
     Fill(v.data(), v.size() * sizeof(T));
   }
+  // Room for `bytes` bytes in the buffer object's storage, mapped for writing (context current),
+  // so that an array can be written where it is drawn from with no copy of its own; null where
+  // the context has no buffer objects or the storage cannot be mapped (then Fill). Unmap before
+  // anything else is done with the buffer.
+  void* Map(std::size_t bytes);
+  // Ends what Map began; false when the storage was lost meanwhile (then the buffer holds nothing).
+  bool Unmap();
   // Binds the buffer to its target, or unbinds any there for client memory.
   void Bind() const;
   // After Bind: the pointer argument of the gl*Pointer and draw calls for byte `offset`.
@@ -48,6 +55,9 @@ class GlArrayBuffer {
   bool empty() const { return bytes_ == 0; }
 
  private:
+  // Binds the buffer object (made where there is none) with storage for `bytes` bytes.
+  void Storage(std::size_t bytes);
+
   bool elements_;
   unsigned name_ = 0;
   std::size_t bytes_ = 0;

@@ -214,6 +214,33 @@ void PatternBatch<V>::MoveToBuffer(bool release) {
   }
 }
 
+template <class V>
+V* PatternBatch<V>::Reserve(std::size_t count, bool toBuffer) {
+  if (toBuffer && count > 0) {
+    const void* context = eglGetCurrentContext();
+    if (handedTo_ && handedTo_ != context) buffer.Forget();
+    if (void* p = buffer.Map(count * sizeof(V))) {
+      std::vector<V>().swap(vertices);
+      mapped_ = released_ = true;
+      releasedCount_ = static_cast<int>(count);
+      handedTo_ = context;
+      return static_cast<V*>(p);
+    }
+  }
+  vertices.resize(count);
+  return vertices.data();
+}
+
+template <class V>
+bool PatternBatch<V>::Written() {
+  if (!mapped_) return true;
+  mapped_ = false;
+  if (buffer.Unmap()) return true;
+  releasedCount_ = 0;
+  ranges.clear();
+  return false;
+}
+
 template struct PatternBatch<PatternVertex>;
 template struct PatternBatch<PatternLineVertex>;
 
@@ -431,9 +458,8 @@ void PatternGLBatches::BuildFaces(const TKsheet& sheet) {
     vertexAt[pi + 1] += vertexAt[pi];
     recordAt[pi + 1] += recordAt[pi];
   }
-  faces_.vertices.resize(vertexAt[parts]);
   faceRecords_.resize(recordAt[parts]);
-  PatternVertex* const out = faces_.vertices.data();
+  PatternVertex* const out = faces_.Reserve(vertexAt[parts], toBuffers_);
   FaceRecord* const records = faceRecords_.data();
   ForEachPart(parts, threads, [&](std::size_t pi) {
     const TKpart* part = sheet.parts[pi];
@@ -460,6 +486,7 @@ void PatternGLBatches::BuildFaces(const TKsheet& sheet) {
                            face->highlighted, part->overlap};
     }
   });
+  if (!faces_.Written()) made_ = false;
   facesMade_ = true;
   faceRangesMade_ = false;
 }
@@ -705,11 +732,12 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
   };
   ForEachPart(parts, threads, [&](std::size_t pi) { walk(pi, false); });
   for (std::size_t pi = 0; pi < parts; ++pi) flapsBefore[pi + 1] = flapsBefore[pi] + flapCounts[pi];
-  flapFills_.vertices.resize(PlaceParts(fills));
-  flapOutlines_.vertices.resize(PlaceParts(outlines));
-  for (auto& k : fills) k.out = flapFills_.vertices.data() + k.base;
-  for (auto& k : outlines) k.out = flapOutlines_.vertices.data() + k.base;
+  PatternVertex* const fillOut = flapFills_.Reserve(PlaceParts(fills), toBuffers_);
+  PatternLineVertex* const outlineOut = flapOutlines_.Reserve(PlaceParts(outlines), toBuffers_);
+  for (auto& k : fills) k.out = fillOut + k.base;
+  for (auto& k : outlines) k.out = outlineOut + k.base;
   ForEachPart(parts, threads, [&](std::size_t pi) { walk(pi, true); });
+  if (!flapFills_.Written() | !flapOutlines_.Written()) made_ = false;
   // The groups over the whole pattern: each ends where the next starts.
   int fillRanges = 0, outlineRanges = 0;
   for (std::size_t pi = 0; pi < parts; ++pi) {
@@ -785,9 +813,10 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
     if (write) out.Close();
   };
   ForEachPart(parts, threads, walk);
-  lines_.vertices.resize(PlaceParts(sinks));
-  for (auto& k : sinks) k.out = lines_.vertices.data() + k.base;
+  PatternLineVertex* const out = lines_.Reserve(PlaceParts(sinks), toBuffers_);
+  for (auto& k : sinks) k.out = out ? out + k.base : nullptr;
   ForEachPart(parts, threads, walk);
+  if (!lines_.Written()) made_ = false;
   GatherParts(sinks, lines_);
   linesKey_ = LinesKey(doc);
 }
@@ -852,6 +881,7 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, Patter
     Clear(true);
     notice = PatternNotice::Any;
   }
+  toBuffers_ = toBuffers && GlArrayBuffer::ContextHasBuffers();
   const auto hand = [toBuffers](auto& batch) {
     if (toBuffers) batch.MoveToBuffer(true);
   };

@@ -53,6 +53,13 @@ struct PatternBatch {
   // (vertexCount() still tells how many): a large pattern's arrays are then held once, not twice,
   // and the next array made takes the memory they free rather than fresh memory.
   void MoveToBuffer(bool release = false);
+  // Room for `count` vertices, written on any thread until Written(): with `toBuffer` (a context
+  // current) the buffer object's own storage where it can be mapped, which then counts as
+  // handed over with the vertices here freed; else `vertices`, resized.
+  V* Reserve(std::size_t count, bool toBuffer);
+  // Ends the writing Reserve began; false when the driver lost the mapped storage (the batch
+  // then holds nothing and must be made again).
+  bool Written();
   // Whether the vertices went to a buffer and are no longer here.
   bool released() const { return released_; }
   // The context the vertices were handed to (none before).
@@ -101,6 +108,7 @@ struct PatternBatch {
   const void* handedTo_ = nullptr;  // the context the vertices went to, none before
   bool released_ = false;
   int releasedCount_ = 0;
+  bool mapped_ = false;
 };
 
 // The display switches that shape the passes, read fresh for each frame.
@@ -240,6 +248,7 @@ class PatternGLBatches {
 
   const PMdoc* doc_ = nullptr;
   const TKsheet* sheet_ = nullptr;
+  bool toBuffers_ = false;  // the arrays being made go straight into their buffer objects
   std::uint64_t pattern_ = 0, marks_ = 0;
   bool made_ = false;
   std::uint64_t revision_ = 0;  // counts the passes made

@@ -1,157 +1,42 @@
-#include "views/PatternGLBatches.h"
-
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "core/PMdoc.h"
-#include "core/Settings.h"
-#include "core/mesh/PMhalfedge.h"
-#include "core/pattern/TKedge.h"
-#include "core/pattern/TKsheet.h"
-#include "support/DocBuilder.h"
-#include "support/PatternBuilder.h"
+#include "views/ManyPartsPattern.h"
 
 namespace {
 
-// The arrays made on `threads` threads, with a fresh set of batches each time.
-struct Made {
-  explicit Made(int threads) { PatternGLBatches::SetBuildThreads(threads); }
-  ~Made() { PatternGLBatches::SetBuildThreads(0); }
-};
-
-template <class V>
-std::string Differences(const PatternBatch<V>& a, const PatternBatch<V>& b) {
-  std::string out;
-  if (a.vertices.size() != b.vertices.size())
-    out += " vertices " + std::to_string(a.vertices.size()) + " against " + std::to_string(b.vertices.size()) + ";";
-  else if (!a.vertices.empty() && std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(V)))
-    out += " vertex bytes differ;";
-  if (a.ranges.size() != b.ranges.size()) {
-    out += " ranges " + std::to_string(a.ranges.size()) + " against " + std::to_string(b.ranges.size()) + ";";
-  } else {
-    for (std::size_t i = 0; i < a.ranges.size(); ++i) {
-      const PatternRange &x = a.ranges[i], &y = b.ranges[i];
-      if (x.part != y.part || x.state != y.state || x.mode != y.mode || x.first != y.first || x.count != y.count) {
-        out += " range " + std::to_string(i) + " differs;";
-        break;
-      }
-    }
-  }
-  if (a.setsColour != b.setsColour || std::memcmp(a.lastColour, b.lastColour, sizeof a.lastColour))
-    out += " last colour differs;";
-  return out;
-}
-
-std::string Differences(const PatternGLBatches& a, const PatternGLBatches& b) {
-  std::string out;
-  out += Differences(a.faces(), b.faces());
-  out += Differences(a.wash(), b.wash());
-  out += Differences(a.band(), b.band());
-  out += Differences(a.flapFills(), b.flapFills());
-  out += Differences(a.flapOutlines(), b.flapOutlines());
-  out += Differences(a.lines(), b.lines());
-  out += Differences(a.emphasis(), b.emphasis());
-  const auto& ga = a.flapGroups();
-  const auto& gb = b.flapGroups();
-  if (ga.size() != gb.size()) {
-    out += " flap groups " + std::to_string(ga.size()) + " against " + std::to_string(gb.size()) + ";";
-  } else {
-    for (std::size_t i = 0; i < ga.size(); ++i)
-      if (ga[i].fillBegin != gb[i].fillBegin || ga[i].fillEnd != gb[i].fillEnd ||
-          ga[i].outlineBegin != gb[i].outlineBegin || ga[i].outlineEnd != gb[i].outlineEnd) {
-        out += " flap group " + std::to_string(i) + " differs;";
-        break;
-      }
-  }
-  return out;
-}
+using viewtest::Differences;
+using viewtest::ManyPartsPattern;
+using Made = viewtest::MadeOnThreads;
 
 // The arrays of a pattern of many parts are the same, byte for byte and range for range, whether
-// one thread makes them or several: with flaps hidden here and there, hidden folds, dashed lines
-// with white backing, an empty part, overlapped and selected parts, flap groups that end inside
-// parts, and for each set of display switches that shapes the passes.
+// one thread makes them or several, for each set of display switches, with flap groups that end
+// inside parts, and made again in the memory they hold.
 TEST(PatternGLBatches, ArraysAreTheSameWhateverTheNumberOfThreads) {
-  auto doc = tvtest::MakeDocument();
-  tvtest::InstalledDocument installed(doc.get());
-  SetSettingsToDefaults();
-  tvtest::AddPartRowsPattern(*doc, 60, 3, 4.0, 1.0, 3.0);
-  TKsheet& sheet = *doc->sheet;
-  ASSERT_GT(sheet.parts.size(), 400u);
-  int flaps = 0, hidden = 0;
-  for (std::size_t i = 0; i < sheet.parts.size(); ++i) {
-    TKpart* part = sheet.parts[i];
-    part->overlap = i % 7 == 3;
-    part->selected = i % 11 == 5;
-    for (std::size_t e = 0; e < part->edges.size(); ++e) {
-      TKedge* edge = part->edges[e];
-      const bool flap = edge->lineType == TKedge::kFlapMountain || edge->lineType == TKedge::kFlapValley ||
-                        edge->lineType == TKedge::kFlapNoFold;
-      flaps += flap;
-      // A flap taken away every so often, a fold hidden, a flap drawn square.
-      if (flap && (i + e) % 13 == 0) {
-        edge->lineType = TKedge::kCut;
-        ++hidden;
-      }
-      if ((i + e) % 17 == 0) edge->foldHidden = true;
-      if (flap && (i + e) % 5 == 0) edge->halfedgeA->flap.squareEnd = true;
-      float* c = edge->halfedgeA->flap.color;
-      c[0] = static_cast<float>(i % 3) / 2.0f;
-      c[1] = static_cast<float>(e % 5) / 4.0f;
-    }
-  }
-  ASSERT_GT(flaps, 1000);
-  ASSERT_GT(hidden, 50);
-  // A part with nothing in it.
-  TKpart* empty = new TKpart(&sheet, nullptr);
-  sheet.parts.insert(sheet.parts.begin() + 37, empty);
-  doc->iYamaLineType = kLineDashMountain;
-  doc->iTaniLineType = kLineDashValley;
-  doc->bDrawWhiteBkLine = true;
-  doc->bDrawFlap = true;
-
-  struct Case {
-    const char* name;
-    PatternSwitches s;
-  };
-  PatternSwitches plain;
-  plain.flaps = true;
-  PatternSwitches neighbour = plain;
-  neighbour.neighbourFill = true;
-  neighbour.checkCollision = true;
-  neighbour.depthTestOn = true;
-  PatternSwitches band = plain;
-  band.offsetFill = true;
-  PatternSwitches emphasis = plain;
-  emphasis.emphasize = emphasis.wash = true;
-  emphasis.whiteFaces = true;
-  const Case cases[] = {{"plain", plain}, {"neighbour fill, overlaps", neighbour}, {"band", band}, {"emphasis", emphasis}};
-  for (const Case& c : cases) {
+  ManyPartsPattern p;
+  ASSERT_GT(p.doc->sheet->parts.size(), 400u);
+  ASSERT_GT(p.flaps, 1000);
+  ASSERT_GT(p.hidden, 50);
+  for (const auto& [name, s] : ManyPartsPattern::Cases()) {
     PatternGLBatches one;
     {
       Made made(1);
       one.LimitFlapsPerGroup(7);
-      one.Update(*doc, c.s, PatternNotice::Any);
+      one.Update(*p.doc, s, PatternNotice::Any);
     }
-    ASSERT_GT(one.flapGroups().size(), 100u) << c.name;
-    ASSERT_GT(one.lines().vertexCount(), 0) << c.name;
+    ASSERT_GT(one.flapGroups().size(), 100u) << name;
+    ASSERT_GT(one.lines().vertexCount(), 0) << name;
     for (int threads : {2, 3, 4}) {
       PatternGLBatches several;
       Made made(threads);
       several.LimitFlapsPerGroup(7);
-      several.Update(*doc, c.s, PatternNotice::Any);
-      EXPECT_EQ(Differences(one, several), "") << c.name << ", " << threads << " threads";
-      // Made again in the memory it holds after a change, the same again.
+      several.Update(*p.doc, s, PatternNotice::Any);
+      EXPECT_EQ(Differences(one, several), "") << name << ", " << threads << " threads";
       several.LimitFlapsPerGroup(5);
       several.LimitFlapsPerGroup(7);
-      several.Update(*doc, c.s, PatternNotice::Any);
-      EXPECT_EQ(Differences(one, several), "") << c.name << ", " << threads << " threads, made again";
+      several.Update(*p.doc, s, PatternNotice::Any);
+      EXPECT_EQ(Differences(one, several), "") << name << ", " << threads << " threads, made again";
     }
   }
-  sheet.parts.erase(sheet.parts.begin() + 37);
-  delete empty;
 }
 
 }  // namespace
