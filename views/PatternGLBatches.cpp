@@ -272,15 +272,18 @@ void PatternGLBatches::MoveToBuffers() {
 void PatternGLBatches::ReadPattern(const TKsheet& sheet, std::uint64_t& pattern, std::uint64_t& marks,
                                    std::vector<Box>& boxes) {
   ++patternReads_;
-  Fingerprinter f, m;
-  f.Add(&sheet);
-  f.Add(static_cast<std::uint64_t>(sheet.flipped));
-  f.Add(static_cast<std::uint64_t>(sheet.parts.size()));
-  boxes.assign(sheet.parts.size(), Box{0, 0, 0, 0});
-  for (std::size_t i = 0; i < sheet.parts.size(); ++i) {
+  // Each part is read on its own (on several threads for a large pattern) into fingerprints of
+  // its own, taken into the whole pattern's in the parts' order.
+  const std::size_t parts = sheet.parts.size();
+  boxes.assign(parts, Box{0, 0, 0, 0});
+  std::vector<std::uint64_t> partPrints(parts, 0), partMarks(parts, 0);
+  std::size_t faceTotal = 0;
+  for (const TKpart* part : sheet.parts)
+    if (part) faceTotal += part->faces.size();
+  ForEachPart(parts, BuildThreads(faceTotal * 6), [&](std::size_t i) {
     const TKpart* part = sheet.parts[i];
-    f.Add(part);
-    if (!part) continue;
+    if (!part) return;
+    Fingerprinter f, m;
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     bool finite = true;
     auto widen = [&](const Point2& p) {
@@ -372,6 +375,18 @@ void PatternGLBatches::ReadPattern(const TKsheet& sheet, std::uint64_t& pattern,
       boxes[i] = Box{part->x + x0, part->y + y0, part->x + x1, part->y + y1};
     else
       boxes[i] = Box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // nothing to draw
+    partPrints[i] = f.Result();
+    partMarks[i] = m.Result();
+  });
+  Fingerprinter f, m;
+  f.Add(&sheet);
+  f.Add(static_cast<std::uint64_t>(sheet.flipped));
+  f.Add(static_cast<std::uint64_t>(parts));
+  for (std::size_t i = 0; i < parts; ++i) {
+    f.Add(sheet.parts[i]);
+    if (!sheet.parts[i]) continue;
+    f.Add(partPrints[i]);
+    m.Add(partMarks[i]);
   }
   pattern = f.Result();
   marks = m.Result();
@@ -383,19 +398,22 @@ bool PatternGLBatches::ReadMarks(const TKsheet& sheet, std::uint64_t& marks) {
   if (partSelected_.size() != parts || partOverlap_.size() != parts) return false;
   // First only read, so that a pattern that is not the one the arrays were made from changes
   // nothing.
+  // Each part's marks a fingerprint of its own, as ReadPattern takes them.
   Fingerprinter m;
   std::size_t record = 0;
   for (std::size_t i = 0; i < parts; ++i) {
     const TKpart* part = sheet.parts[i];
     if (!part) continue;
-    m.Add(static_cast<std::uint64_t>(part->overlap) | (static_cast<std::uint64_t>(part->selected) << 1));
+    Fingerprinter pm;
+    pm.Add(static_cast<std::uint64_t>(part->overlap) | (static_cast<std::uint64_t>(part->selected) << 1));
     for (const PMface* face : part->faces) {
       if (!face) continue;
       if (facesMade_ && (record >= faceRecords_.size() || faceRecords_[record].part != static_cast<int>(i)))
         return false;
       ++record;
-      m.Add(static_cast<std::uint64_t>(face->highlighted));
+      pm.Add(static_cast<std::uint64_t>(face->highlighted));
     }
+    m.Add(pm.Result());
   }
   if (facesMade_ && record != faceRecords_.size()) return false;
   marks = m.Result();

@@ -56,6 +56,10 @@ inline std::string Differences(const PatternGLBatches& a, const PatternGLBatches
   out += Differences(a.flapOutlines(), b.flapOutlines());
   out += Differences(a.lines(), b.lines());
   out += Differences(a.emphasis(), b.emphasis());
+  const auto& ba = a.partBoxes();
+  const auto& bb = b.partBoxes();
+  if (ba.size() != bb.size() || (!ba.empty() && std::memcmp(ba.data(), bb.data(), ba.size() * sizeof(ba[0]))))
+    out += " part boxes differ;";
   const auto& ga = a.flapGroups();
   const auto& gb = b.flapGroups();
   if (ga.size() != gb.size()) {
