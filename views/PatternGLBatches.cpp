@@ -101,6 +101,26 @@ void ForEachPart(std::size_t n, unsigned threads, const Work& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
+// Starts or continues the range of (part, state, mode) at vertex `at`.
+void MarkRange(std::vector<PatternRange>& ranges, bool& open, int part, int state, unsigned mode, int at) {
+  if (open && !ranges.empty()) {
+    PatternRange& last = ranges.back();
+    if (last.part == part && last.state == state && last.mode == mode && last.first + last.count == at) return;
+    if (last.count == 0) ranges.pop_back();
+  }
+  ranges.push_back({part, state, mode, at, 0});
+  open = true;
+}
+
+// Ends the range marked last at vertex `end` (drops it when empty). It stays open for the next
+// Mark of the same part and state to continue.
+void CloseRange(std::vector<PatternRange>& ranges, bool open, int end) {
+  if (!open || ranges.empty()) return;
+  PatternRange& last = ranges.back();
+  last.count = end - last.first;
+  if (last.count == 0) ranges.pop_back();
+}
+
 // One part's share of a batch: its vertices go to `out` (nothing is written while only counting),
 // its ranges are kept with their places in the whole array, as the batch would mark them made
 // part after part.
@@ -118,22 +138,8 @@ struct PartSink {
     if (out) out[n] = v;
     ++n;
   }
-  void Mark(int part, int state, unsigned mode) {
-    const int at = base + n;
-    if (open && !ranges.empty()) {
-      PatternRange& r = ranges.back();
-      if (r.part == part && r.state == state && r.mode == mode && r.first + r.count == at) return;
-      if (r.count == 0) ranges.pop_back();
-    }
-    ranges.push_back({part, state, mode, at, 0});
-    open = true;
-  }
-  void Close() {
-    if (!open || ranges.empty()) return;
-    PatternRange& r = ranges.back();
-    r.count = base + n - r.first;
-    if (r.count == 0) ranges.pop_back();
-  }
+  void Mark(int part, int state, unsigned mode) { MarkRange(ranges, open, part, state, mode, base + n); }
+  void Close() { CloseRange(ranges, open, base + n); }
   void Break() {
     Close();
     open = false;
@@ -178,23 +184,12 @@ void PatternGLBatches::SetBuildThreads(int n) { g_buildThreads = std::max(0, n);
 
 template <class V>
 void PatternBatch<V>::Mark(int part, int state, unsigned mode) {
-  const int at = static_cast<int>(vertices.size());
-  if (open_ && !ranges.empty()) {
-    PatternRange& last = ranges.back();
-    if (last.part == part && last.state == state && last.mode == mode && last.first + last.count == at) return;
-    if (last.count == 0) ranges.pop_back();
-  }
-  ranges.push_back({part, state, mode, at, 0});
-  open_ = true;
+  MarkRange(ranges, open_, part, state, mode, static_cast<int>(vertices.size()));
 }
 
 template <class V>
 void PatternBatch<V>::Close() {
-  if (!open_ || ranges.empty()) return;
-  PatternRange& last = ranges.back();
-  last.count = static_cast<int>(vertices.size()) - last.first;
-  if (last.count == 0) ranges.pop_back();
-  // A range stays open for the next Mark of the same part and state to continue.
+  CloseRange(ranges, open_, static_cast<int>(vertices.size()));
 }
 
 template <class V>
