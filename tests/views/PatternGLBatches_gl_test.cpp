@@ -3,6 +3,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,14 @@ TEST_F(PatternGLBatchesGl, ArraysInTheirBuffersHoldWhatTheyWereMadeOf) {
       made.Update(*p.doc, s, PatternNotice::Any);
       handed.Update(*p.doc, s, PatternNotice::Any, true);
       EXPECT_EQ(HandedDifferences(made, handed), "") << "made again";
-      // Another context: everything is made again there.
-      EglContext::ReleaseCurrent();
-      primary_.reset();
+      // Another context (made while the first is alive, so that it cannot take its handle):
+      // everything is made again there.
+      std::unique_ptr<EglContext> first = std::move(primary_);
       std::string error;
       primary_ = CreateTestEglContext(nullptr, &error);
       ASSERT_TRUE(primary_) << error;
       ASSERT_TRUE(primary_->MakeCurrent());
+      first.reset();
       const int reads = handed.patternReads();
       handed.Update(*p.doc, s, PatternNotice::None, true);
       EXPECT_EQ(handed.patternReads(), reads + 1);
