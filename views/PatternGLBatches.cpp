@@ -4,8 +4,12 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -53,35 +57,183 @@ void Prefetch(const void* p, std::size_t size) {
 
 }  // namespace
 
-template <class V>
-void PatternBatch<V>::Mark(int part, int state, unsigned mode) {
-  const int at = static_cast<int>(vertices.size());
-  if (open_ && !ranges.empty()) {
+namespace {
+
+int g_buildThreads = 0;  // 0: as many as help
+
+// How many threads make the arrays of a pattern of `work` vertices (at most four, the calling
+// thread one of them): a small pattern is made faster than threads start.
+unsigned BuildThreads(std::size_t work) {
+  if (g_buildThreads > 0) return static_cast<unsigned>(g_buildThreads);
+  if (work < 20000) return 1;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 4u);
+}
+
+// Runs work(i) once for every i in [0, n) on `threads` threads, the calling thread one of them;
+// the order they are taken in is any, so each i writes only what is its own. A thread the system
+// cannot start leaves its share to the others (the calling thread at least). What a work throws
+// is thrown here once all are done.
+template <class Work>
+void ForEachPart(std::size_t n, unsigned threads, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto run = [&] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) work(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      next.store(n, std::memory_order_relaxed);
+    }
+  };
+  std::vector<std::thread> started;
+  for (unsigned t = 1; t < threads && t < n; ++t) {
+    try {
+      started.emplace_back(run);
+    } catch (...) {
+      break;
+    }
+  }
+  run();
+  for (std::thread& t : started) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Starts or continues the range of (part, state, mode) at vertex `at`.
+void MarkRange(std::vector<PatternRange>& ranges, bool& open, int part, int state, unsigned mode, int at) {
+  if (open && !ranges.empty()) {
     PatternRange& last = ranges.back();
     if (last.part == part && last.state == state && last.mode == mode && last.first + last.count == at) return;
     if (last.count == 0) ranges.pop_back();
   }
   ranges.push_back({part, state, mode, at, 0});
-  open_ = true;
+  open = true;
+}
+
+// Ends the range marked last at vertex `end` (drops it when empty). It stays open for the next
+// Mark of the same part and state to continue.
+void CloseRange(std::vector<PatternRange>& ranges, bool open, int end) {
+  if (!open || ranges.empty()) return;
+  PatternRange& last = ranges.back();
+  last.count = end - last.first;
+  if (last.count == 0) ranges.pop_back();
+}
+
+// One part's share of a batch: its vertices go to `out` (nothing is written while only counting),
+// its ranges are kept with their places in the whole array, as the batch would mark them made
+// part after part.
+template <class V>
+struct PartSink {
+  V* out = nullptr;
+  int base = 0;  // the part's first vertex in the whole array
+  int n = 0;     // the part's vertices so far
+  std::vector<PatternRange> ranges;
+  bool open = false;
+  float last[4] = {0, 0, 0, 1};
+  bool setsColour = false;
+
+  void Push(const V& v) {
+    if (out) out[n] = v;
+    ++n;
+  }
+  void Mark(int part, int state, unsigned mode) { MarkRange(ranges, open, part, state, mode, base + n); }
+  void Close() { CloseRange(ranges, open, base + n); }
+  void Break() {
+    Close();
+    open = false;
+  }
+  void SetLast(const float rgba[4]) {
+    for (int i = 0; i < 4; ++i) last[i] = rgba[i];
+    setsColour = true;
+  }
+};
+
+// The whole array's size from the parts' counts, each part's first vertex set; returns the total.
+template <class V>
+std::size_t PlaceParts(std::vector<PartSink<V>>& sinks) {
+  std::size_t total = 0;
+  for (PartSink<V>& k : sinks) {
+    k.base = static_cast<int>(total);
+    total += static_cast<std::size_t>(k.n);
+    k.n = 0;
+    k.ranges.clear();
+    k.open = false;
+    k.setsColour = false;
+  }
+  return total;
+}
+
+// The parts' ranges and last colour into the batch, in the parts' order.
+template <class V>
+void GatherParts(std::vector<PartSink<V>>& sinks, PatternBatch<V>& batch) {
+  std::size_t count = batch.ranges.size();
+  for (const PartSink<V>& k : sinks) count += k.ranges.size();
+  batch.ranges.reserve(count);
+  for (PartSink<V>& k : sinks) {
+    batch.ranges.insert(batch.ranges.end(), k.ranges.begin(), k.ranges.end());
+    if (k.setsColour) batch.SetLast(k.last);
+    std::vector<PatternRange>().swap(k.ranges);
+  }
+}
+
+}  // namespace
+
+void PatternGLBatches::SetBuildThreads(int n) { g_buildThreads = std::max(0, n); }
+
+template <class V>
+void PatternBatch<V>::Mark(int part, int state, unsigned mode) {
+  MarkRange(ranges, open_, part, state, mode, static_cast<int>(vertices.size()));
 }
 
 template <class V>
 void PatternBatch<V>::Close() {
-  if (!open_ || ranges.empty()) return;
-  PatternRange& last = ranges.back();
-  last.count = static_cast<int>(vertices.size()) - last.first;
-  if (last.count == 0) ranges.pop_back();
-  // A range stays open for the next Mark of the same part and state to continue.
+  CloseRange(ranges, open_, static_cast<int>(vertices.size()));
 }
 
 template <class V>
-void PatternBatch<V>::MoveToBuffer() {
+void PatternBatch<V>::MoveToBuffer(bool release) {
   const void* context = eglGetCurrentContext();
   if (handedTo_ && handedTo_ == context) return;
   // A buffer of another context (one the arrays were drawn in before) names nothing here.
   if (handedTo_) buffer.Forget();
-  buffer.Fill(vertices);
+  // Vertices already freed are gone: the owner makes them again before handing them to another
+  // context (see PatternGLBatches::Update).
+  if (!released_) buffer.Fill(vertices);
   handedTo_ = context;
+  if (release && !released_) {
+    releasedCount_ = static_cast<int>(vertices.size());
+    std::vector<V>().swap(vertices);
+    released_ = true;
+  }
+}
+
+template <class V>
+V* PatternBatch<V>::Reserve(std::size_t count, bool toBuffer) {
+  if (toBuffer && count > 0) {
+    const void* context = eglGetCurrentContext();
+    if (handedTo_ && handedTo_ != context) buffer.Forget();
+    if (void* p = buffer.Map(count * sizeof(V))) {
+      std::vector<V>().swap(vertices);
+      mapped_ = released_ = true;
+      releasedCount_ = static_cast<int>(count);
+      handedTo_ = context;
+      return static_cast<V*>(p);
+    }
+  }
+  vertices.resize(count);
+  return vertices.data();
+}
+
+template <class V>
+bool PatternBatch<V>::Written() {
+  if (!mapped_) return true;
+  mapped_ = false;
+  if (buffer.Unmap()) return true;
+  releasedCount_ = 0;
+  ranges.clear();
+  return false;
 }
 
 template struct PatternBatch<PatternVertex>;
@@ -115,15 +267,18 @@ void PatternGLBatches::MoveToBuffers() {
 void PatternGLBatches::ReadPattern(const TKsheet& sheet, std::uint64_t& pattern, std::uint64_t& marks,
                                    std::vector<Box>& boxes) {
   ++patternReads_;
-  Fingerprinter f, m;
-  f.Add(&sheet);
-  f.Add(static_cast<std::uint64_t>(sheet.flipped));
-  f.Add(static_cast<std::uint64_t>(sheet.parts.size()));
-  boxes.assign(sheet.parts.size(), Box{0, 0, 0, 0});
-  for (std::size_t i = 0; i < sheet.parts.size(); ++i) {
+  // Each part is read on its own (on several threads for a large pattern) into fingerprints of
+  // its own, taken into the whole pattern's in the parts' order.
+  const std::size_t parts = sheet.parts.size();
+  boxes.assign(parts, Box{0, 0, 0, 0});
+  std::vector<std::uint64_t> partPrints(parts, 0), partMarks(parts, 0);
+  std::size_t faceTotal = 0;
+  for (const TKpart* part : sheet.parts)
+    if (part) faceTotal += part->faces.size();
+  ForEachPart(parts, BuildThreads(faceTotal * 6), [&](std::size_t i) {
     const TKpart* part = sheet.parts[i];
-    f.Add(part);
-    if (!part) continue;
+    if (!part) return;
+    Fingerprinter f, m;
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     bool finite = true;
     auto widen = [&](const Point2& p) {
@@ -215,6 +370,18 @@ void PatternGLBatches::ReadPattern(const TKsheet& sheet, std::uint64_t& pattern,
       boxes[i] = Box{part->x + x0, part->y + y0, part->x + x1, part->y + y1};
     else
       boxes[i] = Box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // nothing to draw
+    partPrints[i] = f.Result();
+    partMarks[i] = m.Result();
+  });
+  Fingerprinter f, m;
+  f.Add(&sheet);
+  f.Add(static_cast<std::uint64_t>(sheet.flipped));
+  f.Add(static_cast<std::uint64_t>(parts));
+  for (std::size_t i = 0; i < parts; ++i) {
+    f.Add(sheet.parts[i]);
+    if (!sheet.parts[i]) continue;
+    f.Add(partPrints[i]);
+    m.Add(partMarks[i]);
   }
   pattern = f.Result();
   marks = m.Result();
@@ -226,19 +393,22 @@ bool PatternGLBatches::ReadMarks(const TKsheet& sheet, std::uint64_t& marks) {
   if (partSelected_.size() != parts || partOverlap_.size() != parts) return false;
   // First only read, so that a pattern that is not the one the arrays were made from changes
   // nothing.
+  // Each part's marks a fingerprint of its own, as ReadPattern takes them.
   Fingerprinter m;
   std::size_t record = 0;
   for (std::size_t i = 0; i < parts; ++i) {
     const TKpart* part = sheet.parts[i];
     if (!part) continue;
-    m.Add(static_cast<std::uint64_t>(part->overlap) | (static_cast<std::uint64_t>(part->selected) << 1));
+    Fingerprinter pm;
+    pm.Add(static_cast<std::uint64_t>(part->overlap) | (static_cast<std::uint64_t>(part->selected) << 1));
     for (const PMface* face : part->faces) {
       if (!face) continue;
       if (facesMade_ && (record >= faceRecords_.size() || faceRecords_[record].part != static_cast<int>(i)))
         return false;
       ++record;
-      m.Add(static_cast<std::uint64_t>(face->highlighted));
+      pm.Add(static_cast<std::uint64_t>(face->highlighted));
     }
+    m.Add(pm.Result());
   }
   if (facesMade_ && record != faceRecords_.size()) return false;
   marks = m.Result();
@@ -273,39 +443,63 @@ void PatternGLBatches::BuildFaces(const TKsheet& sheet) {
   ++revision_;
   faces_.Clear();
   faceRecords_.clear();
-  // The arrays' sizes first: grown a vertex at a time they would be copied again and again, and
-  // fresh memory faulted in at every step (most of the first build of a large pattern).
-  std::size_t vertexCount = 0, faceCount = 0;
-  for (const TKpart* part : sheet.parts) {
-    if (!part) continue;
+  // Each part's vertices and faces are counted first, so that the arrays take their size once
+  // (grown a vertex at a time they would be copied again and again, and fresh memory faulted in
+  // at every step) and each part, on whichever thread, writes its own slice of them: the arrays
+  // are the same whatever the number of threads.
+  const std::size_t parts = sheet.parts.size();
+  std::vector<std::size_t> vertexAt(parts + 1, 0), recordAt(parts + 1, 0);
+  std::size_t faceTotal = 0;
+  for (std::size_t pi = 0; pi < parts; ++pi)
+    if (const TKpart* part = sheet.parts[pi]) faceTotal += part->faces.size();
+  const unsigned threads = BuildThreads(faceTotal * 6);
+  ForEachPart(parts, threads, [&](std::size_t pi) {
+    const TKpart* part = sheet.parts[pi];
+    if (!part) return;
+    std::size_t vertices = 0, records = 0;
     for (const PMface* face : part->faces) {
       if (!face) continue;
-      ++faceCount;
+      ++records;
       std::size_t n = 0;
       for (const PMhalfedge* c : face->corners) n += c != nullptr;
-      if (n >= 3) vertexCount += 3 * (n - 2);
+      if (n >= 3) vertices += 3 * (n - 2);
     }
+    vertexAt[pi + 1] = vertices;
+    recordAt[pi + 1] = records;
+  });
+  for (std::size_t pi = 0; pi < parts; ++pi) {
+    vertexAt[pi + 1] += vertexAt[pi];
+    recordAt[pi + 1] += recordAt[pi];
   }
-  faces_.vertices.reserve(vertexCount);
-  faceRecords_.reserve(faceCount);
-  std::vector<const PMhalfedge*> corners;
-  for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
+  faceRecords_.resize(recordAt[parts]);
+  PatternVertex* const out = faces_.Reserve(vertexAt[parts], toBuffers_);
+  FaceRecord* const records = faceRecords_.data();
+  ForEachPart(parts, threads, [&](std::size_t pi) {
     const TKpart* part = sheet.parts[pi];
-    if (!part) continue;
+    if (!part) return;
+    std::size_t at = vertexAt[pi], record = recordAt[pi];
+    const PMhalfedge* corners[3];
     for (const PMface* face : part->faces) {
       if (!face) continue;
-      corners.clear();
-      for (const PMhalfedge* c : face->corners)
-        if (c) corners.push_back(c);
-      const int first = static_cast<int>(faces_.vertices.size());
+      const int first = static_cast<int>(at);
       // Triangle fans, as the plain pass gives them.
-      for (std::size_t i = 1; i + 1 < corners.size(); ++i)
-        for (const PMhalfedge* c : {corners[0], corners[i], corners[i + 1]})
-          faces_.Push({F(part->x + c->pos2d.x), F(part->y + c->pos2d.y), 10.0f, F(c->u), F(c->v)});
-      faceRecords_.push_back({static_cast<int>(pi), first, static_cast<int>(faces_.vertices.size()) - first,
-                              face->material, face->highlighted, part->overlap});
+      std::size_t n = 0;
+      for (const PMhalfedge* c : face->corners) {
+        if (!c) continue;
+        if (n < 2) {
+          corners[n++] = c;
+          continue;
+        }
+        corners[2] = c;
+        for (const PMhalfedge* v : corners)
+          out[at++] = {F(part->x + v->pos2d.x), F(part->y + v->pos2d.y), 10.0f, F(v->u), F(v->v)};
+        corners[1] = c;
+      }
+      records[record++] = {static_cast<int>(pi), first, static_cast<int>(at) - first, face->material,
+                           face->highlighted, part->overlap};
     }
-  }
+  });
+  if (!faces_.Written()) made_ = false;
   facesMade_ = true;
   faceRangesMade_ = false;
 }
@@ -338,7 +532,7 @@ void PatternGLBatches::BuildFaceRanges(const PatternSwitches& s) {
 void PatternGLBatches::BuildWash(const TKsheet& sheet) {
   ++revision_;
   wash_.Clear();
-  if (!piecesApart_ && facesMade_) {
+  if (!piecesApart_ && facesMade_ && !faces_.released()) {
     // The wash draws the faces of the parts not selected as the faces pass has them (the same
     // fan triangles at the same depth): their vertices are copied, a part's run at a time,
     // rather than read from the pattern again.
@@ -464,46 +658,35 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
   std::size_t perGroup = static_cast<std::size_t>(std::max(1.0, std::floor((zHigh - zLow) / kFlapStep) - 1.0));
   if (groupLimit_ > 0) perGroup = std::min(perGroup, static_cast<std::size_t>(groupLimit_));
 
-  // The arrays' sizes first (see BuildFaces): the fills exactly, the outlines at their most.
-  std::size_t fillVertices = 0, outlineVertices = 0;
-  for (const TKpart* part : sheet.parts) {
-    if (!part) continue;
-    for (const TKedge* edge : part->edges) {
-      if (!edge || !IsFlapLine(edge->lineType)) continue;
-      const PMhalfedge* h = edge->halfedgeA;
-      if (!h || !h->next) continue;
-      outlineVertices += 6;
-      const bool conflict = s.checkCollision && part->overlap;
-      if (!conflict && s.offsetFill) continue;
-      const bool textured = !conflict && s.neighbourFill && h->face;
-      fillVertices += textured ? 6 : 4;
-    }
-  }
-  flapFills_.vertices.reserve(fillVertices);
-  flapOutlines_.vertices.reserve(outlineVertices);
-
-  std::size_t k = 0;  // flaps so far
-  for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
+  // Each part's flaps, fills and outlines are counted first (see BuildFaces), the same walk then
+  // writing them: the flaps' groups run over the parts by the flaps' order in the whole pattern.
+  const std::size_t parts = sheet.parts.size();
+  std::vector<std::size_t> flapsBefore(parts + 1, 0), flapCounts(parts, 0);
+  std::size_t edgeTotal = 0;
+  for (std::size_t pi = 0; pi < parts; ++pi)
+    if (const TKpart* part = sheet.parts[pi]) edgeTotal += part->edges.size();
+  const unsigned threads = BuildThreads(edgeTotal * 4);
+  std::vector<PartSink<PatternVertex>> fills(parts);
+  std::vector<PartSink<PatternLineVertex>> outlines(parts);
+  // Where each group that starts in a part starts: the part's ranges made before it.
+  std::vector<std::vector<std::pair<int, int>>> groupStarts(parts);
+  const auto walk = [&](std::size_t pi, bool write) {
     const TKpart* part = sheet.parts[pi];
-    if (!part) continue;
+    if (!part) return;
     const int p = static_cast<int>(pi);
+    PartSink<PatternVertex>& fill = fills[pi];
+    PartSink<PatternLineVertex>& outline = outlines[pi];
+    std::size_t k = flapsBefore[pi];  // flaps so far
     for (const TKedge* edge : part->edges) {
       if (!edge || !IsFlapLine(edge->lineType)) continue;
       const PMhalfedge* h = edge->halfedgeA;
       if (!h || !h->next) continue;
       const std::size_t layer = k % perGroup;
-      if (layer == 0) {
+      if (layer == 0 && write) {
         // A new group: its ranges start here.
-        if (!flapGroups_.empty()) {
-          flapFills_.Break();
-          flapOutlines_.Break();
-          flapGroups_.back().fillEnd = static_cast<int>(flapFills_.ranges.size());
-          flapGroups_.back().outlineEnd = static_cast<int>(flapOutlines_.ranges.size());
-        }
-        FlapGroup g;
-        g.fillBegin = g.fillEnd = static_cast<int>(flapFills_.ranges.size());
-        g.outlineBegin = g.outlineEnd = static_cast<int>(flapOutlines_.ranges.size());
-        flapGroups_.push_back(g);
+        fill.Break();
+        outline.Break();
+        groupStarts[pi].emplace_back(static_cast<int>(fill.ranges.size()), static_cast<int>(outline.ranges.size()));
       }
       ++k;
       const PMflap& flap = h->flap;
@@ -516,47 +699,76 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
           state = kStateRed;
         else if (s.neighbourFill && h->face)
           state = h->face->material;
-        const auto fill = [&](const Point2& p2, const PMhalfedge* t) {
-          flapFills_.Push({F(part->x + p2.x), F(part->y + p2.y), F(zFill), F(t->u), F(t->v)});
+        const auto put = [&](const Point2& p2, const PMhalfedge* t) {
+          fill.Push({F(part->x + p2.x), F(part->y + p2.y), F(zFill), F(t->u), F(t->v)});
         };
         // The quad of the plain pass: base start, base end, first and second outer corners. A
         // textured fill's coordinates are not affine over it, so which diagonal cuts it shows:
         // it goes as the two triangles the plain pass's quad is cut into, (0, 1, 3) and
         // (1, 2, 3), whatever the drawing state. A plain colour covers the same pixels either way.
         const bool textured = state != kStateWhite && state != kStateRed;
-        flapFills_.Mark(p, state, textured ? GL_TRIANGLES : GL_QUADS);
+        if (write) fill.Mark(p, state, textured ? GL_TRIANGLES : GL_QUADS);
         if (textured) {
-          fill(h->pos2d, h);
-          fill(h->next->pos2d, h->next);
-          fill(flap.outer2, h);
-          fill(h->next->pos2d, h->next);
-          fill(flap.outer1, h->next);
-          fill(flap.outer2, h);
+          put(h->pos2d, h);
+          put(h->next->pos2d, h->next);
+          put(flap.outer2, h);
+          put(h->next->pos2d, h->next);
+          put(flap.outer1, h->next);
+          put(flap.outer2, h);
         } else {
-          fill(h->pos2d, h);
-          fill(h->next->pos2d, h->next);
-          fill(flap.outer1, h->next);
-          fill(flap.outer2, h);
+          put(h->pos2d, h);
+          put(h->next->pos2d, h->next);
+          put(flap.outer1, h->next);
+          put(flap.outer2, h);
         }
-        flapFills_.Close();
+        if (write) fill.Close();
       }
       float rgba[4];
       LineRgba(flap.color, rgba);
-      flapOutlines_.Mark(p, 0, GL_LINES);
+      if (write) outline.Mark(p, 0, GL_LINES);
       auto line = [&](const Point2& a, const Point2& b) {
-        flapOutlines_.Push(LineVertex(part->x + a.x, part->y + a.y, zLine, rgba));
-        flapOutlines_.Push(LineVertex(part->x + b.x, part->y + b.y, zLine, rgba));
+        outline.Push(LineVertex(part->x + a.x, part->y + a.y, zLine, rgba));
+        outline.Push(LineVertex(part->x + b.x, part->y + b.y, zLine, rgba));
       };
       const Point2 end = h->next->pos2d;
       if (!flap.squareEnd && !sheet.flipped) line(end, flap.outer1);
       const double gx = end.x - flap.outer1.x, gy = end.y - flap.outer1.y;
       if (gx * gx + gy * gy > 0.001) line(flap.outer1, flap.outer2);
       if (!flap.squareStart && !sheet.flipped) line(flap.outer2, h->pos2d);
-      flapOutlines_.Close();
-      // Every flap sets the outline colour, drawn or not: the colour the pass leaves behind.
-      flapOutlines_.SetLast(rgba);
+      if (write) {
+        outline.Close();
+        // Every flap sets the outline colour, drawn or not: the colour the pass leaves behind.
+        outline.SetLast(rgba);
+      }
     }
+    if (!write) flapCounts[pi] = k;
+  };
+  ForEachPart(parts, threads, [&](std::size_t pi) { walk(pi, false); });
+  for (std::size_t pi = 0; pi < parts; ++pi) flapsBefore[pi + 1] = flapsBefore[pi] + flapCounts[pi];
+  PatternVertex* const fillOut = flapFills_.Reserve(PlaceParts(fills), toBuffers_);
+  PatternLineVertex* const outlineOut = flapOutlines_.Reserve(PlaceParts(outlines), toBuffers_);
+  for (auto& k : fills) k.out = fillOut + k.base;
+  for (auto& k : outlines) k.out = outlineOut + k.base;
+  ForEachPart(parts, threads, [&](std::size_t pi) { walk(pi, true); });
+  if (!flapFills_.Written() | !flapOutlines_.Written()) made_ = false;
+  // The groups over the whole pattern: each ends where the next starts.
+  int fillRanges = 0, outlineRanges = 0;
+  for (std::size_t pi = 0; pi < parts; ++pi) {
+    for (const auto& [fill, outline] : groupStarts[pi]) {
+      if (!flapGroups_.empty()) {
+        flapGroups_.back().fillEnd = fillRanges + fill;
+        flapGroups_.back().outlineEnd = outlineRanges + outline;
+      }
+      FlapGroup g;
+      g.fillBegin = g.fillEnd = fillRanges + fill;
+      g.outlineBegin = g.outlineEnd = outlineRanges + outline;
+      flapGroups_.push_back(g);
+    }
+    fillRanges += static_cast<int>(fills[pi].ranges.size());
+    outlineRanges += static_cast<int>(outlines[pi].ranges.size());
   }
+  GatherParts(fills, flapFills_);
+  GatherParts(outlines, flapOutlines_);
   if (!flapGroups_.empty()) {
     flapGroups_.back().fillEnd = static_cast<int>(flapFills_.ranges.size());
     flapGroups_.back().outlineEnd = static_cast<int>(flapOutlines_.ranges.size());
@@ -569,36 +781,21 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
   lines_.Clear();
   linesMade_ = true;
   const TKsheet& sheet = *doc.sheet;
-  // The array's size first (see BuildFaces): solid lines exactly, dashed ones from their length
-  // and the first dash and gap of their pattern (an estimate: a few more dashes only grow the
-  // array once more).
-  std::size_t vertexCount = 0;
-  for (const TKpart* part : sheet.parts) {
-    if (!part) continue;
-    for (const TKedge* edge : part->edges) {
-      if (!edge || edge->foldHidden) continue;
-      const PMhalfedge* h = edge->halfedgeA;
-      if (!h || !h->next) continue;
-      const int style = StyleOfLineType(doc, edge->lineType);
-      if (style == kLineSolid) {
-        vertexCount += 2;
-      } else if (style == kLineDashValley || style == kLineDashMountain) {
-        const double* dash = style == kLineDashValley ? doc.valleyDash : doc.mountainDash;
-        const double period = dash[0] + dash[1];
-        const double length = std::hypot(h->next->pos2d.x - h->pos2d.x, h->next->pos2d.y - h->pos2d.y);
-        double n = std::isfinite(period) && period > 0.01 && std::isfinite(length) ? length / period + 1 : 1;
-        n = std::min(n, static_cast<double>(kMaxDashSegments + 1));
-        vertexCount += 2 * static_cast<std::size_t>(n) + (doc.bDrawWhiteBkLine ? 2 : 0);
-      }
-    }
-  }
-  lines_.vertices.reserve(vertexCount);
-  std::vector<DashSegment> dashes;
+  // Each part's lines are counted first (see BuildFaces), the same walk then writing them.
+  const std::size_t parts = sheet.parts.size();
+  std::size_t edgeTotal = 0;
+  for (const TKpart* part : sheet.parts)
+    if (part) edgeTotal += part->edges.size();
+  const unsigned threads = BuildThreads(edgeTotal * 2);
+  std::vector<PartSink<PatternLineVertex>> sinks(parts);
   const float white[4] = {1, 1, 1, 1};
-  for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
+  const auto walk = [&](std::size_t pi) {
     const TKpart* part = sheet.parts[pi];
-    if (!part) continue;
-    lines_.Mark(static_cast<int>(pi), 0, GL_LINES);
+    if (!part) return;
+    PartSink<PatternLineVertex>& out = sinks[pi];
+    const bool write = out.out != nullptr;
+    thread_local std::vector<DashSegment> dashes;
+    if (write) out.Mark(static_cast<int>(pi), 0, GL_LINES);
     for (const TKedge* edge : part->edges) {
       if (!edge || edge->foldHidden) continue;
       const PMhalfedge* h = edge->halfedgeA;
@@ -610,24 +807,30 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
       float rgba[4];
       LineRgba(h->edgeColor, rgba);
       if (style == kLineSolid) {
-        lines_.Push(LineVertex(x1, y1, 10, rgba));
-        lines_.Push(LineVertex(x2, y2, 10, rgba));
-        lines_.SetLast(rgba);
+        out.Push(LineVertex(x1, y1, 10, rgba));
+        out.Push(LineVertex(x2, y2, 10, rgba));
+        out.SetLast(rgba);
       } else if (style == kLineDashValley || style == kLineDashMountain) {
         if (doc.bDrawWhiteBkLine) {
-          lines_.Push(LineVertex(x1, y1, 10, white));
-          lines_.Push(LineVertex(x2, y2, 10, white));
+          out.Push(LineVertex(x1, y1, 10, white));
+          out.Push(LineVertex(x2, y2, 10, white));
         }
         ComputeDashSegments(x1, y1, x2, y2, style == kLineDashValley ? doc.valleyDash : doc.mountainDash, dashes);
         for (const DashSegment& d : dashes) {
-          lines_.Push(LineVertex(d.x1, d.y1, 10, rgba));
-          lines_.Push(LineVertex(d.x2, d.y2, 10, rgba));
+          out.Push(LineVertex(d.x1, d.y1, 10, rgba));
+          out.Push(LineVertex(d.x2, d.y2, 10, rgba));
         }
-        lines_.SetLast(rgba);
+        out.SetLast(rgba);
       }
     }
-    lines_.Close();
-  }
+    if (write) out.Close();
+  };
+  ForEachPart(parts, threads, walk);
+  PatternLineVertex* const out = lines_.Reserve(PlaceParts(sinks), toBuffers_);
+  for (auto& k : sinks) k.out = out ? out + k.base : nullptr;
+  ForEachPart(parts, threads, walk);
+  if (!lines_.Written()) made_ = false;
+  GatherParts(sinks, lines_);
   linesKey_ = LinesKey(doc);
 }
 
@@ -669,7 +872,7 @@ void PatternGLBatches::BuildEmphasis(const TKsheet& sheet) {
   emphasisKey_ = EmphasisKey();
 }
 
-void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, PatternNotice notice) {
+void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, PatternNotice notice, bool toBuffers) {
   if (!doc.sheet) {
     if (made_ || doc_ != &doc) Clear();
     doc_ = &doc;
@@ -678,6 +881,23 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, Patter
   }
   const TKsheet& sheet = *doc.sheet;
   if (!made_ || doc_ != &doc || sheet_ != &sheet) notice = PatternNotice::Any;
+  const void* context = toBuffers ? eglGetCurrentContext() : nullptr;
+  bool elsewhere = false;  // vertices freed after going to another context's buffers
+  for (auto* b : {&faces_, &wash_, &band_, &flapFills_})
+    if (b->released() && b->handedTo() != context) elsewhere = true;
+  for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_})
+    if (b->released() && b->handedTo() != context) elsewhere = true;
+  if (elsewhere) {
+    // Their buffers name nothing here: everything is made again for this context.
+    for (auto* b : {&faces_, &wash_, &band_, &flapFills_}) b->buffer.Forget();
+    for (auto* b : {&flapOutlines_, &lines_, &emphasis_, &materialOutlines_}) b->buffer.Forget();
+    Clear(true);
+    notice = PatternNotice::Any;
+  }
+  toBuffers_ = toBuffers && GlArrayBuffer::ContextHasBuffers();
+  const auto hand = [toBuffers](auto& batch) {
+    if (toBuffers) batch.MoveToBuffer(true);
+  };
   doc_ = &doc;
   sheet_ = &sheet;
   std::uint64_t marks = marks_;
@@ -711,6 +931,8 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, Patter
   if (!faceRangesMade_ || FacesKey(s) != facesKey_) BuildFaceRanges(s);
 
   if (s.wash && !washMade_) BuildWash(sheet);
+  hand(faces_);
+  hand(wash_);
 
   bandReach_ = 0;
   if (s.offsetFill) {
@@ -719,11 +941,17 @@ void PatternGLBatches::Update(const PMdoc& doc, const PatternSwitches& s, Patter
       BuildBand(sheet, width);
     bandReach_ = std::isfinite(bandWidth_) ? std::fabs(bandWidth_) : 0.0;
   }
+  hand(band_);
 
   if (s.flaps && (!flapsMade_ || FlapsKey(s) != flapsKey_)) BuildFlaps(doc, s);
+  hand(flapFills_);
+  hand(flapOutlines_);
   if (!linesMade_ || LinesKey(doc) != linesKey_) BuildLines(doc);
+  hand(lines_);
   if (s.emphasize && (!emphasisMade_ || EmphasisKey() != emphasisKey_)) BuildEmphasis(sheet);
+  hand(emphasis_);
   if (!materialOutlinesMade_ || MaterialOutlinesKey(doc) != materialOutlinesKey_) BuildMaterialOutlines(doc);
+  hand(materialOutlines_);
 }
 
 std::uint64_t PatternGLBatches::Key(const PMdoc& doc, const PatternSwitches& s) const {

@@ -44,15 +44,26 @@ template <class V>
 struct PatternBatch {
   std::vector<V> vertices;
   std::vector<PatternRange> ranges;
-  int vertexCount() const { return static_cast<int>(vertices.size()); }
+  int vertexCount() const { return released_ ? releasedCount_ : static_cast<int>(vertices.size()); }
   // The vertices also in an OpenGL buffer object (or, where the context has none, a copy in
-  // client memory) once the renderer has handed them over: the frames draw from there. They stay
-  // here as well, so that making the batch again fills memory it already holds (several times
-  // faster at the sizes of real work than fresh memory).
+  // client memory) once the renderer has handed them over: the frames draw from there.
   GlArrayBuffer buffer;
   // Hands the vertices to `buffer` in the current context where not done yet (again when they
-  // went to another context's).
-  void MoveToBuffer();
+  // went to another context's). With `release` the vertices here are freed once handed over
+  // (vertexCount() still tells how many): a large pattern's arrays are then held once, not twice,
+  // and the next array made takes the memory they free rather than fresh memory.
+  void MoveToBuffer(bool release = false);
+  // Room for `count` vertices, written on any thread until Written(): with `toBuffer` (a context
+  // current) the buffer object's own storage where it can be mapped, which then counts as
+  // handed over with the vertices here freed; else `vertices`, resized.
+  V* Reserve(std::size_t count, bool toBuffer);
+  // Ends the writing Reserve began; false when the driver lost the mapped storage (the batch
+  // then holds nothing and must be made again).
+  bool Written();
+  // Whether the vertices went to a buffer and are no longer here.
+  bool released() const { return released_; }
+  // The context the vertices were handed to (none before).
+  const void* handedTo() const { return handedTo_; }
 
   void Clear() {
     vertices.clear();
@@ -60,6 +71,8 @@ struct PatternBatch {
     setsColour = false;
     open_ = false;
     handedTo_ = nullptr;
+    released_ = false;
+    releasedCount_ = 0;
   }
   // Starts or continues the range of (part, state, mode) at the end of the vertices.
   void Mark(int part, int state, unsigned mode);
@@ -78,6 +91,8 @@ struct PatternBatch {
     setsColour = false;
     open_ = false;
     handedTo_ = nullptr;
+    released_ = false;
+    releasedCount_ = 0;
   }
   // The colour the plain pass leaves current when it is done (its last colour, whether that
   // primitive is drawn or not): what the next pass inherits.
@@ -91,6 +106,9 @@ struct PatternBatch {
  private:
   bool open_ = false;
   const void* handedTo_ = nullptr;  // the context the vertices went to, none before
+  bool released_ = false;
+  int releasedCount_ = 0;
+  bool mapped_ = false;
 };
 
 // The display switches that shape the passes, read fresh for each frame.
@@ -115,8 +133,11 @@ enum class PatternNotice {
 class PatternGLBatches {
  public:
   // Brings the arrays up to date with `doc` and the switches after `notice` (a document or sheet
-  // other than the last one counts as any change).
-  void Update(const PMdoc& doc, const PatternSwitches& switches, PatternNotice notice);
+  // other than the last one counts as any change). With `toBuffers` (a context current) each
+  // array goes to its buffer object as soon as it is made and its vertices here are freed, so
+  // the arrays made after it reuse their memory; arrays handed to another context are then made
+  // again.
+  void Update(const PMdoc& doc, const PatternSwitches& switches, PatternNotice notice, bool toBuffers = false);
   // Forgets everything made (the next Update makes all again), and frees the memory unless
   // `keepMemory`.
   void Clear(bool keepMemory = false);
@@ -186,6 +207,9 @@ class PatternGLBatches {
   // range is free.
   static constexpr double kFlapStep = 4.0 * 200.0 / 16777216.0;  // four steps of a 24-bit depth buffer
 
+  // Reached only by tests and benchmarks: how many threads make the arrays (0: as many as help, up
+  // to four); the arrays are the same whatever the number.
+  static void SetBuildThreads(int n);
   // Reached only by tests: no more than `n` flaps to a group (0: as many as fit).
   void LimitFlapsPerGroup(int n) {
     if (n != groupLimit_) flapsMade_ = false;
@@ -224,6 +248,7 @@ class PatternGLBatches {
 
   const PMdoc* doc_ = nullptr;
   const TKsheet* sheet_ = nullptr;
+  bool toBuffers_ = false;  // the arrays being made go straight into their buffer objects
   std::uint64_t pattern_ = 0, marks_ = 0;
   bool made_ = false;
   std::uint64_t revision_ = 0;  // counts the passes made

@@ -227,9 +227,9 @@ void PatternGLRenderer::Prepare() {
   s.wash = g_emphasizeFoldLines && g_faceDisplayMode == 0;
   // The guides and the registration marks leave the depth test on for the pattern.
   s.depthTestOn = g_showGuides || cutTomboType != 0;
-  batches_.Update(*doc, s, notice_);
+  // The arrays go to buffer objects once, as each is made, so a frame sends no vertices.
+  batches_.Update(*doc, s, notice_, true);
   notice_ = PatternNotice::None;
-  // The arrays go to buffer objects once, so a frame sends no vertices.
   batches_.MoveToBuffers();
 
   // Every texture the frame binds is made here, before anything is drawn.

@@ -1,0 +1,92 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/EglTestContext.h"
+#include "views/GlArrayBuffer.h"
+#include "views/ManyPartsPattern.h"
+
+namespace {
+
+using viewtest::ManyPartsPattern;
+
+class PatternGLBatchesGl : public EglTest {};
+
+// How `made` differs from what `b`, handed to its buffer, holds there.
+template <class V>
+std::string Differences(const PatternBatch<V>& made, const PatternBatch<V>& b) {
+  PatternBatch<V> out;
+  out.ranges = b.ranges;
+  out.vertices.resize(static_cast<std::size_t>(b.vertexCount()));
+  if (!out.vertices.empty()) {
+    b.buffer.Bind();
+    const std::size_t bytes = out.vertices.size() * sizeof(V);
+    if (const void* client = b.buffer.Pointer())
+      std::memcpy(out.vertices.data(), client, bytes);
+    else
+      glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), out.vertices.data());
+    GlArrayBuffer::UnbindAll();
+  }
+  for (int i = 0; i < 4; ++i) out.lastColour[i] = b.lastColour[i];
+  out.setsColour = b.setsColour;
+  return viewtest::Differences(made, out);
+}
+
+std::string HandedDifferences(const PatternGLBatches& made, const PatternGLBatches& handed) {
+  std::string out;
+  out += Differences(made.faces(), handed.faces());
+  out += Differences(made.wash(), handed.wash());
+  out += Differences(made.band(), handed.band());
+  out += Differences(made.flapFills(), handed.flapFills());
+  out += Differences(made.flapOutlines(), handed.flapOutlines());
+  out += Differences(made.lines(), handed.lines());
+  out += Differences(made.emphasis(), handed.emphasis());
+  return out;
+}
+
+// Arrays written straight into their buffer objects (or, without buffer objects, handed to
+// client memory) hold what arrays made in memory hold, on several threads, made again in the
+// same context, and made again for a context that does not share the first one's buffers; the
+// vertices are not kept twice.
+TEST_F(PatternGLBatchesGl, ArraysInTheirBuffersHoldWhatTheyWereMadeOf) {
+  ManyPartsPattern p;
+  for (bool client : {false, true}) {
+    GlArrayBuffer::ForceClientMemory(client);
+    for (const auto& [name, s] : ManyPartsPattern::Cases()) {
+      SCOPED_TRACE(std::string(name) + (client ? ", client memory" : ", buffer objects"));
+      PatternGLBatches made;
+      made.Update(*p.doc, s, PatternNotice::Any);
+      PatternGLBatches handed;
+      handed.Update(*p.doc, s, PatternNotice::Any, true);
+      EXPECT_TRUE(handed.faces().vertices.empty());
+      EXPECT_TRUE(handed.flapOutlines().vertices.empty());
+      EXPECT_EQ(HandedDifferences(made, handed), "");
+      // A change that makes the flaps again, in the storage they hold.
+      handed.LimitFlapsPerGroup(9);
+      made.LimitFlapsPerGroup(9);
+      made.Update(*p.doc, s, PatternNotice::Any);
+      handed.Update(*p.doc, s, PatternNotice::Any, true);
+      EXPECT_EQ(HandedDifferences(made, handed), "") << "made again";
+      // Another context (made while the first is alive, so that it cannot take its handle):
+      // everything is made again there.
+      std::unique_ptr<EglContext> first = std::move(primary_);
+      std::string error;
+      primary_ = CreateTestEglContext(nullptr, &error);
+      ASSERT_TRUE(primary_) << error;
+      ASSERT_TRUE(primary_->MakeCurrent());
+      first.reset();
+      const int reads = handed.patternReads();
+      handed.Update(*p.doc, s, PatternNotice::None, true);
+      EXPECT_EQ(handed.patternReads(), reads + 1);
+      EXPECT_EQ(HandedDifferences(made, handed), "") << "in another context";
+    }
+  }
+  GlArrayBuffer::ForceClientMemory(false);
+}
+
+}  // namespace
