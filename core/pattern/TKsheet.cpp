@@ -8,6 +8,7 @@
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/PatternDoc.h"
 
 TKsheet::TKsheet(TKsheet& source, bool restore)
@@ -96,10 +97,26 @@ void BoundTopLevelGroups(const std::vector<TKgroup*>& groups, bool flapsShown) {
 }
 }  // namespace
 
+namespace {
+// Sheets of at least this many pattern edges are bounded on a few threads.
+constexpr std::size_t kThreadedBoundEdges = 60000;
+
+// Each part's bounds, with its flaps' outlines worked out again unless `outlinesCurrent`. A part
+// writes only its own outlines and bounds, so on a large sheet a few threads take the parts in
+// turn (parts differ in size) with the same result: a view bounds every part as the document
+// opens and after each edit.
+void BoundEachPart(const std::vector<TKpart*>& parts, bool flapsShown, bool outlinesCurrent) {
+  std::size_t edges = 0;
+  for (const TKpart* p : parts) edges += p->edges.size();
+  ForEachItem(parts.size(), edges >= kThreadedBoundEdges,
+              [&](std::size_t i) { parts[i]->UpdateBoundsShowingFlaps(flapsShown, outlinesCurrent); });
+}
+}  // namespace
+
 void TKsheet::UpdateBounds(bool elementsToo) {
   if (elementsToo) {
     const bool flapsShown = PatternFlapsShown(nullptr);
-    for (TKpart* p : parts) p->UpdateBoundsShowingFlaps(flapsShown);
+    BoundEachPart(parts, flapsShown, false);
     BoundTopLevelGroups(groups, flapsShown);
   }
   UpdateBounds(false, false);
@@ -107,7 +124,7 @@ void TKsheet::UpdateBounds(bool elementsToo) {
 
 void TKsheet::UpdateBounds(bool elementsToo, bool flapsShown, bool outlinesCurrent) {
   if (elementsToo) {
-    for (TKpart* p : parts) p->UpdateBoundsShowingFlaps(flapsShown, outlinesCurrent);
+    BoundEachPart(parts, flapsShown, outlinesCurrent);
     BoundTopLevelGroups(groups, flapsShown);
   }
   // Parts and texts never have negative sizes; pictures may, so both ends are taken.
