@@ -17,6 +17,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
@@ -88,16 +89,7 @@ void ForEachPart(std::size_t n, unsigned threads, const Work& work) {
       next.store(n, std::memory_order_relaxed);
     }
   };
-  std::vector<std::thread> started;
-  for (unsigned t = 1; t < threads && t < n; ++t) {
-    try {
-      started.emplace_back(run);
-    } catch (...) {
-      break;
-    }
-  }
-  run();
-  for (std::thread& t : started) t.join();
+  RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(threads, n)), run);
   if (failure) std::rethrow_exception(failure);
 }
 
