@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 constexpr const char* kTunables = "GLIBC_TUNABLES";
@@ -16,9 +17,11 @@ constexpr const char* kStartedWith = "TAVELUND_STARTED_WITH_TUNABLES";
 constexpr const char* kOurs[] = {"glibc.malloc.hugetlb=1", "glibc.malloc.mmap_max=0"};
 }  // namespace
 
-std::string TunedHeapSettings(const char* current) {
+std::string TunedHeapSettings(const char* current, bool keepLargeBlocks) {
   std::string settings = current ? current : "";
-  for (const char* ours : kOurs) {
+  const std::size_t used = keepLargeBlocks ? std::size(kOurs) : 1;
+  for (std::size_t i = 0; i < used; ++i) {
+    const char* ours = kOurs[i];
     const std::string name(ours, std::strchr(ours, '='));
     // A setting of the user's is left as it is, and with it the rest.
     std::size_t at = 0;
@@ -29,14 +32,14 @@ std::string TunedHeapSettings(const char* current) {
       at = end;
     }
   }
-  for (const char* ours : kOurs) {
+  for (std::size_t i = 0; i < used; ++i) {
     if (!settings.empty()) settings += ':';
-    settings += ours;
+    settings += kOurs[i];
   }
   return settings;
 }
 
-void StartWithTunedHeap(char** argv) {
+void StartWithTunedHeap(char** argv, bool keepLargeBlocks) {
 #ifdef __GLIBC__
   if (const char* before = std::getenv(kStartedWith)) {
     // The restarted program: its children get the environment the user started it with.
@@ -49,7 +52,7 @@ void StartWithTunedHeap(char** argv) {
     return;
   }
   const char* current = std::getenv(kTunables);
-  const std::string tuned = TunedHeapSettings(current);
+  const std::string tuned = TunedHeapSettings(current, keepLargeBlocks);
   if (tuned.empty() || !argv || !argv[0]) return;
   const std::string was = current ? std::string("=") + current : std::string("-");
   if (setenv(kStartedWith, was.c_str(), 1) != 0) return;
@@ -70,5 +73,6 @@ void StartWithTunedHeap(char** argv) {
   unsetenv(kStartedWith);
 #else
   (void)argv;
+  (void)keepLargeBlocks;
 #endif
 }

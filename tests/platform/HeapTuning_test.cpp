@@ -25,4 +25,12 @@ TEST(HeapTuning, OurSettingsJoinTheUsersUnlessTheUserNamedOneOfThem) {
     EXPECT_EQ(TunedHeapSettings(c.current), c.expected) << (c.current ? c.current : "(unset)");
 }
 
+TEST(HeapTuning, LargePagesAloneWhereLargeBlocksAreNotKept) {
+  EXPECT_EQ(TunedHeapSettings(nullptr, false), "glibc.malloc.hugetlb=1");
+  EXPECT_EQ(TunedHeapSettings("glibc.malloc.check=3", false), "glibc.malloc.check=3:glibc.malloc.hugetlb=1");
+  // The user's choice of what is not ours to set here stays, and ours is added.
+  EXPECT_EQ(TunedHeapSettings("glibc.malloc.mmap_max=4096", false), "glibc.malloc.mmap_max=4096:glibc.malloc.hugetlb=1");
+  EXPECT_EQ(TunedHeapSettings("glibc.malloc.hugetlb=0", false), "");
+}
+
 }  // namespace

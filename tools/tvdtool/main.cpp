@@ -50,8 +50,11 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: this may start the program again, with the same arguments.
-  StartWithTunedHeap(argv);
+  // Before anything else: this may start the program again, with the same arguments. Large
+  // blocks are not kept in the heap: the PDF's drawing threads free page-sized pictures into
+  // heaps of their own, where kept they added a seventh to the peak of a million faces' export
+  // and nothing to its speed.
+  StartWithTunedHeap(argv, false);
   std::setlocale(LC_ALL, "C");
   // Standard output holds only what a command prints itself (JSON, a summary); the lines the
   // program writes for a developer's console go with the other messages to standard error.
