@@ -9,7 +9,6 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
-#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/TKsheet.h"
 
 namespace tvd {
@@ -116,11 +115,7 @@ void CornerFinder::Clear() {
 }
 
 void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges) {
-  std::size_t edges = 0;
-  for (const TKpart* part : sheet.parts) edges += part->edges.size();
-  // Parts differ in size: each thread takes the next part not taken yet.
-  ForEachItem(sheet.parts.size(), edges >= threadedEdges,
-              [&sheet, flapsShown](std::size_t i) { sheet.parts[i]->UpdateBoundsShowingFlaps(flapsShown); });
+  sheet.BoundParts(flapsShown, false, threadedEdges);
 }
 
 void DiscardDocumentContent(PMdoc& doc) {

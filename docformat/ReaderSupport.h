@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/pattern/TKsheet.h"
+
 class PMdoc;
 class PMface;
 class PMhalfedge;
 class PMvertex;
-class TKsheet;
 
 namespace tvd {
 
@@ -71,11 +72,9 @@ class CornerFinder {
 };
 
 // Bounds every part of `sheet` (its flap outlines computed, its corners moved to its box) with
-// the flap display `flapsShown`, as TKpart::UpdateBoundsShowingFlaps does one by one. A part
-// touches only its own corners, so a large sheet's parts are bounded on several threads; the
-// result is the same. Sheets of fewer than `threadedEdges` pattern edges are bounded on the
-// calling thread alone (the threads would cost more than they save).
-inline constexpr std::size_t kThreadedBoundEdges = 60000;
+// the flap display `flapsShown`: TKsheet::BoundParts, on several threads from `threadedEdges`
+// pattern edges (fewer: the threads would cost more than they save).
+inline constexpr std::size_t kThreadedBoundEdges = TKsheet::kThreadedBoundEdges;
 void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges = kThreadedBoundEdges);
 
 // Empties what a failed read put into `doc` (sheet, objects, materials), so no half-built mesh

@@ -97,26 +97,17 @@ void BoundTopLevelGroups(const std::vector<TKgroup*>& groups, bool flapsShown) {
 }
 }  // namespace
 
-namespace {
-// Sheets of at least this many pattern edges are bounded on a few threads.
-constexpr std::size_t kThreadedBoundEdges = 60000;
-
-// Each part's bounds, with its flaps' outlines worked out again unless `outlinesCurrent`. A part
-// writes only its own outlines and bounds, so on a large sheet a few threads take the parts in
-// turn (parts differ in size) with the same result: a view bounds every part as the document
-// opens and after each edit.
-void BoundEachPart(const std::vector<TKpart*>& parts, bool flapsShown, bool outlinesCurrent) {
+void TKsheet::BoundParts(bool flapsShown, bool outlinesCurrent, std::size_t threadedEdges) {
   std::size_t edges = 0;
   for (const TKpart* p : parts) edges += p->edges.size();
-  ForEachItem(parts.size(), edges >= kThreadedBoundEdges,
+  ForEachItem(parts.size(), edges >= threadedEdges,
               [&](std::size_t i) { parts[i]->UpdateBoundsShowingFlaps(flapsShown, outlinesCurrent); });
 }
-}  // namespace
 
 void TKsheet::UpdateBounds(bool elementsToo) {
   if (elementsToo) {
     const bool flapsShown = PatternFlapsShown(nullptr);
-    BoundEachPart(parts, flapsShown, false);
+    BoundParts(flapsShown);
     BoundTopLevelGroups(groups, flapsShown);
   }
   UpdateBounds(false, false);
@@ -124,7 +115,7 @@ void TKsheet::UpdateBounds(bool elementsToo) {
 
 void TKsheet::UpdateBounds(bool elementsToo, bool flapsShown, bool outlinesCurrent) {
   if (elementsToo) {
-    BoundEachPart(parts, flapsShown, outlinesCurrent);
+    BoundParts(flapsShown, outlinesCurrent);
     BoundTopLevelGroups(groups, flapsShown);
   }
   // Parts and texts never have negative sizes; pictures may, so both ends are taken.

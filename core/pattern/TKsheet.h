@@ -4,6 +4,7 @@
 // of everything on it and the horizontal-flip flag.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -71,6 +72,11 @@ class TKsheet {
   // Bounds every part with the flap display given (for a sheet not installed yet); see
   // TKpart::UpdateBoundsShowingFlaps for `outlinesCurrent`.
   void UpdateBounds(bool elementsToo, bool flapsShown, bool outlinesCurrent = false);
+  // Bounds every part alone (see TKpart::UpdateBoundsShowingFlaps). A part writes only its own
+  // outlines and bounds, so a sheet of at least `threadedEdges` pattern edges has its parts taken
+  // in turn by a few threads (parts differ in size), with the same result.
+  static constexpr std::size_t kThreadedBoundEdges = 60000;
+  void BoundParts(bool flapsShown, bool outlinesCurrent = false, std::size_t threadedEdges = kThreadedBoundEdges);
   void UpdateFlapOutlines();
 
   // Sets every part's overlap flag: overlapping another part, crossing a printable page
