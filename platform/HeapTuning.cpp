@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <iterator>
 
 namespace {
@@ -15,6 +16,15 @@ constexpr const char* kStartedWith = "TAVELUND_STARTED_WITH_TUNABLES";
 // given where asked for), and no separate mapping for a large block: it stays in the heap when
 // freed and is used again without faulting its pages in again.
 constexpr const char* kOurs[] = {"glibc.malloc.hugetlb=1", "glibc.malloc.mmap_max=0"};
+
+// The environment as the user started the program: `was` as kStartedWith holds it.
+void PutBackTheUsersSettings(const std::string& was) {
+  if (was.size() > 1 && was[0] == '=')
+    setenv(kTunables, was.c_str() + 1, 1);
+  else
+    unsetenv(kTunables);
+  unsetenv(kStartedWith);
+}
 }  // namespace
 
 std::string TunedHeapSettings(const char* current, bool keepLargeBlocks) {
@@ -43,12 +53,7 @@ void StartWithTunedHeap(char** argv, bool keepLargeBlocks) {
 #ifdef __GLIBC__
   if (const char* before = std::getenv(kStartedWith)) {
     // The restarted program: its children get the environment the user started it with.
-    const std::string was = before;
-    if (was.size() > 1 && was[0] == '=')
-      setenv(kTunables, was.c_str() + 1, 1);
-    else
-      unsetenv(kTunables);
-    unsetenv(kStartedWith);
+    PutBackTheUsersSettings(before);
     return;
   }
   const char* current = std::getenv(kTunables);
@@ -66,11 +71,7 @@ void StartWithTunedHeap(char** argv, bool keepLargeBlocks) {
   }
   // Not restarted (no /proc, or the file was replaced or removed since): on with the
   // environment as it was.
-  if (current)
-    setenv(kTunables, was.c_str() + 1, 1);
-  else
-    unsetenv(kTunables);
-  unsetenv(kStartedWith);
+  PutBackTheUsersSettings(was);
 #else
   (void)argv;
   (void)keepLargeBlocks;

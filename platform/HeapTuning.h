@@ -15,7 +15,8 @@
 // Large pages always; `keepLargeBlocks`: large blocks stay in the heap once freed.
 std::string TunedHeapSettings(const char* current, bool keepLargeBlocks = true);
 
-// Called first thing in main (the viewer, tvdtool): restarts the program under TunedHeapSettings, or, in the restarted
-// program, puts back the environment it was first started with. Nothing happens where the restart
-// cannot be made: the program goes on with the heap as it is.
+// Called first thing in main (the viewer, tvdtool): restarts the program under
+// TunedHeapSettings, or, in the restarted program, puts back the environment it was first started
+// with. Nothing happens where the restart cannot be made: the program goes on with the heap as it
+// is.
 void StartWithTunedHeap(char** argv, bool keepLargeBlocks = true);
