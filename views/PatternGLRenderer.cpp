@@ -19,6 +19,7 @@
 #include "core/pattern/TKsheet.h"
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
+#include "views/GlDrawPacer.h"
 #include "views/PatternViewport.h"
 
 namespace {
@@ -103,7 +104,7 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, i
   auto flush = [&] {
     if (!firsts.empty()) {
       if (mode == GL_LINES && lineRun > 0) SplitDraws(firsts, counts, lineRun);
-      glMultiDrawArrays(mode, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
+      GlDrawPacer::MultiDrawArrays(mode, firsts, counts);
     }
     firsts.clear();
     counts.clear();
@@ -348,6 +349,7 @@ void PatternGLRenderer::VisibleParts(const PatternViewport& viewport, std::vecto
 }
 
 void PatternGLRenderer::DrawFrame(const PatternViewport& viewport) const {
+  GlDrawPacer pacer;
   DrawPaper(viewport);
   std::vector<char> visible;
   VisibleParts(viewport, visible);

@@ -41,6 +41,7 @@
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
 #include "views/GlArrayBuffer.h"
+#include "views/GlDrawPacer.h"
 #include "views/GlViewFrame.h"
 #include "views/ModelViewCore.h"
 #include "views/PatternGLRenderer.h"
@@ -461,7 +462,7 @@ class ImmediateModelFrame {
     PMmodel* model = doc->model;
     PoseFoldAnimation(doc->animPos, doc);
     const int mode = g_faceDisplayMode;
-    auto posed = [](const PMface* f) { return f->pose.m[15] != 0.0; };
+    auto posed = [](const PMface* f) { return f->pose.matrix().m[15] != 0.0; };
     SetLighting(mode);
     glDisable(GL_BLEND);
     if (mode != 0) glDisable(GL_TEXTURE_2D);
@@ -476,7 +477,7 @@ class ImmediateModelFrame {
       for (PMface* f : o->faces) {
         if (!posed(f)) continue;
         if (mode == 0) ApplyFaceMaterial(f->material);
-        pose_ = &f->pose;
+        pose_ = &f->pose.matrix();
         DrawFace(f, false, true, mode == 2, 1.0, false);
       }
     }
@@ -489,7 +490,7 @@ class ImmediateModelFrame {
       if (!o->IsDisplayed()) continue;
       for (PMface* f : o->faces) {
         if (!posed(f)) continue;
-        pose_ = &f->pose;
+        pose_ = &f->pose.matrix();
         DrawFace(f, false, false, mode == 2, 0.7, true);
       }
     }
@@ -501,7 +502,7 @@ class ImmediateModelFrame {
       if (!o->IsDisplayed()) continue;
       for (PMface* f : o->faces) {
         if (!posed(f)) continue;
-        pose_ = &f->pose;
+        pose_ = &f->pose.matrix();
         for (PMhalfedge* c : f->corners) DrawModelEdge(c, 1);
       }
     }
@@ -984,6 +985,25 @@ TEST_F(ModelDrawPaths, ArraysInClientMemoryDrawTheSameFrames) {
   EXPECT_EQ(pair.Compare(20, 60), 0) << "a part selected";
 }
 
+// Draws sent to the software rasteriser a few vertices at a time, cut between primitives and
+// inside the draws of triangles and lines, draw the same frames.
+struct PiecesOf {
+  explicit PiecesOf(std::size_t vertices) { GlDrawPacer::SetPieceVertices(vertices); }
+  ~PiecesOf() { GlDrawPacer::SetPieceVertices(0); }
+};
+
+TEST_F(ModelDrawPaths, FramesSentInSmallPiecesMatch) {
+  PiecesOf pieces(7);
+  auto doc = UnfoldedSphere(6, 10);
+  ASSERT_TRUE(doc->sheet);
+  HighlightFace(doc->sheet->parts[0]->faces[1]);
+  ModelPair pair(doc.get(), 160, 120);
+  CompareEveryToggle(*doc, pair);
+  auto model = SphereAndStrip();
+  ModelPair modelPair(model.get(), 160, 120);
+  EXPECT_EQ(modelPair.Compare(20, 30), 0) << "the model without a pattern";
+}
+
 // With the parts drawn apart the back sides show. Their grey lies on a rounding edge, so
 // whether it is given with each vertex shows; that depends on what came before it: the face
 // mode, the light, and the faces checked from the 2D view (none, a triangle, a quad, two quads).
@@ -1032,6 +1052,34 @@ class PatternPair {
     Open(longWay_, longWayFrame_, doc, [this] { return static_cast<const EglContext*>(viewFrame_->context()); });
   }
   PatternViewCore& core() { return core_; }
+  // The view's frame with its draws sent in pieces of `vertices` against the same frame sent
+  // whole; the number of pixels in which they differ.
+  int CompareInPieces(std::size_t vertices) {
+    auto draw = [this](std::size_t piece) {
+      GlDrawPacer::SetPieceVertices(piece);
+      view_.PatternChanged();
+      core_.UpdateProjection();
+      EXPECT_TRUE(viewFrame_->Draw());
+      GlDrawPacer::SetPieceVertices(0);
+      cairo_surface_t* s = viewFrame_->surface();
+      cairo_surface_flush(s);
+      cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
+                                                         cairo_image_surface_get_height(s));
+      cairo_t* cr = cairo_create(copy);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, s, 0, 0);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      return copy;
+    };
+    cairo_surface_t* whole = draw(std::size_t{1} << 40);
+    cairo_surface_t* inPieces = draw(vertices);
+    const int differing = DifferingPixels(whole, inPieces);
+    EXPECT_GT(DrawnPixels(inPieces, 0xFFFFFF), 1000);
+    cairo_surface_destroy(whole);
+    cairo_surface_destroy(inPieces);
+    return differing;
+  }
   // Both frames drawn with the given number of vertices to a draw of lines; the number of
   // pixels in which they differ.
   int Compare(int lineDrawVertices = kLineDrawVertices, int* drawn = nullptr) {
@@ -1140,6 +1188,31 @@ TEST(PatternDrawPaths, FramesMatchForEveryToggle) {
         EXPECT_EQ(pair.Compare(2), 0) << t.name << step << " with a line a draw";
       }
   }
+}
+
+// The 2D view's draws sent a few vertices at a time draw the same frame: flaps, faces, the band,
+// dashed lines and emphasis, fitted and close.
+TEST(PatternDrawPaths, FramesSentInSmallPiecesMatch) {
+  CreateTestEglContext(nullptr, nullptr);
+  PatternSettings settings;
+  auto doc = UnfoldedSphere(8, 12);
+  ASSERT_TRUE(doc->sheet);
+  tvtest::InstalledDocument installed(doc.get());
+  doc->bDrawFlap = true;
+  doc->overlapPaint = true;
+  doc->iTaniLineType = 2;
+  doc->bDrawWhiteBkLine = true;
+  ClassifyPatternEdges(doc->sheet, doc.get());
+  doc->UpdatePageCount(true);
+  PatternPair pair(doc.get());
+  for (std::size_t piece : {std::size_t{7}, std::size_t{64}}) {
+    EXPECT_EQ(pair.CompareInPieces(piece), 0) << "fitted, pieces of " << piece;
+    g_emphasizeFoldLines = true;
+    EXPECT_EQ(pair.CompareInPieces(piece), 0) << "emphasis, pieces of " << piece;
+    g_emphasizeFoldLines = false;
+  }
+  pair.core().viewport.zoom *= 4;
+  EXPECT_EQ(pair.CompareInPieces(7), 0) << "close";
 }
 
 }  // namespace
