@@ -64,7 +64,7 @@ int ExporterAnimationOBJ::WriteOBJ() {
     for (PMface* face : object->faces) {
       if (!face) continue;
       // Faces outside the pattern (or posed to no finite place) stay where the model has them.
-      const Matrix4& pose = (doc_->sheet && face->part && FiniteMatrix(face->pose)) ? face->pose : identity;
+      const Matrix4& pose = (doc_->sheet && face->part && FiniteMatrix(face->pose)) ? face->pose.matrix() : identity;
       for (PMhalfedge* c : face->corners) {
         if (!c || !c->vertex) continue;
         Point3 p;

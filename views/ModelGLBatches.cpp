@@ -27,7 +27,7 @@ namespace {
 float F(double v) { return static_cast<float>(v); }
 
 // A face that the fold animation has placed (an unplaced face's matrix is all zeros).
-bool Posed(const PMface* f) { return f->pose.m[15] != 0.0; }
+bool Posed(const PMface* f) { return f->pose.matrix().m[15] != 0.0; }
 
 // The point p moved by the face's pose, as the animation draws it.
 void Pose(const Matrix4* pose, double x, double y, double z, double out[3]) {
@@ -134,7 +134,7 @@ void ModelGLBatches::Release() {
 }
 
 void ModelGLBatches::WriteCorners(ModelCorner* out, const PMface* f, bool separated, bool posed) {
-  const Matrix4* pose = posed ? &f->pose : nullptr;
+  const Matrix4* pose = posed ? &f->pose.matrix() : nullptr;
   double n[3];
   Turn(pose, f->normal.x, f->normal.y, f->normal.z, n);
   // The reverse normal as the back side gives it (negating is exact, so this is -n).
@@ -366,7 +366,7 @@ void ModelGLBatches::BuildEdges(const PMdoc& doc, Layout layout) {
         step.colour = static_cast<std::uint16_t>(range.colours[step.colour]);
         if (step.line < 0) continue;
         step.line += range.firstVertex;
-        WriteLine(lines + step.line, c, apart, animation ? &f->pose : nullptr, &palette_[3 * static_cast<std::size_t>(step.colour)]);
+        WriteLine(lines + step.line, c, apart, animation ? &f->pose.matrix() : nullptr, &palette_[3 * static_cast<std::size_t>(step.colour)]);
       }
     }
   });

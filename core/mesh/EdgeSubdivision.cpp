@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/PMdoc.h"
+#include "core/geometry/Point3.h"
 #include "core/mesh/DeletePointerVector.h"
 #include "core/mesh/EdgeSwap.h"
 #include "core/mesh/PMedge.h"
@@ -54,39 +55,47 @@ bool RoundOnObject(PMobject* object) {
   const double size = object->model ? object->model->size : 0.0;
   const double limit = std::clamp(g_subdivSplitLimitPercent, 1, 25) * size * 0.01;
 
-  // 1. Marked edges per vertex and the sum of their other ends.
-  for (PMvertex* v : object->vertices) {
-    v->index = 0;
-    v->work[0] = v->work[1] = v->work[2] = 0.0;
-  }
+  // 1. Marked edges per vertex and the sum of their other ends. The vertices are numbered for
+  // the working arrays; each gets its count of marked edges back in step 5.
+  const std::size_t vertexCount = object->vertices.size();
+  for (std::size_t i = 0; i < vertexCount; ++i) object->vertices[i]->index = static_cast<int>(i);
+  std::vector<int> marked(vertexCount, 0);
+  std::vector<Point3> work(vertexCount);
+  // A vertex's number, or vertexCount for one that is not the object's.
+  auto slot = [&](const PMvertex* v) {
+    const auto i = static_cast<std::size_t>(v->index);
+    return v->index >= 0 && i < vertexCount && object->vertices[i] == v ? i : vertexCount;
+  };
   for (PMedge* e : object->edges) {
     if (!e->subdivMark || !e->v1 || !e->v2) continue;
-    e->v1->index++;
-    e->v2->index++;
-    e->v1->work[0] += e->v2->x;
-    e->v1->work[1] += e->v2->y;
-    e->v1->work[2] += e->v2->z;
-    e->v2->work[0] += e->v1->x;
-    e->v2->work[1] += e->v1->y;
-    e->v2->work[2] += e->v1->z;
+    const std::size_t a = slot(e->v1), b = slot(e->v2);
+    if (a == vertexCount || b == vertexCount) continue;
+    marked[a]++;
+    marked[b]++;
+    work[a].x += e->v2->x;
+    work[a].y += e->v2->y;
+    work[a].z += e->v2->z;
+    work[b].x += e->v1->x;
+    work[b].y += e->v1->y;
+    work[b].z += e->v1->z;
   }
   // 2. New positions: inside a chain, 3/4 of itself and 1/8 of each chain neighbour.
-  for (PMvertex* v : object->vertices) {
-    if (v->index == 2) {
-      v->work[0] = 0.75 * v->x + 0.125 * v->work[0];
-      v->work[1] = 0.75 * v->y + 0.125 * v->work[1];
-      v->work[2] = 0.75 * v->z + 0.125 * v->work[2];
+  for (std::size_t i = 0; i < vertexCount; ++i) {
+    const PMvertex* v = object->vertices[i];
+    if (marked[i] == 2) {
+      work[i].x = 0.75 * v->x + 0.125 * work[i].x;
+      work[i].y = 0.75 * v->y + 0.125 * work[i].y;
+      work[i].z = 0.75 * v->z + 0.125 * work[i].z;
     } else {
-      v->work[0] = v->x;
-      v->work[1] = v->y;
-      v->work[2] = v->z;
+      work[i] = Point3(v->x, v->y, v->z);
     }
   }
   // 3. Midpoints of the long marked edges that touch a chain's inside.
   std::unordered_map<const PMedge*, PMvertex*> midpoint;
   for (PMedge* e : object->edges) {
     if (!e->subdivMark || !e->v1 || !e->v2 || !(e->length > limit)) continue;
-    if (e->v1->index != 2 && e->v2->index != 2) continue;
+    const std::size_t a = slot(e->v1), b = slot(e->v2);
+    if ((a == vertexCount || marked[a] != 2) && (b == vertexCount || marked[b] != 2)) continue;
     if (!OnlyTriangles(e)) continue;
     auto* m = new PMvertex((e->v1->x + e->v2->x) / 2, (e->v1->y + e->v2->y) / 2, (e->v1->z + e->v2->z) / 2);
     object->vertices.push_back(m);
@@ -173,11 +182,13 @@ bool RoundOnObject(PMobject* object) {
   // 5. Replace faces and edges, move the chain vertices, build the new edges.
   DeletePointerVector(object->faces);
   DeletePointerVector(object->edges);
-  for (PMvertex* v : object->vertices) {
-    if (v->index >= 2) {
-      v->x = v->work[0];
-      v->y = v->work[1];
-      v->z = v->work[2];
+  for (std::size_t i = 0; i < vertexCount; ++i) {
+    PMvertex* v = object->vertices[i];
+    v->index = marked[i];
+    if (marked[i] >= 2) {
+      v->x = work[i].x;
+      v->y = work[i].y;
+      v->z = work[i].z;
     }
   }
   object->faces.reserve(faces.size());

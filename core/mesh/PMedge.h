@@ -17,8 +17,6 @@ class PMedge {
   double length = 0.0;            // model units
   double angle = 0.0;             // fold angle, degrees, 180 = flat
   double priority = 0.0;          // unfold priority
-  double sortKey = 0.0;           // working value of the mirror pairing
-  Point3 midpoint;                // working value of the mirror pairing
   PMedge* clone = nullptr;        // set on the source when it is copied
   int number = -1;                // edge number printed at a cut edge, -1 none
   int designation = 0;            // 0 none, 1 always cut, 2 keep joined

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "core/geometry/Matrix4.h"
@@ -8,6 +9,36 @@
 class PMhalfedge;
 class PMobject;
 class TKpart;
+
+// A face's fold-animation transform, all zeros until the face is posed. The matrix is held apart
+// from the face and only once it is posed: it would be half of every face's record, and most
+// documents are opened, printed and closed without the animation ever running.
+class FacePose {
+ public:
+  FacePose() = default;
+  FacePose(const FacePose&) = delete;
+  FacePose& operator=(const FacePose&) = delete;
+
+  const Matrix4& matrix() const { return posed_ ? *posed_ : Zero(); }
+  operator const Matrix4&() const { return matrix(); }
+  FacePose& operator=(const Matrix4& m) {
+    Writable() = m;
+    return *this;
+  }
+  void SetIdentity() { Writable().SetIdentity(); }
+  void TransformPoint(const Point3& src, Point3& dst) const { matrix().TransformPoint(src, dst); }
+
+ private:
+  static const Matrix4& Zero() {
+    static const Matrix4 zero;
+    return zero;
+  }
+  Matrix4& Writable() {
+    if (!posed_) posed_ = std::make_unique<Matrix4>();
+    return *posed_;
+  }
+  std::unique_ptr<Matrix4> posed_;
+};
 
 // A polygon of the mesh; owned by its PMobject, owns its corners.
 class PMface {
@@ -22,7 +53,7 @@ class PMface {
   int material = -1;                 // index into the model's materials; -1 = default material
   bool unfolded = false;
   bool highlighted = false;
-  Matrix4 pose;                      // fold-animation transform; all zeros until posed
+  FacePose pose;                     // fold-animation transform; all zeros until posed
   bool visited = false;              // working mark of face floods
   int index = 0;                     // working number (writing, reading)
   PMface* matched = nullptr;         // face of the other model paired by unfolding onto a layout

@@ -14,7 +14,6 @@ class PMvertex {
   bool visited = false;              // working mark
   int index = 0;                     // working number (writing, path search, subdivision)
   PMvertex* clone = nullptr;         // set on the source when it is copied
-  double work[5] = {0, 0, 0, 0, 0};  // working position of the edge subdivision
 
   PMvertex() = default;
   PMvertex(double px, double py, double pz) : x(px), y(py), z(pz) {}

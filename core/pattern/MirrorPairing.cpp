@@ -312,8 +312,8 @@ struct KeyOfEdge {
 };
 using KeyList = std::vector<KeyOfEdge, LargeArrayAllocator<KeyOfEdge>>;
 
-// The key of edge `e` (its side flag, midpoint and key set on the edge too); `edge` is kNone
-// for an edge whose links are broken.
+// The key of edge `e` (its side flag set on the edge too); `edge` is kNone for an edge whose
+// links are broken.
 KeyOfEdge MakeKey(PMedge* e, double s, std::uint32_t number) {
   e->linked = nullptr;
   const PMvertex* a;
@@ -322,9 +322,8 @@ KeyOfEdge MakeKey(PMedge* e, double s, std::uint32_t number) {
   Point3 m = (PositionOf(a) + PositionOf(b)) * 0.5;
   e->processed = m.x < 0.0;  // the side flag
   if (e->processed) m.x = -m.x;
-  e->midpoint = m;
-  e->sortKey = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
-  return {e->sortKey, number, e->processed ? 1u : 0u};
+  const double key = (m.x - s) * (m.x - s) + (m.y - s) * (m.y - s) + (m.z - s) * (m.z - s);
+  return {key, number, e->processed ? 1u : 0u};
 }
 
 bool KeyOrder(const KeyOfEdge& x, const KeyOfEdge& y) {

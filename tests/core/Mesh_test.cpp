@@ -51,7 +51,7 @@ TEST(MeshRecords, Defaults) {
   EXPECT_EQ(e.linked, nullptr);
   PMface f(nullptr);
   EXPECT_EQ(f.material, -1);
-  for (double x : f.pose.m) EXPECT_EQ(x, 0.0);
+  for (double x : f.pose.matrix().m) EXPECT_EQ(x, 0.0);
   EXPECT_EQ(f.part, nullptr);
   PMobject o(nullptr);
   EXPECT_TRUE(o.visible);

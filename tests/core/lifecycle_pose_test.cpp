@@ -110,7 +110,7 @@ TEST_F(CubeNetPose, PositionOneLeavesTheModelAsItIs) {
   for (const PMface* f : cube->faces) {
     Matrix4 id;
     id.SetIdentity();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(f->pose.m[i], id.m[i], 1e-12);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(f->pose.matrix().m[i], id.m[i], 1e-12);
   }
 }
 
@@ -192,7 +192,7 @@ TEST(FoldPose, NothingWithoutASheet) {
   PMobject* tet = tvtest::AddTetrahedron(*doc->model);
   PoseFoldAnimation(0.0, doc.get());
   for (const PMface* f : tet->faces)
-    for (double v : f->pose.m) EXPECT_EQ(v, 0.0);
+    for (double v : f->pose.matrix().m) EXPECT_EQ(v, 0.0);
 }
 
 }  // namespace

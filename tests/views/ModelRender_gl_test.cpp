@@ -453,7 +453,7 @@ TEST_F(ModelRenderTest, FoldAnimationAtTheEndShowsTheModel) {
   int x, y;
   At(Point3(0, 0, 0), x, y);
   EXPECT_TRUE(Near(PixelAt(s, x, y), {0, 0, 255}, 3));
-  EXPECT_EQ(o->faces[0]->pose.m[15], 1.0);
+  EXPECT_EQ(o->faces[0]->pose.matrix().m[15], 1.0);
 }
 
 // Mid-way and at the start the face is drawn where its pose puts it, lit from its posed normal.
@@ -471,7 +471,7 @@ TEST_F(ModelRenderTest, FoldAnimationDrawsEachFaceWhereItsPosePutsIt) {
     Open(doc.get());
     Draw();  // poses the faces
     PMface* f = o->faces[0];
-    ASSERT_NE(f->pose.m[15], 0.0);
+    ASSERT_NE(f->pose.matrix().m[15], 0.0);
     Point3 centre;
     f->pose.TransformPoint(Point3(0.5, 0, 0.5), centre);
     cairo_surface_t* s = Draw();
