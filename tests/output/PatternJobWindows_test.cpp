@@ -98,9 +98,9 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
     // One job moved over every page and back to the first, as a preview is.
     PatternRenderer moved(&doc);
     moved.minLineWidth = minLineWidth;
-    // The same, letting go of each page's own data once drawn (with its flap outlines packed),
-    // as an open preview does while it waits: the page drawn again, and the next, come out the
-    // same.
+    // The same, letting go of each page's data once drawn (its clipped flap outlines too), as
+    // an open preview does while it waits: the page drawn again, and the next, clip their
+    // parts' outlines again and come out the same.
     PatternRenderer released(&doc);
     released.minLineWidth = minLineWidth;
     std::vector<Page> order = pages;
