@@ -15,6 +15,7 @@
 #include "output/SheetBoxGrid.h"
 
 class PMhalfedge;
+class PMmaterial;
 class TKpart;
 
 // What comes within this many millimetres of a job's window can paint in it: strokes at least a
@@ -109,6 +110,10 @@ struct PatternJobCache {
   bool contentKnown = false;
   std::uint64_t shape = 0;  // parts, faces, corners, texture coordinates, pictures
   std::uint64_t lines = 0;  // line types, colours, flaps, edge labels
+
+  // The textures whose levels (mipmaps) the bitmaps of the current window made: they had none
+  // before. A job that lets go of its page frees them again.
+  std::vector<PMmaterial*> mipmapsMade;
 
   std::vector<std::uint32_t> scratch;
 };

@@ -16,6 +16,7 @@
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
@@ -189,6 +190,20 @@ void PatternRenderer::ReleaseWindow() {
   // parts clip in a fraction of its drawing. What each part reaches stays (its place and box:
   // a number per part), so a page still finds its parts without walking every corner.
   decltype(job.flapLines.byPart)().swap(job.flapLines.byPart);
+  // So do the texture levels its bitmaps made (a large texture's are many megabytes, made again
+  // in a few milliseconds a megabyte), those of the document's own materials alone; levels made
+  // before, by another job, stay.
+  if (!job.mipmapsMade.empty())
+    if (PMdoc* doc = Doc(); doc && doc->model) {
+      PMmodel& model = *doc->model;
+      auto made = [&](const PMmaterial* m) {
+        return std::find(job.mipmapsMade.begin(), job.mipmapsMade.end(), m) != job.mipmapsMade.end();
+      };
+      if (made(&model.defaultMaterial)) model.defaultMaterial.FreeMipmaps();
+      for (PMmaterial* m : model.materials)
+        if (m && made(m)) m->FreeMipmaps();
+    }
+  std::vector<PMmaterial*>().swap(job.mipmapsMade);
 }
 
 namespace {

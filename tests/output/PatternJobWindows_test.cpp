@@ -19,6 +19,7 @@
 
 #include "OutputFixture.h"
 #include "core/Settings.h"
+#include "core/material/PMmaterial.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/RecordingDrawContext.h"
@@ -43,12 +44,12 @@ std::vector<Page> PagesOf(const PMdoc& doc) {
   return pages;
 }
 
-std::vector<gdi::GdiColor> Paint(PatternRenderer& r, const Page& p) {
-  const int w = int(p.w * kScale), h = int(p.h * kScale);
+std::vector<gdi::GdiColor> Paint(PatternRenderer& r, const Page& p, double scale = kScale) {
+  const int w = int(p.w * scale), h = int(p.h * scale);
   std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(w, h);
   EXPECT_TRUE(bitmap);
   if (!bitmap) return {};
-  r.RenderToBitmap(*bitmap, kScale, p.x, p.y, false, true);
+  r.RenderToBitmap(*bitmap, scale, p.x, p.y, false, true);
   std::vector<gdi::GdiColor> pixels;
   pixels.reserve(std::size_t(w) * h);
   for (int y = 0; y < h; ++y)
@@ -202,6 +203,40 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
     ASSERT_TRUE(d.doc->bDrawFlap) << r.name;
     ExpectPagesAsTheWholeSheet(*d.doc, r.name);
   }
+}
+
+// A page sampling a texture far finer than its pixels draws from the texture's smaller levels,
+// made on first need. A job letting go of its page frees the levels its page made, draws the
+// page again the same, and leaves alone levels another job made before.
+TEST(PatternJobWindows, ALetGoPageFreesTheTextureLevelsItMade) {
+  OutputDoc d;
+  tvtest::AddPartRowsPattern(*d.doc, 28, 11, 9.0, 1.5, 4.0);
+  ASSERT_FALSE(d.doc->model->materials.empty());
+  PMmaterial& texture = *d.doc->model->materials.back();
+  ASSERT_NE(texture.sourceImage, nullptr);
+  ASSERT_EQ(texture.mipmaps[0], nullptr);
+  const Page page = PagesOf(*d.doc).front();
+  // A tenth of a pixel per mm: each pixel samples dozens of texels, as a preview zoomed out does.
+  constexpr double kSmall = 0.1;
+  PatternRenderer fresh(d.doc.get());
+  const std::vector<gdi::GdiColor> expected = Paint(fresh, page, kSmall);
+  ASSERT_NE(texture.mipmaps[0], nullptr) << "the page drew from the texture's levels";
+  texture.FreeMipmaps();
+
+  PatternRenderer preview(d.doc.get());
+  for (int round = 0; round < 2; ++round) {
+    preview.LimitToWindow(page.x, page.y, page.x + page.w, page.y + page.h);
+    EXPECT_EQ(Differences(Paint(preview, page, kSmall), expected), 0u) << "round " << round;
+    EXPECT_NE(texture.mipmaps[0], nullptr);
+    preview.ReleaseWindow();
+    EXPECT_EQ(texture.mipmaps[0], nullptr) << "the levels the page made went with it, round " << round;
+  }
+  texture.BuildMipmaps();
+  const RGBImage* made = texture.mipmaps[0];
+  preview.LimitToWindow(page.x, page.y, page.x + page.w, page.y + page.h);
+  EXPECT_EQ(Differences(Paint(preview, page, kSmall), expected), 0u);
+  preview.ReleaseWindow();
+  EXPECT_EQ(texture.mipmaps[0], made) << "levels made before the page stay";
 }
 
 // The vector lines of printing: a job clips the flap outlines once and draws on every page the
