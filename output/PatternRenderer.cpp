@@ -204,6 +204,8 @@ void PatternRenderer::ReleaseWindow() {
         if (m && made(m)) m->FreeMipmaps();
     }
   std::vector<PMmaterial*>().swap(job.mipmapsMade);
+  // And the pictures' images converted for the page's tiles: a photo's is tens of megabytes.
+  std::vector<ImageCache::Entry>().swap(images_->entries);
 }
 
 namespace {
@@ -514,7 +516,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
     dc.Clear(0xFFFFFFFF);
     if (!sheet || !usable || stopped_) return;
     for (const TKimage* picture : sheet->imagesBelow)
-      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture);
+      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture, bitmap.Width(), bitmap.Height());
   }
   if (g_faceDisplayMode == 0) RasterizeFaces(bitmap, pixelsPerMm, originX, originY);
   {
@@ -526,7 +528,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
     else
       dc.SetInterpolation(gdi::Interpolation::NearestNeighbor);
     for (const TKimage* picture : sheet->imagesAbove)
-      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture);
+      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture, bitmap.Width(), bitmap.Height());
   }
   if (drawTexts && (!sheet->texts.empty() || doc->bDrawNumber || doc->bDrawAngle))
     DrawTextsOnBitmap(bitmap, pixelsPerMm, originX, originY);
@@ -539,7 +541,7 @@ void PatternRenderer::DrawTextsOnBitmap(gdi::Bitmap& bitmap, double pixelsPerMm,
 }
 
 void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double originX,
-                                       double originY, const TKimage& picture) {
+                                       double originY, const TKimage& picture, int width, int height) {
   const PMmaterial* texture = picture.texture;
   if (!texture || !texture->sourceImage) return;
   const double x = std::trunc((picture.x - originX) * s);
@@ -550,6 +552,12 @@ void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double or
   if (w == 0 || h == 0) return;
   // A negative side shows the image mirrored, stretched back from the picture's corner.
   const bool mirrorX = w < 0, mirrorY = h < 0;
+  const gdi::RectD box{mirrorX ? x + w : x, mirrorY ? y + h : y, std::fabs(w), std::fabs(h)};
+  // The box is filled alone: one that does not meet the device (a pixel's margin kept) paints
+  // nothing there.
+  if (width >= 0 && height >= 0 &&
+      (box.x > width + 1.0 || box.y > height + 1.0 || box.x + box.width < -1.0 || box.y + box.height < -1.0))
+    return;
   const RGBImage* source = texture->sourceImage;
   ImageCache::Entry* entry = nullptr;
   for (ImageCache::Entry& e : images_->entries)
@@ -559,8 +567,7 @@ void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double or
     entry = &images_->entries.back();
   }
   if (!entry->bitmap) return;
-  dc.DrawImage(*entry->bitmap, gdi::RectD{mirrorX ? x + w : x, mirrorY ? y + h : y, std::fabs(w),
-                                          std::fabs(h)});
+  dc.DrawImage(*entry->bitmap, box);
 }
 
 // ---------------------------------------------------------------------------------------------

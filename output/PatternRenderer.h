@@ -84,9 +84,11 @@ class PatternRenderer {
   // The same for a bitmap of width x height pixels: only the polylines that can reach it.
   void DrawPolylines(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY, int width,
                      int height);
-  // The picture's image stretched onto its box; nothing for a picture without an image.
+  // The picture's image stretched onto its box; nothing for a picture without an image. With
+  // `width` and `height` (the device's pixels), nothing either for a picture whose box lies
+  // wholly off the device: its image is not even converted.
   void DrawImageElement(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY,
-                        const TKimage& picture);
+                        const TKimage& picture, int width = -1, int height = -1);
   // Texts and edge labels drawn on the bitmap.
   void DrawTextsOnBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, double originX, double originY);
   // The text elements, fold-angle labels and edge numbers; a sheet point (x, y) goes to the
@@ -115,7 +117,8 @@ class PatternRenderer {
   // set: the whole sheet.
   void LimitToWindow(double x0, double y0, double x1, double y1);
   // Deletes what was made for the current window (its face triangles, polylines and their
-  // grids) and the clipped flap outlines, keeping what each part reaches and the labels: a job
+  // grids, its pictures' images converted for drawing, the texture levels it made) and the
+  // clipped flap outlines, keeping what each part reaches and the labels: a job
   // that has drawn a page and may wait long for the next (an open print preview) holds no more
   // than that. The next bitmap makes them again, the same, clipping the flap outlines of its
   // window's parts. Not while another renderer draws from this one's flap outlines

@@ -20,6 +20,7 @@
 #include "OutputFixture.h"
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
+#include "core/pattern/TKelement.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/RecordingDrawContext.h"
@@ -184,6 +185,29 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
            for (TKedge* e : part->edges)
              if (++n % 3 == 0) e->halfedgeA->edgeColor[0] = 0.7f;
          ClassifyPatternEdges(d.doc->sheet, d.doc.get());
+       }},
+      {"pictures under and over the parts across the page border, one mirrored",
+       [](OutputDoc& d) {
+         tvtest::AddPartRowsPattern(*d.doc, 28, 9, 9.0, 1.5, 4.0);
+         const double pw = d.doc->paper.GetWidth() - 2.0 * d.doc->paper.marginSide;
+         auto picture = [&](double x, double y, double w, double h, bool above) {
+           auto* image = new RGBImage(64, 48);
+           for (std::size_t i = 0; i < image->pixels.size(); ++i)
+             image->pixels[i] = static_cast<unsigned char>(i * 37 % 251);
+           auto* texture = new PMmaterial();
+           texture->SetImage(image);
+           d.doc->sheet->textures.push_back(texture);
+           auto* p = new TKimage();
+           p->x = x, p->y = y, p->width = w, p->height = h;
+           p->texture = texture;
+           (above ? d.doc->sheet->imagesAbove : d.doc->sheet->imagesBelow).push_back(p);
+         };
+         picture(pw - 20, 10, 45, 30, false);
+         picture(pw + 30, 60, -40, 35, true);
+         picture(5, 120, 30, 20, true);
+         picture(pw + 40, 150, 25, 25, false);
+         d.doc->sheet->UpdateBounds(true);
+         d.doc->UpdatePageCount(true);
        }},
       {"flaps far longer than their edges over a page border, among square parts",
        [](OutputDoc& d) {
