@@ -190,9 +190,9 @@ void PatternRenderer::ReleaseWindow() {
   // parts clip in a fraction of its drawing. What each part reaches stays (its place and box:
   // a number per part), so a page still finds its parts without walking every corner.
   decltype(job.flapLines.byPart)().swap(job.flapLines.byPart);
-  // So do the texture levels its bitmaps made (a large texture's are many megabytes, made again
-  // in a few milliseconds a megabyte), those of the document's own materials alone; levels made
-  // before, by another job, stay.
+  // So do the texture levels its bitmaps made (about a third of the texture's own size; the
+  // next page that samples them makes them again), those of the document's own materials
+  // alone; levels made before, by another job, stay.
   if (!job.mipmapsMade.empty())
     if (PMdoc* doc = Doc(); doc && doc->model) {
       PMmodel& model = *doc->model;
