@@ -493,7 +493,9 @@ void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double
                                2 * src.width * src.height;
         ratio = texArea / pixelArea;
       }
+      const bool hadLevels = material->mipmaps[0] != nullptr;
       image = TextureForRatio(*material, ratio, mipmaps);
+      if (!hadLevels && material->mipmaps[0]) job.mipmapsMade.push_back(material);
     }
     std::uint8_t fill[3] = {255, 255, 255};  // blue, green, red
     if (!white && !image) {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -16,6 +15,7 @@
 #include "output/SheetBoxGrid.h"
 
 class PMhalfedge;
+class PMmaterial;
 class TKpart;
 
 // What comes within this many millimetres of a job's window can paint in it: strokes at least a
@@ -63,39 +63,17 @@ struct VectorFlap {
   std::uint32_t pieces[4] = {0, 0, 0, 0};
 };
 
-// One part's clipped flap outline pieces packed for a job that keeps them while it waits (an
-// open preview): each piece's end, its start only where it does not begin exactly at the end
-// of the piece before it, and its colour and line type in runs. Unpacked, they are the pieces
-// as they were clipped, bit for bit.
-struct PackedFlapLines {
-  struct Run {
-    std::uint32_t count = 0;
-    int lineType = 0;
-    unsigned char red = 0, green = 0, blue = 0;
-  };
-  // The points' coordinates, x then y, each as the bits it differs by from the same coordinate
-  // of the point before (neighbouring points lie close, so the high bytes mostly cancel): the
-  // number of its low bytes that are not all zero, two to a byte in `widths`, and those bytes
-  // in `bytes`.
-  std::vector<std::uint8_t> widths;
-  std::vector<std::uint8_t> bytes;
-  std::size_t coordinates = 0;
-  std::vector<bool> startsAtLastEnd;  // per piece
-  std::vector<Run> runs;
-};
-
 struct PatternJobCache {
   // The band, the flaps and the faces, in the order they are painted.
   SheetTriangleLayer band, flaps, faces;
 
   // The flap outlines of the sheet's parts, clipped once for the job as a collection of the
   // whole sheet clips them (the expensive part of the lines), each part's when a window first
-  // needs it; the flap display they were made for. Every window's lines come from them.
+  // needs it; the flap display they were made for. Every window's lines come from them. A job
+  // that lets go of its page (PatternRenderer::ReleaseWindow) drops them all but what each part
+  // reaches, and its next window clips its parts' again.
   bool flapLinesShown = false;
   ClippedFlapLines flapLines;
-  // The parts' pieces packed once a page is done (PatternRenderer::ReleaseWindow); their lists
-  // in flapLines are then left empty, standing for parts already clipped.
-  std::unordered_map<const TKpart*, PackedFlapLines> packedFlapLines;
 
   // The vector lines' flap outlines: for every flap edge of the sheet (in drawing order) its
   // corners and the visible pieces of its three sides (end side, top, start side: a pair of
@@ -132,6 +110,10 @@ struct PatternJobCache {
   bool contentKnown = false;
   std::uint64_t shape = 0;  // parts, faces, corners, texture coordinates, pictures
   std::uint64_t lines = 0;  // line types, colours, flaps, edge labels
+
+  // The textures whose levels (mipmaps) the bitmaps of the current window made: they had none
+  // before. A job that lets go of its page frees them again.
+  std::vector<PMmaterial*> mipmapsMade;
 
   std::vector<std::uint32_t> scratch;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -17,6 +16,7 @@
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/PMmodel.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
@@ -172,111 +172,6 @@ void PatternRenderer::Clear() {
   job_.reset();
 }
 
-namespace {
-
-bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-// Writes the coordinates of the points of PackedFlapLines.
-class CoordinateWriter {
- public:
-  explicit CoordinateWriter(PackedFlapLines& out) : out_(out) {}
-  void Add(const Point2& p) {
-    Add(std::bit_cast<std::uint64_t>(p.x), last_[0]);
-    Add(std::bit_cast<std::uint64_t>(p.y), last_[1]);
-  }
-
- private:
-  void Add(std::uint64_t bits, std::uint64_t& last) {
-    std::uint64_t d = bits ^ last;
-    last = bits;
-    int width = 0;
-    for (std::uint64_t v = d; v; v >>= 8) ++width;
-    if (out_.coordinates % 2 == 0)
-      out_.widths.push_back(static_cast<std::uint8_t>(width));
-    else
-      out_.widths.back() |= static_cast<std::uint8_t>(width << 4);
-    ++out_.coordinates;
-    for (int k = 0; k < width; ++k, d >>= 8) out_.bytes.push_back(static_cast<std::uint8_t>(d));
-  }
-  PackedFlapLines& out_;
-  std::uint64_t last_[2] = {0, 0};
-};
-
-// Reads them back in their order.
-class CoordinateReader {
- public:
-  explicit CoordinateReader(const PackedFlapLines& in) : in_(in) {}
-  Point2 Next() {
-    const double x = std::bit_cast<double>(Next(last_[0]));
-    const double y = std::bit_cast<double>(Next(last_[1]));
-    return Point2(x, y);
-  }
-
- private:
-  std::uint64_t Next(std::uint64_t& last) {
-    const int width = (in_.widths[coordinate_ / 2] >> (coordinate_ % 2 * 4)) & 0xF;
-    ++coordinate_;
-    std::uint64_t d = 0;
-    for (int k = 0; k < width; ++k) d |= std::uint64_t(in_.bytes[byte_++]) << (8 * k);
-    last ^= d;
-    return last;
-  }
-  const PackedFlapLines& in_;
-  std::size_t coordinate_ = 0, byte_ = 0;
-  std::uint64_t last_[2] = {0, 0};
-};
-
-// Packs a part's clipped flap pieces; false (nothing packed) when a piece is not a plain solid
-// flap outline of that part, which the packing has no room for.
-bool PackFlapLines(const std::vector<PatternLine>& pieces, const TKpart* part, PackedFlapLines& out) {
-  out = PackedFlapLines();
-  for (const PatternLine& l : pieces)
-    if (l.part != part || l.lineStyle != kLineSolid || !l.flapOutline || l.mark) return false;
-  out.startsAtLastEnd.reserve(pieces.size());
-  CoordinateWriter points(out);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const PatternLine& l = pieces[i];
-    const bool joined = i > 0 && SameBits(l.x1, pieces[i - 1].x2) && SameBits(l.y1, pieces[i - 1].y2);
-    out.startsAtLastEnd.push_back(joined);
-    if (!joined) points.Add(Point2(l.x1, l.y1));
-    points.Add(Point2(l.x2, l.y2));
-    PackedFlapLines::Run* run = out.runs.empty() ? nullptr : &out.runs.back();
-    if (!run || run->lineType != l.lineType || run->red != l.red || run->green != l.green || run->blue != l.blue)
-      run = &out.runs.emplace_back(PackedFlapLines::Run{0, l.lineType, l.red, l.green, l.blue});
-    ++run->count;
-  }
-  out.widths.shrink_to_fit();
-  out.bytes.shrink_to_fit();
-  return true;
-}
-
-// Appends the pieces `packed` holds as records, in their order.
-void UnpackFlapLines(const PackedFlapLines& packed, TKpart* part, PatternLineList& lines) {
-  CoordinateReader points(packed);
-  std::size_t piece = 0;
-  Point2 end;
-  for (const PackedFlapLines::Run& run : packed.runs)
-    for (std::uint32_t k = 0; k < run.count; ++k, ++piece) {
-      auto* l = new PatternLine;
-      const Point2 start = packed.startsAtLastEnd[piece] ? end : points.Next();
-      end = points.Next();
-      l->x1 = start.x;
-      l->y1 = start.y;
-      l->x2 = end.x;
-      l->y2 = end.y;
-      l->part = part;
-      l->lineStyle = kLineSolid;
-      l->flapOutline = true;
-      l->red = run.red;
-      l->green = run.green;
-      l->blue = run.blue;
-      l->lineType = run.lineType;
-      lines.push_back(l);
-    }
-}
-
-}  // namespace
-
 void PatternRenderer::ReleaseWindow() {
   std::vector<std::unique_ptr<RenderPolyline>>().swap(polylines);
   prepared = false;
@@ -290,14 +185,27 @@ void PatternRenderer::ReleaseWindow() {
   std::vector<TKpart*>().swap(job.windowParts);
   ++job.windowVersion;
   std::vector<std::uint32_t>().swap(job.scratch);
-  // The clipped flap outlines stay for the pages to come, packed.
-  for (auto& [part, pieces] : job.flapLines.byPart) {
-    if (pieces.empty()) continue;
-    PackedFlapLines packed;
-    if (!PackFlapLines(pieces, part, packed)) continue;
-    job.packedFlapLines[part] = std::move(packed);
-    std::vector<PatternLine>().swap(pieces);
-  }
+  // The clipped flap outlines go too, the next page clipping its parts' again: the pages'
+  // outlines together grow to several times a page's picture on a large sheet, and a page's
+  // parts clip in a fraction of its drawing. What each part reaches stays (its place and box:
+  // a number per part), so a page still finds its parts without walking every corner.
+  decltype(job.flapLines.byPart)().swap(job.flapLines.byPart);
+  // So do the texture levels its bitmaps made (about a third of the texture's own size; the
+  // next page that samples them makes them again), those of the document's own materials
+  // alone; levels made before, by another job, stay.
+  if (!job.mipmapsMade.empty())
+    if (PMdoc* doc = Doc(); doc && doc->model) {
+      PMmodel& model = *doc->model;
+      auto made = [&](const PMmaterial* m) {
+        return std::find(job.mipmapsMade.begin(), job.mipmapsMade.end(), m) != job.mipmapsMade.end();
+      };
+      if (made(&model.defaultMaterial)) model.defaultMaterial.FreeMipmaps();
+      for (PMmaterial* m : model.materials)
+        if (m && made(m)) m->FreeMipmaps();
+    }
+  std::vector<PMmaterial*>().swap(job.mipmapsMade);
+  // And the pictures' images converted for the page's tiles: a photo's is tens of megabytes.
+  std::vector<ImageCache::Entry>().swap(images_->entries);
 }
 
 namespace {
@@ -511,7 +419,6 @@ bool PatternRenderer::PrepareFlapOutlines() {
   PatternJobCache& job = Job();
   if (job.flapLinesShown != doc->bDrawFlap) {
     job.flapLines = ClippedFlapLines();
-    job.packedFlapLines.clear();
     job.flapLinesShown = doc->bDrawFlap;
   }
   return doc->sheet->ClipFlapLinesOf(job.flapLines, doc->sheet->parts, doc, [this] { return GoOn(); });
@@ -528,7 +435,6 @@ void PatternRenderer::ForgetChangedContent() {
     prepared = false;
     job_->polylineGridBuilt = false;
     job_->flapLines = ClippedFlapLines();
-    job_->packedFlapLines.clear();
     job_->vectorFlapsBuilt = false;
     job_->flaps.built = false;
     job_->labelsBuilt = false;
@@ -559,7 +465,6 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
     // The flap outlines are clipped once for the job, each part's as a window first needs it.
     if (!shared && job.flapLinesShown != doc.bDrawFlap) {
       job.flapLines = ClippedFlapLines();
-      job.packedFlapLines.clear();
       job.flapLinesShown = doc.bDrawFlap;
     }
     if (!shared && !doc.sheet->ClipFlapLinesOf(job.flapLines, job.windowed ? parts : doc.sheet->parts, &doc,
@@ -571,23 +476,8 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
                                   job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
     PatternLineList lines;
     const PatternJobCache& from = shared ? *shared : job;
-    if (from.packedFlapLines.empty() || !doc.bDrawFlap) {
-      doc.sheet->CollectLines(lines, from.flapLines, false, &doc, job.windowed ? &parts : nullptr,
-                              job.windowed ? foldWindow : nullptr);
-    } else {
-      // The flap pieces of each part as the collection lists them, packed or not, then the
-      // collection's cut and fold lines alone.
-      for (TKpart* part : job.windowed ? parts : doc.sheet->parts) {
-        if (!part) continue;
-        if (const auto packed = from.packedFlapLines.find(part); packed != from.packedFlapLines.end())
-          UnpackFlapLines(packed->second, part, lines);
-        if (const auto found = from.flapLines.byPart.find(part); found != from.flapLines.byPart.end())
-          for (const PatternLine& piece : found->second) lines.push_back(new PatternLine(piece));
-      }
-      static const ClippedFlapLines kNoFlapLines;
-      doc.sheet->CollectLines(lines, kNoFlapLines, false, &doc, job.windowed ? &parts : nullptr,
-                              job.windowed ? foldWindow : nullptr);
-    }
+    doc.sheet->CollectLines(lines, from.flapLines, false, &doc, job.windowed ? &parts : nullptr,
+                            job.windowed ? foldWindow : nullptr);
     BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
     prepared = true;
     job.polylineGridBuilt = false;
@@ -626,7 +516,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
     dc.Clear(0xFFFFFFFF);
     if (!sheet || !usable || stopped_) return;
     for (const TKimage* picture : sheet->imagesBelow)
-      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture);
+      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture, bitmap.Width(), bitmap.Height());
   }
   if (g_faceDisplayMode == 0) RasterizeFaces(bitmap, pixelsPerMm, originX, originY);
   {
@@ -638,7 +528,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
     else
       dc.SetInterpolation(gdi::Interpolation::NearestNeighbor);
     for (const TKimage* picture : sheet->imagesAbove)
-      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture);
+      if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture, bitmap.Width(), bitmap.Height());
   }
   if (drawTexts && (!sheet->texts.empty() || doc->bDrawNumber || doc->bDrawAngle))
     DrawTextsOnBitmap(bitmap, pixelsPerMm, originX, originY);
@@ -651,7 +541,7 @@ void PatternRenderer::DrawTextsOnBitmap(gdi::Bitmap& bitmap, double pixelsPerMm,
 }
 
 void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double originX,
-                                       double originY, const TKimage& picture) {
+                                       double originY, const TKimage& picture, int width, int height) {
   const PMmaterial* texture = picture.texture;
   if (!texture || !texture->sourceImage) return;
   const double x = std::trunc((picture.x - originX) * s);
@@ -662,6 +552,12 @@ void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double or
   if (w == 0 || h == 0) return;
   // A negative side shows the image mirrored, stretched back from the picture's corner.
   const bool mirrorX = w < 0, mirrorY = h < 0;
+  const gdi::RectD box{mirrorX ? x + w : x, mirrorY ? y + h : y, std::fabs(w), std::fabs(h)};
+  // The box is filled alone: one that does not meet the device (a pixel's margin kept) paints
+  // nothing there.
+  if (width >= 0 && height >= 0 &&
+      (box.x > width + 1.0 || box.y > height + 1.0 || box.x + box.width < -1.0 || box.y + box.height < -1.0))
+    return;
   const RGBImage* source = texture->sourceImage;
   ImageCache::Entry* entry = nullptr;
   for (ImageCache::Entry& e : images_->entries)
@@ -671,8 +567,7 @@ void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double or
     entry = &images_->entries.back();
   }
   if (!entry->bitmap) return;
-  dc.DrawImage(*entry->bitmap, gdi::RectD{mirrorX ? x + w : x, mirrorY ? y + h : y, std::fabs(w),
-                                          std::fabs(h)});
+  dc.DrawImage(*entry->bitmap, box);
 }
 
 // ---------------------------------------------------------------------------------------------

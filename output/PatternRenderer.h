@@ -84,9 +84,11 @@ class PatternRenderer {
   // The same for a bitmap of width x height pixels: only the polylines that can reach it.
   void DrawPolylines(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY, int width,
                      int height);
-  // The picture's image stretched onto its box; nothing for a picture without an image.
+  // The picture's image stretched onto its box; nothing for a picture without an image. With
+  // `width` and `height` (the device's pixels), nothing either for a picture whose box lies
+  // wholly off the device: its image is not even converted.
   void DrawImageElement(gdi::DrawContext& dc, double pixelsPerMm, double originX, double originY,
-                        const TKimage& picture);
+                        const TKimage& picture, int width = -1, int height = -1);
   // Texts and edge labels drawn on the bitmap.
   void DrawTextsOnBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, double originX, double originY);
   // The text elements, fold-angle labels and edge numbers; a sheet point (x, y) goes to the
@@ -110,16 +112,17 @@ class PatternRenderer {
   // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: they
   // draw from the faces and fold lines that can reach it and the outlines of the parts that
   // can (joined whole), made again when another window is set; the flap outlines of a part are
-  // clipped once for the job, when a window first needs that part, as a collection of the
-  // whole sheet clips them. The pixels inside the window are those of the whole sheet's. Never
+  // clipped when a window first needs that part (again after ReleaseWindow), as a collection
+  // of the whole sheet clips them. The pixels inside the window are those of the whole sheet's. Never
   // set: the whole sheet.
   void LimitToWindow(double x0, double y0, double x1, double y1);
-  // Deletes what was made for the current window alone (its face triangles, polylines and
-  // their grids), keeping what every window draws from (the clipped flap outlines, what each
-  // part reaches, the labels): a job that has drawn a page and may wait long for the next (an
-  // open print preview) holds no more than that, with the flap outlines packed. The next
-  // bitmap makes them again, the same. Not while another renderer draws from this one's flap
-  // outlines (UseFlapOutlinesOf): they are repacked in place.
+  // Deletes what was made for the current window (its face triangles, polylines and their
+  // grids, its pictures' images converted for drawing, the texture levels it made) and the
+  // clipped flap outlines, keeping what each part reaches and the labels: a job
+  // that has drawn a page and may wait long for the next (an open print preview) holds no more
+  // than that. The next bitmap makes them again, the same, clipping the flap outlines of its
+  // window's parts. Not while another renderer draws from this one's flap outlines
+  // (UseFlapOutlinesOf).
   void ReleaseWindow();
   // Deletes the polylines and everything else prepared, and makes the renderer as new (the
   // next bitmap builds them again).

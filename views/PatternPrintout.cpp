@@ -113,8 +113,8 @@ bool PatternPrintout::OnPrintPage(int page) {
     PaintPrintPage(context, *doc, request, *renderer_, overlays);
   }
   cairo_restore(cr);
-  // The preview keeps the page's picture: what was made for this page alone would only be
-  // made again for the next one, so it goes now (the clipping shared by the pages stays).
+  // The preview keeps the page's picture: what was made to draw it goes now, while the preview
+  // waits, and the next page makes its own (the parts it meets clipped again).
   if (preview_) renderer_->ReleaseWindow();
   ++pagesDrawn_;
   return true;

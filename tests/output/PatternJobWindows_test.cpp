@@ -19,6 +19,8 @@
 
 #include "OutputFixture.h"
 #include "core/Settings.h"
+#include "core/material/PMmaterial.h"
+#include "core/pattern/TKelement.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/RecordingDrawContext.h"
@@ -43,12 +45,12 @@ std::vector<Page> PagesOf(const PMdoc& doc) {
   return pages;
 }
 
-std::vector<gdi::GdiColor> Paint(PatternRenderer& r, const Page& p) {
-  const int w = int(p.w * kScale), h = int(p.h * kScale);
+std::vector<gdi::GdiColor> Paint(PatternRenderer& r, const Page& p, double scale = kScale) {
+  const int w = int(p.w * scale), h = int(p.h * scale);
   std::optional<gdi::Bitmap> bitmap = gdi::Bitmap::Create(w, h);
   EXPECT_TRUE(bitmap);
   if (!bitmap) return {};
-  r.RenderToBitmap(*bitmap, kScale, p.x, p.y, false, true);
+  r.RenderToBitmap(*bitmap, scale, p.x, p.y, false, true);
   std::vector<gdi::GdiColor> pixels;
   pixels.reserve(std::size_t(w) * h);
   for (int y = 0; y < h; ++y)
@@ -98,9 +100,9 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
     // One job moved over every page and back to the first, as a preview is.
     PatternRenderer moved(&doc);
     moved.minLineWidth = minLineWidth;
-    // The same, letting go of each page's own data once drawn (with its flap outlines packed),
-    // as an open preview does while it waits: the page drawn again, and the next, come out the
-    // same.
+    // The same, letting go of each page's data once drawn (its clipped flap outlines too), as
+    // an open preview does while it waits: the page drawn again, and the next, clip their
+    // parts' outlines again and come out the same.
     PatternRenderer released(&doc);
     released.minLineWidth = minLineWidth;
     std::vector<Page> order = pages;
@@ -184,6 +186,29 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
              if (++n % 3 == 0) e->halfedgeA->edgeColor[0] = 0.7f;
          ClassifyPatternEdges(d.doc->sheet, d.doc.get());
        }},
+      {"pictures under and over the parts across the page border, one mirrored",
+       [](OutputDoc& d) {
+         tvtest::AddPartRowsPattern(*d.doc, 28, 9, 9.0, 1.5, 4.0);
+         const double pw = d.doc->paper.GetWidth() - 2.0 * d.doc->paper.marginSide;
+         auto picture = [&](double x, double y, double w, double h, bool above) {
+           auto* image = new RGBImage(64, 48);
+           for (std::size_t i = 0; i < image->pixels.size(); ++i)
+             image->pixels[i] = static_cast<unsigned char>(i * 37 % 251);
+           auto* texture = new PMmaterial();
+           texture->SetImage(image);
+           d.doc->sheet->textures.push_back(texture);
+           auto* p = new TKimage();
+           p->x = x, p->y = y, p->width = w, p->height = h;
+           p->texture = texture;
+           (above ? d.doc->sheet->imagesAbove : d.doc->sheet->imagesBelow).push_back(p);
+         };
+         picture(pw - 20, 10, 45, 30, false);
+         picture(pw + 30, 60, -40, 35, true);
+         picture(5, 120, 30, 20, true);
+         picture(pw + 40, 150, 25, 25, false);
+         d.doc->sheet->UpdateBounds(true);
+         d.doc->UpdatePageCount(true);
+       }},
       {"flaps far longer than their edges over a page border, among square parts",
        [](OutputDoc& d) {
          const double pw = d.doc->paper.GetWidth() - 2.0 * d.doc->paper.marginSide;
@@ -202,6 +227,40 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
     ASSERT_TRUE(d.doc->bDrawFlap) << r.name;
     ExpectPagesAsTheWholeSheet(*d.doc, r.name);
   }
+}
+
+// A page sampling a texture far finer than its pixels draws from the texture's smaller levels,
+// made on first need. A job letting go of its page frees the levels its page made, draws the
+// page again the same, and leaves alone levels another job made before.
+TEST(PatternJobWindows, ALetGoPageFreesTheTextureLevelsItMade) {
+  OutputDoc d;
+  tvtest::AddPartRowsPattern(*d.doc, 28, 11, 9.0, 1.5, 4.0);
+  ASSERT_FALSE(d.doc->model->materials.empty());
+  PMmaterial& texture = *d.doc->model->materials.back();
+  ASSERT_NE(texture.sourceImage, nullptr);
+  ASSERT_EQ(texture.mipmaps[0], nullptr);
+  const Page page = PagesOf(*d.doc).front();
+  // A tenth of a pixel per mm: each pixel samples dozens of texels, as a preview zoomed out does.
+  constexpr double kSmall = 0.1;
+  PatternRenderer fresh(d.doc.get());
+  const std::vector<gdi::GdiColor> expected = Paint(fresh, page, kSmall);
+  ASSERT_NE(texture.mipmaps[0], nullptr) << "the page drew from the texture's levels";
+  texture.FreeMipmaps();
+
+  PatternRenderer preview(d.doc.get());
+  for (int round = 0; round < 2; ++round) {
+    preview.LimitToWindow(page.x, page.y, page.x + page.w, page.y + page.h);
+    EXPECT_EQ(Differences(Paint(preview, page, kSmall), expected), 0u) << "round " << round;
+    EXPECT_NE(texture.mipmaps[0], nullptr);
+    preview.ReleaseWindow();
+    EXPECT_EQ(texture.mipmaps[0], nullptr) << "the levels the page made went with it, round " << round;
+  }
+  texture.BuildMipmaps();
+  const RGBImage* made = texture.mipmaps[0];
+  preview.LimitToWindow(page.x, page.y, page.x + page.w, page.y + page.h);
+  EXPECT_EQ(Differences(Paint(preview, page, kSmall), expected), 0u);
+  preview.ReleaseWindow();
+  EXPECT_EQ(texture.mipmaps[0], made) << "levels made before the page stay";
 }
 
 // The vector lines of printing: a job clips the flap outlines once and draws on every page the

@@ -338,6 +338,41 @@ TEST(PatternRendererBitmap, PicturesBelowLieUnderFaces) {
   EXPECT_TRUE(Near(p.At(30, 30), kBlue));
 }
 
+// A picture is left out of a bitmap it cannot reach, and only then: one whose box (whole
+// pixels) overlaps the bitmap by its last column or row shows there, on every side, mirrored too.
+TEST(PatternRendererBitmap, APictureReachingTheBitmapByOnePixelShows) {
+  struct Case {
+    const char* name;
+    double x, y, w, h;  // mm; the bitmap is 50 mm square
+    bool column;        // the picture's pixels lie in a column (else a row)
+    int at;             // that column or row
+    int next;           // the one beside it, inside the bitmap
+    int shown;          // pixels it shows there
+  };
+  const Case cases[] = {
+      {"over the left edge", -10, 20, 10.25, 5, true, 0, 1, 20},
+      {"over the right edge", 49.75, 20, 10, 5, true, 199, 198, 20},
+      {"over the top edge", 20, -10, 5, 10.25, false, 0, 1, 20},
+      {"over the bottom edge", 20, 49.75, 5, 10, false, 199, 198, 20},
+      {"mirrored over the right edge", 60, 20, -10.25, 5, true, 199, 198, 20},
+      {"mirrored over the top edge", 20, 0.25, 5, -10, false, 0, 1, 20},
+      {"a pixel off the right edge", 50.25, 20, 10, 5, true, 199, 198, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    p.Picture(c.x, c.y, c.w, c.h, new RGBImage(Solid(2, 2, 0, 0, 255)), true);
+    p.Render();
+    auto blueIn = [&](int line) {
+      int n = 0;
+      for (int k = 0; k < 200; ++k) n += Near(c.column ? p.bitmap->GetPixel(line, k) : p.bitmap->GetPixel(k, line), kBlue);
+      return n;
+    };
+    EXPECT_EQ(blueIn(c.at), c.shown);
+    EXPECT_EQ(blueIn(c.next), 0);
+  }
+}
+
 TEST(PatternRendererBitmap, LinesAreStrokedWhenAsked) {
   Page p;
   p.AddSquare(5, 5, 20);
