@@ -9,9 +9,10 @@
 
 namespace {
 
-// About 10 MB of binned smoothed lines, less of triangles: small against what a scene holds, large
-// enough that a frame of a million faces is sent in about a hundred pieces.
-constexpr std::size_t kPieceVertices = 20000;
+// About 15 MB of binned smoothed lines, less of triangles. Each piece is a flush, which on the
+// software rasteriser costs about a millisecond: at 20,000 vertices the 2D view's frame of 200,000
+// faces took half as long again, at 40,000 a fifth; the memory kept is two pieces' worth.
+constexpr std::size_t kPieceVertices = 40000;
 
 std::size_t g_pieceVertices = 0;
 GlDrawPacer* g_current = nullptr;

@@ -10,8 +10,8 @@
 // still overlap, and every piece finds a finished scene to bin into, whose old contents it frees.
 //
 // Draws are cut only between primitives (within a draw only of independent triangles, lines or
-// points), so the pixels are those of the uncut draws. On other renderers, or with no pacer
-// living, every draw goes whole.
+// points), so the pixels are those of the uncut draws. The price is a flush a piece, some tenths
+// of a large frame's time. On other renderers, or with no pacer living, every draw goes whole.
 
 #include <GL/gl.h>
 
