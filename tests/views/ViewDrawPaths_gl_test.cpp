@@ -1121,17 +1121,27 @@ class PatternSettings {
   }
 };
 
+// The textured sphere unfolded with its flaps, the open document, with the 2D view's settings.
+class PatternDrawPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateTestEglContext(nullptr, nullptr);
+    doc_ = UnfoldedSphere(8, 12);
+    ASSERT_TRUE(doc_->sheet);
+    installed_ = std::make_unique<tvtest::InstalledDocument>(doc_.get());
+    doc_->bDrawFlap = true;
+    ClassifyPatternEdges(doc_->sheet, doc_.get());
+    doc_->UpdatePageCount(true);
+  }
+  PatternSettings settings_;
+  std::unique_ptr<PMdoc> doc_;
+  std::unique_ptr<tvtest::InstalledDocument> installed_;
+};
+
 // Every display switch of the 2D view turned on and back, fitted and on one page, each frame
 // compared; lines in draws of the program's size and of a single line.
-TEST(PatternDrawPaths, FramesMatchForEveryToggle) {
-  CreateTestEglContext(nullptr, nullptr);
-  PatternSettings settings;
-  auto doc = UnfoldedSphere(8, 12);
-  ASSERT_TRUE(doc->sheet);
-  tvtest::InstalledDocument installed(doc.get());
-  doc->bDrawFlap = true;
-  ClassifyPatternEdges(doc->sheet, doc.get());
-  doc->UpdatePageCount(true);
+TEST_F(PatternDrawPaths, FramesMatchForEveryToggle) {
+  PMdoc* doc = doc_.get();
   // Dashed valleys with white under them, and an overlapped part.
   doc->iTaniLineType = 2;
   doc->bDrawWhiteBkLine = true;
@@ -1162,7 +1172,7 @@ TEST(PatternDrawPaths, FramesMatchForEveryToggle) {
          d.overlapPaint = true;
        }},
   };
-  PatternPair pair(doc.get());
+  PatternPair pair(doc);
   // Fitted, one page, and close on the outline of the first part, where the band is wide.
   const TKpart* first = doc->sheet->parts[0];
   const Point2 corner(first->x + first->faces[0]->corners[0]->pos2d.x, first->y + first->faces[0]->corners[0]->pos2d.y);
@@ -1192,19 +1202,12 @@ TEST(PatternDrawPaths, FramesMatchForEveryToggle) {
 
 // The 2D view's draws sent a few vertices at a time draw the same frame: flaps, faces, the band,
 // dashed lines and emphasis, fitted and close.
-TEST(PatternDrawPaths, FramesSentInSmallPiecesMatch) {
-  CreateTestEglContext(nullptr, nullptr);
-  PatternSettings settings;
-  auto doc = UnfoldedSphere(8, 12);
-  ASSERT_TRUE(doc->sheet);
-  tvtest::InstalledDocument installed(doc.get());
-  doc->bDrawFlap = true;
+TEST_F(PatternDrawPaths, FramesSentInSmallPiecesMatch) {
+  PMdoc* doc = doc_.get();
   doc->overlapPaint = true;
   doc->iTaniLineType = 2;
   doc->bDrawWhiteBkLine = true;
-  ClassifyPatternEdges(doc->sheet, doc.get());
-  doc->UpdatePageCount(true);
-  PatternPair pair(doc.get());
+  PatternPair pair(doc);
   for (std::size_t piece : {std::size_t{7}, std::size_t{64}}) {
     EXPECT_EQ(pair.CompareInPieces(piece), 0) << "fitted, pieces of " << piece;
     g_emphasizeFoldLines = true;
