@@ -30,7 +30,6 @@
 #include "views/CColorHolder.h"
 #include "views/CarriedAttributes.h"
 #include "views/DisplayState.h"
-#include "views/GlDrawPacer.h"
 #include "views/ModelViewCore.h"
 #include "views/SizeLabelText.h"
 
@@ -169,7 +168,6 @@ void ModelViewCore::Render() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
-  GlDrawPacer pacer;
   // The camera is the truth: the matrices are loaded anew, whatever an earlier frame left.
   glViewport(0, 0, clientWidth, clientHeight);
   glMatrixMode(GL_PROJECTION);
@@ -310,7 +308,7 @@ void DrawCorners(const GlArrayBuffer& corners, const GlArrayBuffer& indices, std
     g_counts->triangles += count / 3;
   }
   indices.Bind();
-  GlDrawPacer::DrawElements(GL_TRIANGLES, count, indices.Pointer(first * sizeof(unsigned)));
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices.Pointer(first * sizeof(unsigned)));
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -342,7 +340,7 @@ void DrawEdgeLines(const ModelGLBatches& b) {
       if (run.ownColour > 0) {
         glDisableClientState(GL_COLOR_ARRAY);
         glColor3fv(run.colour);
-        GlDrawPacer::MultiDrawArrays(GL_LINES, {run.ownColourFirst}, {run.ownColour});
+        glDrawArrays(GL_LINES, run.ownColourFirst, run.ownColour);
         if (g_counts) {
           ++g_counts->draws;
           g_counts->lines += static_cast<std::size_t>(run.ownColour / 2);
@@ -359,7 +357,7 @@ void DrawEdgeLines(const ModelGLBatches& b) {
         }
       }
       if (!firsts.empty())
-        GlDrawPacer::MultiDrawArrays(GL_LINES, firsts, counts);
+        glMultiDrawArrays(GL_LINES, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
       if (g_counts) {
         g_counts->draws += static_cast<int>(firsts.size());
         for (GLsizei c : counts) g_counts->lines += static_cast<std::size_t>(c / 2);

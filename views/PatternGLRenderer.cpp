@@ -19,7 +19,6 @@
 #include "core/pattern/TKsheet.h"
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
-#include "views/GlDrawPacer.h"
 #include "views/PatternViewport.h"
 
 namespace {
@@ -104,7 +103,7 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, i
   auto flush = [&] {
     if (!firsts.empty()) {
       if (mode == GL_LINES && lineRun > 0) SplitDraws(firsts, counts, lineRun);
-      GlDrawPacer::MultiDrawArrays(mode, firsts, counts);
+      glMultiDrawArrays(mode, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
     }
     firsts.clear();
     counts.clear();
@@ -349,7 +348,6 @@ void PatternGLRenderer::VisibleParts(const PatternViewport& viewport, std::vecto
 }
 
 void PatternGLRenderer::DrawFrame(const PatternViewport& viewport) const {
-  GlDrawPacer pacer;
   DrawPaper(viewport);
   std::vector<char> visible;
   VisibleParts(viewport, visible);

@@ -41,7 +41,6 @@
 #include "views/CColorHolder.h"
 #include "views/DisplayState.h"
 #include "views/GlArrayBuffer.h"
-#include "views/GlDrawPacer.h"
 #include "views/GlViewFrame.h"
 #include "views/ModelViewCore.h"
 #include "views/PatternGLRenderer.h"
@@ -985,25 +984,6 @@ TEST_F(ModelDrawPaths, ArraysInClientMemoryDrawTheSameFrames) {
   EXPECT_EQ(pair.Compare(20, 60), 0) << "a part selected";
 }
 
-// Draws sent to the software rasteriser a few vertices at a time, cut between primitives and
-// inside the draws of triangles and lines, draw the same frames.
-struct PiecesOf {
-  explicit PiecesOf(std::size_t vertices) { GlDrawPacer::SetPieceVertices(vertices); }
-  ~PiecesOf() { GlDrawPacer::SetPieceVertices(0); }
-};
-
-TEST_F(ModelDrawPaths, FramesSentInSmallPiecesMatch) {
-  PiecesOf pieces(7);
-  auto doc = UnfoldedSphere(6, 10);
-  ASSERT_TRUE(doc->sheet);
-  HighlightFace(doc->sheet->parts[0]->faces[1]);
-  ModelPair pair(doc.get(), 160, 120);
-  CompareEveryToggle(*doc, pair);
-  auto model = SphereAndStrip();
-  ModelPair modelPair(model.get(), 160, 120);
-  EXPECT_EQ(modelPair.Compare(20, 30), 0) << "the model without a pattern";
-}
-
 // With the parts drawn apart the back sides show. Their grey lies on a rounding edge, so
 // whether it is given with each vertex shows; that depends on what came before it: the face
 // mode, the light, and the faces checked from the 2D view (none, a triangle, a quad, two quads).
@@ -1052,34 +1032,6 @@ class PatternPair {
     Open(longWay_, longWayFrame_, doc, [this] { return static_cast<const EglContext*>(viewFrame_->context()); });
   }
   PatternViewCore& core() { return core_; }
-  // The view's frame with its draws sent in pieces of `vertices` against the same frame sent
-  // whole; the number of pixels in which they differ.
-  int CompareInPieces(std::size_t vertices) {
-    auto draw = [this](std::size_t piece) {
-      GlDrawPacer::SetPieceVertices(piece);
-      view_.PatternChanged();
-      core_.UpdateProjection();
-      EXPECT_TRUE(viewFrame_->Draw());
-      GlDrawPacer::SetPieceVertices(0);
-      cairo_surface_t* s = viewFrame_->surface();
-      cairo_surface_flush(s);
-      cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
-                                                         cairo_image_surface_get_height(s));
-      cairo_t* cr = cairo_create(copy);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_surface(cr, s, 0, 0);
-      cairo_paint(cr);
-      cairo_destroy(cr);
-      return copy;
-    };
-    cairo_surface_t* whole = draw(std::size_t{1} << 40);
-    cairo_surface_t* inPieces = draw(vertices);
-    const int differing = DifferingPixels(whole, inPieces);
-    EXPECT_GT(DrawnPixels(inPieces, 0xFFFFFF), 1000);
-    cairo_surface_destroy(whole);
-    cairo_surface_destroy(inPieces);
-    return differing;
-  }
   // Both frames drawn with the given number of vertices to a draw of lines; the number of
   // pixels in which they differ.
   int Compare(int lineDrawVertices = kLineDrawVertices, int* drawn = nullptr) {
@@ -1121,27 +1073,17 @@ class PatternSettings {
   }
 };
 
-// The textured sphere unfolded with its flaps, the open document, with the 2D view's settings.
-class PatternDrawPaths : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CreateTestEglContext(nullptr, nullptr);
-    doc_ = UnfoldedSphere(8, 12);
-    ASSERT_TRUE(doc_->sheet);
-    installed_ = std::make_unique<tvtest::InstalledDocument>(doc_.get());
-    doc_->bDrawFlap = true;
-    ClassifyPatternEdges(doc_->sheet, doc_.get());
-    doc_->UpdatePageCount(true);
-  }
-  PatternSettings settings_;
-  std::unique_ptr<PMdoc> doc_;
-  std::unique_ptr<tvtest::InstalledDocument> installed_;
-};
-
 // Every display switch of the 2D view turned on and back, fitted and on one page, each frame
 // compared; lines in draws of the program's size and of a single line.
-TEST_F(PatternDrawPaths, FramesMatchForEveryToggle) {
-  PMdoc* doc = doc_.get();
+TEST(PatternDrawPaths, FramesMatchForEveryToggle) {
+  CreateTestEglContext(nullptr, nullptr);
+  PatternSettings settings;
+  auto doc = UnfoldedSphere(8, 12);
+  ASSERT_TRUE(doc->sheet);
+  tvtest::InstalledDocument installed(doc.get());
+  doc->bDrawFlap = true;
+  ClassifyPatternEdges(doc->sheet, doc.get());
+  doc->UpdatePageCount(true);
   // Dashed valleys with white under them, and an overlapped part.
   doc->iTaniLineType = 2;
   doc->bDrawWhiteBkLine = true;
@@ -1172,7 +1114,7 @@ TEST_F(PatternDrawPaths, FramesMatchForEveryToggle) {
          d.overlapPaint = true;
        }},
   };
-  PatternPair pair(doc);
+  PatternPair pair(doc.get());
   // Fitted, one page, and close on the outline of the first part, where the band is wide.
   const TKpart* first = doc->sheet->parts[0];
   const Point2 corner(first->x + first->faces[0]->corners[0]->pos2d.x, first->y + first->faces[0]->corners[0]->pos2d.y);
@@ -1198,24 +1140,6 @@ TEST_F(PatternDrawPaths, FramesMatchForEveryToggle) {
         EXPECT_EQ(pair.Compare(2), 0) << t.name << step << " with a line a draw";
       }
   }
-}
-
-// The 2D view's draws sent a few vertices at a time draw the same frame: flaps, faces, the band,
-// dashed lines and emphasis, fitted and close.
-TEST_F(PatternDrawPaths, FramesSentInSmallPiecesMatch) {
-  PMdoc* doc = doc_.get();
-  doc->overlapPaint = true;
-  doc->iTaniLineType = 2;
-  doc->bDrawWhiteBkLine = true;
-  PatternPair pair(doc);
-  for (std::size_t piece : {std::size_t{7}, std::size_t{64}}) {
-    EXPECT_EQ(pair.CompareInPieces(piece), 0) << "fitted, pieces of " << piece;
-    g_emphasizeFoldLines = true;
-    EXPECT_EQ(pair.CompareInPieces(piece), 0) << "emphasis, pieces of " << piece;
-    g_emphasizeFoldLines = false;
-  }
-  pair.core().viewport.zoom *= 4;
-  EXPECT_EQ(pair.CompareInPieces(7), 0) << "close";
 }
 
 }  // namespace
