@@ -254,7 +254,7 @@ int CLoaderWorkInfoV4::Read() {
   if (!m_append) ApplySettings(settings);
   // Parts are bounded with the flap display of the document just read.
   if (m_doc->sheet)
-    tvd::BoundParts(*m_doc->sheet, m_doc->bDrawFlap);
+    m_doc->sheet->BoundParts(m_doc->bDrawFlap);
 
   // Sub-version 4 stores no part names: parts are named after their objects.
   if (OlderLayout() && m_subVersion == 4) NamePartsFromObjects(*m_doc);
@@ -563,7 +563,7 @@ void CLoaderWorkInfoV4::CheckPatternLinks(TKsheet* sheet) {
   std::vector<const char*> faults(sheet->parts.size(), nullptr);
   std::size_t edges = 0;
   for (const TKpart* part : sheet->parts) edges += part->edges.size();
-  ForEachItem(sheet->parts.size(), RangeCount(edges, tvd::kThreadedBoundEdges / 2) > 1,
+  ForEachItem(sheet->parts.size(), RangeCount(edges, TKsheet::kThreadedBoundEdges / 2) > 1,
               [&](std::size_t i) { faults[i] = PatternLinkFault(sheet->parts[i]); });
   for (const char* fault : faults)
     if (fault) throw FormatError(fault);

@@ -114,10 +114,6 @@ void CornerFinder::Clear() {
   for (auto& map : sorted_) map.clear();
 }
 
-void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges) {
-  sheet.BoundParts(flapsShown, false, threadedEdges);
-}
-
 void DiscardDocumentContent(PMdoc& doc) {
   delete doc.sheet;
   doc.sheet = nullptr;

@@ -7,12 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/pattern/TKsheet.h"
-
 class PMdoc;
 class PMface;
 class PMhalfedge;
 class PMvertex;
+class TKsheet;
 
 namespace tvd {
 
@@ -70,12 +69,6 @@ class CornerFinder {
 
   std::unordered_map<const PMface*, SortedCorners> sorted_[kLookups];
 };
-
-// Bounds every part of `sheet` (its flap outlines computed, its corners moved to its box) with
-// the flap display `flapsShown`: TKsheet::BoundParts, on several threads from `threadedEdges`
-// pattern edges (fewer: the threads would cost more than they save).
-inline constexpr std::size_t kThreadedBoundEdges = TKsheet::kThreadedBoundEdges;
-void BoundParts(TKsheet& sheet, bool flapsShown, std::size_t threadedEdges = kThreadedBoundEdges);
 
 // Empties what a failed read put into `doc` (sheet, objects, materials), so no half-built mesh
 // or sheet is left for anyone to trip over before the caller discards the document.

@@ -6,7 +6,6 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/TKsheet.h"
-#include "docformat/ReaderSupport.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
 
@@ -71,7 +70,7 @@ TEST(BoundParts, OnSeveralThreadsBoundsEveryPartAsOneByOne) {
     SCOPED_TRACE(flapsShown ? "flaps shown" : "flaps hidden");
     std::unique_ptr<PMdoc> threaded = UnboundedPattern();
     std::unique_ptr<PMdoc> alone = UnboundedPattern();
-    tvd::BoundParts(*threaded->sheet, flapsShown, 0);
+    threaded->sheet->BoundParts(flapsShown, false, 0);
     for (TKpart* part : alone->sheet->parts) part->UpdateBoundsShowingFlaps(flapsShown);
     ExpectBoundAlike(*threaded, *alone, 3000);
   }
