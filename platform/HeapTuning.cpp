@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <iterator>
+#include <string>
 
 namespace {
 constexpr const char* kTunables = "GLIBC_TUNABLES";
