@@ -1,6 +1,18 @@
 #include "views/GlViewFrame.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <vector>
+
+namespace {
+// The frames' contexts, to find a partner's by its address.
+std::vector<std::weak_ptr<void>>& FrameContexts() {
+  static std::vector<std::weak_ptr<void>> contexts;
+  return contexts;
+}
+}  // namespace
 
 GlViewFrame::GlViewFrame(Hooks hooks, ShareProvider share)
     : hooks_(std::move(hooks)), share_(std::move(share)) {}
@@ -8,13 +20,15 @@ GlViewFrame::GlViewFrame(Hooks hooks, ShareProvider share)
 GlViewFrame::~GlViewFrame() { Release(); }
 
 void GlViewFrame::Release() {
-  if (context_ && context_->MakeCurrent()) {
+  if (MakeCurrent()) {
     target_.Release();
     EglContext::ReleaseCurrent();
   } else {
     target_.Release();
   }
-  context_.reset();
+  if (shared_ && shared_->stateOf == this) shared_->stateOf = nullptr;
+  shared_.reset();
+  stateMade_ = false;
   width_ = height_ = 0;
   frameDone_ = keyHeld_ = false;
 }
@@ -24,15 +38,56 @@ void GlViewFrame::Report(const wchar_t* text) {
 }
 
 bool GlViewFrame::EnsureContext() {
-  if (context_) return true;
+  if (shared_) return true;
   const EglContext* partner = share_ ? share_() : nullptr;
-  context_ = EglContext::Create(partner);
-  if (!context_) return false;
-  if (hooks_.contextCreated) hooks_.contextCreated(context_.get());
+  auto& contexts = FrameContexts();
+  std::erase_if(contexts, [](const std::weak_ptr<void>& c) { return c.expired(); });
+  if (partner) {
+    for (const std::weak_ptr<void>& c : contexts) {
+      auto found = std::static_pointer_cast<Shared>(c.lock());
+      if (found && found->context.get() == partner) shared_ = std::move(found);
+    }
+  }
+  if (!shared_) {
+    std::unique_ptr<EglContext> made = EglContext::Create(partner);
+    if (!made) return false;
+    shared_ = std::make_shared<Shared>();
+    shared_->context = std::move(made);
+    contexts.push_back(shared_);
+  }
+  if (hooks_.contextCreated) hooks_.contextCreated(shared_->context.get());
   return true;
 }
 
-bool GlViewFrame::MakeCurrent() { return context_ && context_->MakeCurrent(); }
+bool GlViewFrame::MakeCurrent() {
+  if (!shared_ || !shared_->context->MakeCurrent()) return false;
+  TakeState();
+  return true;
+}
+
+void GlViewFrame::TakeState() {
+  Shared& s = *shared_;
+  if (s.stateOf == this) return;
+  // The defaults are kept on the attribute stacks from the first use on, with the window-system
+  // framebuffer bound (the draw buffers saved and put back are that framebuffer's).
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (s.defaultsSaved) {
+    glPopClientAttrib();
+    glPopAttrib();
+  }
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  const bool someoneDrew = s.defaultsSaved;
+  s.defaultsSaved = true;
+  s.stateOf = this;
+  if (!someoneDrew) return;
+  for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+    glMatrixMode(mode);
+    glLoadIdentity();
+  }
+  if (target_.valid()) target_.Bind();
+  if (stateMade_ && hooks_.initGL) hooks_.initGL();
+}
 
 void GlViewFrame::OnSize(int cx, int cy) {
   if (cx <= 0 || cy <= 0 || (cx == width_ && cy == height_)) return;
@@ -45,7 +100,7 @@ void GlViewFrame::OnSize(int cx, int cy) {
     Report(L"Rendering Context Create Failed");
     return;
   }
-  if (!context_->MakeCurrent()) {
+  if (!MakeCurrent()) {
     Report(L"wglMakeCurrent Failed");
     return;
   }
@@ -67,12 +122,13 @@ bool GlViewFrame::PrepareTarget() {
   }
   target_.Bind();
   if (hooks_.initGL) hooks_.initGL();
+  stateMade_ = true;
   return true;
 }
 
 bool GlViewFrame::Draw() {
-  if (!context_ || width_ <= 0 || height_ <= 0) return false;
-  if (!context_->MakeCurrent()) return false;
+  if (!shared_ || width_ <= 0 || height_ <= 0) return false;
+  if (!MakeCurrent()) return false;
   if (!PrepareTarget()) {
     EglContext::ReleaseCurrent();
     return false;

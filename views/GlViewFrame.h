@@ -1,8 +1,14 @@
 #pragma once
-// The frame both views draw through: the view's own offscreen OpenGL context (created once, on
-// the first non-empty size, sharing objects with its partner's), the framebuffer at client size,
-// and each frame rendered, read back into a Cairo image surface and completed with overlays,
-// ready to be blitted. Nothing here knows about windows, so it runs headless as well.
+// The frame both views draw through: an offscreen OpenGL context (made on the first non-empty
+// size, or the partner's when it has one), the framebuffer at client size, and each frame
+// rendered, read back into a Cairo image surface and completed with overlays, ready to be
+// blitted. Nothing here knows about windows, so it runs headless as well.
+//
+// The two views draw with one context rather than one each: Mesa's software renderer keeps the
+// binned primitives of each context's last frames (tens of MB at a large model), so a second
+// context held as much again. Each frame owns the context's drawing state while it uses it: when
+// a frame takes the context from the other, the state goes back to the context's defaults and
+// the frame's own set-up (initGL) is made again, which is the state its first frame began from.
 //
 // Rendering is most of a frame's time on the software renderer. A view that can tell what its
 // picture is made from (the frame key) has the picture of its last frame kept: while the key
@@ -28,10 +34,11 @@ class GlViewFrame {
     std::function<std::uint64_t()> frameKey;
     std::function<void(cairo_t*)> overlays;  // on the finished surface
     std::function<void()> updateProjection;  // after a size change, no context current
-    std::function<void(EglContext*)> contextCreated;        // to pair it with the other view's
+    std::function<void(EglContext*)> contextCreated;        // made or taken from the partner
     std::function<void(const std::wstring&)> report;        // failures, for a message box
   };
-  // The context to share objects with when this frame creates its own (null: none).
+  // The partner's context, drawn with as well when it is a frame's (else one is made sharing
+  // objects with it); null: none.
   using ShareProvider = std::function<const EglContext*()>;
 
   explicit GlViewFrame(Hooks hooks, ShareProvider share = {});
@@ -68,7 +75,7 @@ class GlViewFrame {
   // Releases the surface and the context (also done by the destructor).
   void Release();
 
-  EglContext* context() const { return context_.get(); }
+  EglContext* context() const { return shared_ ? shared_->context.get() : nullptr; }
   // The surface of the last frame drawn (null before the first).
   cairo_surface_t* surface() const { return target_.surface(); }
   int clientWidth() const { return width_; }
@@ -81,7 +88,17 @@ class GlViewFrame {
 
   Hooks hooks_;
   ShareProvider share_;
-  std::unique_ptr<EglContext> context_;
+  // A context and the frame whose drawing state it holds (none: its defaults, or a frame gone).
+  struct Shared {
+    std::unique_ptr<EglContext> context;
+    const GlViewFrame* stateOf = nullptr;
+    bool defaultsSaved = false;
+  };
+  // Makes the context's drawing state this frame's (context current).
+  void TakeState();
+
+  std::shared_ptr<Shared> shared_;
+  bool stateMade_ = false;  // initGL has run for this frame
   GlOffscreenTarget target_;
   int width_ = 0, height_ = 0;
   bool targetFailed_ = false;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ TEST_F(GlViewFrameTest, OverlaysAreDrawnOnTheFinishedFrame) {
   EXPECT_EQ(PixelAt(frame.surface(), 15, 15), 0xFFFFFFu);
 }
 
-// The 2D view's context shares the 3D view's: a texture made in one is usable in the other,
+// The 2D view draws with the 3D view's context: a texture made for one is usable in the other,
 // even when the 2D view is sized first (the 3D context is then made for it, first).
 TEST_F(GlViewFrameTest, TextureOfThe3DContextIsValidInThe2DContext) {
   std::vector<const char*> order;
@@ -89,6 +90,7 @@ TEST_F(GlViewFrameTest, TextureOfThe3DContextIsValidInThe2DContext) {
   view2d.OnSize(16, 16);
   ASSERT_NE(view2d.context(), nullptr);
   ASSERT_EQ(order, (std::vector<const char*>{"3d", "2d"}));
+  EXPECT_EQ(view2d.context(), view3d.context());
 
   ASSERT_TRUE(view3d.MakeCurrent());
   GLuint tex = 0;
@@ -237,3 +239,110 @@ TEST_F(GlViewFrameTest, WithoutAFrameKeyEveryFrameIsRendered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame of a view whose set-up gives its own clear colour and whose frames leave behind the
+// state the other view's frames would be spoiled by: a colour, blending, the depth test, a
+// scissor box, a texture bound and enabled, a shifted projection.
+struct LeakyView {
+  float clear[3];
+  float colour[3];
+  bool leaves = true;
+};
+
+GlViewFrame::Hooks LeakyHooks(const LeakyView& v, std::vector<std::wstring>& reports) {
+  GlViewFrame::Hooks h;
+  h.initGL = [&v] { glClearColor(v.clear[0], v.clear[1], v.clear[2], 1); };
+  h.render = [&v] {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The quad in the current colour, over the middle of the window, as the state stands.
+    glBegin(GL_QUADS);
+    glVertex2f(-0.5f, -0.5f);
+    glVertex2f(0.5f, -0.5f);
+    glVertex2f(0.5f, 0.5f);
+    glVertex2f(-0.5f, 0.5f);
+    glEnd();
+    if (!v.leaves) return;
+    glColor3f(v.colour[0], v.colour[1], v.colour[2]);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ONE);  // a quad drawn with it changes nothing
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_NEVER);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    const unsigned char black[4] = {0, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glTranslatef(5, 5, 0);
+    glMatrixMode(GL_TEXTURE);
+    glScalef(2, 2, 2);
+  };
+  h.report = [&reports](const std::wstring& t) { reports.push_back(t); };
+  return h;
+}
+
+}  // namespace
+
+// Both views draw with one context. Whatever state one view's frame leaves behind, the other
+// view's next frame begins from the state its own set-up gives, as its first frame did: the
+// pictures alternate as they would in two contexts, and a view drawing again in a row keeps
+// what its last frame left (its quad then draws in the colour it set).
+TEST_F(GlViewFrameTest, TheViewsShareOneContextAndEachFrameBeginsFromItsOwnSetUp) {
+  LeakyView a{{1, 0, 0}, {0, 1, 0}}, b{{0, 0, 1}, {1, 1, 0}};
+  GlViewFrame viewA(LeakyHooks(a, reports));
+  GlViewFrame viewB(LeakyHooks(b, reports), [&]() -> const EglContext* {
+    return viewA.EnsureContext() ? viewA.context() : nullptr;
+  });
+  viewA.OnSize(20, 20);
+  viewB.OnSize(24, 16);
+  ASSERT_EQ(viewA.context(), viewB.context());
+
+  // Background at a corner, the quad (white: the default colour) in the middle.
+  const auto expect = [](GlViewFrame& f, std::uint32_t background, std::uint32_t quad, const char* when) {
+    cairo_surface_t* s = f.surface();
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    EXPECT_EQ(PixelAt(s, 1, h - 2), background) << when;
+    EXPECT_EQ(PixelAt(s, w - 2, 1), background) << when;
+    EXPECT_EQ(PixelAt(s, w / 2, h / 2), quad) << when;
+  };
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(viewA.Draw());
+    expect(viewA, 0xFF0000u, 0xFFFFFFu, "A after B");
+    ASSERT_TRUE(viewB.Draw());
+    expect(viewB, 0x0000FFu, 0xFFFFFFu, "B after A");
+  }
+  // Work outside a frame (a view making the context current) takes the state as well.
+  ASSERT_TRUE(viewA.MakeCurrent());
+  EglContext::ReleaseCurrent();
+  ASSERT_TRUE(viewB.Draw());
+  expect(viewB, 0x0000FFu, 0xFFFFFFu, "B after A's work");
+
+  // In a row, a view's frame meets what its last frame left: here the scissor box of one pixel
+  // keeps the clear and the quad out of the rest of the picture, so the last picture stays.
+  b.leaves = false;
+  ASSERT_TRUE(viewB.Draw());
+  expect(viewB, 0x0000FFu, 0xFFFFFFu, "B twice");
+  EXPECT_TRUE(reports.empty());
+}
+
+// A view that goes leaves the context to the other, which draws on.
+TEST_F(GlViewFrameTest, TheContextOutlivesTheViewThatMadeIt) {
+  LeakyView a{{1, 0, 0}, {0, 1, 0}}, b{{0, 1, 0}, {1, 1, 0}};
+  auto viewA = std::make_unique<GlViewFrame>(LeakyHooks(a, reports));
+  GlViewFrame viewB(LeakyHooks(b, reports), [&]() -> const EglContext* {
+    return viewA && viewA->EnsureContext() ? viewA->context() : nullptr;
+  });
+  viewA->OnSize(20, 20);
+  viewB.OnSize(20, 20);
+  ASSERT_TRUE(viewA->Draw());
+  viewA.reset();
+  ASSERT_TRUE(viewB.Draw());
+  EXPECT_EQ(PixelAt(viewB.surface(), 1, 1), 0x00FF00u);
+  EXPECT_EQ(PixelAt(viewB.surface(), 10, 10), 0xFFFFFFu);
+}
