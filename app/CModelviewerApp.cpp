@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,14 @@ bool CModelviewerApp::OnInit() {
       if (*waiting || (*painted & view)) return;
       *painted |= view;
       if (*painted != 3) return;
+      // The process's own peak memory goes with it: a parent's measure of a child started with
+      // posix_spawn counts the parent's resident set as well (the child begins in its memory).
+      if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+          if (std::strncmp(line, "VmHWM:", 6) == 0) std::fprintf(stdout, "peak %ld kB\n", std::atol(line + 6));
+        std::fclose(status);
+      }
       std::fputs("first paint\n", stdout);
       std::fflush(stdout);
       CallAfter([this] {

@@ -3,7 +3,7 @@
 // painted after the start-up: it is started with TV_EXIT_AFTER_FIRST_PAINT=1, says "first paint"
 // on its standard output once they have (the document named on its command line is open by
 // then) and closes. The time until that line arrives is measured, the closing is not; the
-// process's peak memory is taken when it has ended.
+// process's peak memory until then is the one it says before the line.
 
 #include <poll.h>
 #include <spawn.h>
@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,7 +92,10 @@ inline ViewerRun StartViewer(const std::filesystem::path& configHome, const std:
   wait4(pid, &status, 0, &usage);
   run.ok = painted && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   run.seconds = std::chrono::duration<double>(end - start).count();
-  run.peakKB = usage.ru_maxrss;
+  // The viewer's own high-water mark, said before the line: the child's ru_maxrss starts from
+  // this process's resident set (posix_spawn runs the child in its memory until the exec).
+  const std::size_t peak = said.find("peak ");
+  run.peakKB = peak != std::string::npos ? std::strtol(said.c_str() + peak + 5, nullptr, 10) : usage.ru_maxrss;
   return run;
 }
 
