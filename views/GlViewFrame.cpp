@@ -6,21 +6,14 @@
 
 #include <vector>
 
-namespace {
-// The frames' contexts, to find a partner's by its address.
-std::vector<std::weak_ptr<void>>& FrameContexts() {
-  static std::vector<std::weak_ptr<void>> contexts;
-  return contexts;
-}
-}  // namespace
-
 GlViewFrame::GlViewFrame(Hooks hooks, ShareProvider share)
     : hooks_(std::move(hooks)), share_(std::move(share)) {}
 
 GlViewFrame::~GlViewFrame() { Release(); }
 
 void GlViewFrame::Release() {
-  if (MakeCurrent()) {
+  // Freeing the target needs the context, not this frame's drawing state.
+  if (shared_ && shared_->context->MakeCurrent()) {
     target_.Release();
     EglContext::ReleaseCurrent();
   } else {
@@ -40,12 +33,16 @@ void GlViewFrame::Report(const wchar_t* text) {
 bool GlViewFrame::EnsureContext() {
   if (shared_) return true;
   const EglContext* partner = share_ ? share_() : nullptr;
-  auto& contexts = FrameContexts();
-  std::erase_if(contexts, [](const std::weak_ptr<void>& c) { return c.expired(); });
+  // The frames' contexts, to find a partner's by its address.
+  static std::vector<std::weak_ptr<Shared>> contexts;
+  std::erase_if(contexts, [](const std::weak_ptr<Shared>& c) { return c.expired(); });
   if (partner) {
-    for (const std::weak_ptr<void>& c : contexts) {
-      auto found = std::static_pointer_cast<Shared>(c.lock());
-      if (found && found->context.get() == partner) shared_ = std::move(found);
+    for (const std::weak_ptr<Shared>& c : contexts) {
+      std::shared_ptr<Shared> found = c.lock();
+      if (found && found->context.get() == partner) {
+        shared_ = std::move(found);
+        break;
+      }
     }
   }
   if (!shared_) {
