@@ -7,9 +7,11 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
@@ -119,15 +121,31 @@ void CloseRange(std::vector<PatternRange>& ranges, bool open, int end) {
 template <class V>
 struct PartSink {
   V* out = nullptr;
+  PatternPoint* points = nullptr;  // in place of `out` where the batch keeps positions alone
   int base = 0;  // the part's first vertex in the whole array
   int n = 0;     // the part's vertices so far
   std::vector<PatternRange> ranges;
   bool open = false;
   float last[4] = {0, 0, 0, 1};
   bool setsColour = false;
+  // Line vertices: the colour of the first, and whether any other differs from it (bit for bit).
+  float colour[4] = {0, 0, 0, 1};
+  bool mixed = false;
+  // Fills: whether any takes a texture.
+  bool textured = false;
 
+  bool writing() const { return out || points; }
   void Push(const V& v) {
-    if (out) out[n] = v;
+    if constexpr (std::is_same_v<V, PatternLineVertex>) {
+      if (n == 0)
+        std::memcpy(colour, &v.r, sizeof colour);
+      else if (!mixed && std::memcmp(colour, &v.r, sizeof colour) != 0)
+        mixed = true;
+    }
+    if (points)
+      points[n] = {v.x, v.y, v.z};
+    else if (out)
+      out[n] = v;
     ++n;
   }
   void Mark(int part, int state, unsigned mode) { MarkRange(ranges, open, part, state, mode, base + n); }
@@ -155,6 +173,35 @@ std::size_t PlaceParts(std::vector<PartSink<V>>& sinks) {
     k.setsColour = false;
   }
   return total;
+}
+
+// Whether the lines the parts counted all have one colour: their batch then keeps positions
+// alone and the colour once. Before PlaceParts, which forgets the counts.
+void ShareOneColour(const std::vector<PartSink<PatternLineVertex>>& sinks, PatternBatch<PatternLineVertex>& batch) {
+  batch.positionsOnly = false;
+  const float* colour = nullptr;
+  for (const PartSink<PatternLineVertex>& k : sinks) {
+    if (k.n == 0) continue;
+    if (k.mixed || (colour && std::memcmp(colour, k.colour, sizeof k.colour) != 0)) return;
+    colour = k.colour;
+  }
+  if (!colour) return;
+  batch.positionsOnly = true;
+  std::memcpy(batch.sharedColour, colour, sizeof batch.sharedColour);
+}
+
+// Places the parts (see PlaceParts) and gives each its room in the batch's storage: positions
+// alone where the batch keeps them and a buffer can be mapped, else whole vertices.
+template <class V>
+void ReserveParts(std::vector<PartSink<V>>& sinks, PatternBatch<V>& batch, bool toBuffers) {
+  const std::size_t total = PlaceParts(sinks);
+  if (batch.positionsOnly)
+    if (PatternPoint* p = batch.ReservePositions(total, toBuffers)) {
+      for (PartSink<V>& k : sinks) k.points = p + k.base;
+      return;
+    }
+  V* out = batch.Reserve(total, toBuffers && !batch.positionsOnly);
+  for (PartSink<V>& k : sinks) k.out = out ? out + k.base : nullptr;
 }
 
 // The parts' ranges and last colour into the batch, in the parts' order.
@@ -192,7 +239,15 @@ void PatternBatch<V>::MoveToBuffer(bool release) {
   if (handedTo_) buffer.Forget();
   // Vertices already freed are gone: the owner makes them again before handing them to another
   // context (see PatternGLBatches::Update).
-  if (!released_) buffer.Fill(vertices);
+  if (!released_) {
+    if (positionsOnly) {
+      std::vector<PatternPoint> points(vertices.size());
+      for (std::size_t i = 0; i < vertices.size(); ++i) points[i] = {vertices[i].x, vertices[i].y, vertices[i].z};
+      buffer.Fill(points);
+    } else {
+      buffer.Fill(vertices);
+    }
+  }
   handedTo_ = context;
   if (release && !released_) {
     releasedCount_ = static_cast<int>(vertices.size());
@@ -202,20 +257,31 @@ void PatternBatch<V>::MoveToBuffer(bool release) {
 }
 
 template <class V>
-V* PatternBatch<V>::Reserve(std::size_t count, bool toBuffer) {
-  if (toBuffer && count > 0) {
-    const void* context = eglGetCurrentContext();
-    if (handedTo_ && handedTo_ != context) buffer.Forget();
-    if (void* p = buffer.Map(count * sizeof(V))) {
-      std::vector<V>().swap(vertices);
-      mapped_ = released_ = true;
-      releasedCount_ = static_cast<int>(count);
-      handedTo_ = context;
-      return static_cast<V*>(p);
-    }
+void* PatternBatch<V>::MapStorage(std::size_t count, std::size_t bytes) {
+  const void* context = eglGetCurrentContext();
+  if (handedTo_ && handedTo_ != context) buffer.Forget();
+  void* p = buffer.Map(bytes);
+  if (p) {
+    std::vector<V>().swap(vertices);
+    mapped_ = released_ = true;
+    releasedCount_ = static_cast<int>(count);
+    handedTo_ = context;
   }
+  return p;
+}
+
+template <class V>
+V* PatternBatch<V>::Reserve(std::size_t count, bool toBuffer) {
+  if (toBuffer && count > 0)
+    if (void* p = MapStorage(count, count * sizeof(V))) return static_cast<V*>(p);
   vertices.resize(count);
   return vertices.data();
+}
+
+template <class V>
+PatternPoint* PatternBatch<V>::ReservePositions(std::size_t count, bool toBuffer) {
+  if (!toBuffer || count == 0) return nullptr;
+  return static_cast<PatternPoint*>(MapStorage(count, count * sizeof(PatternPoint)));
 }
 
 template <class V>
@@ -699,6 +765,7 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
         // it goes as the two triangles the plain pass's quad is cut into, (0, 1, 3) and
         // (1, 2, 3), whatever the drawing state. A plain colour covers the same pixels either way.
         const bool textured = state != kStateWhite && state != kStateRed;
+        fill.textured |= textured;
         if (write) fill.Mark(p, state, textured ? GL_TRIANGLES : GL_QUADS);
         if (textured) {
           put(h->pos2d, h);
@@ -737,10 +804,10 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
   };
   ForEachPart(parts, threads, [&](std::size_t pi) { walk(pi, false); });
   for (std::size_t pi = 0; pi < parts; ++pi) flapsBefore[pi + 1] = flapsBefore[pi] + flapCounts[pi];
-  PatternVertex* const fillOut = flapFills_.Reserve(PlaceParts(fills), toBuffers_);
-  PatternLineVertex* const outlineOut = flapOutlines_.Reserve(PlaceParts(outlines), toBuffers_);
-  for (auto& k : fills) k.out = fillOut + k.base;
-  for (auto& k : outlines) k.out = outlineOut + k.base;
+  flapFills_.positionsOnly = std::none_of(fills.begin(), fills.end(), [](const auto& k) { return k.textured; });
+  ShareOneColour(outlines, flapOutlines_);
+  ReserveParts(fills, flapFills_, toBuffers_);
+  ReserveParts(outlines, flapOutlines_, toBuffers_);
   ForEachPart(parts, threads, [&](std::size_t pi) { walk(pi, true); });
   if (!flapFills_.Written() | !flapOutlines_.Written()) made_ = false;
   // The groups over the whole pattern: each ends where the next starts.
@@ -785,7 +852,7 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
     const TKpart* part = sheet.parts[pi];
     if (!part) return;
     PartSink<PatternLineVertex>& out = sinks[pi];
-    const bool write = out.out != nullptr;
+    const bool write = out.writing();
     thread_local std::vector<DashSegment> dashes;
     if (write) out.Mark(static_cast<int>(pi), 0, GL_LINES);
     for (const TKedge* edge : part->edges) {
@@ -818,8 +885,8 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
     if (write) out.Close();
   };
   ForEachPart(parts, threads, walk);
-  PatternLineVertex* const out = lines_.Reserve(PlaceParts(sinks), toBuffers_);
-  for (auto& k : sinks) k.out = out ? out + k.base : nullptr;
+  ShareOneColour(sinks, lines_);
+  ReserveParts(sinks, lines_, toBuffers_);
   ForEachPart(parts, threads, walk);
   if (!lines_.Written()) made_ = false;
   GatherParts(sinks, lines_);

@@ -29,6 +29,11 @@ struct PatternVertex {
 struct PatternLineVertex {
   float x, y, z, r, g, b, a;
 };
+// A vertex's position alone: what a buffer holds where nothing else of its batch's vertices has
+// to go to OpenGL with each vertex (see PatternBatch::positionsOnly).
+struct PatternPoint {
+  float x, y, z;
+};
 
 // Vertices [first, first + count) of one part, drawn as `mode` in one drawing state (what the
 // state means is the pass's).
@@ -57,6 +62,10 @@ struct PatternBatch {
   // current) the buffer object's own storage where it can be mapped, which then counts as
   // handed over with the vertices here freed; else `vertices`, resized.
   V* Reserve(std::size_t count, bool toBuffer);
+  // The same for a batch whose buffer holds positions alone: room for `count` positions in the
+  // buffer object's storage, or null where there is none to map (`toBuffer` false, or no room),
+  // the whole vertices then going to `vertices` through Reserve.
+  PatternPoint* ReservePositions(std::size_t count, bool toBuffer);
   // Ends the writing Reserve began; false when the driver lost the mapped storage (the batch
   // then holds nothing and must be made again).
   bool Written();
@@ -69,6 +78,7 @@ struct PatternBatch {
     vertices.clear();
     ranges.clear();
     setsColour = false;
+    positionsOnly = false;
     open_ = false;
     handedTo_ = nullptr;
     released_ = false;
@@ -89,6 +99,7 @@ struct PatternBatch {
     std::vector<V>().swap(vertices);
     std::vector<PatternRange>().swap(ranges);
     setsColour = false;
+    positionsOnly = false;
     open_ = false;
     handedTo_ = nullptr;
     released_ = false;
@@ -102,6 +113,12 @@ struct PatternBatch {
     for (int i = 0; i < 4; ++i) lastColour[i] = rgba[i];
     setsColour = true;
   }
+  // Whether the buffer holds the vertices' positions alone (PatternPoint): lines that all have
+  // one colour, `sharedColour`, drawn as the current colour; or flap fills none of which takes a
+  // texture. The colours and texture coordinates of a large pattern's lines and flaps are most
+  // of what their arrays weigh. `vertices`, while kept, stay whole.
+  bool positionsOnly = false;
+  float sharedColour[4] = {0, 0, 0, 1};
 
  private:
   bool open_ = false;
@@ -109,6 +126,8 @@ struct PatternBatch {
   bool released_ = false;
   int releasedCount_ = 0;
   bool mapped_ = false;
+  // Maps `bytes` of the buffer object's storage for `count` vertices written there.
+  void* MapStorage(std::size_t count, std::size_t bytes);
 };
 
 // The display switches that shape the passes, read fresh for each frame.
@@ -166,7 +185,8 @@ class PatternGLBatches {
   // The passes (empty when not drawn). Faces: state = material index, or kStateEdit (the edit
   // colour) or kStateWhite. Band: state = material index, triangles.
   // Flap fills: state = material index, or kStateRed or kStateWhite. Flap outlines, lines and
-  // emphasis lines: colours in the vertices.
+  // emphasis lines: colours in the vertices (flap outlines and lines of one colour: the batch's
+  // shared colour).
   static constexpr int kStateEdit = -1000001;
   static constexpr int kStateWhite = -1000002;
   static constexpr int kStateRed = -1000003;

@@ -66,6 +66,12 @@ void Point(const PatternBatch<PatternVertex>& b) {
   const std::uintptr_t base = BatchBase(b);
   glDisableClientState(GL_COLOR_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
+  if (b.positionsOnly) {
+    // Fills drawn without a texture: nothing reads texture coordinates.
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(PatternPoint), At(base, offsetof(PatternPoint, x)));
+    return;
+  }
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glVertexPointer(3, GL_FLOAT, sizeof(PatternVertex), At(base, offsetof(PatternVertex, x)));
   glTexCoordPointer(2, GL_FLOAT, sizeof(PatternVertex), At(base, offsetof(PatternVertex, u)));
@@ -74,6 +80,13 @@ void Point(const PatternBatch<PatternLineVertex>& b) {
   const std::uintptr_t base = BatchBase(b);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
+  if (b.positionsOnly) {
+    // Every vertex has this colour: given once, it reaches each fragment as the same floats.
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4fv(b.sharedColour);
+    glVertexPointer(3, GL_FLOAT, sizeof(PatternPoint), At(base, offsetof(PatternPoint, x)));
+    return;
+  }
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(3, GL_FLOAT, sizeof(PatternLineVertex), At(base, offsetof(PatternLineVertex, x)));
   glColorPointer(4, GL_FLOAT, sizeof(PatternLineVertex), At(base, offsetof(PatternLineVertex, r)));

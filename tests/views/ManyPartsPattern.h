@@ -44,6 +44,9 @@ std::string Differences(const PatternBatch<V>& a, const PatternBatch<V>& b) {
   }
   if (a.setsColour != b.setsColour || std::memcmp(a.lastColour, b.lastColour, sizeof a.lastColour))
     out += " last colour differs;";
+  if (a.positionsOnly != b.positionsOnly ||
+      (a.positionsOnly && std::memcmp(a.sharedColour, b.sharedColour, sizeof a.sharedColour)))
+    out += " kept attributes differ;";
   return out;
 }
 
@@ -78,9 +81,10 @@ inline std::string Differences(const PatternGLBatches& a, const PatternGLBatches
 // Rows of 60 x 60 cells cut into parts of three cells, with flaps taken away here and there,
 // hidden folds, square flap ends, outlines in many colours, dashed folds with white backing,
 // overlapped and selected parts and an empty part (at index 37, taken out again before the
-// document goes).
+// document goes). With `oneColour` every flap outline and every line has one colour (no white
+// backing), as most documents have them.
 struct ManyPartsPattern {
-  ManyPartsPattern() {
+  explicit ManyPartsPattern(bool oneColour = false) {
     SetSettingsToDefaults();
     tvtest::AddPartRowsPattern(*doc, 60, 3, 4.0, 1.0, 3.0);
     TKsheet& sheet = *doc->sheet;
@@ -99,6 +103,10 @@ struct ManyPartsPattern {
         }
         if ((i + e) % 17 == 0) edge->foldHidden = true;
         if (flap && (i + e) % 5 == 0) edge->halfedgeA->flap.squareEnd = true;
+        if (oneColour) {
+          edge->halfedgeA->flap.color[2] = 0.25f;
+          continue;
+        }
         float* c = edge->halfedgeA->flap.color;
         c[0] = static_cast<float>(i % 3) / 2.0f;
         c[1] = static_cast<float>(e % 5) / 4.0f;
@@ -108,7 +116,7 @@ struct ManyPartsPattern {
     sheet.parts.insert(sheet.parts.begin() + 37, empty);
     doc->iYamaLineType = kLineDashMountain;
     doc->iTaniLineType = kLineDashValley;
-    doc->bDrawWhiteBkLine = true;
+    doc->bDrawWhiteBkLine = !oneColour;
     doc->bDrawFlap = true;
   }
   ~ManyPartsPattern() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "support/EglTestContext.h"
@@ -22,19 +23,42 @@ template <class V>
 std::string Differences(const PatternBatch<V>& made, const PatternBatch<V>& b) {
   PatternBatch<V> out;
   out.ranges = b.ranges;
-  out.vertices.resize(static_cast<std::size_t>(b.vertexCount()));
-  if (!out.vertices.empty()) {
+  const std::size_t count = static_cast<std::size_t>(b.vertexCount());
+  // A buffer of positions alone holds nothing else.
+  const std::size_t stride = b.positionsOnly ? sizeof(PatternPoint) : sizeof(V);
+  std::string size;
+  if (b.buffer.bytes() != count * stride)
+    size = " buffer of " + std::to_string(b.buffer.bytes()) + " bytes for " + std::to_string(count) + " vertices;";
+  std::vector<unsigned char> held(count * stride);
+  if (!held.empty()) {
     b.buffer.Bind();
-    const std::size_t bytes = out.vertices.size() * sizeof(V);
     if (const void* client = b.buffer.Pointer())
-      std::memcpy(out.vertices.data(), client, bytes);
+      std::memcpy(held.data(), client, held.size());
     else
-      glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), out.vertices.data());
+      glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(held.size()), held.data());
     GlArrayBuffer::UnbindAll();
+  }
+  out.vertices.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!b.positionsOnly) {
+      std::memcpy(&out.vertices[i], held.data() + i * stride, sizeof(V));
+      continue;
+    }
+    // The rest of each vertex as the batch keeps it: the shared colour of lines, and for fills
+    // the texture coordinates nothing reads (taken from what was made).
+    if (i < made.vertices.size()) out.vertices[i] = made.vertices[i];
+    PatternPoint p;
+    std::memcpy(&p, held.data() + i * stride, sizeof p);
+    out.vertices[i].x = p.x;
+    out.vertices[i].y = p.y;
+    out.vertices[i].z = p.z;
+    if constexpr (std::is_same_v<V, PatternLineVertex>) std::memcpy(&out.vertices[i].r, b.sharedColour, sizeof b.sharedColour);
   }
   for (int i = 0; i < 4; ++i) out.lastColour[i] = b.lastColour[i];
   out.setsColour = b.setsColour;
-  return viewtest::Differences(made, out);
+  out.positionsOnly = b.positionsOnly;
+  for (int i = 0; i < 4; ++i) out.sharedColour[i] = b.sharedColour[i];
+  return size + viewtest::Differences(made, out);
 }
 
 std::string HandedDifferences(const PatternGLBatches& made, const PatternGLBatches& handed) {
@@ -54,36 +78,44 @@ std::string HandedDifferences(const PatternGLBatches& made, const PatternGLBatch
 // same context, and made again for a context that does not share the first one's buffers; the
 // vertices are not kept twice.
 TEST_F(PatternGLBatchesGl, ArraysInTheirBuffersHoldWhatTheyWereMadeOf) {
-  ManyPartsPattern p;
-  for (bool client : {false, true}) {
-    GlArrayBuffer::ForceClientMemory(client);
-    for (const auto& [name, s] : ManyPartsPattern::Cases()) {
-      SCOPED_TRACE(std::string(name) + (client ? ", client memory" : ", buffer objects"));
-      PatternGLBatches made;
-      made.Update(*p.doc, s, PatternNotice::Any);
-      PatternGLBatches handed;
-      handed.Update(*p.doc, s, PatternNotice::Any, true);
-      EXPECT_TRUE(handed.faces().vertices.empty());
-      EXPECT_TRUE(handed.flapOutlines().vertices.empty());
-      EXPECT_EQ(HandedDifferences(made, handed), "");
-      // A change that makes the flaps again, in the storage they hold.
-      handed.LimitFlapsPerGroup(9);
-      made.LimitFlapsPerGroup(9);
-      made.Update(*p.doc, s, PatternNotice::Any);
-      handed.Update(*p.doc, s, PatternNotice::Any, true);
-      EXPECT_EQ(HandedDifferences(made, handed), "") << "made again";
-      // Another context (made while the first is alive, so that it cannot take its handle):
-      // everything is made again there.
-      std::unique_ptr<EglContext> first = std::move(primary_);
-      std::string error;
-      primary_ = CreateTestEglContext(nullptr, &error);
-      ASSERT_TRUE(primary_) << error;
-      ASSERT_TRUE(primary_->MakeCurrent());
-      first.reset();
-      const int reads = handed.patternReads();
-      handed.Update(*p.doc, s, PatternNotice::None, true);
-      EXPECT_EQ(handed.patternReads(), reads + 1);
-      EXPECT_EQ(HandedDifferences(made, handed), "") << "in another context";
+  for (bool oneColour : {false, true}) {
+    ManyPartsPattern p(oneColour);
+    for (bool client : {false, true}) {
+      GlArrayBuffer::ForceClientMemory(client);
+      for (const auto& [name, s] : ManyPartsPattern::Cases()) {
+        SCOPED_TRACE(std::string(name) + (client ? ", client memory" : ", buffer objects") +
+                     (oneColour ? ", one colour" : ", many colours"));
+        PatternGLBatches made;
+        made.Update(*p.doc, s, PatternNotice::Any);
+        PatternGLBatches handed;
+        handed.Update(*p.doc, s, PatternNotice::Any, true);
+        EXPECT_TRUE(handed.faces().vertices.empty());
+        EXPECT_TRUE(handed.flapOutlines().vertices.empty());
+        EXPECT_EQ(HandedDifferences(made, handed), "");
+        // Made in memory first and handed over afterwards.
+        PatternGLBatches moved;
+        moved.Update(*p.doc, s, PatternNotice::Any);
+        moved.MoveToBuffers();
+        EXPECT_EQ(HandedDifferences(made, moved), "") << "handed over after making";
+        // A change that makes the flaps again, in the storage they hold.
+        handed.LimitFlapsPerGroup(9);
+        made.LimitFlapsPerGroup(9);
+        made.Update(*p.doc, s, PatternNotice::Any);
+        handed.Update(*p.doc, s, PatternNotice::Any, true);
+        EXPECT_EQ(HandedDifferences(made, handed), "") << "made again";
+        // Another context (made while the first is alive, so that it cannot take its handle):
+        // everything is made again there.
+        std::unique_ptr<EglContext> first = std::move(primary_);
+        std::string error;
+        primary_ = CreateTestEglContext(nullptr, &error);
+        ASSERT_TRUE(primary_) << error;
+        ASSERT_TRUE(primary_->MakeCurrent());
+        first.reset();
+        const int reads = handed.patternReads();
+        handed.Update(*p.doc, s, PatternNotice::None, true);
+        EXPECT_EQ(handed.patternReads(), reads + 1);
+        EXPECT_EQ(HandedDifferences(made, handed), "") << "in another context";
+      }
     }
   }
   GlArrayBuffer::ForceClientMemory(false);

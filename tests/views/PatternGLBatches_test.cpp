@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "views/ManyPartsPattern.h"
 
 namespace {
@@ -10,31 +13,65 @@ using Made = viewtest::MadeOnThreads;
 
 // The arrays of a pattern of many parts are the same, byte for byte and range for range, whether
 // one thread makes them or several, for each set of display switches, with flap groups that end
-// inside parts, and made again in the memory they hold.
+// inside parts, and made again in the memory they hold; lines of many colours and of one.
 TEST(PatternGLBatches, ArraysAreTheSameWhateverTheNumberOfThreads) {
-  ManyPartsPattern p;
-  ASSERT_GT(p.doc->sheet->parts.size(), 400u);
-  ASSERT_GT(p.flaps, 1000);
-  ASSERT_GT(p.hidden, 50);
-  for (const auto& [name, s] : ManyPartsPattern::Cases()) {
-    PatternGLBatches one;
-    {
-      Made made(1);
-      one.LimitFlapsPerGroup(7);
-      one.Update(*p.doc, s, PatternNotice::Any);
+  for (bool oneColour : {false, true}) {
+    ManyPartsPattern p(oneColour);
+    ASSERT_GT(p.doc->sheet->parts.size(), 400u);
+    ASSERT_GT(p.flaps, 1000);
+    ASSERT_GT(p.hidden, 50);
+    for (const auto& [name, s] : ManyPartsPattern::Cases()) {
+      SCOPED_TRACE(oneColour ? "one colour" : "many colours");
+      PatternGLBatches one;
+      {
+        Made made(1);
+        one.LimitFlapsPerGroup(7);
+        one.Update(*p.doc, s, PatternNotice::Any);
+      }
+      ASSERT_GT(one.flapGroups().size(), 100u) << name;
+      ASSERT_GT(one.lines().vertexCount(), 0) << name;
+      for (int threads : {2, 3, 4}) {
+        PatternGLBatches several;
+        Made made(threads);
+        several.LimitFlapsPerGroup(7);
+        several.Update(*p.doc, s, PatternNotice::Any);
+        EXPECT_EQ(Differences(one, several), "") << name << ", " << threads << " threads";
+        several.LimitFlapsPerGroup(5);
+        several.LimitFlapsPerGroup(7);
+        several.Update(*p.doc, s, PatternNotice::Any);
+        EXPECT_EQ(Differences(one, several), "") << name << ", " << threads << " threads, made again";
+      }
     }
-    ASSERT_GT(one.flapGroups().size(), 100u) << name;
-    ASSERT_GT(one.lines().vertexCount(), 0) << name;
-    for (int threads : {2, 3, 4}) {
-      PatternGLBatches several;
-      Made made(threads);
-      several.LimitFlapsPerGroup(7);
-      several.Update(*p.doc, s, PatternNotice::Any);
-      EXPECT_EQ(Differences(one, several), "") << name << ", " << threads << " threads";
-      several.LimitFlapsPerGroup(5);
-      several.LimitFlapsPerGroup(7);
-      several.Update(*p.doc, s, PatternNotice::Any);
-      EXPECT_EQ(Differences(one, several), "") << name << ", " << threads << " threads, made again";
+  }
+}
+
+// Where every flap outline, or every line, has one colour, the colour is kept once and the
+// vertices keep it too; fills keep their texture coordinates only where one takes a texture.
+TEST(PatternGLBatches, OneColourIsKeptOnceAndUntexturedFillsKeepPositionsAlone) {
+  for (bool oneColour : {false, true}) {
+    ManyPartsPattern p(oneColour);
+    for (const auto& [name, s] : ManyPartsPattern::Cases()) {
+      SCOPED_TRACE(std::string(name) + (oneColour ? ", one colour" : ", many colours"));
+      PatternGLBatches b;
+      b.Update(*p.doc, s, PatternNotice::Any);
+      for (const PatternBatch<PatternLineVertex>* lines : {&b.flapOutlines(), &b.lines()}) {
+        ASSERT_FALSE(lines->vertices.empty());
+        EXPECT_EQ(lines->positionsOnly, oneColour);
+        bool same = true;
+        for (const PatternLineVertex& v : lines->vertices)
+          same &= std::memcmp(&v.r, &lines->vertices.front().r, 4 * sizeof(float)) == 0;
+        EXPECT_EQ(same, oneColour);
+        if (oneColour) {
+          EXPECT_EQ(std::memcmp(lines->sharedColour, &lines->vertices.front().r, 4 * sizeof(float)), 0);
+        }
+      }
+      // Only the neighbour fill paints flaps with a texture (here every flap of a part not
+      // overlapped).
+      EXPECT_EQ(b.flapFills().positionsOnly, !s.neighbourFill);
+      // The plain display keeps nothing but positions for the flaps' fills.
+      if (!s.neighbourFill && !s.offsetFill) {
+        EXPECT_FALSE(b.flapFills().vertices.empty());
+      }
     }
   }
 }
