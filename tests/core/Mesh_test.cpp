@@ -11,6 +11,7 @@
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -476,19 +477,24 @@ TEST(MeshCopy, ObjectCopyRelinksEverythingThroughClones) {
   src->visible = false;
   src->severalParts = true;
 
-  auto copy = std::make_unique<PMobject>(doc->model, src);
+  CornerMap copies;
+  auto copy = std::make_unique<PMobject>(doc->model, src, &copies);
   EXPECT_TRUE(CheckMesh(*copy, {.edgesBuilt = true, .vertexLists = false}));
   EXPECT_EQ(copy->name, src->name);
   EXPECT_FALSE(copy->visible);
   EXPECT_FALSE(copy->severalParts);
   ASSERT_EQ(copy->edges.size(), src->edges.size());
   for (size_t i = 0; i < src->vertices.size(); ++i) EXPECT_EQ(src->vertices[i]->clone, copy->vertices[i]);
-  for (size_t i = 0; i < src->edges.size(); ++i) EXPECT_EQ(src->edges[i]->clone, copy->edges[i]);
+  for (size_t i = 0; i < src->edges.size(); ++i) {
+    EXPECT_EQ(src->edges[i]->clone, copy->edges[i]);
+    EXPECT_EQ(copy->edges[i]->halfA, copies.Get(src->edges[i]->halfA));
+    EXPECT_EQ(copy->edges[i]->halfB, copies.Get(src->edges[i]->halfB));
+  }
   for (size_t f = 0; f < src->faces.size(); ++f)
     for (size_t c = 0; c < src->faces[f]->corners.size(); ++c) {
       const PMhalfedge* s = src->faces[f]->corners[c];
       const PMhalfedge* d = copy->faces[f]->corners[c];
-      EXPECT_EQ(s->clone, d);
+      EXPECT_EQ(copies.Get(s), d);
       EXPECT_EQ(d->vertex, s->vertex->clone);
       EXPECT_EQ(d->face, copy->faces[f]);
     }
