@@ -153,7 +153,6 @@ void MergeObjects(PMmodel& model) {
     for (PMedge* e : o->edges) e->clone = nullptr;
   std::vector<std::pair<PMedge*, PMedge*>> copied;  // (source, copy)
   CornerMap cornerCopies;
-  cornerCopies.Reserve(CornerCount(model.objects) - CornerCount({first}));
   for (std::size_t i = 1; i < model.objects.size(); ++i) {
     PMobject* o = model.objects[i];
     for (PMvertex* v : o->vertices) first->vertices.push_back(new PMvertex(v));

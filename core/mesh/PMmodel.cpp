@@ -48,7 +48,6 @@ void RelinkCopiedMirrorEdges(const std::vector<PMobject*>& sourceObjects) {
 
 void AppendObjectCopies(PMmodel* owner, const std::vector<PMobject*>& sources) {
   CornerMap copies;
-  copies.Reserve(CornerCount(sources));
   owner->objects.reserve(owner->objects.size() + sources.size());
   for (PMobject* o : sources) owner->objects.push_back(new PMobject(owner, o, &copies));
   RelinkCopiedMirrorEdges(sources);

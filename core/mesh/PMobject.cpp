@@ -11,21 +11,10 @@
 
 PMobject::PMobject(PMmodel* owner) : model(owner) {}
 
-std::size_t CornerCount(const std::vector<PMobject*>& objects) {
-  std::size_t n = 0;
-  for (const PMobject* o : objects)
-    if (o)
-      for (const PMface* f : o->faces) n += f->corners.size();
-  return n;
-}
-
 PMobject::PMobject(PMmodel* newOwner, PMobject* source, CornerMap* copies)
     : model(newOwner), name(source->name), visible(source->visible), shown(source->shown) {
   CornerMap own;
-  if (!copies) {
-    own.Reserve(CornerCount({source}));
-    copies = &own;
-  }
+  if (!copies) copies = &own;
   try {
     vertices.reserve(source->vertices.size());
     for (PMvertex* v : source->vertices) vertices.push_back(new PMvertex(v));

@@ -1,5 +1,4 @@
 #pragma once
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -44,6 +43,3 @@ class PMobject {
   // One step of BuildEdges for one corner.
   void PairHalfedges(PMhalfedge* corner, HalfedgePairingMap& map);
 };
-
-// The corners of every face of `objects`.
-std::size_t CornerCount(const std::vector<PMobject*>& objects);

@@ -200,17 +200,13 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
 
   // 2, 3.
   matchedCorners_.Clear();
-  std::size_t corners[2] = {0, 0};
   for (PMmodel* m : {nm, om})
     for (PMobject* o : m->objects)
       for (PMface* f : o->faces) {
         f->ComputeCentroid();
         f->matched = nullptr;
-        corners[m == nm ? 0 : 1] += f->corners.size();
         if (m == nm) f->unfolded = false;
       }
-  // Every matched corner is paired both ways.
-  matchedCorners_.Reserve(2 * std::min(corners[0], corners[1]));
   const CornerMap& pairs = matchedCorners_;
   auto match = [&pairs](const PMhalfedge* c) { return pairs.Get(c); };
   ComputeFaceUpVectors(nm);
