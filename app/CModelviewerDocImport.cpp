@@ -72,15 +72,13 @@ class MirrorLinks {
   std::vector<std::pair<VertexPair, VertexPair>> links_;
 };
 
-// Unfolding onto a layout leaves each model's faces and corners pointing at the other model's;
-// once one of the two documents is gone those would point at freed records.
+// Unfolding onto a layout leaves each model's faces pointing at the other model's (the corner
+// pairs stay with the unfolder); once one of the two documents is gone those would point at
+// freed records.
 void ClearMatchLinks(PMmodel* model) {
   if (!model) return;
   for (PMobject* o : model->objects)
-    for (PMface* f : o->faces) {
-      f->matched = nullptr;
-      for (PMhalfedge* c : f->corners) c->matched = nullptr;
-    }
+    for (PMface* f : o->faces) f->matched = nullptr;
 }
 
 // A failure: `text` empty means it was already shown.

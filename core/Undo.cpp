@@ -176,10 +176,7 @@ void PMdoc::RestoreLayoutSnapshot(LayoutSnapshot* snapshot) {
 void PMdoc::RestoreModelSnapshot(ModelSnapshot* snapshot) {
   if (!snapshot || !snapshot->model || !model) return;
   DeletePointerVector(model->objects);
-  const std::vector<PMobject*>& sources = snapshot->model->objects;
-  model->objects.reserve(sources.size());
-  for (PMobject* o : sources) model->objects.push_back(new PMobject(model, o));
-  RelinkCopiedMirrorEdges(sources);
+  AppendObjectCopies(model, snapshot->model->objects);
   RebuildModelVertexHalfedgeLists(model);
   RefreshObjectList();
 }

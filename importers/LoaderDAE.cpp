@@ -388,8 +388,6 @@ void LoaderDAE::PlaceObjects() {
       o->index = 0;
       o->model = model_;
       for (PMvertex* v : o->vertices) v->clone = nullptr;
-      for (PMface* f : o->faces)
-        for (PMhalfedge* c : f->corners) c->clone = nullptr;
     } else {
       o = new PMobject(model_, p.geometry);
     }

@@ -11,6 +11,7 @@
 
 #include "core/PMdoc.h"
 #include "core/material/RGBImage.h"
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/DeletePointerVector.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
@@ -151,12 +152,13 @@ void MergeObjects(PMmodel& model) {
   for (PMobject* o : model.objects)
     for (PMedge* e : o->edges) e->clone = nullptr;
   std::vector<std::pair<PMedge*, PMedge*>> copied;  // (source, copy)
+  CornerMap cornerCopies;
   for (std::size_t i = 1; i < model.objects.size(); ++i) {
     PMobject* o = model.objects[i];
     for (PMvertex* v : o->vertices) first->vertices.push_back(new PMvertex(v));
-    for (PMface* f : o->faces) first->faces.push_back(new PMface(first, f));
+    for (PMface* f : o->faces) first->faces.push_back(new PMface(first, f, cornerCopies));
     for (PMedge* e : o->edges) {
-      auto* copy = new PMedge(e);
+      auto* copy = new PMedge(e, cornerCopies);
       first->edges.push_back(copy);
       copied.emplace_back(e, copy);
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMvertex.h"
@@ -12,9 +13,9 @@
 PMedge::PMedge(PMhalfedge* halfedgeA, PMhalfedge* halfedgeB, PMvertex* vertex1, PMvertex* vertex2)
     : halfA(halfedgeA), halfB(halfedgeB), v1(vertex1), v2(vertex2) {}
 
-PMedge::PMedge(PMedge* source)
-    : halfA(source->halfA ? source->halfA->clone : nullptr),
-      halfB(source->halfB ? source->halfB->clone : nullptr),
+PMedge::PMedge(PMedge* source, const CornerMap& copies)
+    : halfA(copies.Get(source->halfA)),
+      halfB(copies.Get(source->halfB)),
       v1(source->v1 ? source->v1->clone : nullptr),
       v2(source->v2 ? source->v2->clone : nullptr),
       length(source->length),

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include "core/geometry/Point3.h"
 
+class CornerMap;
 class PMhalfedge;
 class PMvertex;
 
@@ -25,9 +26,10 @@ class PMedge {
   bool processed = false;         // working mark
 
   PMedge(PMhalfedge* halfA, PMhalfedge* halfB, PMvertex* vertex1, PMvertex* vertex2);
-  // A copy of `source` between the clones of its half-edges and vertices (which must exist);
-  // links the new half-edges to it and to each other. Sets source->clone.
-  explicit PMedge(PMedge* source);
+  // A copy of `source` between the copies of its half-edges (as `copies` pairs them; null for
+  // a half-edge not copied) and the clones of its vertices (which must exist); links the new
+  // half-edges to it and to each other. Sets source->clone.
+  PMedge(PMedge* source, const CornerMap& copies);
 
   // Kept in a RecordPool; every record is still released with delete.
   static void* operator new(std::size_t size);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/DeletePointerVector.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMvertex.h"
@@ -20,7 +21,7 @@ Point3 PositionOf(const PMhalfedge* corner) {
 
 PMface::PMface(PMobject* owner) : object(owner) {}
 
-PMface::PMface(PMobject* newOwner, PMface* source)
+PMface::PMface(PMobject* newOwner, PMface* source, CornerMap& copies)
     : object(newOwner),
       normal(source->normal),
       planeD(source->planeD),
@@ -31,7 +32,10 @@ PMface::PMface(PMobject* newOwner, PMface* source)
   upCoef[1] = source->upCoef[1];
   try {
     corners.reserve(source->corners.size());
-    for (PMhalfedge* c : source->corners) corners.push_back(new PMhalfedge(this, c));
+    for (PMhalfedge* c : source->corners) {
+      corners.push_back(new PMhalfedge(this, c));
+      copies.Set(c, corners.back());
+    }
   } catch (...) {
     DeletePointerVector(corners);
     throw;

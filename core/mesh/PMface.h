@@ -6,6 +6,7 @@
 #include "core/geometry/Matrix4.h"
 #include "core/geometry/Point3.h"
 
+class CornerMap;
 class PMhalfedge;
 class PMobject;
 class TKpart;
@@ -60,8 +61,9 @@ class PMface {
 
   explicit PMface(PMobject* owner);
   // A copy of `source` owned by `newOwner`, its corners copied in ring order and linked; the
-  // vertices of the source's object must have been copied first.
-  PMface(PMobject* newOwner, PMface* source);
+  // vertices of the source's object must have been copied first. Each source corner is paired
+  // with its copy in `copies` (the edges' copies find their corners there).
+  PMface(PMobject* newOwner, PMface* source, CornerMap& copies);
   ~PMface();
 
   // Kept in a RecordPool; every record is still released with delete.

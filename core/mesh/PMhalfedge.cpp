@@ -41,7 +41,6 @@ PMhalfedge::PMhalfedge(PMface* newFace, PMhalfedge* source)
   flap.kind = 0;
   flap.shapeMark = false;
   flap.owner = this;
-  source->clone = this;
 }
 
 namespace {

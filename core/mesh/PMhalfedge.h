@@ -29,9 +29,6 @@ class PMhalfedge {
   PMflap flap;                     // flap on this side; flap.owner == this
   float edgeColor[3] = {0.f, 0.f, 0.f};
   float shade[3] = {0.f, 0.f, 0.f};
-  Point2 moved;                    // 2D working position (unfolding overlap test, OBJ export)
-  PMhalfedge* clone = nullptr;     // set on the source when it is copied
-  PMhalfedge* matched = nullptr;   // corner of the other model paired by unfolding onto a layout
   int outIndex = 0;                // working number of the rasteriser and the OBJ export
   bool visited = false;            // working mark of corner walks
   bool mark2 = false;              // working mark of subdivision and mirroring
@@ -41,7 +38,8 @@ class PMhalfedge {
   PMhalfedge(PMvertex* vertex, PMface* face);
   // A copy of `source` owned by `newFace`: texture coordinates, colours, shade and the flap's
   // shape data; the vertex is the clone of the source's vertex; links, pattern state and working
-  // fields are cleared. Sets source->clone.
+  // fields are cleared. The source is left untouched: the copying operation keeps the pairs of
+  // corners and copies it needs (see PMface's copy).
   PMhalfedge(PMface* newFace, PMhalfedge* source);
 
   // Kept in a RecordPool; every record is still released with delete.
@@ -56,3 +54,7 @@ class PMhalfedge {
   PMhalfedge* NextOutline();
   PMhalfedge* PrevOutline();
 };
+
+// Three or more to every face: a new field costs its size a million times over in a large
+// document. Working data of a single operation belongs to that operation (see CornerMap).
+static_assert(sizeof(void*) != 8 || sizeof(PMhalfedge) == 240, "PMhalfedge changed size");

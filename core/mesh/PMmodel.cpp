@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/DeletePointerVector.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
@@ -22,13 +23,11 @@ PMmodel::PMmodel(PMdoc* owner) : doc(owner) {
 
 PMmodel::PMmodel(PMmodel* source) {
   try {
-    objects.reserve(source->objects.size());
-    for (PMobject* o : source->objects) objects.push_back(new PMobject(this, o));
+    AppendObjectCopies(this, source->objects);
   } catch (...) {
     DeletePointerVector(objects);
     throw;
   }
-  RelinkCopiedMirrorEdges(source->objects);
   orientation = source->orientation;
   facesFlipped = source->facesFlipped;
   uFlipped = source->uFlipped;
@@ -45,6 +44,13 @@ void RelinkCopiedMirrorEdges(const std::vector<PMobject*>& sourceObjects) {
   for (const PMobject* o : sourceObjects)
     for (const PMedge* e : o->edges)
       if (e->linked && e->clone) e->clone->linked = e->linked->clone;
+}
+
+void AppendObjectCopies(PMmodel* owner, const std::vector<PMobject*>& sources) {
+  CornerMap copies;
+  owner->objects.reserve(owner->objects.size() + sources.size());
+  for (PMobject* o : sources) owner->objects.push_back(new PMobject(owner, o, &copies));
+  RelinkCopiedMirrorEdges(sources);
 }
 
 void PMmodel::UpdateEdgeGeometry() {

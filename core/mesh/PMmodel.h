@@ -52,3 +52,6 @@ class PMmodel {
 // After every object of `sourceObjects` was copied in one pass (their clone links current),
 // gives each copied edge the copy of its source's mirror partner.
 void RelinkCopiedMirrorEdges(const std::vector<PMobject*>& sourceObjects);
+// Appends a copy of each of `sources` to `owner`'s objects, in one pass (the copies' edges and
+// mirror partners linked among the copies).
+void AppendObjectCopies(PMmodel* owner, const std::vector<PMobject*>& sources);

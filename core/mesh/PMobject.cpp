@@ -1,5 +1,6 @@
 #include "core/mesh/PMobject.h"
 
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/DeletePointerVector.h"
 #include "core/mesh/HalfedgePairingMap.h"
 #include "core/mesh/PMedge.h"
@@ -10,15 +11,17 @@
 
 PMobject::PMobject(PMmodel* owner) : model(owner) {}
 
-PMobject::PMobject(PMmodel* newOwner, PMobject* source)
+PMobject::PMobject(PMmodel* newOwner, PMobject* source, CornerMap* copies)
     : model(newOwner), name(source->name), visible(source->visible), shown(source->shown) {
+  CornerMap own;
+  if (!copies) copies = &own;
   try {
     vertices.reserve(source->vertices.size());
     for (PMvertex* v : source->vertices) vertices.push_back(new PMvertex(v));
     faces.reserve(source->faces.size());
-    for (PMface* f : source->faces) faces.push_back(new PMface(this, f));
+    for (PMface* f : source->faces) faces.push_back(new PMface(this, f, *copies));
     edges.reserve(source->edges.size());
-    for (PMedge* e : source->edges) edges.push_back(new PMedge(e));
+    for (PMedge* e : source->edges) edges.push_back(new PMedge(e, *copies));
   } catch (...) {
     DeletePointerVector(faces);
     DeletePointerVector(edges);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+class CornerMap;
 class PMface;
 class PMedge;
 class PMvertex;
@@ -24,9 +25,11 @@ class PMobject {
 
   explicit PMobject(PMmodel* owner);
   // Copies vertices, faces and edges of `source` in that order into a new object owned by
-  // `newOwner`, re-linking through the clone links; mirror partners are re-linked through
-  // their clone links too.
-  PMobject(PMmodel* newOwner, PMobject* source);
+  // `newOwner`, re-linking through the clone links and the corners' copies; mirror partners are
+  // re-linked through their clone links too. Corners are paired with their copies in `copies`
+  // when given (objects copied together, whose edges may find each other's corners), else in a
+  // map of this copy's own.
+  PMobject(PMmodel* newOwner, PMobject* source, CornerMap* copies = nullptr);
   ~PMobject();
 
   PMobject(const PMobject&) = delete;

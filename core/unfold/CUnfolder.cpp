@@ -521,7 +521,6 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
     }
     face->corners[i]->pos2d = P;
   }
-  for (PMhalfedge* c : face->corners) c->moved = c->pos2d;
 
   TKpart* part = nullptr;
   std::size_t pos = flattened_.size();
@@ -553,7 +552,7 @@ void CUnfolder::LayFlat(PMface* face, bool withPart) {
     cornerFold_.push_back(c->partner ? 1 : 0);
     foldFace_.push_back(c->partner ? kFoldFaceUnknown : kNoFace);
     place_.push_back(c->pos2d);
-    moved_.push_back(c->moved);
+    moved_.push_back(c->pos2d);
     nextCorner_.push_back(0);
     grid.box.Add(c->pos2d);
   }
@@ -821,11 +820,7 @@ void CUnfolder::MarkFold(const EdgeSides& hinge) {
 void CUnfolder::WriteBackPlaces() {
   for (std::size_t i = 0; i < flattened_.size(); ++i) {
     std::uint32_t o = firstCorner_[i];
-    for (PMhalfedge* c : flattened_[i]->corners) {
-      c->pos2d = place_[o];
-      c->moved = moved_[o];
-      ++o;
-    }
+    for (PMhalfedge* c : flattened_[i]->corners) c->pos2d = place_[o++];
   }
 }
 
@@ -1365,29 +1360,27 @@ bool CUnfolder::JoinWouldOverlap(PMhalfedge* h) {
     overlap = Overlaps(ga, gb, IndexOfFace(h->face), IndexOfFace(h->twin->face), toA, moveB);
     WriteBackPlaces();
   } else {
-    // Outside a joining loop: the plain test, every outline pair.
-    for (PMface* f : b->faces)
-      for (PMhalfedge* c : f->corners) c->moved = toA.Apply(c->pos2d);
+    // Outside a joining loop: the plain test, every outline pair, B's outline in A's frame.
     const double r2 = skipRadius2_;
     auto d2 = [](const Point2& u, const Point2& v) { return (u.x - v.x) * (u.x - v.x) + (u.y - v.y) * (u.y - v.y); };
     for (PMface* f : b->faces)
       for (PMhalfedge* u : f->corners) {
         if (u->partner || overlap) continue;
+        const Point2 p = toA.Apply(u->pos2d), q = toA.Apply(u->next->pos2d);
         for (PMface* g : a->faces)
           for (PMhalfedge* v : g->corners) {
             if (v->partner || overlap) continue;
-            const Point2 &p = u->moved, &q = u->next->moved, &s = v->pos2d, &t = v->next->pos2d;
+            const Point2 &s = v->pos2d, &t = v->next->pos2d;
             if (d2(p, s) < r2 || d2(p, t) < r2 || d2(q, s) < r2 || d2(q, t) < r2) continue;
             overlap = SegmentsCross(p, q, s, t, true);
           }
       }
   }
-  // Whatever moved in the test, B's corners end with their places in A's frame.
-  for (PMface* f : b->faces)
-    for (PMhalfedge* c : f->corners) {
-      c->moved = toA.Apply(c->pos2d);
-      if (inRun) moved_[static_cast<std::size_t>(c->outIndex)] = c->moved;
-    }
+  // Whatever moved in the test, B's corners end with their places in A's frame (JoinParts
+  // outside a run takes the same places from the same transform).
+  if (inRun)
+    for (PMface* f : b->faces)
+      for (PMhalfedge* c : f->corners) moved_[static_cast<std::size_t>(c->outIndex)] = toA.Apply(c->pos2d);
   return overlap;
 }
 
@@ -1408,8 +1401,9 @@ void CUnfolder::JoinParts(PMhalfedge* h) {
     WriteBackPlaces();
     return;
   }
+  const Transform toA = JoinTransform(h);
   for (PMface* f : b->faces) {
-    for (PMhalfedge* c : f->corners) c->pos2d = c->moved;
+    for (PMhalfedge* c : f->corners) c->pos2d = toA.Apply(c->pos2d);
     f->part = a;
     a->faces.push_back(f);
   }

@@ -13,6 +13,7 @@
 
 #include "core/geometry/Geometry2D.h"
 #include "core/geometry/PolygonLocator.h"
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/RecordPool.h"
 
 class IProgressWindow;
@@ -46,6 +47,10 @@ class CUnfolder {
   // becomes `newDoc`'s sheet from the start. False when no face matched (newDoc then holds an
   // empty sheet). Pictures' textures are left for the views to create.
   bool UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc);
+  // The corner of the other model that the last UnfoldReusingLayout paired with `corner` (in
+  // either direction: new to old, old to new); null when it paired it with none. The pairs are
+  // kept until the next UnfoldReusingLayout or until the unfolder goes.
+  const PMhalfedge* MatchedCorner(const PMhalfedge* corner) const { return matchedCorners_.Get(corner); }
 
   // Lays one face flat (corner 0 at the origin, corner 1 on +x, the rest by their distances to
   // corner 0 and to the previous corner, on the side the face's normal gives) and wraps it in a
@@ -55,10 +60,10 @@ class CUnfolder {
   void CollectEdges(PMmodel* model, std::vector<PMedge*>& edges);
   // The joining loop over edges sorted by priority. Throws UnfoldCancelled on cancel.
   void JoinAlongEdges(const std::vector<PMedge*>& edges);
-  // Sets the moved position of every corner of the part across `h` (that part turned and
-  // shifted so that the twin of `h` lies on `h`) and tells whether the join would make the two
-  // parts cover each other: outlines crossing or touching away from shared ends, or a face of
-  // one lying inside a face of the other.
+  // Tells whether joining at `h` would make the two parts cover each other, with the part
+  // across `h` in its moved position (turned and shifted so that the twin of `h` lies on `h`):
+  // outlines crossing or touching away from shared ends, or a face of one lying inside a face
+  // of the other.
   bool JoinWouldOverlap(PMhalfedge* h);
   // Moves the faces of the part across `h` to their moved positions, into the part of `h`,
   // deletes the emptied part and makes `h` and its twin a fold.
@@ -111,7 +116,7 @@ class CUnfolder {
   // The overlap test with the smaller part moving into the larger part's frame; `a` and `b`
   // are the grids of h's part and of its twin's part, `h` the corner joined, and `toA` maps
   // the frame of h's twin's part into that of h's part. When the join can be made, leaves the
-  // moving part's corners in `moved`, in the other part's frame (a refused join may leave only
+  // moving part's corners in `moved_`, in the other part's frame (a refused join may leave only
   // some of them there); `moveB` tells which part that is.
   // hingeA and hingeB: the working indices of the faces on either side of the hinge.
   bool Overlaps(std::uint32_t a, std::uint32_t b, std::uint32_t hingeA, std::uint32_t hingeB, const Transform& toA,
@@ -161,7 +166,7 @@ class CUnfolder {
   std::uint32_t EnteredCornerOfSide(std::uint32_t o) const;
   // Enters a face of the part into the part's grid, or into one of its fans.
   void IndexFace(PartGrid& grid, std::uint32_t face);
-  // The corners take their places (pos2d, moved) from the packed arrays of the run.
+  // The corners take their places (pos2d) from the packed array of the run.
   void WriteBackPlaces();
   EdgeSides SidesOf(const PMedge* e) const;
   // The same for the hinge at corner h (faceB unset).
@@ -180,6 +185,9 @@ class CUnfolder {
 
   IProgressWindow* progress_ = nullptr;
   TKsheet* sheet_ = nullptr;
+  // The corner pairs of UnfoldReusingLayout (both ways), beside the corners: only that
+  // operation needs them.
+  CornerMap matchedCorners_;
   double skipRadius2_ = 1e-6;   // squared distance under which two segment ends count as one
   double cellSize_ = 1.0;       // grid cell of the outline index
   // One grid for every face laid flat, at the face's working index (PMface::index): the grid
@@ -207,8 +215,8 @@ class CUnfolder {
   // corner's own partner link, which would cost a visit to the corner).
   WorkArray<unsigned char> cornerFold_;
   // By corner working number, while faces are joined: the corners' places in their part's
-  // frame and in the other part's frame during an overlap test (the corners' pos2d and moved
-  // are kept here and written back when the joins end: packed, an overlap test reads a face's
+  // frame and in the other part's frame during an overlap test (the corners' pos2d are kept
+  // here and written back when the joins end: packed, an overlap test reads a face's
   // corners from one or two cache lines instead of a record each), the number of the next
   // corner of the face, and for a fold the working index of the face across it.
   WorkArray<Point2> place_;

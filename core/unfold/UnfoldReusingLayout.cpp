@@ -13,6 +13,7 @@
 #include "core/PMdoc.h"
 #include "core/PostLoad.h"
 #include "core/material/PMmaterial.h"
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -115,10 +116,11 @@ class CentroidIndex {
   std::unordered_map<std::uint64_t, std::vector<Entry>> cells_;
 };
 
-// Pairs the corners of F with those of K when K is the same face within `t`: same corner
-// count, centroids within t, and walking both rings from corner 0 of F and the corner of K
-// nearest to it, every pair of vertices within t.
-bool TryMatch(PMface* F, PMface* K, double t, bool link) {
+// Whether K is the same face as F within `t`: same corner count, centroids within t, and
+// walking both rings from corner 0 of F and the corner of K nearest to it, every pair of
+// vertices within t. When it is and `pairs` is given, the two faces are matched and their
+// corners paired (both ways) in `pairs`.
+bool TryMatch(PMface* F, PMface* K, double t, CornerMap* pairs) {
   const std::size_t n = F->corners.size();
   if (K->corners.size() != n || n == 0) return false;
   const Point3 d = F->centroid - K->centroid;
@@ -137,14 +139,14 @@ bool TryMatch(PMface* F, PMface* K, double t, bool link) {
   PMhalfedge* b = K->corners[k0];
   for (std::size_t i = 0; i < n; ++i, a = a->next, b = b->next)
     if (VertexDistance2(a->vertex, b->vertex) > t * t) return false;
-  if (!link) return true;
+  if (!pairs) return true;
   F->matched = K;
   K->matched = F;
   a = F->corners[0];
   b = K->corners[k0];
   for (std::size_t i = 0; i < n; ++i, a = a->next, b = b->next) {
-    a->matched = b;
-    b->matched = a;
+    pairs->Set(a, b);
+    pairs->Set(b, a);
   }
   F->unfolded = true;
   return true;
@@ -197,14 +199,16 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
   }
 
   // 2, 3.
+  matchedCorners_.Clear();
   for (PMmodel* m : {nm, om})
     for (PMobject* o : m->objects)
       for (PMface* f : o->faces) {
         f->ComputeCentroid();
         f->matched = nullptr;
-        for (PMhalfedge* c : f->corners) c->matched = nullptr;
         if (m == nm) f->unfolded = false;
       }
+  const CornerMap& pairs = matchedCorners_;
+  auto match = [&pairs](const PMhalfedge* c) { return pairs.Get(c); };
   ComputeFaceUpVectors(nm);
 
   // 4. Matching.
@@ -215,9 +219,9 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
     for (PMobject* o : nm->objects)
       for (PMface* F : o->faces) {
         if (F->matched) continue;
-        PMface* K = index.FindFirst(F->centroid, [&](PMface* k) { return !k->matched && TryMatch(F, k, t, false); });
+        PMface* K = index.FindFirst(F->centroid, [&](PMface* k) { return !k->matched && TryMatch(F, k, t, nullptr); });
         if (K) {
-          TryMatch(F, K, t, true);
+          TryMatch(F, K, t, &matchedCorners_);
           any = true;
         }
       }
@@ -287,7 +291,7 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
         PMhalfedge* q = p->twin;
         if (!q || !q->face) continue;
         if (q->face->matched) {
-          if (q->matched) p->flap.present = !q->matched->flap.present;
+          if (const PMhalfedge* oq = match(q)) p->flap.present = !oq->flap.present;
         } else if (!q->flap.present) {
           GiveFlapToSmallerFace(p, q);
         }
@@ -325,7 +329,7 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
       part->faces.push_back(F);
       F->part = part;
       for (PMhalfedge* c : F->corners) {
-        const PMhalfedge* oc = c->matched;
+        const PMhalfedge* oc = match(c);
         const TKpart* op = oc && oc->face ? oc->face->part : nullptr;
         Point2 p = oc ? oc->pos2d : Point2{};
         if (op) {
@@ -333,7 +337,6 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
           p.y += op->y;
         }
         c->pos2d = p;
-        c->moved = p;
         maxY = std::max(maxY, p.y);
       }
       sheet->parts.push_back(part);
@@ -344,10 +347,10 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
   // 20. Old folds joined again. Joins only ever make further joins impossible, so the scan
   // goes on from where it joined instead of starting over.
   {
-    auto rejoinable = [](PMhalfedge* R) {
+    auto rejoinable = [&match](PMhalfedge* R) {
       PMhalfedge* S = R->twin;
       if (!S || R->partner || !S->face || S->face->part == R->face->part) return false;
-      const PMhalfedge* oldR = R->matched;
+      const PMhalfedge* oldR = match(R);
       return oldR && oldR->partner && oldR->partner->face && oldR->partner->face->matched == S->face;
     };
     // Absorbed parts leave a hole in the list, closed once at the end, so that every join
@@ -362,9 +365,9 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
         for (PMhalfedge* R : f->corners) {
           if (!rejoinable(R)) continue;
           TKpart* gone = R->twin->face->part;
-          // The moved positions equal the positions: the joined faces keep their old places.
+          // The joined faces keep their old places: every part of old places is in the
+          // sheet's frame.
           for (PMface* g : gone->faces) {
-            for (PMhalfedge* c : g->corners) c->pos2d = c->moved;
             g->part = part;
             part->faces.push_back(g);
           }
@@ -384,7 +387,9 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
     for (PMface* f : part->faces)
       for (PMhalfedge* R : f->corners) {
         PMhalfedge* S = R->twin;
-        if (R->partner || !S || !R->matched || !R->matched->partner || !S->face || S->face->part != part) continue;
+        if (R->partner || !S) continue;
+        const PMhalfedge* oldR = match(R);
+        if (!oldR || !oldR->partner || !S->face || S->face->part != part) continue;
         R->partner = S;
         S->partner = R;
       }
@@ -397,7 +402,7 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
     if (part->index != 1) continue;
     for (TKedge* E : part->edges) {
       PMhalfedge* A = E->halfedgeA;
-      const PMhalfedge* P = A ? A->matched : nullptr;
+      const PMhalfedge* P = match(A);
       if (!P) continue;
       if (P->tkedge) {
         E->foldHidden = P->tkedge->foldHidden;
@@ -405,8 +410,8 @@ bool CUnfolder::UnfoldReusingLayout(PMdoc& newDoc, PMdoc& oldDoc) {
       }
       CopyCornerState(A, P);
       if (E->halfedgeB && P->twin) CopyCornerState(E->halfedgeB, P->twin);
-      if (!E->halfedgeB && P->partner && P->partner->matched)
-        GiveFlapToSmallerFace(A, P->partner->matched);
+      if (!E->halfedgeB && P->partner)
+        if (PMhalfedge* partnerNow = match(P->partner)) GiveFlapToSmallerFace(A, partnerNow);
     }
   }
   // 24.

@@ -271,12 +271,10 @@ TEST(ImportModelFile, EditedCopyKeepsThePlacesOfItsUnchangedFaces) {
   }
   EXPECT_EQ(kept, 10);
   EXPECT_EQ(fresh, 4);
-  // Nothing of either model points at the other one any more.
+  // Nothing of either model points at the other one any more (corners hold no pairing: the
+  // unfolder that paired them is gone).
   for (const PMobject* o : doc.model->objects)
-    for (const PMface* f : o->faces) {
-      EXPECT_EQ(f->matched, nullptr);
-      for (const PMhalfedge* c : f->corners) EXPECT_EQ(c->matched, nullptr);
-    }
+    for (const PMface* f : o->faces) EXPECT_EQ(f->matched, nullptr);
   // The design's path and scale stay; the model file is the new one.
   EXPECT_EQ(doc.path, L"/designs/cube.tvd");
   EXPECT_EQ(doc.importedModelPath, path);

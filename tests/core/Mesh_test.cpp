@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/mesh/CornerMap.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -476,19 +478,24 @@ TEST(MeshCopy, ObjectCopyRelinksEverythingThroughClones) {
   src->visible = false;
   src->severalParts = true;
 
-  auto copy = std::make_unique<PMobject>(doc->model, src);
+  CornerMap copies;
+  auto copy = std::make_unique<PMobject>(doc->model, src, &copies);
   EXPECT_TRUE(CheckMesh(*copy, {.edgesBuilt = true, .vertexLists = false}));
   EXPECT_EQ(copy->name, src->name);
   EXPECT_FALSE(copy->visible);
   EXPECT_FALSE(copy->severalParts);
   ASSERT_EQ(copy->edges.size(), src->edges.size());
   for (size_t i = 0; i < src->vertices.size(); ++i) EXPECT_EQ(src->vertices[i]->clone, copy->vertices[i]);
-  for (size_t i = 0; i < src->edges.size(); ++i) EXPECT_EQ(src->edges[i]->clone, copy->edges[i]);
+  for (size_t i = 0; i < src->edges.size(); ++i) {
+    EXPECT_EQ(src->edges[i]->clone, copy->edges[i]);
+    EXPECT_EQ(copy->edges[i]->halfA, copies.Get(src->edges[i]->halfA));
+    EXPECT_EQ(copy->edges[i]->halfB, copies.Get(src->edges[i]->halfB));
+  }
   for (size_t f = 0; f < src->faces.size(); ++f)
     for (size_t c = 0; c < src->faces[f]->corners.size(); ++c) {
       const PMhalfedge* s = src->faces[f]->corners[c];
       const PMhalfedge* d = copy->faces[f]->corners[c];
-      EXPECT_EQ(s->clone, d);
+      EXPECT_EQ(copies.Get(s), d);
       EXPECT_EQ(d->vertex, s->vertex->clone);
       EXPECT_EQ(d->face, copy->faces[f]);
     }
@@ -514,6 +521,84 @@ TEST(MeshCopy, ObjectCopyRelinksEverythingThroughClones) {
   EXPECT_EQ(copy->faces[1]->material, 3);
   EXPECT_FALSE(copy->faces[1]->highlighted);
   EXPECT_EQ(copy->faces[1]->normal, src->faces[1]->normal);
+}
+
+// A face whose ring was never put through LinkCorners may come out of the copy turned by one
+// (its long diagonal first): the copy's edges must still join the copies of their own corners,
+// not the corners at the same places in the list.
+TEST(MeshCopy, EdgesFollowTheirCornersWhenTheCopiedFaceTurns) {
+  auto doc = MakeDocument();
+  auto* src = new PMobject(doc->model);
+  doc->model->objects.push_back(src);
+  for (const Point3& p : {Point3(-2, 0, 0), Point3(0, -1, 0), Point3(2, 0, 0), Point3(0, 1, 0), Point3(2, 2, 0)})
+    src->vertices.push_back(new PMvertex(p.x, p.y, p.z));
+  for (const std::vector<int>& ring : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{3, 2, 4}}) {
+    auto* face = new PMface(src);
+    src->faces.push_back(face);
+    for (int v : ring) face->corners.push_back(new PMhalfedge(src->vertices[v], face));
+    const std::size_t n = face->corners.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      face->corners[i]->next = face->corners[(i + 1) % n];
+      face->corners[i]->prev = face->corners[(i + n - 1) % n];
+    }
+    face->ComputeNormal();
+  }
+  src->BuildEdges();
+  ASSERT_TRUE(src->faces[0]->TurnsWhenLinkedFrom(0));
+
+  CornerMap copies;
+  auto copy = std::make_unique<PMobject>(doc->model, src, &copies);
+  EXPECT_TRUE(CheckMesh(*copy, {.edgesBuilt = true, .vertexLists = false}));
+  // The rhombus turned: its first corner is the copy of the source's second.
+  EXPECT_EQ(copy->faces[0]->corners[0], copies.Get(src->faces[0]->corners[1]));
+  ASSERT_EQ(copy->edges.size(), src->edges.size());
+  for (std::size_t i = 0; i < src->edges.size(); ++i) {
+    const PMedge* s = src->edges[i];
+    const PMedge* d = copy->edges[i];
+    for (auto [sh, dh] : {std::pair{s->halfA, d->halfA}, std::pair{s->halfB, d->halfB}}) {
+      if (!sh) {
+        EXPECT_EQ(dh, nullptr);
+        continue;
+      }
+      ASSERT_NE(dh, nullptr);
+      EXPECT_EQ(dh, copies.Get(sh));
+      EXPECT_EQ(dh->vertex, sh->vertex->clone);
+      EXPECT_EQ(dh->next->vertex, sh->next->vertex->clone);
+      EXPECT_EQ(dh->edge, d);
+    }
+  }
+}
+
+TEST(MeshCopy, CornerMapKeepsEveryPairApart) {
+  // Corner-sized places over several regions of memory; the map never reads a corner.
+  struct Place {
+    alignas(PMhalfedge) unsigned char bytes[sizeof(PMhalfedge)];
+  };
+  std::vector<Place> storage(120000);
+  auto key = [&](std::size_t i) { return reinterpret_cast<PMhalfedge*>(&storage[i]); };
+  CornerMap map;
+  EXPECT_EQ(map.Get(key(0)), nullptr);
+  for (std::size_t i = 0; i < 60000; ++i) map.Set(key(i), key(60000 + i));
+  map.Set(nullptr, key(1));  // no pair for no corner
+  EXPECT_EQ(map.size(), 60000u);
+  for (std::size_t i = 0; i < 60000; i += 3) map.Set(key(i), key(i + 1));  // a pair replaced
+  EXPECT_EQ(map.size(), 60000u);
+  for (std::size_t i = 0; i < 60000; ++i) ASSERT_EQ(map.Get(key(i)), i % 3 == 0 ? key(i + 1) : key(60000 + i)) << i;
+  for (std::size_t i = 60000; i < 120000; ++i) ASSERT_EQ(map.Get(key(i)), nullptr) << i;
+  EXPECT_EQ(map.Get(nullptr), nullptr);
+  map.Clear();
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(map.Get(key(3)), nullptr);
+  map.Set(key(3), key(4));
+  EXPECT_EQ(map.Get(key(3)), key(4));
+  EXPECT_EQ(map.Get(key(2)), nullptr);
+  map.Set(key(3), nullptr);
+  EXPECT_TRUE(map.empty());
+  // A map's own corner records, made and freed as a model makes them.
+  std::vector<std::unique_ptr<PMhalfedge>> corners;
+  for (int i = 0; i < 1000; ++i) corners.push_back(std::make_unique<PMhalfedge>(static_cast<PMvertex*>(nullptr), static_cast<PMface*>(nullptr)));
+  for (int i = 0; i < 1000; ++i) map.Set(corners[i].get(), corners[999 - i].get());
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(map.Get(corners[i].get()), corners[999 - i].get());
 }
 
 TEST(MeshCopy, ModelCopyKeepsObjectsAndMirrorLinksButNoMaterials) {

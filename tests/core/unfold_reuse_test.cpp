@@ -86,7 +86,7 @@ TEST(UnfoldReusingLayout, UnchangedModelKeepsEveryPlaceFoldAndFlap) {
   for (std::size_t i = 0; i < nf.size(); ++i) {
     ASSERT_EQ(nf[i]->matched, of[i]);
     for (PMhalfedge* c : nf[i]->corners) {
-      const PMhalfedge* o = c->matched;
+      const PMhalfedge* o = unfolder.MatchedCorner(c);
       ASSERT_NE(o, nullptr);
       EXPECT_NEAR(SheetPos(c).x, SheetPos(o).x, 1e-9);
       EXPECT_NEAR(SheetPos(c).y, SheetPos(o).y, 1e-9);
@@ -96,7 +96,8 @@ TEST(UnfoldReusingLayout, UnchangedModelKeepsEveryPlaceFoldAndFlap) {
       EXPECT_EQ(c->edgeColor[0], o->edgeColor[0]);
     }
   }
-  EXPECT_EQ(marked->matched->edgeColor[0], 0.5f);
+  ASSERT_NE(unfolder.MatchedCorner(marked), nullptr);
+  EXPECT_EQ(unfolder.MatchedCorner(marked)->edgeColor[0], 0.5f);
 }
 
 TEST(UnfoldReusingLayout, ChangedFaceBecomesANewPartBelowTheOldOnes) {
