@@ -115,6 +115,7 @@ void ModelGLBatches::Clear() {
   std::vector<EdgeStep>().swap(steps_);
   std::vector<float>().swap(palette_);
   for (auto* v : {&front_, &back_, &translucent_, &checked_}) std::vector<unsigned>().swap(*v);
+  frontCount_ = 0;
   std::vector<FrontStep>().swap(frontSteps_);
   std::vector<int>().swap(checkedCorners_);
   std::vector<LineRun>().swap(lineRuns_);
@@ -411,6 +412,7 @@ std::uint64_t ModelGLBatches::ListKey(const PMdoc& doc, Layout layout) {
 
 void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
   for (auto* v : {&front_, &back_, &translucent_, &checked_}) v->clear();
+  frontCount_ = 0;
   frontSteps_.clear();
   checkedCorners_.clear();
   const bool pattern = layout == Layout::Pattern;
@@ -466,7 +468,7 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
     unsigned* back = back_.data() + share.front;
     unsigned* translucent = translucent_.data() + share.translucent;
     FrontStep* step = frontSteps_.data() + share.steps;
-    if (opaque[gi]) *step++ = {-1, 0, static_cast<int>(share.front), 0};
+    if (opaque[gi]) *step++ = {-1, 0, static_cast<int>(share.front), 0, 0};
     for (unsigned i = g.facesBegin; i < g.facesEnd; ++i) {
       const FaceRecord& r = faces_[i];
       if (i + 8 < g.facesEnd) __builtin_prefetch(faces_[i + 8].face);
@@ -479,7 +481,7 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
       const auto at = static_cast<int>(front - front_.data());
       front = WriteFan(front, r.firstCorner, n, false);
       back = WriteFan(back, r.firstCorner, n, true);
-      *step++ = {r.corners, r.material, at, static_cast<int>(front - front_.data()) - at};
+      *step++ = {r.corners, r.material, at, static_cast<int>(front - front_.data()) - at, r.firstCorner};
     }
   });
   anyGroup_ = false;
@@ -502,8 +504,10 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
       }
   }
   frontBuffer_.Fill(front_);
-  // Only the front list is read again (the colours some faces carry); the others are drawn from
-  // their buffers alone.
+  // Every list is drawn from its buffer alone (the steps tell which corners a face's indices
+  // name).
+  frontCount_ = front_.size();
+  std::vector<unsigned>().swap(front_);
   backCount_ = back_.size();
   translucentCount_ = translucent_.size();
   backBuffer_.Fill(back_);

@@ -64,12 +64,14 @@ class ModelGLBatches {
 
   // The front pass as the faces come: the start of a part or object (which applies the white
   // material in the white display: corners -1), or a face with its corner count, material index
-  // and its `count` indices from `first` in front() (none for fewer than three corners; such a
-  // face still applies its material).
+  // and its `count` indices from `first` in the front list (none for fewer than three corners;
+  // such a face still applies its material), which name the face's corners from `firstCorner`
+  // on.
   struct FrontStep {
     int corners;
     int material;
     int first, count;
+    unsigned firstCorner;
   };
   // Lines of one width: the first edge's two vertices at `ownColourFirst` (ownColour 2) take the
   // current colour rather than one given with each vertex (the colour of the first edge of a
@@ -94,7 +96,7 @@ class ModelGLBatches {
   const GlArrayBuffer& backShadeBuffer() const { return backShadeBuffer_; }
   // Front faces (in the pattern layout those of the parts drawn opaque), in drawing order, and
   // the steps they come in.
-  const std::vector<unsigned>& front() const { return front_; }
+  std::size_t frontCount() const { return frontCount_; }
   const GlArrayBuffer& frontBuffer() const { return frontBuffer_; }
   const std::vector<FrontStep>& frontSteps() const { return frontSteps_; }
   // The same faces reversed (back sides, with the reverse normals): their number of indices.
@@ -205,7 +207,9 @@ class ModelGLBatches {
   std::vector<float> palette_;  // r, g, b of each colour the steps name
   GlArrayBuffer lineBuffer_;
   // Made with the lists.
-  std::vector<unsigned> front_, back_, translucent_, checked_;  // back_, translucent_ only while made
+  // front_, back_, translucent_ only while made: the frames draw them from their buffers.
+  std::vector<unsigned> front_, back_, translucent_, checked_;
+  std::size_t frontCount_ = 0;
   std::size_t backCount_ = 0, translucentCount_ = 0;
   GlArrayBuffer frontBuffer_{true}, backBuffer_{true}, translucentBuffer_{true}, checkedBuffer_{true};
   GlArrayBuffer checkedCornerBuffer_;

@@ -316,9 +316,8 @@ void DrawCorners(const GlArrayBuffer& corners, const GlArrayBuffer& indices, std
   GlArrayBuffer::UnbindAll();
 }
 
-void DrawAll(const GlArrayBuffer& corners, const GlArrayBuffer& indices, const std::vector<unsigned>& list,
-             unsigned attributes) {
-  DrawCorners(corners, indices, 0, list.size(), attributes);
+void DrawAll(const GlArrayBuffer& corners, const GlArrayBuffer& indices, std::size_t count, unsigned attributes) {
+  DrawCorners(corners, indices, 0, count, attributes);
 }
 
 // Smoothed lines go in draws of at most this many vertices: the software renderer's line
@@ -528,11 +527,6 @@ void ModelViewCore::PlanFacePasses(int layout, int mode, bool veil) {
     if (runEnd > runFirst) {
       plan_.front.push_back({pendingMaterial, pendingApply, runFirst, runEnd - runFirst, runCarried});
       pendingApply = false;
-      if (runCarried) {
-        colours.resize(b.cornerCount() * 3);
-        for (std::size_t i = runFirst; i < runEnd; ++i)
-          for (int k = 0; k < 3; ++k) colours[3 * static_cast<std::size_t>(b.front()[i]) + k] = colour[k];
-      }
     } else if (pendingApply) {
       // A material applied before faces that give no triangles is still applied.
       plan_.front.push_back({pendingMaterial, true, 0, 0, false});
@@ -558,6 +552,12 @@ void ModelViewCore::PlanFacePasses(int layout, int mode, bool veil) {
     }
     if (runEnd == runFirst) runFirst = static_cast<std::size_t>(step.first);
     runEnd = static_cast<std::size_t>(step.first + step.count);
+    // The corners a carried face's indices name take the colour its run is drawn in.
+    if (carried && step.count > 0) {
+      colours.resize(b.cornerCount() * 3);
+      for (std::size_t c = step.firstCorner; c < step.firstCorner + static_cast<std::size_t>(step.corners); ++c)
+        for (int k = 0; k < 3; ++k) colours[3 * c + k] = colour[k];
+    }
   }
   flush();
   if (!colours.empty()) plan_.frontColours.Fill(colours);
@@ -609,7 +609,7 @@ void ModelViewCore::DrawEmphasisVeil() {
   glColor3f(1, 1, 1);
   Doc()->plainMaterial.Apply();
   glDisable(GL_TEXTURE_2D);
-  DrawAll(batches_.cornerBuffer(), batches_.frontBuffer(), batches_.front(), kFrontNormal);
+  DrawAll(batches_.cornerBuffer(), batches_.frontBuffer(), batches_.frontCount(), kFrontNormal);
   glPolygonOffset(2, 5);
 }
 
@@ -632,7 +632,7 @@ void ModelViewCore::RenderWithPattern() {
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   CColorHolder::GLColor(kColorEditElement);
-  DrawAll(b.checkedCornerBuffer(), b.checkedBuffer(), b.checked(), kFrontNormal);
+  DrawAll(b.checkedCornerBuffer(), b.checkedBuffer(), b.checked().size(), kFrontNormal);
   // Back faces.
   glDisable(GL_TEXTURE_2D);
   doc->model->greyMaterial.Apply();

@@ -40,7 +40,7 @@ namespace {
 struct Made {
   std::vector<std::uint8_t> corners, backShades, lines, checkedCorners, front, back, translucent, checked;
   std::size_t backCount = 0, translucentCount = 0;
-  std::vector<unsigned> frontList;
+  std::size_t frontCount = 0;
   std::vector<int> steps;  // corners, material, first, count of each front step
   std::vector<float> runs;  // width, own colour, its first vertex, colour, range span of each run
   std::vector<int> ranges;
@@ -76,10 +76,10 @@ Made Make(PMdoc& doc, ModelGLBatches::Layout layout) {
   m.back = Bytes(b.backBuffer(), GL_ELEMENT_ARRAY_BUFFER);
   m.translucent = Bytes(b.translucentBuffer(), GL_ELEMENT_ARRAY_BUFFER);
   m.checked = Bytes(b.checkedBuffer(), GL_ELEMENT_ARRAY_BUFFER);
-  m.frontList = b.front();
+  m.frontCount = b.frontCount();
   m.backCount = b.backCount();
   m.translucentCount = b.translucentCount();
-  for (const ModelGLBatches::FrontStep& s : b.frontSteps()) m.steps.insert(m.steps.end(), {s.corners, s.material, s.first, s.count});
+  for (const ModelGLBatches::FrontStep& s : b.frontSteps()) m.steps.insert(m.steps.end(), {s.corners, s.material, s.first, s.count, static_cast<int>(s.firstCorner)});
   for (const ModelGLBatches::LineRun& r : b.lineRuns())
     m.runs.insert(m.runs.end(), {r.width, static_cast<float>(r.ownColour), static_cast<float>(r.ownColourFirst), r.colour[0],
                                  r.colour[1], r.colour[2], static_cast<float>(r.rangeBegin), static_cast<float>(r.rangeEnd)});
@@ -102,7 +102,7 @@ void ExpectSame(const Made& a, const Made& b, const std::string& what) {
   EXPECT_EQ(a.back, b.back);
   EXPECT_EQ(a.translucent, b.translucent);
   EXPECT_EQ(a.checked, b.checked);
-  EXPECT_EQ(a.frontList, b.frontList);
+  EXPECT_EQ(a.frontCount, b.frontCount);
   EXPECT_EQ(a.backCount, b.backCount);
   EXPECT_EQ(a.translucentCount, b.translucentCount);
   EXPECT_EQ(a.steps, b.steps);
