@@ -121,30 +121,40 @@ void CloseRange(std::vector<PatternRange>& ranges, bool open, int end) {
 template <class V>
 struct PartSink {
   V* out = nullptr;
-  PatternPoint* points = nullptr;  // in place of `out` where the batch keeps positions alone
+  float* points = nullptr;  // in place of `out` where the batch keeps positions alone
+  int stride = 3;           // floats a position takes there
   int base = 0;  // the part's first vertex in the whole array
   int n = 0;     // the part's vertices so far
   std::vector<PatternRange> ranges;
   bool open = false;
   float last[4] = {0, 0, 0, 1};
   bool setsColour = false;
-  // Line vertices: the colour of the first, and whether any other differs from it (bit for bit).
+  // Line vertices: the colour and depth of the first, and whether any other differs from it
+  // (bit for bit).
   float colour[4] = {0, 0, 0, 1};
   bool mixed = false;
+  float z = 0;
+  bool mixedZ = false;
   // Fills: whether any takes a texture.
   bool textured = false;
 
   bool writing() const { return out || points; }
   void Push(const V& v) {
     if constexpr (std::is_same_v<V, PatternLineVertex>) {
-      if (n == 0)
+      if (n == 0) {
         std::memcpy(colour, &v.r, sizeof colour);
-      else if (!mixed && std::memcmp(colour, &v.r, sizeof colour) != 0)
-        mixed = true;
+        z = v.z;
+      } else {
+        if (!mixed && std::memcmp(colour, &v.r, sizeof colour) != 0) mixed = true;
+        if (!mixedZ && std::memcmp(&z, &v.z, sizeof z) != 0) mixedZ = true;
+      }
     }
-    if (points)
-      points[n] = {v.x, v.y, v.z};
-    else if (out)
+    if (points) {
+      float* p = points + static_cast<std::size_t>(n) * static_cast<std::size_t>(stride);
+      p[0] = v.x;
+      p[1] = v.y;
+      if (stride == 3) p[2] = v.z;
+    } else if (out)
       out[n] = v;
     ++n;
   }
@@ -190,14 +200,34 @@ void ShareOneColour(const std::vector<PartSink<PatternLineVertex>>& sinks, Patte
   std::memcpy(batch.sharedColour, colour, sizeof batch.sharedColour);
 }
 
+// Whether the lines of one colour the parts counted also all lie at one depth: their batch then
+// keeps x and y alone. Only for lines drawn with the depth test off. Before PlaceParts.
+void ShareOneDepth(const std::vector<PartSink<PatternLineVertex>>& sinks, PatternBatch<PatternLineVertex>& batch) {
+  batch.flat = false;
+  if (!batch.positionsOnly) return;
+  const float* z = nullptr;
+  for (const PartSink<PatternLineVertex>& k : sinks) {
+    if (k.n == 0) continue;
+    if (k.mixedZ || (z && std::memcmp(z, &k.z, sizeof k.z) != 0)) return;
+    z = &k.z;
+  }
+  if (!z) return;
+  batch.flat = true;
+  batch.sharedZ = *z;
+}
+
 // Places the parts (see PlaceParts) and gives each its room in the batch's storage: positions
 // alone where the batch keeps them and a buffer can be mapped, else whole vertices.
 template <class V>
 void ReserveParts(std::vector<PartSink<V>>& sinks, PatternBatch<V>& batch, bool toBuffers) {
   const std::size_t total = PlaceParts(sinks);
   if (batch.positionsOnly)
-    if (PatternPoint* p = batch.ReservePositions(total, toBuffers)) {
-      for (PartSink<V>& k : sinks) k.points = p + k.base;
+    if (float* p = batch.ReservePositions(total, toBuffers)) {
+      const int stride = batch.PositionFloats();
+      for (PartSink<V>& k : sinks) {
+        k.points = p + static_cast<std::size_t>(k.base) * static_cast<std::size_t>(stride);
+        k.stride = stride;
+      }
       return;
     }
   V* out = batch.Reserve(total, toBuffers && !batch.positionsOnly);
@@ -241,8 +271,13 @@ void PatternBatch<V>::MoveToBuffer(bool release) {
   // context (see PatternGLBatches::Update).
   if (!released_) {
     if (positionsOnly) {
-      std::vector<PatternPoint> points(vertices.size());
-      for (std::size_t i = 0; i < vertices.size(); ++i) points[i] = {vertices[i].x, vertices[i].y, vertices[i].z};
+      const std::size_t stride = static_cast<std::size_t>(PositionFloats());
+      std::vector<float> points(vertices.size() * stride);
+      for (std::size_t i = 0; i < vertices.size(); ++i) {
+        points[i * stride] = vertices[i].x;
+        points[i * stride + 1] = vertices[i].y;
+        if (stride == 3) points[i * stride + 2] = vertices[i].z;
+      }
       buffer.Fill(points);
     } else {
       buffer.Fill(vertices);
@@ -279,9 +314,9 @@ V* PatternBatch<V>::Reserve(std::size_t count, bool toBuffer) {
 }
 
 template <class V>
-PatternPoint* PatternBatch<V>::ReservePositions(std::size_t count, bool toBuffer) {
+float* PatternBatch<V>::ReservePositions(std::size_t count, bool toBuffer) {
   if (!toBuffer || count == 0) return nullptr;
-  return static_cast<PatternPoint*>(MapStorage(count, count * sizeof(PatternPoint)));
+  return static_cast<float*>(MapStorage(count, count * static_cast<std::size_t>(PositionFloats()) * sizeof(float)));
 }
 
 template <class V>
@@ -886,6 +921,8 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
   };
   ForEachPart(parts, threads, walk);
   ShareOneColour(sinks, lines_);
+  // Drawn with the depth test off.
+  ShareOneDepth(sinks, lines_);
   ReserveParts(sinks, lines_, toBuffers_);
   ForEachPart(parts, threads, walk);
   if (!lines_.Written()) made_ = false;

@@ -34,6 +34,10 @@ struct PatternLineVertex {
 struct PatternPoint {
   float x, y, z;
 };
+// The same where every vertex of the batch has one depth (see PatternBatch::flat).
+struct PatternFlatPoint {
+  float x, y;
+};
 
 // Vertices [first, first + count) of one part, drawn as `mode` in one drawing state (what the
 // state means is the pass's).
@@ -62,10 +66,13 @@ struct PatternBatch {
   // current) the buffer object's own storage where it can be mapped, which then counts as
   // handed over with the vertices here freed; else `vertices`, resized.
   V* Reserve(std::size_t count, bool toBuffer);
-  // The same for a batch whose buffer holds positions alone: room for `count` positions in the
-  // buffer object's storage, or null where there is none to map (`toBuffer` false, or no room),
-  // the whole vertices then going to `vertices` through Reserve.
-  PatternPoint* ReservePositions(std::size_t count, bool toBuffer);
+  // The same for a batch whose buffer holds positions alone: room for `count` positions (x, y
+  // and z, or x and y of a flat batch) in the buffer object's storage, or null where there is
+  // none to map (`toBuffer` false, or no room), the whole vertices then going to `vertices`
+  // through Reserve.
+  float* ReservePositions(std::size_t count, bool toBuffer);
+  // The floats of a position in the buffer of a batch that keeps positions alone.
+  int PositionFloats() const { return flat ? 2 : 3; }
   // Ends the writing Reserve began; false when the driver lost the mapped storage (the batch
   // then holds nothing and must be made again).
   bool Written();
@@ -78,7 +85,7 @@ struct PatternBatch {
     vertices.clear();
     ranges.clear();
     setsColour = false;
-    positionsOnly = false;
+    positionsOnly = flat = false;
     open_ = false;
     handedTo_ = nullptr;
     released_ = false;
@@ -99,7 +106,7 @@ struct PatternBatch {
     std::vector<V>().swap(vertices);
     std::vector<PatternRange>().swap(ranges);
     setsColour = false;
-    positionsOnly = false;
+    positionsOnly = flat = false;
     open_ = false;
     handedTo_ = nullptr;
     released_ = false;
@@ -119,6 +126,11 @@ struct PatternBatch {
   // of what their arrays weigh. `vertices`, while kept, stay whole.
   bool positionsOnly = false;
   float sharedColour[4] = {0, 0, 0, 1};
+  // Lines drawn with the depth test off that all lie at one depth, `sharedZ`, keep x and y alone
+  // (PatternFlatPoint), the depth going to OpenGL through the modelview matrix: the view's
+  // matrices give no depth a part in x and y, so the pixels are the same.
+  bool flat = false;
+  float sharedZ = 0;
 
  private:
   bool open_ = false;

@@ -84,12 +84,35 @@ void Point(const PatternBatch<PatternLineVertex>& b) {
     // Every vertex has this colour: given once, it reaches each fragment as the same floats.
     glDisableClientState(GL_COLOR_ARRAY);
     glColor4fv(b.sharedColour);
-    glVertexPointer(3, GL_FLOAT, sizeof(PatternPoint), At(base, offsetof(PatternPoint, x)));
+    if (b.flat)
+      glVertexPointer(2, GL_FLOAT, sizeof(PatternFlatPoint), At(base, offsetof(PatternFlatPoint, x)));
+    else
+      glVertexPointer(3, GL_FLOAT, sizeof(PatternPoint), At(base, offsetof(PatternPoint, x)));
     return;
   }
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(3, GL_FLOAT, sizeof(PatternLineVertex), At(base, offsetof(PatternLineVertex, x)));
   glColorPointer(4, GL_FLOAT, sizeof(PatternLineVertex), At(base, offsetof(PatternLineVertex, r)));
+}
+// A flat batch's depth, given through the modelview matrix while it is drawn (see
+// PatternBatch::flat); false for any other.
+template <class V>
+bool Lift(const PatternBatch<V>& b) {
+  if (!b.flat) return false;
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef(0, 0, b.sharedZ);
+  glMatrixMode(static_cast<GLenum>(mode));
+  return true;
+}
+void Lower() {
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(static_cast<GLenum>(mode));
 }
 void Unpoint() {
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -108,6 +131,7 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, i
   if (end < 0 || end > static_cast<int>(batch.ranges.size())) end = static_cast<int>(batch.ranges.size());
   if (begin >= end) return;
   Point(batch);
+  const bool lifted = Lift(batch);
   std::vector<GLint> firsts;
   std::vector<GLsizei> counts;
   bool any = false;
@@ -141,6 +165,7 @@ void DrawBatch(const PatternBatch<V>& batch, const std::vector<char>& visible, i
     }
   }
   flush();
+  if (lifted) Lower();
   Unpoint();
 }
 

@@ -45,7 +45,8 @@ std::string Differences(const PatternBatch<V>& a, const PatternBatch<V>& b) {
   if (a.setsColour != b.setsColour || std::memcmp(a.lastColour, b.lastColour, sizeof a.lastColour))
     out += " last colour differs;";
   if (a.positionsOnly != b.positionsOnly ||
-      (a.positionsOnly && std::memcmp(a.sharedColour, b.sharedColour, sizeof a.sharedColour)))
+      (a.positionsOnly && std::memcmp(a.sharedColour, b.sharedColour, sizeof a.sharedColour)) || a.flat != b.flat ||
+      (a.flat && std::memcmp(&a.sharedZ, &b.sharedZ, sizeof a.sharedZ)))
     out += " kept attributes differ;";
   return out;
 }

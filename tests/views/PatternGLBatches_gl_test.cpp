@@ -25,7 +25,8 @@ std::string Differences(const PatternBatch<V>& made, const PatternBatch<V>& b) {
   out.ranges = b.ranges;
   const std::size_t count = static_cast<std::size_t>(b.vertexCount());
   // A buffer of positions alone holds nothing else.
-  const std::size_t stride = b.positionsOnly ? sizeof(PatternPoint) : sizeof(V);
+  const std::size_t stride =
+      b.positionsOnly ? static_cast<std::size_t>(b.PositionFloats()) * sizeof(float) : sizeof(V);
   std::string size;
   if (b.buffer.bytes() != count * stride)
     size = " buffer of " + std::to_string(b.buffer.bytes()) + " bytes for " + std::to_string(count) + " vertices;";
@@ -47,17 +48,19 @@ std::string Differences(const PatternBatch<V>& made, const PatternBatch<V>& b) {
     // The rest of each vertex as the batch keeps it: the shared colour of lines, and for fills
     // the texture coordinates nothing reads (taken from what was made).
     if (i < made.vertices.size()) out.vertices[i] = made.vertices[i];
-    PatternPoint p;
-    std::memcpy(&p, held.data() + i * stride, sizeof p);
-    out.vertices[i].x = p.x;
-    out.vertices[i].y = p.y;
-    out.vertices[i].z = p.z;
+    float p[3] = {0, 0, b.sharedZ};
+    std::memcpy(p, held.data() + i * stride, stride);
+    out.vertices[i].x = p[0];
+    out.vertices[i].y = p[1];
+    out.vertices[i].z = p[2];
     if constexpr (std::is_same_v<V, PatternLineVertex>) std::memcpy(&out.vertices[i].r, b.sharedColour, sizeof b.sharedColour);
   }
   for (int i = 0; i < 4; ++i) out.lastColour[i] = b.lastColour[i];
   out.setsColour = b.setsColour;
   out.positionsOnly = b.positionsOnly;
   for (int i = 0; i < 4; ++i) out.sharedColour[i] = b.sharedColour[i];
+  out.flat = b.flat;
+  out.sharedZ = b.sharedZ;
   return size + viewtest::Differences(made, out);
 }
 

@@ -46,7 +46,8 @@ TEST(PatternGLBatches, ArraysAreTheSameWhateverTheNumberOfThreads) {
 }
 
 // Where every flap outline, or every line, has one colour, the colour is kept once and the
-// vertices keep it too; fills keep their texture coordinates only where one takes a texture.
+// vertices keep it too; lines of one colour at one depth keep the depth once (flap outlines lie
+// at many); fills keep their texture coordinates only where one takes a texture.
 TEST(PatternGLBatches, OneColourIsKeptOnceAndUntexturedFillsKeepPositionsAlone) {
   for (bool oneColour : {false, true}) {
     ManyPartsPattern p(oneColour);
@@ -63,6 +64,11 @@ TEST(PatternGLBatches, OneColourIsKeptOnceAndUntexturedFillsKeepPositionsAlone) 
         EXPECT_EQ(same, oneColour);
         if (oneColour) {
           EXPECT_EQ(std::memcmp(lines->sharedColour, &lines->vertices.front().r, 4 * sizeof(float)), 0);
+        }
+        // Only the cut and fold lines lie at one depth.
+        EXPECT_EQ(lines->flat, oneColour && lines == &b.lines());
+        if (lines->flat) {
+          for (const PatternLineVertex& v : lines->vertices) ASSERT_EQ(v.z, lines->sharedZ);
         }
       }
       // Only the neighbour fill paints flaps with a texture (here every flap of a part not
