@@ -115,6 +115,14 @@ void CloseRange(std::vector<PatternRange>& ranges, bool open, int end) {
   if (last.count == 0) ranges.pop_back();
 }
 
+// A vertex's position where a batch keeps positions alone: x, y and, with `stride` 3, z.
+template <class V>
+void PutPosition(float* p, const V& v, int stride) {
+  p[0] = v.x;
+  p[1] = v.y;
+  if (stride == 3) p[2] = v.z;
+}
+
 // One part's share of a batch: its vertices go to `out` (nothing is written while only counting),
 // its ranges are kept with their places in the whole array, as the batch would mark them made
 // part after part.
@@ -149,12 +157,9 @@ struct PartSink {
         if (!mixedZ && std::memcmp(&z, &v.z, sizeof z) != 0) mixedZ = true;
       }
     }
-    if (points) {
-      float* p = points + static_cast<std::size_t>(n) * static_cast<std::size_t>(stride);
-      p[0] = v.x;
-      p[1] = v.y;
-      if (stride == 3) p[2] = v.z;
-    } else if (out)
+    if (points)
+      PutPosition(points + static_cast<std::size_t>(n) * static_cast<std::size_t>(stride), v, stride);
+    else if (out)
       out[n] = v;
     ++n;
   }
@@ -185,35 +190,39 @@ std::size_t PlaceParts(std::vector<PartSink<V>>& sinks) {
   return total;
 }
 
-// Whether the lines the parts counted all have one colour: their batch then keeps positions
-// alone and the colour once. Before PlaceParts, which forgets the counts.
-void ShareOneColour(const std::vector<PartSink<PatternLineVertex>>& sinks, PatternBatch<PatternLineVertex>& batch) {
-  batch.positionsOnly = false;
-  const float* colour = nullptr;
+// The `floats` floats `value` reads from every part that counted line vertices, where each such
+// part saw one value (`mixed` false) and all saw the same, bit for bit; else null. Before
+// PlaceParts, which forgets the counts.
+template <class Mixed, class Value>
+const float* SharedByEveryPart(const std::vector<PartSink<PatternLineVertex>>& sinks, Mixed mixed, Value value,
+                               std::size_t floats) {
+  const float* shared = nullptr;
   for (const PartSink<PatternLineVertex>& k : sinks) {
     if (k.n == 0) continue;
-    if (k.mixed || (colour && std::memcmp(colour, k.colour, sizeof k.colour) != 0)) return;
-    colour = k.colour;
+    const float* v = value(k);
+    if (mixed(k) || (shared && std::memcmp(shared, v, floats * sizeof(float)) != 0)) return nullptr;
+    shared = v;
   }
-  if (!colour) return;
-  batch.positionsOnly = true;
-  std::memcpy(batch.sharedColour, colour, sizeof batch.sharedColour);
+  return shared;
+}
+
+// Whether the lines the parts counted all have one colour: their batch then keeps positions
+// alone and the colour once.
+void ShareOneColour(const std::vector<PartSink<PatternLineVertex>>& sinks, PatternBatch<PatternLineVertex>& batch) {
+  const float* colour =
+      SharedByEveryPart(sinks, [](const auto& k) { return k.mixed; }, [](const auto& k) { return k.colour; }, 4);
+  batch.positionsOnly = colour != nullptr;
+  if (colour) std::memcpy(batch.sharedColour, colour, sizeof batch.sharedColour);
 }
 
 // Whether the lines of one colour the parts counted also all lie at one depth: their batch then
-// keeps x and y alone. Only for lines drawn with the depth test off. Before PlaceParts.
+// keeps x and y alone. Only for lines drawn with the depth test off.
 void ShareOneDepth(const std::vector<PartSink<PatternLineVertex>>& sinks, PatternBatch<PatternLineVertex>& batch) {
-  batch.flat = false;
-  if (!batch.positionsOnly) return;
   const float* z = nullptr;
-  for (const PartSink<PatternLineVertex>& k : sinks) {
-    if (k.n == 0) continue;
-    if (k.mixedZ || (z && std::memcmp(z, &k.z, sizeof k.z) != 0)) return;
-    z = &k.z;
-  }
-  if (!z) return;
-  batch.flat = true;
-  batch.sharedZ = *z;
+  if (batch.positionsOnly)
+    z = SharedByEveryPart(sinks, [](const auto& k) { return k.mixedZ; }, [](const auto& k) { return &k.z; }, 1);
+  batch.flat = z != nullptr;
+  if (z) batch.sharedZ = *z;
 }
 
 // Places the parts (see PlaceParts) and gives each its room in the batch's storage: positions
@@ -271,13 +280,10 @@ void PatternBatch<V>::MoveToBuffer(bool release) {
   // context (see PatternGLBatches::Update).
   if (!released_) {
     if (positionsOnly) {
-      const std::size_t stride = static_cast<std::size_t>(PositionFloats());
-      std::vector<float> points(vertices.size() * stride);
-      for (std::size_t i = 0; i < vertices.size(); ++i) {
-        points[i * stride] = vertices[i].x;
-        points[i * stride + 1] = vertices[i].y;
-        if (stride == 3) points[i * stride + 2] = vertices[i].z;
-      }
+      const int stride = PositionFloats();
+      std::vector<float> points(vertices.size() * static_cast<std::size_t>(stride));
+      for (std::size_t i = 0; i < vertices.size(); ++i)
+        PutPosition(points.data() + i * static_cast<std::size_t>(stride), vertices[i], stride);
       buffer.Fill(points);
     } else {
       buffer.Fill(vertices);
