@@ -60,6 +60,21 @@ void* RecordPool::MapBlock() {
   return reinterpret_cast<void*>(aligned);
 }
 
+std::size_t RecordPool::blockCount() const {
+  Guard guard(lock_);
+  return blocks_;
+}
+
+std::size_t RecordPool::liveCount() const {
+  Guard guard(lock_);
+  return live_;
+}
+
+std::size_t RecordPool::readyCount() const {
+  Guard guard(lock_);
+  return readyCount_;
+}
+
 RecordPool::Block* RecordPool::TakeBlock() noexcept {
   void* raw = spare_;
   if (raw) {
