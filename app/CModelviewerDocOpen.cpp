@@ -233,8 +233,9 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   // it instead of keeping the previous document's.
   if (kind != kTvdKindBinaryV4) g_autoMergeFlaps = false;
 
-  // 9. The document becomes current; the previous one goes.
-  InstallDocument(doc.release());
+  // 9. The document becomes current; the previous one goes. The heap it frees is the first
+  // the views' new arrays take: it is given back only once they are made.
+  InstallDocument(doc.release(), true);
   PMdoc* current = g_pmdoc;
 
   // 10. Edge classes and merged flaps.
@@ -276,6 +277,7 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   progress.Drawing();
   if (shell_) shell_->PaintViews([&progress] { progress.Drawing(); });
   progress.Close();
+  ReturnFreedMemory();
   // 19. The work information, when the document asks for it.
   if (current->showAuthorInfo && shell_) shell_->ShowWorkInfo(current->author, current->comment);
   // 20. A scale for a model that has none yet.

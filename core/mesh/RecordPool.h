@@ -172,8 +172,8 @@ inline void DeletePooledRecord(RecordPool& pool, void* p, std::size_t size) noex
   pool.Free(p);
 }
 
-// Working arrays of millions of elements (edge building, welding): from the ordinary heap when
-// small, else mapped directly in huge pages made present at once, like the record blocks.
+// Working arrays of millions of elements (edge building, welding): from the ordinary heap, a
+// large one made present at once in huge pages, like the record blocks.
 void* AllocateLargeArray(std::size_t bytes);
 void FreeLargeArray(void* p, std::size_t bytes) noexcept;
 // Makes present the pages under an array of the ordinary heap that is not written yet (a vector
