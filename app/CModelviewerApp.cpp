@@ -10,9 +10,6 @@
 #include <wx/evtloop.h>
 
 #include <fcntl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +39,7 @@
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "platform/FileNames.h"
+#include "platform/HeapTuning.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
 #include "views/CModelviewerView.h"
@@ -142,13 +140,11 @@ CModelviewerApp::CModelviewerApp() = default;
 CModelviewerApp::~CModelviewerApp() = default;
 
 bool CModelviewerApp::OnInit() {
-#ifdef __GLIBC__
   // The software renderer's frames take and give back large runs of the heap. Given back to the
   // system as soon as they were free, each frame of a large pattern faulted the same pages in
-  // again (a wheel-zoom step at 200,000 faces took twice as long); up to this much free memory
-  // at the heap's top is kept for the next frame.
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
+  // again (a wheel-zoom step at 200,000 faces took twice as long); some free memory at the
+  // heap's top is kept for the next frame.
+  KeepHeapTop(kKeptHeapTop);
   // 1. The splash, unless started for embedding or automation.
   bool splash = true;
   std::wstring commandLine;

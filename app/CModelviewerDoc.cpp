@@ -5,6 +5,7 @@
 #endif
 
 #include "core/PMdoc.h"
+#include "core/mesh/PMmodel.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 
@@ -58,7 +59,7 @@ void CModelviewerDoc::RemoveReleaseHook(int id) {
   std::erase_if(releaseHooks_, [id](const auto& entry) { return entry.first == id; });
 }
 
-void CModelviewerDoc::InstallDocument(PMdoc* newDoc) {
+void CModelviewerDoc::InstallDocument(PMdoc* newDoc, bool keepFreedMemory) {
   if (!newDoc || newDoc == g_pmdoc) return;
   PMdoc* oldDoc = g_pmdoc;
   g_pmdoc = newDoc;
@@ -66,11 +67,20 @@ void CModelviewerDoc::InstallDocument(PMdoc* newDoc) {
   const auto hooks = releaseHooks_;
   for (const auto& [id, hook] : hooks)
     if (hook) hook(oldDoc, newDoc);
+  // The empty document of a start-up frees nothing worth giving back: trimming the heap then
+  // would only hand back what reading the new one left free, for its arrays to fault in again.
+  if (oldDoc && (oldDoc->sheet || (oldDoc->model && !oldDoc->model->objects.empty()))) memoryFreed_ = true;
   delete oldDoc;
+  if (!keepFreedMemory) ReturnFreedMemory();
+}
+
+void CModelviewerDoc::ReturnFreedMemory() {
+  if (!memoryFreed_) return;
+  memoryFreed_ = false;
 #ifdef __GLIBC__
   // Freed large blocks stay in the heap for the next ones (platform/HeapTuning.h); what the
   // document let go of beyond the new one's needs goes back to the system.
-  if (oldDoc) malloc_trim(0);
+  malloc_trim(0);
 #endif
 }
 

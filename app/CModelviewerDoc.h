@@ -53,8 +53,14 @@ class CModelviewerDoc {
   int AddReleaseHook(std::function<void(PMdoc* oldDoc, PMdoc* newDoc)> hook);
   void RemoveReleaseHook(int id);
   // Makes `newDoc` (owned from now on) the current document: g_pmdoc, the release hooks, then
-  // the old document is deleted. Nothing happens for null or for the current document.
-  void InstallDocument(PMdoc* newDoc);
+  // the old document is deleted. Nothing happens for null or for the current document. The
+  // memory the old document let go of goes back to the system, unless `keepFreedMemory`: the
+  // caller is about to make the new document's arrays (the views' first pictures), which take
+  // that memory again as it is, and calls ReturnFreedMemory once they are made.
+  void InstallDocument(PMdoc* newDoc, bool keepFreedMemory = false);
+  // Gives the heap's free memory back to the system when a document that held a model or a
+  // pattern was deleted since the last time.
+  void ReturnFreedMemory();
 
   // The windows around the document (not owned; null: none).
   void SetShell(DocumentShell* shell) { shell_ = shell; }
@@ -113,6 +119,7 @@ class CModelviewerDoc {
   std::wstring path_;
   std::wstring title_;
   bool modified_ = false;
+  bool memoryFreed_ = false;  // a document with content was deleted since the heap was trimmed
   DocumentShell* shell_ = nullptr;
   std::function<double()> openClock_;
   int nextId_ = 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwctype>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "app/CModelviewerDoc.h"
@@ -32,6 +33,7 @@
 #include "core/pattern/WholeTransforms.h"
 #include "docformat/OpenTvdFile.h"
 #include "platform/FileNames.h"
+#include "platform/HeapTuning.h"
 #include "platform/StringTable.h"
 #include "platform/UiServices.h"
 #include "views/DisplayState.h"
@@ -160,6 +162,9 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
       ShowMessage(kMsgNoFile, MB_OK);
     return;
   }
+  // What one step of the open frees, the next one takes: the heap keeps it until the views have
+  // drawn the new document.
+  std::optional<HeapTopKept> heapKept(std::in_place);
   // 2-3. The new document, owned here until it is installed.
   std::unique_ptr<PMdoc> doc = NewDocument(path);
   // From half a second on, the file's name and the stage in a progress window; its Cancel
@@ -233,8 +238,9 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   // it instead of keeping the previous document's.
   if (kind != kTvdKindBinaryV4) g_autoMergeFlaps = false;
 
-  // 9. The document becomes current; the previous one goes.
-  InstallDocument(doc.release());
+  // 9. The document becomes current; the previous one goes. The heap it frees is the first
+  // the views' new arrays take: it is given back only once they are made.
+  InstallDocument(doc.release(), true);
   PMdoc* current = g_pmdoc;
 
   // 10. Edge classes and merged flaps.
@@ -276,6 +282,8 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   progress.Drawing();
   if (shell_) shell_->PaintViews([&progress] { progress.Drawing(); });
   progress.Close();
+  heapKept.reset();
+  ReturnFreedMemory();
   // 19. The work information, when the document asks for it.
   if (current->showAuthorInfo && shell_) shell_->ShowWorkInfo(current->author, current->comment);
   // 20. A scale for a model that has none yet.

@@ -2,6 +2,12 @@
 
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <climits>
+
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -77,3 +83,15 @@ void StartWithTunedHeap(char** argv, bool keepLargeBlocks) {
   (void)keepLargeBlocks;
 #endif
 }
+
+void KeepHeapTop(std::size_t bytes) {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes < static_cast<std::size_t>(INT_MAX) ? bytes : INT_MAX));
+#else
+  (void)bytes;
+#endif
+}
+
+HeapTopKept::HeapTopKept() { KeepHeapTop(static_cast<std::size_t>(INT_MAX)); }
+
+HeapTopKept::~HeapTopKept() { KeepHeapTop(kKeptHeapTop); }

@@ -8,6 +8,7 @@
 // as a program starts, so the program starts itself once more with them (same process, same
 // arguments), and gives its own children the environment it was started with.
 
+#include <cstddef>
 #include <string>
 
 // The glibc settings a restart runs under, given the ones in the environment now (null: none);
@@ -20,3 +21,23 @@ std::string TunedHeapSettings(const char* current, bool keepLargeBlocks = true);
 // with. Nothing happens where the restart cannot be made: the program goes on with the heap as it
 // is.
 void StartWithTunedHeap(char** argv, bool keepLargeBlocks = true);
+
+// Free memory at the heap's top that the viewer keeps for its next frames rather than giving it
+// back to the system as soon as it is free (the software renderer's frames take and give back
+// large runs of the heap).
+constexpr std::size_t kKeptHeapTop = std::size_t{64} << 20;
+
+// Sets how much free memory at the heap's top is kept (glibc's trim threshold).
+void KeepHeapTop(std::size_t bytes);
+
+// While one lives, memory freed at the heap's top stays in the heap however much it is: a long
+// job whose steps free large arrays as the next ones make theirs (opening a document) has each
+// step take again what the last one freed, instead of the system taking it back and the next
+// step faulting in fresh pages. Afterwards the top is kept up to kKeptHeapTop again.
+class HeapTopKept {
+ public:
+  HeapTopKept();
+  ~HeapTopKept();
+  HeapTopKept(const HeapTopKept&) = delete;
+  HeapTopKept& operator=(const HeapTopKept&) = delete;
+};

@@ -60,6 +60,21 @@ void* RecordPool::MapBlock() {
   return reinterpret_cast<void*>(aligned);
 }
 
+std::size_t RecordPool::blockCount() const {
+  Guard guard(lock_);
+  return blocks_;
+}
+
+std::size_t RecordPool::liveCount() const {
+  Guard guard(lock_);
+  return live_;
+}
+
+std::size_t RecordPool::readyCount() const {
+  Guard guard(lock_);
+  return readyCount_;
+}
+
 RecordPool::Block* RecordPool::TakeBlock() noexcept {
   void* raw = spare_;
   if (raw) {
@@ -219,19 +234,12 @@ constexpr std::size_t kLargeArrayBytes = std::size_t{8} << 20;
 }  // namespace
 
 void* AllocateLargeArray(std::size_t bytes) {
-  if (!UseRecordPools() || bytes < kLargeArrayBytes) return ::operator new(bytes);
-  // Mapped on its own, aligned to a block, and made present at once like a block: a mapping of
-  // a block more, whose unaligned head and tail are given back, so that it lies in huge pages.
-  const std::size_t span = bytes + RecordPool::kBlockSize;
-  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + RecordPool::kBlockSize - 1) & ~(std::uintptr_t{RecordPool::kBlockSize} - 1);
-  if (aligned > start) munmap(raw, aligned - start);
-  const std::uintptr_t end = aligned + ((bytes + 4095) & ~std::size_t{4095});
-  if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
-  PopulatePages(reinterpret_cast<void*>(aligned), bytes);
-  return reinterpret_cast<void*>(aligned);
+  // From the heap, which keeps a large block once it is freed (platform/HeapTuning.h): the
+  // arrays of one step of an open are freed as the next step's are made, and a mapping of their
+  // own, given back when freed, had each step fault in fresh pages the last one had just let go.
+  void* p = ::operator new(bytes);
+  AdviseLargePages(p, bytes);
+  return p;
 }
 
 void AdviseLargePages(const void* p, std::size_t bytes) noexcept {
@@ -239,14 +247,7 @@ void AdviseLargePages(const void* p, std::size_t bytes) noexcept {
   PopulatePages(const_cast<void*>(p), bytes);
 }
 
-void FreeLargeArray(void* p, std::size_t bytes) noexcept {
-  if (!p) return;
-  if (!UseRecordPools() || bytes < kLargeArrayBytes) {
-    ::operator delete(p);
-    return;
-  }
-  munmap(p, bytes);
-}
+void FreeLargeArray(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 // ---------------------------------------------------------------------------------------
 // BlockSupplier

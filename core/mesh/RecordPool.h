@@ -44,11 +44,12 @@ class RecordPool {
 
   std::size_t recordSize() const { return recordSize_; }
   std::size_t slotSize() const { return slotSize_; }
-  // Blocks held from the system (used and spare); for tests and measurements.
-  std::size_t blockCount() const { return blocks_; }
-  std::size_t liveCount() const { return live_; }
+  // Blocks held from the system (used and spare); for tests and measurements. Each count is
+  // read under the pool's lock: a supplier's threads change them while records are made.
+  std::size_t blockCount() const;
+  std::size_t liveCount() const;
   // Blocks made ready by a supplier and not taken yet; for tests.
-  std::size_t readyCount() const { return readyCount_; }
+  std::size_t readyCount() const;
 
  private:
   friend class BlockSupplier;
@@ -109,7 +110,7 @@ class RecordPool {
   std::size_t readyCount_ = 0;
   std::size_t ordered_ = 0;    // blocks a supplier is still to make
   std::size_t making_ = 0;     // orders taken, blocks not handed in yet
-  std::atomic_flag lock_;
+  mutable std::atomic_flag lock_;
 };
 
 // Maps the blocks that records about to be made will take, and makes their pages present, on a
@@ -171,8 +172,8 @@ inline void DeletePooledRecord(RecordPool& pool, void* p, std::size_t size) noex
   pool.Free(p);
 }
 
-// Working arrays of millions of elements (edge building, welding): from the ordinary heap when
-// small, else mapped directly in huge pages made present at once, like the record blocks.
+// Working arrays of millions of elements (edge building, welding): from the ordinary heap, a
+// large one made present at once in huge pages, like the record blocks.
 void* AllocateLargeArray(std::size_t bytes);
 void FreeLargeArray(void* p, std::size_t bytes) noexcept;
 // Makes present the pages under an array of the ordinary heap that is not written yet (a vector

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -33,4 +40,42 @@ TEST(HeapTuning, LargePagesAloneWhereLargeBlocksAreNotKept) {
   EXPECT_EQ(TunedHeapSettings("glibc.malloc.hugetlb=0", false), "");
 }
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The heap's size as glibc counts it (the main arena, from which this thread allocates).
+std::size_t HeapBytes() { return mallinfo2().arena; }
+
+// Makes a large block at the heap's top, writes it and frees it, with no other allocation in
+// between; the heap's size with the block and after it was freed.
+void* volatile g_block;
+std::pair<std::size_t, std::size_t> GrowAndFree(std::size_t bytes) {
+  g_block = std::malloc(bytes);
+  if (!g_block) return {0, 0};
+  std::memset(g_block, 1, bytes);
+  const std::size_t grown = HeapBytes();
+  std::free(g_block);
+  return {grown, HeapBytes()};
+}
+
+TEST(HeapTuning, WhileTheTopIsKeptAFreedLargeBlockStaysInTheHeap) {
+  // Large blocks from the heap itself, as in the viewer (no mapping of their own).
+  mallopt(M_MMAP_MAX, 0);
+  KeepHeapTop(kKeptHeapTop);
+  constexpr std::size_t kLarge = std::size_t{96} << 20;
+  std::pair<std::size_t, std::size_t> kept;
+  {
+    HeapTopKept hold;
+    kept = GrowAndFree(kLarge);
+  }
+  // The ordinary rule again afterwards: the same block is given back as it is freed, down to
+  // kKeptHeapTop.
+  const std::pair<std::size_t, std::size_t> given = GrowAndFree(kLarge);
+  mallopt(M_MMAP_MAX, 65536);
+  ASSERT_GE(kept.first, kLarge);
+  EXPECT_GE(kept.second, kept.first - (std::size_t{1} << 20));
+  ASSERT_GE(given.first, kLarge);
+  EXPECT_LE(given.second, given.first - kLarge + kKeptHeapTop);
+}
+#endif
+
 }  // namespace
+
