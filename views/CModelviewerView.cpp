@@ -3,6 +3,7 @@
 #include <wx/window.h>
 
 #include "platform/EglContext.h"
+#include "views/UpdateHints.h"
 
 namespace {
 constexpr int kTurnTimerId = 10;
@@ -70,7 +71,11 @@ CModelviewerView::CModelviewerView(wxWindow* parent, GlViewFrame::ShareProvider 
 
 CModelviewerView::~CModelviewerView() { turnTimer_.Stop(); }
 
-void CModelviewerView::OnUpdate(int hint) { core_.OnUpdate(hint); }
+void CModelviewerView::OnUpdate(int hint) {
+  // A new document may fit where the last frame did not.
+  if (hint == kHintNewDocument) frame().Retry();
+  core_.OnUpdate(hint);
+}
 
 void CModelviewerView::StartTurnAnimation(double targetX, double targetY) {
   core_.StartTurnAnimation(targetX, targetY);

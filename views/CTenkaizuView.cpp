@@ -191,6 +191,8 @@ void CTenkaizuView::OnUpdate(int hint) {
   // Only a plain redraw may keep the OpenGL picture (when its key holds): the other hints
   // announce a new document, a texture filter, a new pattern and the like.
   if (hint != kHintRedraw) frame().DropKeptPicture();
+  // A new document may fit where the last frame did not.
+  if (hint == kHintNewDocument) frame().Retry();
   if (hint == kHintTextureFilter) SetTextureFilter();
   if (sameDocument)
     WithKnownChange([&] { core_.OnUpdate(hint); });

@@ -4,7 +4,6 @@
 // an older file in place.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "platform/gdi/Bitmap.h"
+#include "support/SharedWork.h"
 
 using outtest::OutputDoc;
 namespace fs = std::filesystem;
@@ -692,34 +692,23 @@ TEST(PdfExport, ImagesCompressedWhileDrawingGiveTheLibrarysOwnFile) {
   }
 }
 
-// The page images are drawn by as many threads as the process has cores: one core or all of
-// them, the file is the same, byte for byte.
+// The page images are drawn by as many threads as the machine has cores: one core or several,
+// whatever this machine has, the file is the same, byte for byte.
 TEST(PdfExport, SameFileWhateverTheNumberOfDrawingThreads) {
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core only";
   for (const bool bitmapLines : {true, false}) {
     SCOPED_TRACE(bitmapLines ? "lines in the page images" : "vector lines");
     PdfDoc f;
     bLineAlpha = bitmapLines;
     iResolutionID = 2;
     tvtest::AddPartRowsPattern(*f.doc, 28, 7, 9.0, 1.5, 4.0);
-    auto write = [&](const fs::path& to) {
+    auto write = [&](unsigned cores, const fs::path& to) {
+      const tvtest::WorkSharedAs machine(cores);
       ExporterPDF exporter(Utf8ToWide(to.string()), f.doc.get());
       EXPECT_EQ(exporter.Write(), 0) << exporter.Error();
       return pdftest::ReadFile(to);
     };
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &all)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const std::string single = write(f.folder.path() / "one.pdf");
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-    const std::string many = write(f.out);
+    const std::string single = write(1, f.folder.path() / "one.pdf");
+    const std::string many = write(4, f.out);
     EXPECT_GT(std::stoi(pdftest::Info(f.out)["Pages"]), 3);
     EXPECT_TRUE(single == many) << "sizes " << single.size() << " and " << many.size();
   }
