@@ -2,6 +2,8 @@
 
 #include <wx/window.h>
 
+#include <new>
+
 #include "platform/EglContext.h"
 #include "views/UpdateHints.h"
 
@@ -74,7 +76,11 @@ CModelviewerView::~CModelviewerView() { turnTimer_.Stop(); }
 void CModelviewerView::OnUpdate(int hint) {
   // A new document may fit where the last frame did not.
   if (hint == kHintNewDocument) frame().Retry();
-  core_.OnUpdate(hint);
+  try {
+    core_.OnUpdate(hint);
+  } catch (const std::bad_alloc&) {
+    frame().Failed();
+  }
 }
 
 void CModelviewerView::StartTurnAnimation(double targetX, double targetY) {

@@ -148,12 +148,7 @@ bool GlViewFrame::Draw() {
   } catch (...) {
     // A large document on a machine short of memory: the view has no frame, the document and
     // the program stay.
-    keyHeld_ = frameDone_ = false;
-    drawFailed_ = true;
-    try {
-      if (hooks_.renderFailed) hooks_.renderFailed();
-    } catch (...) {
-    }
+    DropFrame();
     EglContext::ReleaseCurrent();
     Report(L"DIB Create Failed");
     return false;
@@ -167,6 +162,30 @@ bool GlViewFrame::Draw() {
   }
   frameDone_ = true;
   return true;
+}
+
+void GlViewFrame::DropFrame() {
+  keyHeld_ = frameDone_ = false;
+  drawFailed_ = true;
+  try {
+    if (hooks_.renderFailed) hooks_.renderFailed();
+  } catch (...) {
+  }
+  // The surface goes too (its memory with it): the view shows no picture until it draws again.
+  target_.Release();
+}
+
+void GlViewFrame::Failed() {
+  // Said once: a view that failed already stays quiet until it may draw again.
+  if (drawFailed_) return;
+  if (MakeCurrent()) {
+    DropFrame();
+    EglContext::ReleaseCurrent();
+  } else {
+    keyHeld_ = frameDone_ = false;
+    drawFailed_ = true;
+  }
+  Report(L"DIB Create Failed");
 }
 
 bool GlViewFrame::HasFrame() const {

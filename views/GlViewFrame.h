@@ -68,6 +68,9 @@ class GlViewFrame {
   bool Draw();
   // The next Draw renders again after a failed one (a new document, say).
   void Retry() { drawFailed_ = false; }
+  // The view could not prepare what it draws (out of memory outside Draw): said and handled as
+  // a frame that failed while it was rendered.
+  void Failed();
   // The next frame is rendered whatever its key.
   void DropKeptPicture() { keyHeld_ = false; }
   // True when the surface holds a finished frame at the current size.
@@ -90,6 +93,8 @@ class GlViewFrame {
 
  private:
   void Report(const wchar_t* text);
+  // A frame failed while it was prepared or rendered (the context current).
+  void DropFrame();
   // The framebuffer and surface at the current size, made when missing (context current).
   bool PrepareTarget();
 
