@@ -368,7 +368,6 @@ bool ExporterPDF::HoldImage(HPDF_Image, std::vector<unsigned char>&&) {
 
 #endif
 
-
 // A page image as a drawing thread hands it over: where it lies in the page's pixels and its
 // bytes, deflated as the library deflates them, or the pixels themselves for a library that
 // keeps them.

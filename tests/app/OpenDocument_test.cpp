@@ -219,15 +219,16 @@ TEST(OpenDocument, OutOfMemoryOnAnyThreadLeavesTheCurrentDocument) {
     for (bool onHelper : {true, false}) {
       SCOPED_TRACE(std::string(r.what) + (onHelper ? ", a helper thread" : ", the program's thread"));
       // How often the open passes a point where the fault can strike on such a thread.
-      int points = 0;
+      std::atomic<int> counted{0};
       {
         Road road;
         const tvtest::WorkerFaultScope count([&](bool helper) {
-          if (helper == onHelper) ++points;
+          if (helper == onHelper) counted.fetch_add(1);
         });
         road.hub->OpenFile(road.Write(r.name, r.bytes));
         ASSERT_NE(g_pmdoc, road.startup);
       }
+      const int points = counted.load();
       ASSERT_GT(points, 0);
       for (int at : {1, std::max(points / 2, 1), points}) {
         Road road;
