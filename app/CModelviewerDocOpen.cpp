@@ -174,6 +174,12 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   const int faceDisplayMode = g_faceDisplayMode;
   const bool autoMergeFlaps = g_autoMergeFlaps;
   int kind = 0;
+  auto abandon = [&](unsigned message) {
+    progress.Close();
+    g_faceDisplayMode = faceDisplayMode;
+    g_autoMergeFlaps = autoMergeFlaps;
+    if (message) ShowMessage(message, MB_OK);
+  };
   try {
     // 4. The extension.
     if (!HasTvdExtension(path)) throw OpenFailure{kMsgBadExtension};
@@ -218,14 +224,23 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
         JoinIsolatedEdges(doc->model, false);
         break;
     }
-    // The exploded positions are computed once, after the steps that come before the install
-    // (step 15): nothing in between moves a corner or changes which edges are cut.
+    // 10 and 15, the edge classes, merged flaps and exploded positions, are made here, on the
+    // new document, before it is installed: a large document that runs out of memory on the
+    // way is refused like one that cannot be read, and the current one stays. Nothing between
+    // here and the install reads or changes them.
+    if (doc->sheet) {
+      ClassifyPatternEdges(doc->sheet, doc.get());
+      // Only sub-version 6 stores the flap auto-merge option (step 8 below).
+      if (kind == kTvdKindBinaryV4 && g_autoMergeFlaps) UpdateSheetFlapMerging(doc->sheet);
+      UpdateExplodedView(doc->model);
+    }
   } catch (const OpenFailure& failure) {
-    progress.Close();
-    g_faceDisplayMode = faceDisplayMode;
-    g_autoMergeFlaps = autoMergeFlaps;
-    if (failure.message) ShowMessage(failure.message, MB_OK);
+    abandon(failure.message);
     return;  // the new document goes; the current one stays with everything as it was
+  } catch (const std::bad_alloc&) {
+    // Out of memory while reading or preparing, on this thread or a worker: the same.
+    abandon(kMsgReadFailed);
+    return;
   }
   const bool binary = kind == kTvdKindBinaryV3 || kind == kTvdKindBinaryV4;
   doc->readFromDocument = binary;
@@ -243,11 +258,6 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
   InstallDocument(doc.release(), true);
   PMdoc* current = g_pmdoc;
 
-  // 10. Edge classes and merged flaps.
-  if (current->sheet) {
-    ClassifyPatternEdges(current->sheet, current);
-    if (g_autoMergeFlaps) UpdateSheetFlapMerging(current->sheet);
-  }
   // 12. Title, last folder and recent files; a temporary document is "無題" and leaves both.
   const std::wstring name = CMyFilePath::GetNameWithoutExtension(path);
   if (Lower(name).ends_with(L".tmp")) {
@@ -272,8 +282,6 @@ void CModelviewerDoc::OpenFile(std::wstring path) {
     shell_->StopAnimation();
     shell_->ResetTools();
   }
-  // 15.
-  if (current->sheet) UpdateExplodedView(current->model);
   // 16. The guide lines cross in the middle of the printable area.
   const CPaper& paper = current->paper;
   g_guidePos = Point2((paper.GetWidth() - 2.0 * paper.marginSide) * 0.5, (paper.GetHeight() - 2.0 * paper.marginTop) * 0.5);

@@ -9,6 +9,13 @@ function(tv_use_sanitizer_defaults target)
   if(TV_SANITIZE)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
   endif()
+  # In a thread sanitizer build every program reads the suppressions of the libraries' own
+  # reports (cmake/tsan.supp), however it is started.
+  if(TV_SANITIZE_THREAD)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/ThreadSanitizerDefaults.cpp)
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/cmake/ThreadSanitizerDefaults.cpp APPEND PROPERTY
+      COMPILE_DEFINITIONS "TV_TSAN_SUPPRESSIONS=\"${CMAKE_SOURCE_DIR}/cmake/tsan.supp\"")
+  endif()
 endfunction()
 
 function(tv_add_module name)

@@ -1,13 +1,12 @@
 #include "output/ExporterPDF.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <condition_variable>
 #include <cwchar>
 #include <exception>
@@ -15,11 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <hpdf_conf.h>
+#include <hpdf_version.h>
 #include <zlib.h>
 
 #include "core/ColorTable.h"
@@ -27,6 +25,7 @@
 #include "core/Settings.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
@@ -209,7 +208,11 @@ void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) 
     char text[96];
     std::snprintf(text, sizeof text, "the PDF library reported error 0x%04X (detail %u)", static_cast<unsigned>(errorNo),
                   static_cast<unsigned>(detailNo));
-    exporter->error_ = text;
+    // Called from inside the library: nothing may be thrown through it.
+    try {
+      exporter->error_ = text;
+    } catch (...) {
+    }
   }
 }
 
@@ -237,6 +240,23 @@ ExporterPDF::ExporterPDF(const std::wstring& targetPath, PMdoc* doc)
     : sheet(doc ? doc->sheet : nullptr), document(doc), path(targetPath) {}
 
 ExporterPDF::~ExporterPDF() = default;
+
+// Page images held deflated reach into the library's image records: their write hooks and
+// filter, its memory stream, and the slices in which its writer compresses. Those are the
+// records of libharu 2.3.0, which this is written for: built against any other version the
+// library holds and compresses the images itself, as it does when it says at run time that it
+// is another version (PdfCanHoldImages).
+#if HPDF_VERSION_ID == 20300
+#define TV_PDF_IMAGE_HOOKS 1
+#else
+#define TV_PDF_IMAGE_HOOKS 0
+#endif
+
+bool PdfCanHoldImages(const char* runningVersion) {
+  return TV_PDF_IMAGE_HOOKS && runningVersion && std::strcmp(runningVersion, HPDF_VERSION_TEXT) == 0;
+}
+
+#if TV_PDF_IMAGE_HOOKS
 
 // The bytes the library writes for a page image's stream when it compresses it: the pixels
 // deflated as its writer deflates them (default level, the stream read in slices of its buffer
@@ -293,7 +313,15 @@ HPDF_STATUS PdfHeldImage::OnWrite(HPDF_Dict image, HPDF_Stream) {
   // The dictionary is written, its Filter entry with it; the stream follows, as it is.
   auto* held = static_cast<PdfHeldImage*>(image->attr);
   if (!held) return HPDF_OK;
-  if (held->exporter && !held->exporter->ReportImageSaved()) return HPDF_SetError(image->error, HPDF_INVALID_OPERATION, 0);
+  // Called from inside the library: a failure of the progress (out of memory, say) stops the
+  // save as a cancel does, never thrown through the library.
+  bool goOn = false;
+  try {
+    goOn = !held->exporter || held->exporter->ReportImageSaved();
+  } catch (...) {
+    held->exporter->failed_ = true;
+  }
+  if (!goOn) return HPDF_SetError(image->error, HPDF_INVALID_OPERATION, 0);
   HPDF_MemStream_FreeData(image->stream);
   for (std::size_t at = 0; at < held->written.size(); at += 1u << 20) {
     const auto n = static_cast<HPDF_UINT>(std::min<std::size_t>(1u << 20, held->written.size() - at));
@@ -306,17 +334,39 @@ HPDF_STATUS PdfHeldImage::OnWrite(HPDF_Dict image, HPDF_Stream) {
   return HPDF_OK;
 }
 
-namespace {
-
-// The cores this process may run on (a process bound to some of the machine's gets those).
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
+bool ExporterPDF::HoldImage(HPDF_Image image, std::vector<unsigned char>&& written) {
+  // Only an image whose hooks the library leaves unused (as it does for raw images) and whose
+  // stream it compresses can take the deflated pixels.
+  if (!image->stream || image->attr || image->before_write_fn || image->write_fn || image->after_write_fn ||
+      image->free_fn || image->filter != HPDF_STREAM_FILTER_FLATE_DECODE) {
+    failed_ = true;
+    if (error_.empty()) error_ = "the PDF library did not take a page image as expected";
+    return false;
+  }
+  auto held = std::make_unique<PdfHeldImage>();
+  held->filter = image->filter;
+  held->exporter = this;
+  held->written = std::move(written);
+  image->attr = held.release();
+  image->free_fn = &PdfHeldImage::Free;
+  image->write_fn = &PdfHeldImage::OnWrite;
+  image->after_write_fn = &PdfHeldImage::AfterWrite;
+  HPDF_MemStream_FreeData(image->stream);
+  ++imagesHeld_;
+  return true;
 }
 
-}  // namespace
+#else
+
+bool DeflateAsTheLibrary(const unsigned char*, std::size_t, std::vector<unsigned char>&) { return false; }
+
+bool ExporterPDF::HoldImage(HPDF_Image, std::vector<unsigned char>&&) {
+  failed_ = true;
+  if (error_.empty()) error_ = "page images cannot be held with this PDF library";
+  return false;
+}
+
+#endif
 
 // A page image as a drawing thread hands it over: where it lies in the page's pixels and its
 // bytes, deflated as the library deflates them, or the pixels themselves for a library that
@@ -354,15 +404,12 @@ class PdfPageDrawers {
 
   PdfPageDrawers(const Setup& setup, std::vector<PdfPageWork>& pages) : setup_(setup), pages_(pages) {
     // A thread a core, up to 8, and none without a page to draw.
-    const unsigned count = unsigned(std::clamp<std::size_t>(std::min<std::size_t>(UsableCores(), pages_.size()), 1, 8));
+    const unsigned count = unsigned(std::clamp<std::size_t>(std::min<std::size_t>(WorkerThreadCount(8), pages_.size()), 1, 8));
     // Pixels wait for the library a few pages at most; deflated images are small.
     ahead_ = setup_.deflate ? pages_.size() : std::size_t(2 * count + 1);
-    try {
-      for (unsigned n = 0; n < count; ++n) threads_.emplace_back([this] { Run(); });
-    } catch (const std::system_error&) {
-      // As many threads as could be started; with none, no page is drawn.
-      if (threads_.empty()) failedToStart_ = true;
-    }
+    // As many threads as can be started; with none, no page is drawn. A thread that fails
+    // outside a page (its renderer, say, for want of memory) fails the export.
+    if (threads_.Start(count, [this](unsigned) { Run(); }, [this] { Broken(); }) == 0) failedToStart_ = true;
   }
   // Stops the threads after the image each is drawing and waits for them.
   ~PdfPageDrawers() {
@@ -371,7 +418,7 @@ class PdfPageDrawers {
       stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    threads_.Join();
   }
   PdfPageDrawers(const PdfPageDrawers&) = delete;
   PdfPageDrawers& operator=(const PdfPageDrawers&) = delete;
@@ -381,8 +428,8 @@ class PdfPageDrawers {
   PdfPageWork::State Wait(std::size_t index, std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (failedToStart_) return PdfPageWork::State::kFailed;
-    ready_.wait_for(lock, wait, [&] { return Finished(pages_[index].state); });
-    return pages_[index].state;
+    ready_.wait_for(lock, wait, [&] { return broken_ || Finished(pages_[index].state); });
+    return broken_ ? PdfPageWork::State::kFailed : pages_[index].state;
   }
   // The pages up to `index` are in the file: the threads may draw further.
   void Taken(std::size_t index) {
@@ -452,6 +499,15 @@ class PdfPageDrawers {
 
   bool Stopping() const { return stopping_.load(std::memory_order_relaxed); }
 
+  // A thread failed outside the pages it draws: no page is waited for any more.
+  void Broken() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      broken_ = true;
+    }
+    ready_.notify_all();
+  }
+
   void Run() {
     PatternRenderer renderer(setup_.document);
     renderer.goOn = [this] { return !Stopping(); };
@@ -464,7 +520,7 @@ class PdfPageDrawers {
       try {
         if (!bitmap) bitmap = gdi::Bitmap::Create(kTile, kTile);
         ok = bitmap && Draw(renderer, *bitmap, rgb, page);
-      } catch (const std::exception&) {  // out of memory, say: the page, and so the export, fails
+      } catch (...) {  // out of memory, say: the page, and so the export, fails
         ok = false;
       }
       {
@@ -478,7 +534,6 @@ class PdfPageDrawers {
 
   Setup setup_;
   std::vector<PdfPageWork>& pages_;
-  std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_, ready_;
   std::size_t next_ = 0;       // the first page no thread has taken
@@ -486,29 +541,9 @@ class PdfPageDrawers {
   std::size_t ahead_ = 0;      // pages beyond those a thread may start
   std::atomic<bool> stopping_{false};  // set under the lock
   bool failedToStart_ = false;
+  bool broken_ = false;  // a thread failed outside a page
+  worker_threads::ThreadTeam threads_;  // last: joined before anything they use goes
 };
-
-bool ExporterPDF::HoldImage(HPDF_Image image, std::vector<unsigned char>&& written) {
-  // Only an image whose hooks the library leaves unused (as it does for raw images) and whose
-  // stream it compresses can take the deflated pixels.
-  if (!image->stream || image->attr || image->before_write_fn || image->write_fn || image->after_write_fn ||
-      image->free_fn || image->filter != HPDF_STREAM_FILTER_FLATE_DECODE) {
-    failed_ = true;
-    if (error_.empty()) error_ = "the PDF library did not take a page image as expected";
-    return false;
-  }
-  auto held = std::make_unique<PdfHeldImage>();
-  held->filter = image->filter;
-  held->exporter = this;
-  held->written = std::move(written);
-  image->attr = held.release();
-  image->free_fn = &PdfHeldImage::Free;
-  image->write_fn = &PdfHeldImage::OnWrite;
-  image->after_write_fn = &PdfHeldImage::AfterWrite;
-  HPDF_MemStream_FreeData(image->stream);
-  ++imagesHeld_;
-  return true;
-}
 
 bool ExporterPDF::ReportProgress(int page, bool saving, int done) {
   if (cancelled_) return false;
@@ -685,6 +720,25 @@ int ExporterPDF::Write() {
   lastReported_ = -1;
   pageNumber_ = 0;
   cache_.reset();
+  holding_ = holdImages_ && PdfCanHoldImages(HPDF_GetVersion());
+  // Out of memory here or on a drawing thread (whose failures come here as a failed page): the
+  // export fails like any other, its threads ended and no file left.
+  const char* failure = nullptr;
+  try {
+    return WriteDocument();
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory";
+  } catch (const std::exception&) {
+    failure = "the export failed unexpectedly";
+  }
+  cache_.reset();
+  pageNumber_ = 0;
+  failed_ = true;
+  if (error_.empty()) error_ = failure;
+  return 1;
+}
+
+int ExporterPDF::WriteDocument() {
   auto fail = [this](const char* reason) {
     if (error_.empty()) error_ = reason;
     return 1;
@@ -700,6 +754,7 @@ int ExporterPDF::Write() {
       e->pdf = nullptr;
       e->page = nullptr;
       e->font = nullptr;
+      e->renderer_ = nullptr;
     }
   } forget{this};
 
@@ -783,7 +838,7 @@ void ExporterPDF::WritePages() {
     setup.pageWidth = W - 2 * paper.marginSide;
     setup.pageHeight = H - 2 * paper.marginTop;
     setup.lines = bitmapLines;
-    setup.deflate = holdImages_;
+    setup.deflate = holding_;
     drawers.emplace(setup, work);
   }
   for (int i = 1; i <= count && !failed_ && !cancelled_; ++i) {
@@ -860,14 +915,14 @@ bool ExporterPDF::PlacePageImages(PdfPageDrawers& drawers, PdfPageWork& work, in
   std::vector<HPDF_BYTE> standIn;
   for (PdfTile& tile : work.tiles) {
     const int ox = tile.x, oy = tile.y, tw = tile.width, th = tile.height;
-    if (holdImages_) standIn.resize(std::size_t(tw) * th * 3);
-    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, holdImages_ ? standIn.data() : tile.bytes.data(), HPDF_UINT(tw),
+    if (holding_) standIn.resize(std::size_t(tw) * th * 3);
+    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, holding_ ? standIn.data() : tile.bytes.data(), HPDF_UINT(tw),
                                                 HPDF_UINT(th), HPDF_CS_DEVICE_RGB, 8);
     if (!image) {
       failed_ = true;
       return false;
     }
-    if (holdImages_ && !HoldImage(image, std::move(tile.bytes))) return false;
+    if (holding_ && !HoldImage(image, std::move(tile.bytes))) return false;
     tile.bytes = {};
     Ok(HPDF_Page_DrawImage(page, image, HPDF_REAL((side + ox / s) * kPointsPerMm),
                            HPDF_REAL((H - top - oy / s - th / s) * kPointsPerMm),

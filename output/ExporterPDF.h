@@ -62,6 +62,12 @@ struct PdfRefusal {
 std::optional<PdfRefusal> PdfLimitRefusal(double paperWidthMM, double paperHeightMM, long long pages,
                                           long long tilesPerPage);
 
+// Whether the page images can be held deflated, as the library would compress them, by hooks
+// in its own image records: only in the library version those hooks were written for, at build
+// time and at run time (`runningVersion`, what the library says it is). Otherwise the library
+// holds the pixels and compresses them as it saves the file: the same file, in more memory.
+bool PdfCanHoldImages(const char* runningVersion);
+
 class ExporterPDF {
  public:
   // `doc` must have a pattern sheet; the exporter draws `doc` (the command passes g_pmdoc).
@@ -99,8 +105,11 @@ class ExporterPDF {
   // The largest file Write keeps (kMaxPdfFileBytes; tests give a smaller one).
   void SetMaxFileBytes(std::uintmax_t bytes) { maxFileBytes_ = bytes; }
   // With false the page images stay with the library as it makes them, compressed by it when
-  // the file is saved (the same file, in much more memory and time; for tests).
+  // the file is saved (the same file, in much more memory and time; for tests). They are held
+  // only where the library allows it (PdfCanHoldImages).
   void SetImagesHeld(bool held) { holdImages_ = held; }
+  // The page images the last Write held deflated.
+  int ImagesHeld() const { return imagesHeld_; }
 
   // The steps of Write, on the PDF document and page it holds while it runs.
   void WritePages();
@@ -129,6 +138,8 @@ class ExporterPDF {
  private:
   friend void PdfErrorHandler(HPDF_STATUS, HPDF_STATUS, void*);
   friend struct PdfHeldImage;
+  // Write, which turns what this throws into a failure.
+  int WriteDocument();
   // Records a failed status; true when the call succeeded and nothing has failed before.
   bool Ok(HPDF_STATUS status);
   // Keeps `written`, the pixels of `image` deflated as the library deflates them, until the
@@ -187,6 +198,7 @@ class ExporterPDF {
   struct SheetCache;
   std::unique_ptr<SheetCache> cache_;
   bool holdImages_ = true;
+  bool holding_ = false;  // this Write holds the page images
   std::chrono::steady_clock::time_point lastPoll_{};  // when Poll last told the progress
   unsigned fontCodePage_ = 1252;  // the code page text in `font` is converted to
 };

@@ -1,13 +1,10 @@
 #include "output/PatternRenderer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "core/PMdoc.h"
@@ -17,6 +14,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
@@ -284,21 +282,8 @@ PatternContent ContentOf(const PMdoc& doc) {
     faces += part->faces.size();
   }
   std::vector<PatternContent> sliceContent(slices.size());
-  const unsigned cores = std::thread::hardware_concurrency();
-  const std::size_t threadCount =
-      faces < kFacesForThreads ? 0 : std::min<std::size_t>({cores > 1 ? cores - 1 : 0, 3, slices.size()});
-  std::atomic<std::size_t> nextSlice{0};
-  auto work = [&] {
-    for (std::size_t i; (i = nextSlice.fetch_add(1)) < slices.size();) sliceContent[i] = SliceContent(slices[i]);
-  };
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    // No thread to spare: this one walks the rest.
-  }
-  work();
-  for (std::thread& t : threads) t.join();
+  ForEachIndex(slices.size(), ThreadsForWork(faces, kFacesForThreads),
+               [&](std::size_t i) { sliceContent[i] = SliceContent(slices[i]); });
   for (const PatternContent& c : sliceContent) {
     shape.Add(c.shape);
     lines.Add(c.lines);

@@ -6,6 +6,9 @@
 #   scripts/test.sh --optimised  the program as users run it: optimised, no sanitizers, in
 #                                build/optimised; glibc fills what it hands out and takes back
 #   scripts/test.sh --all        both, one after the other
+#   scripts/test.sh --threads    the tests of the work shared among threads under ThreadSanitizer,
+#                                in build/tsan; the libraries' own reports are suppressed by name
+#                                (cmake/tsan.supp)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -13,8 +16,9 @@ case "${1:-}" in
   "") builds=(sanitized) ;;
   --optimised) builds=(optimised) ;;
   --all) builds=(sanitized optimised) ;;
+  --threads) builds=(threads) ;;
   *)
-    echo "usage: $0 [--optimised | --all]" >&2
+    echo "usage: $0 [--optimised | --all | --threads]" >&2
     exit 2
     ;;
 esac
@@ -54,6 +58,19 @@ for build in "${builds[@]}"; do
       # 0xBE bytes; without its per-thread cache, small blocks too. A freed string read back
       # then shows as such, where it would otherwise often still read as it was.
       MALLOC_PERTURB_=190 GLIBC_TUNABLES=glibc.malloc.tcache_count=0 run_suite "$dir" || status=$?
+      ;;
+    threads)
+      dir="$here/build/tsan"
+      cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DTV_SANITIZE_THREAD=ON >/dev/null
+      cmake --build "$dir" -j "$jobs"
+      # The reader, the steps after it, PDF drawing, flap clipping, both views' arrays, texture
+      # forms, mirror pairing, classification, record pools, and the helper they share.
+      threaded='WorkerThreads|BoundParts|PatternLinesThreads|PdfExport|ModelGLBatches|PatternGLBatches|MaterialGLForms'
+      threaded+='|PatternMirror|PatternClassify|VertexCornerLists|RecordPool|BlockSupplier|TvdSweep|TvdReaderV'
+      threaded+='|TvdStreamedRead|OpenDocument|OutputCommandsTest.Pdf'
+      (cd "$dir" && LIBGL_ALWAYS_SOFTWARE=1 EGL_PLATFORM=surfaceless \
+        ctest --output-on-failure -j "$jobs" -LE gui -R "$threaded") || status=$?
       ;;
   esac
 done

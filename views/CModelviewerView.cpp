@@ -2,7 +2,10 @@
 
 #include <wx/window.h>
 
+#include <new>
+
 #include "platform/EglContext.h"
+#include "views/UpdateHints.h"
 
 namespace {
 constexpr int kTurnTimerId = 10;
@@ -70,7 +73,15 @@ CModelviewerView::CModelviewerView(wxWindow* parent, GlViewFrame::ShareProvider 
 
 CModelviewerView::~CModelviewerView() { turnTimer_.Stop(); }
 
-void CModelviewerView::OnUpdate(int hint) { core_.OnUpdate(hint); }
+void CModelviewerView::OnUpdate(int hint) {
+  // A new document may fit where the last frame did not.
+  if (hint == kHintNewDocument) frame().Retry();
+  try {
+    core_.OnUpdate(hint);
+  } catch (const std::bad_alloc&) {
+    frame().Failed();
+  }
+}
 
 void CModelviewerView::StartTurnAnimation(double targetX, double targetY) {
   core_.StartTurnAnimation(targetX, targetY);

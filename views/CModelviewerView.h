@@ -43,6 +43,7 @@ class CModelviewerView : public GlViewWindow {
  protected:
   void InitGL() override { core_.InitGL(); }
   void Render() override { core_.Render(); }
+  void DropArrays() override { core_.DropArrays(); }
   void DrawOverlays(cairo_t* cr) override { core_.DrawSizeLabels(cr); }
 
  private:

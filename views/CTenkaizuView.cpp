@@ -7,6 +7,8 @@
 #include <wx/splitter.h>
 #include <wx/utils.h>
 
+#include <new>
+
 #include "core/PMdoc.h"
 #include "core/Selection.h"
 #include "core/Settings.h"
@@ -165,10 +167,13 @@ void CTenkaizuView::SetDocumentLinks(std::function<void(int)> updateAllViews, st
 
 template <class F>
 void CTenkaizuView::WithKnownChange(F f) {
-  const bool was = knownChange_;
+  struct Restore {
+    bool& flag;
+    bool was;
+    ~Restore() { flag = was; }
+  } restore{knownChange_, knownChange_};
   knownChange_ = true;
   f();
-  knownChange_ = was;
 }
 
 void CTenkaizuView::Refresh(bool eraseBackground, const wxRect* rect) {
@@ -191,11 +196,19 @@ void CTenkaizuView::OnUpdate(int hint) {
   // Only a plain redraw may keep the OpenGL picture (when its key holds): the other hints
   // announce a new document, a texture filter, a new pattern and the like.
   if (hint != kHintRedraw) frame().DropKeptPicture();
+  // A new document may fit where the last frame did not.
+  if (hint == kHintNewDocument) frame().Retry();
   if (hint == kHintTextureFilter) SetTextureFilter();
-  if (sameDocument)
-    WithKnownChange([&] { core_.OnUpdate(hint); });
-  else
-    core_.OnUpdate(hint);
+  // Out of memory while the page grid and bounds are made for a large pattern: the view says
+  // so as it says a frame it cannot draw.
+  try {
+    if (sameDocument)
+      WithKnownChange([&] { core_.OnUpdate(hint); });
+    else
+      core_.OnUpdate(hint);
+  } catch (const std::bad_alloc&) {
+    frame().Failed();
+  }
 }
 
 void CTenkaizuView::SetTextureFilter() {

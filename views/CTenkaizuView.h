@@ -53,6 +53,7 @@ class CTenkaizuView : public GlViewWindow {
   void DrawOverlays(cairo_t* cr) override;
   void UpdateProjection() override;
   void FrameShown() override;
+  void DropArrays() override { renderer_.ReleaseGL(); }
 
  private:
   MouseFlags FlagsOf(const wxMouseEvent& e) const;

@@ -90,7 +90,7 @@ void GlViewFrame::OnSize(int cx, int cy) {
   if (cx <= 0 || cy <= 0 || (cx == width_ && cy == height_)) return;
   width_ = cx;
   height_ = cy;
-  targetFailed_ = false;
+  targetFailed_ = drawFailed_ = false;
   // The context is made once, on the first size, and kept for every later size: textures and
   // display lists survive resizing.
   if (!EnsureContext()) {
@@ -124,25 +124,34 @@ bool GlViewFrame::PrepareTarget() {
 }
 
 bool GlViewFrame::Draw() {
-  if (!shared_ || width_ <= 0 || height_ <= 0) return false;
+  if (!shared_ || width_ <= 0 || height_ <= 0 || drawFailed_) return false;
   if (!MakeCurrent()) return false;
   if (!PrepareTarget()) {
     EglContext::ReleaseCurrent();
     return false;
   }
   target_.Bind();
-  const bool keyed = static_cast<bool>(hooks_.frameKey);
-  const std::uint64_t key = keyed ? hooks_.frameKey() : 0;
-  if (keyed && keyHeld_ && key == key_ && target_.RestoreLastReadBack()) {
-    ++reusedFrames_;
-  } else {
-    if (beforeRender_) beforeRender_();
-    if (hooks_.render) hooks_.render();
-    glFinish();
-    target_.ReadBack();
-    keyHeld_ = keyed;
-    key_ = key;
-    ++renderedFrames_;
+  try {
+    const bool keyed = static_cast<bool>(hooks_.frameKey);
+    const std::uint64_t key = keyed ? hooks_.frameKey() : 0;
+    if (keyed && keyHeld_ && key == key_ && target_.RestoreLastReadBack()) {
+      ++reusedFrames_;
+    } else {
+      if (beforeRender_) beforeRender_();
+      if (hooks_.render) hooks_.render();
+      glFinish();
+      target_.ReadBack();
+      keyHeld_ = keyed;
+      key_ = key;
+      ++renderedFrames_;
+    }
+  } catch (...) {
+    // A large document on a machine short of memory: the view has no frame, the document and
+    // the program stay.
+    DropFrame();
+    EglContext::ReleaseCurrent();
+    Report(L"DIB Create Failed");
+    return false;
   }
   EglContext::ReleaseCurrent();
   if (hooks_.overlays) {
@@ -153,6 +162,30 @@ bool GlViewFrame::Draw() {
   }
   frameDone_ = true;
   return true;
+}
+
+void GlViewFrame::DropFrame() {
+  keyHeld_ = frameDone_ = false;
+  drawFailed_ = true;
+  try {
+    if (hooks_.renderFailed) hooks_.renderFailed();
+  } catch (...) {
+  }
+  // The surface goes too (its memory with it): the view shows no picture until it draws again.
+  target_.Release();
+}
+
+void GlViewFrame::Failed() {
+  // Said once: a view that failed already stays quiet until it may draw again.
+  if (drawFailed_) return;
+  if (MakeCurrent()) {
+    DropFrame();
+    EglContext::ReleaseCurrent();
+  } else {
+    keyHeld_ = frameDone_ = false;
+    drawFailed_ = true;
+  }
+  Report(L"DIB Create Failed");
 }
 
 bool GlViewFrame::HasFrame() const {

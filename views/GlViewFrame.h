@@ -36,6 +36,9 @@ class GlViewFrame {
     std::function<void()> updateProjection;  // after a size change, no context current
     std::function<void(EglContext*)> contextCreated;        // made or taken from the partner
     std::function<void(const std::wstring&)> report;        // failures, for a message box
+    // Context current, after a frame failed while it was rendered (out of memory, say): what
+    // the view keeps for drawing may be half made, and goes.
+    std::function<void()> renderFailed;
   };
   // The partner's context, drawn with as well when it is a frame's (else one is made sharing
   // objects with it); null: none.
@@ -59,8 +62,15 @@ class GlViewFrame {
   void OnSize(int cx, int cy);
   // Renders one frame into the surface (made for the current size first); false (nothing
   // drawn) without a context or when the surface cannot be made. With a frame key equal to the
-  // last frame's, the rendered picture is taken from that frame.
+  // last frame's, the rendered picture is taken from that frame. A frame that fails while it is
+  // rendered (out of memory, say) is said once, like a surface that cannot be made, and no frame
+  // is drawn until the next size or Retry.
   bool Draw();
+  // The next Draw renders again after a failed one (a new document, say).
+  void Retry() { drawFailed_ = false; }
+  // The view could not prepare what it draws (out of memory outside Draw): said and handled as
+  // a frame that failed while it was rendered.
+  void Failed();
   // The next frame is rendered whatever its key.
   void DropKeptPicture() { keyHeld_ = false; }
   // True when the surface holds a finished frame at the current size.
@@ -83,6 +93,8 @@ class GlViewFrame {
 
  private:
   void Report(const wchar_t* text);
+  // A frame failed while it was prepared or rendered (the context current).
+  void DropFrame();
   // The framebuffer and surface at the current size, made when missing (context current).
   bool PrepareTarget();
 
@@ -102,6 +114,7 @@ class GlViewFrame {
   GlOffscreenTarget target_;
   int width_ = 0, height_ = 0;
   bool targetFailed_ = false;
+  bool drawFailed_ = false;   // the last frame failed while it was rendered
   bool frameDone_ = false;    // the surface holds a finished frame at the target's size
   bool keyHeld_ = false;      // the kept picture was rendered under key_
   std::uint64_t key_ = 0;

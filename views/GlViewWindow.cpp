@@ -18,6 +18,7 @@ GlViewWindow::GlViewWindow(wxWindow* parent, GlViewFrame::ShareProvider share,
   hooks.updateProjection = [this] { UpdateProjection(); };
   hooks.contextCreated = std::move(contextCreated);
   hooks.report = [](const std::wstring& text) { ShowMessage(text, MB_OK); };
+  hooks.renderFailed = [this] { DropArrays(); };
   frame_ = std::make_unique<GlViewFrame>(std::move(hooks), std::move(share));
   Bind(wxEVT_SIZE, &GlViewWindow::OnSizeEvent, this);
   Bind(wxEVT_PAINT, &GlViewWindow::OnPaintEvent, this);

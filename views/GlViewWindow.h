@@ -54,6 +54,9 @@ class GlViewWindow : public wxWindow {
   virtual void UpdateProjection() {}
   // After each paint that showed a frame, drawn or kept.
   virtual void FrameShown() {}
+  // Context current, after a frame failed while it was rendered: the arrays kept for drawing
+  // go, made anew by the next frame.
+  virtual void DropArrays() {}
 
  private:
   void OnSizeEvent(wxSizeEvent& event);

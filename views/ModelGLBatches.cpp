@@ -1,8 +1,6 @@
 #include "views/ModelGLBatches.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "core/PMdoc.h"
 #include "core/mesh/WorkerThreads.h"
@@ -68,44 +66,31 @@ std::uint64_t Bits(bool a, bool b = false, bool c = false, bool d = false, bool 
 std::uint64_t Int(int v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); }
 
 // The arrays of a large model are made a range of faces at a time, on a few threads: each range
-// writes its own places, so the arrays are the same whatever the number of threads.
-constexpr unsigned kMostThreads = 4;
+// writes its own places, so the arrays are the same whatever the number of threads. Models of
+// fewer faces than kThreadedFaces are made on the calling thread alone.
 constexpr std::size_t kThreadedFaces = 32768, kFacesARange = 8192;
-unsigned g_mostThreads = kMostThreads;
-std::size_t g_threadedFaces = kThreadedFaces, g_facesARange = kFacesARange;
 
-std::size_t RangeCount(std::size_t faces) { return (faces + g_facesARange - 1) / g_facesARange; }
+std::size_t FacesARange() { return LeastPerThread(kFacesARange); }
+
+std::size_t FaceRangeCount(std::size_t faces) { return (faces + FacesARange() - 1) / FacesARange(); }
 
 // Runs work(i) once for every i < count, on this thread and, for a model of more `faces` than
 // makes it pay, on a few more.
 template <class Work>
-void ForEachIndex(std::size_t count, std::size_t faces, const Work& work) {
-  const unsigned threads = static_cast<unsigned>(
-      std::min<std::size_t>({g_mostThreads, std::max(1u, std::thread::hardware_concurrency()), count}));
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
-  };
-  RunOnThreads(faces >= g_threadedFaces ? threads : 1, run);
+void ForEachOfModel(std::size_t count, std::size_t faces, const Work& work) {
+  ForEachIndex(count, ThreadsForWork(faces, kThreadedFaces), work);
 }
 
 // Runs work(r, first, end) once for every range r of `faces` faces, [first, end).
 template <class Work>
-void ForEachRange(std::size_t faces, const Work& work) {
-  ForEachIndex(RangeCount(faces), faces, [&](std::size_t r) {
-    work(r, r * g_facesARange, std::min(faces, (r + 1) * g_facesARange));
+void ForEachFaceRange(std::size_t faces, const Work& work) {
+  const std::size_t size = FacesARange();
+  ForEachOfModel(FaceRangeCount(faces), faces, [&](std::size_t r) {
+    work(r, r * size, std::min(faces, (r + 1) * size));
   });
 }
 
 }  // namespace
-
-void ModelGLBatches::SetThreading(unsigned mostThreads, std::size_t fromFaces, std::size_t facesARange) {
-  g_mostThreads = std::max(1u, mostThreads);
-  g_threadedFaces = fromFaces;
-  g_facesARange = std::max<std::size_t>(1, facesARange);
-}
-
-void ModelGLBatches::DefaultThreading() { SetThreading(kMostThreads, kThreadedFaces, kFacesARange); }
 
 void ModelGLBatches::Clear() {
   stale_ = true;
@@ -221,7 +206,7 @@ void ModelGLBatches::BuildFaces(const PMdoc& doc, Layout layout) {
     backShadeBuffer_.Fill(nullptr, 0);
   else
     shades = static_cast<float*>(backShadeBuffer_.Map(corners * 3 * sizeof(float)));
-  ForEachRange(faces_.size(), [&](std::size_t, std::size_t first, std::size_t end) {
+  ForEachFaceRange(faces_.size(), [&](std::size_t, std::size_t first, std::size_t end) {
     for (std::size_t i = first; i < end; ++i) {
       if (i + 4 < end) __builtin_prefetch(faces_[i + 4].face);
       const FaceRecord& r = faces_[i];
@@ -331,8 +316,8 @@ void ModelGLBatches::BuildEdges(const PMdoc& doc, Layout layout) {
     int firstVertex = 0;
   };
   const std::size_t faceCount = faces_.size();
-  std::vector<Range> ranges(RangeCount(faceCount));
-  ForEachRange(faceCount, [&](std::size_t ri, std::size_t first, std::size_t end) {
+  std::vector<Range> ranges(FaceRangeCount(faceCount));
+  ForEachFaceRange(faceCount, [&](std::size_t ri, std::size_t first, std::size_t end) {
     Range& range = ranges[ri];
     for (std::size_t i = first; i < end; ++i) {
       if (i + 2 < end) __builtin_prefetch(faces_[i + 2].face);
@@ -355,7 +340,7 @@ void ModelGLBatches::BuildEdges(const PMdoc& doc, Layout layout) {
     vertices += range.vertices;
   }
   auto* lines = static_cast<ModelLineVertex*>(lineBuffer_.Map(static_cast<std::size_t>(vertices) * sizeof(ModelLineVertex)));
-  ForEachRange(faceCount, [&](std::size_t ri, std::size_t first, std::size_t end) {
+  ForEachFaceRange(faceCount, [&](std::size_t ri, std::size_t first, std::size_t end) {
     const Range& range = ranges[ri];
     for (std::size_t i = first; i < end; ++i) {
       if (i + 2 < end) __builtin_prefetch(faces_[i + 2].face);
@@ -431,7 +416,7 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
     std::size_t front = 0, translucent = 0, steps = 0;
   };
   std::vector<Share> shares(groups_.size());
-  ForEachIndex(groups_.size(), faces_.size(), [&](std::size_t gi) {
+  ForEachOfModel(groups_.size(), faces_.size(), [&](std::size_t gi) {
     const Group& g = groups_[gi];
     Share& share = shares[gi];
     if (opaque[gi]) share.steps = 1;
@@ -461,7 +446,7 @@ void ModelGLBatches::BuildLists(const PMdoc& doc, Layout layout) {
   back_.resize(total.front);
   translucent_.resize(total.translucent);
   frontSteps_.resize(total.steps);
-  ForEachIndex(groups_.size(), faces_.size(), [&](std::size_t gi) {
+  ForEachOfModel(groups_.size(), faces_.size(), [&](std::size_t gi) {
     const Group& g = groups_[gi];
     const Share& share = shares[gi];
     unsigned* front = front_.data() + share.front;

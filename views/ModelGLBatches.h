@@ -135,11 +135,6 @@ class ModelGLBatches {
     int faces = 0, edges = 0, lists = 0;
   };
   const Counts& counts() const { return counts_; }
-  // Tests: the arrays of models from `fromFaces` faces on are made on up to `mostThreads` threads,
-  // `facesARange` faces at a time (the arrays are the same whatever the numbers); and back to
-  // the program's own.
-  static void SetThreading(unsigned mostThreads, std::size_t fromFaces, std::size_t facesARange);
-  static void DefaultThreading();
 
  private:
   // A face as the arrays hold it.

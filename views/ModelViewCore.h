@@ -107,6 +107,8 @@ class ModelViewCore {
   static bool PartSelected(const class TKpart* part);
   // The size labels on the finished frame (after the read-back), when shown.
   void DrawSizeLabels(cairo_t* cr);
+  // Frees the arrays (the context current); the next frame makes them anew.
+  void DropArrays() { batches_.Release(); }
   // How often the arrays were made (tests, benchmarks).
   const ModelGLBatches::Counts& batchCounts() const { return batches_.counts(); }
   // What the last frame sent the renderer for the model: draw calls, and the triangles of the

@@ -4,13 +4,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <type_traits>
 
 #include "core/PMdoc.h"
@@ -62,38 +58,9 @@ void Prefetch(const void* p, std::size_t size) {
 
 namespace {
 
-int g_buildThreads = 0;  // 0: as many as help
-
 // How many threads make the arrays of a pattern of `work` vertices (at most four, the calling
 // thread one of them): a small pattern is made faster than threads start.
-unsigned BuildThreads(std::size_t work) {
-  if (g_buildThreads > 0) return static_cast<unsigned>(g_buildThreads);
-  if (work < 20000) return 1;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, 4u);
-}
-
-// Runs work(i) once for every i in [0, n) on `threads` threads, the calling thread one of them;
-// the order they are taken in is any, so each i writes only what is its own. A thread the system
-// cannot start leaves its share to the others (the calling thread at least). What a work throws
-// is thrown here once all are done.
-template <class Work>
-void ForEachPart(std::size_t n, unsigned threads, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto run = [&] {
-    try {
-      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) work(i);
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(failureLock);
-      if (!failure) failure = std::current_exception();
-      next.store(n, std::memory_order_relaxed);
-    }
-  };
-  RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(threads, n)), run);
-  if (failure) std::rethrow_exception(failure);
-}
+unsigned BuildThreads(std::size_t work) { return ThreadsForWork(work, 20000); }
 
 // Starts or continues the range of (part, state, mode) at vertex `at`.
 void MarkRange(std::vector<PatternRange>& ranges, bool& open, int part, int state, unsigned mode, int at) {
@@ -258,8 +225,6 @@ void GatherParts(std::vector<PartSink<V>>& sinks, PatternBatch<V>& batch) {
 
 }  // namespace
 
-void PatternGLBatches::SetBuildThreads(int n) { g_buildThreads = std::max(0, n); }
-
 template <class V>
 void PatternBatch<V>::Mark(int part, int state, unsigned mode) {
   MarkRange(ranges, open_, part, state, mode, static_cast<int>(vertices.size()));
@@ -374,7 +339,7 @@ void PatternGLBatches::ReadPattern(const TKsheet& sheet, std::uint64_t& pattern,
   std::size_t faceTotal = 0;
   for (const TKpart* part : sheet.parts)
     if (part) faceTotal += part->faces.size();
-  ForEachPart(parts, BuildThreads(faceTotal * 6), [&](std::size_t i) {
+  ForEachIndex(parts, BuildThreads(faceTotal * 6), [&](std::size_t i) {
     const TKpart* part = sheet.parts[i];
     if (!part) return;
     Fingerprinter f, m;
@@ -552,7 +517,7 @@ void PatternGLBatches::BuildFaces(const TKsheet& sheet) {
   for (std::size_t pi = 0; pi < parts; ++pi)
     if (const TKpart* part = sheet.parts[pi]) faceTotal += part->faces.size();
   const unsigned threads = BuildThreads(faceTotal * 6);
-  ForEachPart(parts, threads, [&](std::size_t pi) {
+  ForEachIndex(parts, threads, [&](std::size_t pi) {
     const TKpart* part = sheet.parts[pi];
     if (!part) return;
     std::size_t vertices = 0, records = 0;
@@ -573,7 +538,7 @@ void PatternGLBatches::BuildFaces(const TKsheet& sheet) {
   faceRecords_.resize(recordAt[parts]);
   PatternVertex* const out = faces_.Reserve(vertexAt[parts], toBuffers_);
   FaceRecord* const records = faceRecords_.data();
-  ForEachPart(parts, threads, [&](std::size_t pi) {
+  ForEachIndex(parts, threads, [&](std::size_t pi) {
     const TKpart* part = sheet.parts[pi];
     if (!part) return;
     std::size_t at = vertexAt[pi], record = recordAt[pi];
@@ -843,13 +808,13 @@ void PatternGLBatches::BuildFlaps(const PMdoc& doc, const PatternSwitches& s) {
     }
     if (!write) flapCounts[pi] = k;
   };
-  ForEachPart(parts, threads, [&](std::size_t pi) { walk(pi, false); });
+  ForEachIndex(parts, threads, [&](std::size_t pi) { walk(pi, false); });
   for (std::size_t pi = 0; pi < parts; ++pi) flapsBefore[pi + 1] = flapsBefore[pi] + flapCounts[pi];
   flapFills_.positionsOnly = std::none_of(fills.begin(), fills.end(), [](const auto& k) { return k.textured; });
   ShareOneColour(outlines, flapOutlines_);
   ReserveParts(fills, flapFills_, toBuffers_);
   ReserveParts(outlines, flapOutlines_, toBuffers_);
-  ForEachPart(parts, threads, [&](std::size_t pi) { walk(pi, true); });
+  ForEachIndex(parts, threads, [&](std::size_t pi) { walk(pi, true); });
   if (!flapFills_.Written() | !flapOutlines_.Written()) made_ = false;
   // The groups over the whole pattern: each ends where the next starts.
   int fillRanges = 0, outlineRanges = 0;
@@ -925,12 +890,12 @@ void PatternGLBatches::BuildLines(const PMdoc& doc) {
     }
     if (write) out.Close();
   };
-  ForEachPart(parts, threads, walk);
+  ForEachIndex(parts, threads, walk);
   ShareOneColour(sinks, lines_);
   // Drawn with the depth test off.
   ShareOneDepth(sinks, lines_);
   ReserveParts(sinks, lines_, toBuffers_);
-  ForEachPart(parts, threads, walk);
+  ForEachIndex(parts, threads, walk);
   if (!lines_.Written()) made_ = false;
   GatherParts(sinks, lines_);
   linesKey_ = LinesKey(doc);

@@ -239,9 +239,6 @@ class PatternGLBatches {
   // range is free.
   static constexpr double kFlapStep = 4.0 * 200.0 / 16777216.0;  // four steps of a 24-bit depth buffer
 
-  // Reached only by tests and benchmarks: how many threads make the arrays (0: as many as help, up
-  // to four); the arrays are the same whatever the number.
-  static void SetBuildThreads(int n);
   // Reached only by tests: no more than `n` flaps to a group (0: as many as fit).
   void LimitFlapsPerGroup(int n) {
     if (n != groupLimit_) flapsMade_ = false;

@@ -2,12 +2,9 @@
 // slide under a part or an earlier flap), then cut and fold lines.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/RecordPool.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
@@ -356,7 +354,6 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     for (std::size_t n = 0; n < indexed.size(); ++n)
       for (TKedge* e : indexed[n]->edges) e->emitted = n < done && IsFlapEdge(e);
   };
-  const unsigned threads = std::max(1u, std::min(kClipThreads, std::thread::hardware_concurrency()));
   std::size_t w = 0;
   while (w < work.size()) {
     // A batch of whole parts; its lines in chunks that do not cross a part, in order.
@@ -372,29 +369,17 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     for (std::size_t k = w; k < end; ++k)
       for (std::size_t i = 0; i < work[k].lines.size(); i += kLinesAChunk)
         chunks.push_back({work[k].lines.data() + i, std::min(kLinesAChunk, work[k].lines.size() - i), {}});
-    std::atomic<std::size_t> taken{0};
-    auto clipChunks = [&] {
-      PatternGrid::Reader reader(index.Grid());
-      for (std::size_t c; (c = taken.fetch_add(1, std::memory_order_relaxed)) < chunks.size();) {
-        Chunk& chunk = chunks[c];
-        for (std::size_t i = 0; i < chunk.size; ++i) {
-          reader.SetLimit(chunk.first[i].limit);
-          ClipLine(chunk.first[i].line, reader, chunk.pieces);
-        }
-      }
-    };
-    if (threads > 1 && count >= kLinesForThreads) {
-      std::vector<std::thread> helpers;
-      try {
-        for (unsigned t = 1; t < threads && t < chunks.size(); ++t) helpers.emplace_back(clipChunks);
-      } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and this one clip it all.
-      }
-      clipChunks();
-      for (std::thread& t : helpers) t.join();
-    } else {
-      clipChunks();
-    }
+    // Each thread reads the index through a reader of its own.
+    ForEachIndexWith(
+        chunks.size(), ThreadsForWork(count, kLinesForThreads, kClipThreads),
+        [&index] { return PatternGrid::Reader(index.Grid()); },
+        [&](PatternGrid::Reader& reader, std::size_t c) {
+          Chunk& chunk = chunks[c];
+          for (std::size_t i = 0; i < chunk.size; ++i) {
+            reader.SetLimit(chunk.first[i].limit);
+            ClipLine(chunk.first[i].line, reader, chunk.pieces);
+          }
+        });
     std::size_t c = 0;
     for (std::size_t k = w; k < end; ++k) {
       std::vector<PatternLine>& kept = cache.byPart[work[k].part];

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "support/DocBuilder.h"
+#include "support/SharedWork.h"
 #include "support/TvdByteBuilder.h"
 #include "support/TvdTextBuilder.h"
 #include "support/UiRecorder.h"
@@ -194,6 +197,54 @@ TEST(OpenDocument, FailuresLeaveTheCurrentDocumentAndSayWhy) {
   EXPECT_EQ(g_pmdoc, road.startup);
   ASSERT_EQ(road.ui->messages().size(), 1u);
   EXPECT_NE(road.ui->texts()[0], L"モデルデータを読み込めませんでした");
+}
+
+// Out of memory at any point of the work an open shares among threads (the read, the steps after
+// it, the edge classes and exploded positions), on a helper thread or on the program's own: the
+// open's failure message, and the current document stays with nothing changed. The first, the
+// middle and the last point are tried, on each generation.
+TEST(OpenDocument, OutOfMemoryOnAnyThreadLeavesTheCurrentDocument) {
+  const tvtest::WorkSharedAs fourCores(4, 1);
+  struct Row {
+    const char* what;
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Row> rows = {
+      {"sub-version 5", "five.tvd", Binary(5)},
+      {"sub-version 6", "six.tvd", Binary(6)},
+      {"text generation", "text.tvd", tvdtest::EncodeTextTvd(tvdtest::MakeTextSquareFile())},
+  };
+  for (const Row& r : rows) {
+    for (bool onHelper : {true, false}) {
+      SCOPED_TRACE(std::string(r.what) + (onHelper ? ", a helper thread" : ", the program's thread"));
+      // How often the open passes a point where the fault can strike on such a thread.
+      std::atomic<int> counted{0};
+      {
+        Road road;
+        const tvtest::WorkerFaultScope count([&](bool helper) {
+          if (helper == onHelper) counted.fetch_add(1);
+        });
+        road.hub->OpenFile(road.Write(r.name, r.bytes));
+        ASSERT_NE(g_pmdoc, road.startup);
+      }
+      const int points = counted.load();
+      ASSERT_GT(points, 0);
+      for (int at : {1, std::max(points / 2, 1), points}) {
+        Road road;
+        std::atomic<int> passed{0};
+        const tvtest::WorkerFaultScope fault([&](bool helper) {
+          if (helper == onHelper && passed.fetch_add(1) + 1 == at) throw std::bad_alloc();
+        });
+        road.hub->OpenFile(road.Write(r.name, r.bytes));
+        if (passed.load() < at) continue;  // the threads took the items another way this time
+        EXPECT_EQ(g_pmdoc, road.startup) << "point " << at;
+        EXPECT_EQ(road.ui->texts(), std::vector<std::wstring>{L"モデルデータを読み込めませんでした"}) << "point " << at;
+        EXPECT_TRUE(road.hints.empty()) << "point " << at;
+        EXPECT_TRUE(road.shell.recent.empty()) << "point " << at;
+      }
+    }
+  }
 }
 
 TEST(OpenDocument, TemporaryDocumentIsUntitledAndNotRemembered) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 
 #include "app/CModelviewerDoc.h"
@@ -26,6 +27,7 @@
 #include "views/PrintPagePainter.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
+#include "support/SharedWork.h"
 #include "support/UiRecorder.h"
 
 namespace fs = std::filesystem;
@@ -279,6 +281,34 @@ TEST_F(OutputCommandsTest, PdfEndsWhenTheWindowClosesAndTheCloseWaitsForIt) {
   EXPECT_FALSE(OutputJob::Running());
   EXPECT_FALSE(OutputJob::EndThenRun([&] { ++closes; })) << "no job: nothing to end";
   EXPECT_EQ(closes, 1);
+}
+
+// Out of memory on a thread that draws the page images, or on the program's own thread while
+// they are drawn (its progress window pumping events, here): the export's failure message, the
+// older file kept, and the program goes on.
+TEST_F(OutputCommandsTest, PdfOutOfMemoryOnAnyThreadSaysTheExportFailed) {
+  PagesWithContent(2, {0, 1});
+  iResolutionID = 3;
+  const tvtest::WorkSharedAs fourCores(4, 1);
+  for (bool onHelper : {true, false}) {
+    SCOPED_TRACE(onHelper ? "on a drawing thread" : "on the program's thread");
+    { std::ofstream(dir.path() / "out.pdf") << "old"; }
+    PumpHookRecorder recorder(2, [onHelper] {
+      if (!onHelper) throw std::bad_alloc();
+    });
+    UiServices* previous = InstallUiServices(&recorder);
+    {
+      const tvtest::WorkerFaultScope fault([onHelper](bool helper) {
+        if (helper && onHelper) throw std::bad_alloc();
+      });
+      recorder.QueueFile(Path("out.pdf"));
+      OnExportPdf(doc.get());
+    }
+    InstallUiServices(previous);
+    EXPECT_EQ(recorder.texts(), std::vector<std::wstring>{LoadResString(204)});
+    EXPECT_EQ(Read(dir.path() / "out.pdf"), "old");
+    EXPECT_FALSE(OutputJob::Running());
+  }
 }
 
 TEST_F(OutputCommandsTest, PdfOfAPatternWithoutPagesSaysTheExportFailed) {

@@ -8,6 +8,9 @@
 #include <wx/frame.h>
 
 #include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
@@ -20,6 +23,8 @@
 #include "support/GuiPump.h"
 #include "support/PatternBuilder.h"
 #include "support/RunningFrame.h"
+#include "support/SharedWork.h"
+#include "support/UiRecorder.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 #include "views/DisplayState.h"
@@ -127,6 +132,37 @@ TEST_F(ViewRedraw, SwitchesDrawOnlyWhatTheyChange) {
   }
 }
 
+// Out of memory while a view makes its arrays, on a helper thread or on the program's own: each
+// view says so once, as it says a surface it cannot make, and shows no picture; the program and
+// the document stay. A new document draws again.
+TEST_F(ViewRedraw, OutOfMemoryWhileDrawingIsSaidOnceAndTheNextDocumentDraws) {
+  const tvtest::WorkSharedAs fourCores(4, 1);
+  PMdoc* doc = g_pmdoc;
+  for (bool onHelper : {true, false}) {
+    SCOPED_TRACE(onHelper ? "on a helper thread" : "on the program's thread");
+    ScopedUiRecorder ui;
+    {
+      const tvtest::WorkerFaultScope fault([onHelper](bool helper) {
+        if (helper == onHelper) throw std::bad_alloc();
+      });
+      app_->document()->UpdateAllViews(kHintNewDocument);
+      ASSERT_TRUE(PumpUntil([&] { return ui->texts().size() >= 2; }));
+      Pump(200);
+      EXPECT_EQ(ui->texts(), (std::vector<std::wstring>{L"DIB Create Failed", L"DIB Create Failed"}));
+      EXPECT_FALSE(Model().HasFrame());
+      EXPECT_FALSE(Pattern().HasFrame());
+      // Asked to draw again, they stay quiet until something new comes.
+      frame_->modelView()->Refresh(false);
+      frame_->patternView()->Refresh(false);
+      Pump(200);
+      EXPECT_EQ(ui->texts().size(), 2u);
+    }
+    EXPECT_EQ(g_pmdoc, doc);
+    app_->document()->UpdateAllViews(kHintNewDocument);
+    ASSERT_TRUE(PumpUntil([this] { return Model().HasFrame() && Pattern().HasFrame(); }));
+    EXPECT_EQ(ui->texts().size(), 2u);
+  }
+}
 
 // The glue marks of the edge under the pointer (the edge, and the arrow to its partner) go when
 // the pointer leaves the 2D view, for the status bar say: the view is drawn again without them.

@@ -8,6 +8,7 @@
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"
 #include "support/PatternBuilder.h"
+#include "support/SharedWork.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void ExpectBoundAlike(const PMdoc& threaded, const PMdoc& alone, int faces) {
 }
 
 TEST(BoundParts, OnSeveralThreadsBoundsEveryPartAsOneByOne) {
+  const tvtest::WorkSharedAs fourCores(4);
   for (bool flapsShown : {true, false}) {
     SCOPED_TRACE(flapsShown ? "flaps shown" : "flaps hidden");
     std::unique_ptr<PMdoc> threaded = UnboundedPattern();
@@ -79,6 +81,7 @@ TEST(BoundParts, OnSeveralThreadsBoundsEveryPartAsOneByOne) {
 // The sheet's own bounding, which a view runs as a document opens and after edits, takes a sheet
 // of this size on several threads.
 TEST(BoundParts, TheSheetBoundsALargePatternOnSeveralThreadsAsOneByOne) {
+  const tvtest::WorkSharedAs fourCores(4);
   constexpr int kFaces = 30000;
   for (bool flapsShown : {true, false}) {
     SCOPED_TRACE(flapsShown ? "flaps shown" : "flaps hidden");

@@ -12,6 +12,7 @@
 #include "OutputFixture.h"
 #include "core/pattern/PatternLine.h"
 #include "support/PatternBuilder.h"
+#include "support/SharedWork.h"
 
 using outtest::CarryFlap;
 using outtest::OutputDoc;
@@ -72,6 +73,7 @@ void ExpectSameAsOneThread(OutputDoc& d, const ClippedFlapLines& kept, const std
 }
 
 TEST(PatternLinesThreads, LongFlapsOverASmallPattern) {
+  const tvtest::WorkSharedAs fourCores(4);
   // Two overlapping parts of many small triangles whose flaps are far longer than the pattern:
   // every flap line crosses hundreds of others.
   OutputDoc d;
@@ -89,6 +91,7 @@ TEST(PatternLinesThreads, LongFlapsOverASmallPattern) {
 }
 
 TEST(PatternLinesThreads, ManyPartsInSeveralBatches) {
+  const tvtest::WorkSharedAs fourCores(4);
   // 400 parts of 24 flap lines each, the flaps of neighbours overlapping: more lines than a
   // batch holds, so the pass asks whether to go on between batches and keeps going.
   OutputDoc d;

@@ -4,12 +4,16 @@
 // an older file in place.
 
 #include <gtest/gtest.h>
-#include <sched.h>
+#include <hpdf.h>
+#include <hpdf_version.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <new>
+#include <optional>
 #include <sstream>
 
 #include "OutputFixture.h"
@@ -24,6 +28,7 @@
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "platform/gdi/Bitmap.h"
+#include "support/SharedWork.h"
 
 using outtest::OutputDoc;
 namespace fs = std::filesystem;
@@ -692,36 +697,110 @@ TEST(PdfExport, ImagesCompressedWhileDrawingGiveTheLibrarysOwnFile) {
   }
 }
 
-// The page images are drawn by as many threads as the process has cores: one core or all of
-// them, the file is the same, byte for byte.
+// The page images are held deflated through hooks in the library's own image records only with
+// the library those records were written for (2.3.0, at build and at run time); with any other
+// the library keeps the pixels and compresses them itself. Either road gives the same file.
+TEST(PdfExport, ImagesAreHeldOnlyWithTheLibraryTheirHooksWereWrittenFor) {
+#if HPDF_VERSION_ID == 20300
+  EXPECT_TRUE(PdfCanHoldImages(HPDF_GetVersion())) << "this build's library says it is " << HPDF_GetVersion();
+  EXPECT_TRUE(PdfCanHoldImages("2.3.0"));
+#else
+  EXPECT_FALSE(PdfCanHoldImages(HPDF_GetVersion())) << "built against another version";
+#endif
+  for (const char* other : {"2.3.1", "2.4.0", "2.2.1", "2.3", "2.3.0rc", "", static_cast<const char*>(nullptr)})
+    EXPECT_FALSE(PdfCanHoldImages(other)) << (other ? other : "no version");
+
+  PdfDoc f;
+  bLineAlpha = true;
+  iResolutionID = 1;
+  tvtest::AddPartRowsPattern(*f.doc, 14, 7, 9.0, 1.5, 4.0);
+  // The road of another library (the images left to it), and this library's.
+  auto write = [&](bool held, const fs::path& to, int& imagesHeld) {
+    ExporterPDF exporter(Utf8ToWide(to.string()), f.doc.get());
+    exporter.SetImagesHeld(held);
+    EXPECT_EQ(exporter.Write(), 0) << exporter.Error();
+    imagesHeld = exporter.ImagesHeld();
+    return pdftest::ReadFile(to);
+  };
+  int heldByLibrary = -1, heldHere = -1;
+  const std::string library = write(false, f.folder.path() / "library.pdf", heldByLibrary);
+  const std::string held = write(PdfCanHoldImages(HPDF_GetVersion()), f.out, heldHere);
+  EXPECT_EQ(heldByLibrary, 0);
+  if (PdfCanHoldImages(HPDF_GetVersion())) {
+    EXPECT_GT(heldHere, 0);
+  }
+  ASSERT_GT(library.size(), 1000u);
+  EXPECT_TRUE(held == library) << "sizes " << held.size() << " and " << library.size();
+}
+
+// The page images are drawn by as many threads as the machine has cores: one core or several,
+// whatever this machine has, the file is the same, byte for byte.
 TEST(PdfExport, SameFileWhateverTheNumberOfDrawingThreads) {
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core only";
   for (const bool bitmapLines : {true, false}) {
     SCOPED_TRACE(bitmapLines ? "lines in the page images" : "vector lines");
     PdfDoc f;
     bLineAlpha = bitmapLines;
     iResolutionID = 2;
     tvtest::AddPartRowsPattern(*f.doc, 28, 7, 9.0, 1.5, 4.0);
-    auto write = [&](const fs::path& to) {
+    auto write = [&](unsigned cores, const fs::path& to) {
+      const tvtest::WorkSharedAs machine(cores);
       ExporterPDF exporter(Utf8ToWide(to.string()), f.doc.get());
       EXPECT_EQ(exporter.Write(), 0) << exporter.Error();
       return pdftest::ReadFile(to);
     };
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &all)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const std::string single = write(f.folder.path() / "one.pdf");
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-    const std::string many = write(f.out);
+    const std::string single = write(1, f.folder.path() / "one.pdf");
+    const std::string many = write(4, f.out);
     EXPECT_GT(std::stoi(pdftest::Info(f.out)["Pages"]), 3);
     EXPECT_TRUE(single == many) << "sizes " << single.size() << " and " << many.size();
+  }
+}
+
+// Out of memory on any thread of the export (a thread drawing the page images, one clipping the
+// flap outlines, or the exporter's own while the pages are drawn or clipped) fails the export
+// like any other failure: Write returns 1 with the reason, every thread has ended, the older
+// file stays and no temporary file is left.
+TEST(PdfExport, OutOfMemoryOnAnyThreadFailsTheExportAndKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    bool flaps;             // flap outlines to clip on several threads before the pages
+    int onHelper;           // the fault: 1 on helper threads, 0 on the exporter's, -1 none
+    bool progressThrows;    // the progress throws once a tile is in the file
+    const char* reason;
+  };
+  for (const Case& c : {Case{"a page-drawing thread", false, 1, false, "a page could not be drawn"},
+                        Case{"a flap-clipping thread", true, 1, false, "out of memory"},
+                        Case{"the exporter's thread while it clips", true, 0, false, "out of memory"},
+                        Case{"the exporter's thread while pages are drawn", false, -1, true, "out of memory"}}) {
+    SCOPED_TRACE(c.name);
+    PdfDoc f;
+    bLineAlpha = false;
+    iResolutionID = 2;
+    tvtest::AddPartRowsPattern(*f.doc, 28, 7, 9.0, 1.5, 4.0);
+    f.doc->bDrawFlap = c.flaps;
+    { std::ofstream(f.out) << "old"; }
+    const tvtest::WorkSharedAs machine(4, 1);
+    std::optional<tvtest::WorkerFaultScope> fault;
+    if (c.onHelper >= 0)
+      fault.emplace([&c](bool helper) {
+        if (helper == (c.onHelper == 1)) throw std::bad_alloc();
+      });
+    ExporterPDF exporter(Utf8ToWide(f.out.string()), f.doc.get());
+    if (c.progressThrows)
+      exporter.SetProgress([](const ExporterPDF::ProgressStep& step) {
+        if (step.done > 0) throw std::bad_alloc();
+        return true;
+      });
+    EXPECT_EQ(exporter.Write(), 1);
+    EXPECT_FALSE(exporter.Cancelled());
+    EXPECT_EQ(exporter.Error(), c.reason);
+    EXPECT_EQ(pdftest::ReadFile(f.out), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.folder.path()), fs::directory_iterator()), 1)
+        << "no temporary file left";
+    // The next export, without the fault, writes the file.
+    fault.reset();
+    ExporterPDF again(Utf8ToWide(f.out.string()), f.doc.get());
+    EXPECT_EQ(again.Write(), 0) << again.Error();
+    EXPECT_EQ(pdftest::ReadFile(f.out).rfind("%PDF", 0), 0u);
   }
 }
 

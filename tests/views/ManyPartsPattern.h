@@ -10,6 +10,7 @@
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"
@@ -20,8 +21,8 @@ namespace viewtest {
 
 // The arrays made on `threads` threads, with a fresh set of batches each time.
 struct MadeOnThreads {
-  explicit MadeOnThreads(int threads) { PatternGLBatches::SetBuildThreads(threads); }
-  ~MadeOnThreads() { PatternGLBatches::SetBuildThreads(0); }
+  explicit MadeOnThreads(int threads) { SetWorkerThreadLimit(static_cast<unsigned>(threads), 1); }
+  ~MadeOnThreads() { SetWorkerThreadLimit(0); }
 };
 
 template <class V>

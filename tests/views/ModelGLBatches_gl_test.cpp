@@ -24,6 +24,7 @@
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/ExplodedView.h"
 #include "core/pattern/FoldPose.h"
 #include "core/pattern/TKsheet.h"
@@ -147,7 +148,7 @@ class ModelGLBatchesTest : public EglTest {
     g_colorTable[kColorBoundaryEdge] = 0x0020A020;
   }
   void TearDown() override {
-    ModelGLBatches::DefaultThreading();
+    SetWorkerThreadLimit(0);
     GlArrayBuffer::ForceClientMemory(false);
     SetSettingsToDefaults();
     EglTest::TearDown();
@@ -178,7 +179,6 @@ TEST_F(ModelGLBatchesTest, ArraysAreTheSameWhateverTheThreads) {
       {"model", unplaced.get(), Layout::Model, 0, false},
       {"fold animation", doc.get(), Layout::Animation, 0, true},
   };
-  constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
   for (const Case& c : cases) {
     iPartsSeparateIndex = c.separate;
     UpdateExplodedView(c.doc->model);
@@ -187,14 +187,14 @@ TEST_F(ModelGLBatchesTest, ArraysAreTheSameWhateverTheThreads) {
     for (bool client : {false, true}) {
       GlArrayBuffer::ForceClientMemory(client);
       const std::string at = std::string(c.name) + (client ? ", client memory" : ", buffer objects");
-      ModelGLBatches::SetThreading(1, kNever, 8192);
+      SetWorkerThreadLimit(1);
       const Made one = Make(*c.doc, c.layout);
       ASSERT_GT(one.cornerCount, 100u) << at;
       ASSERT_FALSE(one.lines.empty()) << at;
       // Ranges of one face, of a few (cutting parts), and larger than the model.
       for (std::size_t range : {1, 3, 7, 20, 100000}) {
         for (unsigned threads : {1u, 2u, 4u}) {
-          ModelGLBatches::SetThreading(threads, 0, range);
+          SetWorkerThreadLimit(threads, range);
           ExpectSame(one, Make(*c.doc, c.layout),
                      at + ", " + std::to_string(threads) + " threads, ranges of " + std::to_string(range));
         }
