@@ -24,7 +24,9 @@
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
+#include "importers/TexturePath.h"
 #include "importers/XmlFile.h"
+#include "platform/FileNames.h"
 #include "platform/UiServices.h"
 
 using tinyxml2::XMLElement;
@@ -433,7 +435,8 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
       const XMLElement* from = i->FirstChildElement("init_from");
       if (!from) continue;
       ChargeImportWork(LookupSteps(XmlAttribute(i, "id").size()) + 4 * (XmlText(from).size() + path_.size()));
-      images[std::string(XmlAttribute(i, "id"))] = {CMyFilePath::MakeAbsolute(path_, Text(XmlText(from))), IsUrl(XmlText(from))};
+      // The picture's name as the bytes the document holds: the file bears those bytes.
+      images[std::string(XmlAttribute(i, "id"))] = {FileNameToWide(XmlText(from)), IsUrl(XmlText(from))};
     }
   }
   const XMLElement* materials = root->FirstChildElement("library_materials");
@@ -463,6 +466,7 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
   }
   const XMLElement* effects = root->FirstChildElement("library_effects");
   if (!effects) return;
+  TextureFinderAnyCase files(path_);
   for (const XMLElement* e = effects->FirstChildElement("effect"); e; e = e->NextSiblingElement("effect")) {
     ChargeImportWork(kStepsPerRecord);
     // Materials name their effect by its id; looking it up by name alone loses the colours of
@@ -503,11 +507,21 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
       if (image != images.end() && !image->second.path.empty()) {
         ChargeImportWork(kStepsPerLinkedFile + 4 * image->second.path.size());
         // A missing file leaves the material without image; a link that is refused is counted.
-        const std::wstring native = CMyFilePath::ToNativePath(image->second.path);
+        // A file not found as the link names it is looked for in any letter case and with its
+        // names read as text, as archives from other systems name them.
+        const std::wstring& named = image->second.path;
+        std::wstring native = CMyFilePath::ToNativePath(CMyFilePath::MakeAbsolute(path_, named));
+        LinkedFile linked = image->second.url ? LinkedFile::Other : ExamineLinkedFile(native);
+        if (linked == LinkedFile::Missing) {
+          if (std::wstring found = files.FindAt(named); !found.empty()) {
+            native = std::move(found);
+            linked = LinkedFile::Regular;
+          }
+        }
         if (image->second.url || (!confineTo_.empty() && !PathIsInside(native, confineTo_))) {
           ++refusedImages_;
         } else {
-          switch (ExamineLinkedFile(native)) {
+          switch (linked) {
             case LinkedFile::Regular:
               m->LoadTextureFile(native);
               break;

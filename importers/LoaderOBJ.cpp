@@ -24,6 +24,7 @@
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
 #include "importers/TexturePath.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -43,9 +44,8 @@ struct MaterialLibrary {
 // Which file a library path names: the same file reached by other names is read once. Empty
 // when there is nothing at the path: such a library has no materials, and opening it would fail.
 std::string LibraryKey(const std::wstring& path) {
-  const std::string native = WideToUtf8(CMyFilePath::ToNativePath(path));
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) return {};
+  if (path.empty() || ::stat(WideToUtf8(path).c_str(), &st) != 0) return {};
   return '#' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
 }
 
@@ -67,8 +67,13 @@ void DeleteMaterials(std::vector<PMmaterial*>& materials) {
 }
 
 struct ObjReader {
+  ObjReader(PMmodel* m, std::wstring p) : model(m), path(std::move(p)), files(path, kSystemAnsiCodePage) {}
   PMmodel* model = nullptr;
   std::wstring path;
+  // Libraries and textures are looked for as the file names them, then in any letter case and
+  // with their names read as text (TextureFinderAnyCase): Windows exporters and archives write
+  // names whose case or code page differs from the files'.
+  TextureFinderAnyCase files;
   // The file's vertices and texture coordinates, held (and charged) until the model is built.
   struct FileVertex {
     double x, y, z;
@@ -248,8 +253,6 @@ struct ObjReader {
 
   void ReplaceLibrary(std::string_view name) {
     ChargeImportWork(kNameByteWork * (name.size() + path.size()));
-    std::wstring lib = Utf8OrAnsiToWide(name);
-    if (!CMyFilePath::IsAbsolutePath(lib)) lib = CMyFilePath::GetFolder(path) + lib;
     if (!replaced) DeleteMaterials(model->materials);
     replaced = true;
     material = -1;
@@ -257,15 +260,17 @@ struct ObjReader {
     // same library again before each part. Numbers past the library kept at the end are taken
     // away then (KeepFaceMaterialsWithin).
     currentLibrary = nullptr;
-    pending = std::move(lib);
+    // The name's bytes as the file holds them.
+    pending = FileNameToWide(name);
   }
 
   // Reads the library named last, unless it was read before (by whatever name) or is not there.
   void LookForPendingLibrary() {
     if (!pending) return;
-    const std::wstring lib = std::move(*pending);
+    const std::wstring named = std::move(*pending);
     pending.reset();
-    ChargeImportWork(kLibraryLookWork + kNameByteWork * lib.size());
+    ChargeImportWork(kLibraryLookWork + kNameByteWork * named.size());
+    const std::wstring lib = files.Find(named);
     std::string key = LibraryKey(lib);
     if (key.empty()) {
       currentLibrary = &missingLibrary;
@@ -376,10 +381,9 @@ struct ObjReader {
         }
       }
     }
-    TextureFinderAnyCase textures(path);
     for (PMmaterial* m : model->materials) {
       if (m->texturePath.empty()) continue;
-      const std::wstring found = textures.Find(m->texturePath);
+      const std::wstring found = files.Find(m->texturePath);
       if (!found.empty()) m->LoadTextureFile(found);
     }
     if (progress) progress->Building();
@@ -397,13 +401,16 @@ struct ObjReader {
 
 int LoaderOBJ::LoadBytes(const char* data, std::size_t size, ImportProgress* progress) {
   TextCursor in(data, size);
-  return Read(in, progress);
+  return Read(in, progress, false);
 }
 
-int LoaderOBJ::Read(TextCursor& in, ImportProgress* progress) {
-  ObjReader reader;
-  reader.model = model_;
-  reader.path = path_;
+int LoaderOBJ::Read(TextCursor& in, ImportProgress* progress, bool implicitLibrary) {
+  ObjReader reader(model_, path_);
+  if (implicitLibrary) {
+    // The library of the file's own name beside it, in whatever letter case.
+    const std::wstring library = reader.files.FindAt(CMyFilePath::GetNameWithoutExtension(path_) + L".mtl");
+    if (!library.empty()) ImportMTL(library, model_);
+  }
   reader.implicitLibrary.materials = model_->materials;
   reader.implicitLibrary.Index();
   int status = 0;
@@ -430,9 +437,7 @@ int LoaderOBJ::Load() {
   TextCursor in;
   if (in.Open(path_) != ModelFileResult::Ok || in.size() == 0) return 1;
   ImportProgress progress;
-  const std::wstring library = CMyFilePath::GetFolder(path_) + CMyFilePath::GetNameWithoutExtension(path_) + L".mtl";
-  if (CMyFilePath::FileExists(library)) ImportMTL(library, model_);
-  return Read(in, &progress);
+  return Read(in, &progress, true);
 }
 
 int ImportOBJ(std::wstring path, PMdoc* doc) {

@@ -208,6 +208,34 @@ TEST_F(TvdtoolStreams, ImportPastTheBudgetNamesWhatRanOutOnStandardError) {
                          path + "\n");
 }
 
+// File names are bytes and need not be UTF-8 (here Shift-JIS "テスト", as a Windows archive
+// unpacks them): the program reads and writes the files so named, and its JSON, which holds UTF-8
+// text only, shows the names in their display form.
+TEST_F(TvdtoolStreams, NamesThatAreNotUtf8AreReadWrittenAndShown) {
+  const std::string sjis = "\x83\x65\x83\x58\x83\x67";
+  const std::string document = Write((sjis + ".tvd").c_str(), tvdtest::EncodeTvd(tvdtest::MakeTetraFile()));
+  const ToolRun info = RunTvdtool({"info", document}, folder_.path());
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(JsonChecker(info.out).Valid()) << info.out;
+  EXPECT_NE(info.out.find("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.tvd\""), std::string::npos) << info.out;  // テスト.tvd
+  EXPECT_NE(info.out.find("\"result\": 0"), std::string::npos) << info.out;
+
+  const std::string svg = (folder_.path() / (sjis + ".svg")).string();
+  const ToolRun written = RunTvdtool({"svg", document, svg}, folder_.path());
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(svg));
+
+  // A model so named, whose picture is named by its bytes in the material library.
+  Write((sjis + ".tga").c_str(), std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\x20\x10\x20\x30", 21));
+  Write((sjis + ".mtl").c_str(), "newmtl skin\nmap_Kd " + sjis + ".tga\n");
+  const std::string model = Write((sjis + ".obj").c_str(), "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl skin\nf 1/1 2/2 3/3\n");
+  const ToolRun imported = RunTvdtool({"import", model, "--unfold", (folder_.path() / (sjis + "2.tvd")).string()}, folder_.path());
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_TRUE(JsonChecker(imported.out).Valid()) << imported.out;
+  EXPECT_NE(imported.out.find("\"textures\": 1"), std::string::npos) << imported.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path() / (sjis + "2.tvd")));
+}
+
 TEST_F(TvdtoolStreams, ReadDocumentWritesOnlyItsJson) {
   const std::string path = Write("tetra.tvd", tvdtest::EncodeTvd(tvdtest::MakeTetraFile()));
   const ToolRun run = RunTvdtool({"info", path}, folder_.path());

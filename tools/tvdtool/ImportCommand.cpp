@@ -13,6 +13,7 @@
 #include "core/unfold/CUnfolder.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "importers/ReadModelFile.h"
+#include "platform/FileNames.h"
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
 
@@ -99,7 +100,7 @@ std::string UnfoldAndWrite(PMdoc& doc, const std::wstring& target) {
   try {
     if (!UnfoldDocument(doc) || !doc.sheet) return "the model could not be unfolded";
     std::string error;
-    if (SaveWorkInfoV4(target, &doc, &error) != 0) return WideToUtf8(target) + " was not written: " + error;
+    if (SaveWorkInfoV4(target, &doc, &error) != 0) return WideToUtf8(FileNameForDisplay(target)) + " was not written: " + error;
   } catch (const std::bad_alloc&) {
     return "out of memory while unfolding or writing";
   }
@@ -109,9 +110,9 @@ std::string UnfoldAndWrite(PMdoc& doc, const std::wstring& target) {
 }  // namespace
 
 int RunImportCommand(int argc, char** argv, std::ostream& out) {
-  if (argc == 1) return RunImport(Utf8ToWide(argv[0]), out);
+  if (argc == 1) return RunImport(FileNameToWide(argv[0]), out);
   if (argc == 3 && std::strcmp(argv[1], "--unfold") == 0)
-    return RunImport(Utf8ToWide(argv[0]), out, Utf8ToWide(argv[2]));
+    return RunImport(FileNameToWide(argv[0]), out, FileNameToWide(argv[2]));
   std::cerr << "usage: tvdtool import FILE [--unfold OUT.tvd]\n";
   return 2;
 }
@@ -127,7 +128,8 @@ int RunImport(const std::wstring& path, std::ostream& out, const std::wstring& u
   // A refusal the loader said itself is printed in its words.
   if (!r.doc && r.message.empty()) r.message = shown;
   std::string j = "{\n";
-  j += "  \"file\": " + ImportJsonString(path) + ",\n";
+  // Paths in their display form: a name that is not UTF-8 stays readable and the JSON valid.
+  j += "  \"file\": " + ImportJsonString(FileNameForDisplay(path)) + ",\n";
   j += "  \"kind\": " + std::to_string(r.kind) + ",\n";
   j += "  \"status\": " + std::to_string(r.status) + ",\n";
   j += "  \"imported\": " + std::string(r.doc ? "true" : "false");
@@ -150,7 +152,7 @@ int RunImport(const std::wstring& path, std::ostream& out, const std::wstring& u
       textures += mat->HasSourceImage() ? 1 : 0;
       materials += std::string(materials.empty() ? "" : ", ") + "{\"name\": " + ImportJsonString(mat->name) +
                    ", \"texture\": " + (mat->HasSourceImage() ? "true" : "false") +
-                   ", \"texturePath\": " + ImportJsonString(mat->texturePath) + "}";
+                   ", \"texturePath\": " + ImportJsonString(FileNameForDisplay(mat->texturePath)) + "}";
     }
     j += ",\n  \"objects\": " + std::to_string(m.objects.size());
     j += ",\n  \"vertices\": " + std::to_string(vertices);
@@ -168,7 +170,7 @@ int RunImport(const std::wstring& path, std::ostream& out, const std::wstring& u
     j += ",\n  \"unfolded\": " + std::string(ok ? "true" : "false");
     if (ok) {
       j += ",\n  \"parts\": " + std::to_string(r.doc->sheet->parts.size());
-      j += ",\n  \"written\": " + ImportJsonString(unfoldTo);
+      j += ",\n  \"written\": " + ImportJsonString(FileNameForDisplay(unfoldTo));
     } else {
       j += ",\n  \"unfoldMessage\": " + ImportJsonString(Utf8ToWide(failure));
       std::cerr << "tvdtool import: " << failure << "\n";
