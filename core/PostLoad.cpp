@@ -34,10 +34,18 @@ constexpr unsigned kIdsCleanUpReport = 170;
 constexpr unsigned kIdsManyFaces = 171;
 constexpr int kManyFaces = 500;
 
+// Appends "-n" to `name`.
+void AppendSuffix(std::wstring& name, int n) {
+  wchar_t digits[16];
+  int count = 0;
+  for (unsigned v = static_cast<unsigned>(n); count == 0 || v != 0; v /= 10) digits[count++] = static_cast<wchar_t>(L'0' + v % 10);
+  name += L'-';
+  while (count > 0) name += digits[--count];
+}
+
 std::wstring Suffixed(std::wstring_view base, int n) {
   std::wstring s(base);
-  s += L'-';
-  s += std::to_wstring(n);
+  AppendSuffix(s, n);
   return s;
 }
 
@@ -67,6 +75,7 @@ void MakeNamesUnique(PMdoc& doc) {
   // and a name of many megabytes is neither copied nor hashed more than needed (instances of one
   // part all carry its name).
   std::unordered_set<std::wstring_view> given;
+  given.reserve(model->objects.size());
   // Per name, the first suffix not yet tried: names are only ever added, so every smaller one is
   // still taken, and thousands of objects of one name do not count up from 2 each time. Keyed by
   // the view of the name as first given, which stays.
@@ -76,13 +85,16 @@ void MakeNamesUnique(PMdoc& doc) {
     if (o->name.empty()) o->name = Suffixed(objectBase, unnamed++);
     const auto [first, fresh] = given.insert(o->name);
     if (fresh) continue;
-    const std::wstring_view candidate = *first;
-    int& n = nextSuffix.try_emplace(candidate, 2).first->second;
-    std::wstring name;
-    for (name = Suffixed(candidate, n); given.count(name) != 0; name = Suffixed(candidate, n)) ++n;
+    // The object's own name becomes the first free form, the suffix written onto it in place:
+    // a name a loader copied into many instances has room for it, so no second copy is made.
+    int& n = nextSuffix.try_emplace(*first, 2).first->second;
+    const std::size_t length = o->name.size();
+    for (;; ++n) {
+      o->name.resize(length);
+      AppendSuffix(o->name, n);
+      if (given.insert(o->name).second) break;
+    }
     ++n;
-    o->name = std::move(name);
-    given.insert(o->name);
   }
 
   const std::wstring materialBase = LoadResString(kIdsDefaultMaterialName);
