@@ -148,6 +148,18 @@ void ImportBudget::Release(ImportCount c, std::uint64_t n) {
   if (spent > after) workKept_ += spent - after;
 }
 
+void ImportBudget::GiveBackRemoved(std::uint64_t faces, std::uint64_t corners, std::uint64_t vertices, std::uint64_t objects) {
+  Release(ImportCount::Faces, faces);
+  Release(ImportCount::Corners, corners);
+  Release(ImportCount::Vertices, vertices);
+  Release(ImportCount::Objects, objects);
+  for (ImportCount c : {ImportCount::Corners, ImportCount::Vertices, ImportCount::Objects}) {
+    if (used(c) <= size(c)) continue;
+    if (!exhausted_) exhausted_ = c;
+    throw ImportBudgetExceeded{c, size(c)};
+  }
+}
+
 void ImportBudget::NoteNotMade(std::uint64_t faces, std::uint64_t objects) {
   facesNotMade_ = SaturatingAdd(facesNotMade_, faces);
   objectsNotMade_ = SaturatingAdd(objectsNotMade_, objects);

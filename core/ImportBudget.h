@@ -256,6 +256,12 @@ class ImportBudget {
   // The first count that ran out, if one did.
   std::optional<ImportCount> exhausted() const { return exhausted_; }
 
+  // Gives back what the clean-up removed from the model (ReleaseImport of each), then refuses
+  // the import, as a charge does, when a count that follows the faces held (corners, vertices,
+  // objects) is past what the faces kept allow: faces that read only to be removed pay for
+  // nothing the model keeps.
+  void GiveBackRemoved(std::uint64_t faces, std::uint64_t corners, std::uint64_t vertices, std::uint64_t objects);
+
   // Faces and objects a loader did not make because the clean-up would have removed them (faces
   // whose corners cannot make one, groups without faces): the clean-up counts them as removed,
   // so that what it tells the user is what the file held.

@@ -178,6 +178,9 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
   const double minArea = s * s * 1e-8;
 
   int removedVertices = 0, removedFaces = 0, removedObjects = 0;
+  // What an import in progress made and this step removes is given back to its budget: the
+  // faces kept, not those read, bound the rest of the model and pay for its work.
+  ImportBudget* budget = CurrentImportBudget();
   std::vector<PMobject*> keptObjects;
   std::vector<PMobject*> emptyObjects;
   for (PMobject* o : model->objects) {
@@ -195,8 +198,12 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
 
     // Faces and vertices that stay move down over removed ones, keeping their order.
     std::size_t keptFaces = 0;
+    std::uint64_t cornersRemoved = 0;
+    const int facesBefore = removedFaces, verticesBefore = removedVertices;
     for (PMface* f : o->faces) {
+      const std::size_t corners = f->corners.size();
       DropCoincidentCorners(f, minDistance);
+      cornersRemoved += corners - f->corners.size();
       bool remove = f->corners.size() < 3;
       if (!remove) {
         f->LinkCorners();
@@ -204,6 +211,7 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
         remove = !(area >= minArea) || !(area > 0.0);
       }
       if (remove) {
+        cornersRemoved += f->corners.size();
         delete f;
         ++removedFaces;
         continue;
@@ -225,6 +233,9 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
       }
     }
     o->vertices.resize(keptVertices);
+    if (budget)
+      budget->GiveBackRemoved(static_cast<std::uint64_t>(removedFaces - facesBefore), cornersRemoved,
+                              static_cast<std::uint64_t>(removedVertices - verticesBefore), 0);
 
     if (o->faces.empty()) {
       emptyObjects.push_back(o);
@@ -239,10 +250,11 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
     ++removedObjects;
   }
   model->objects.swap(keptObjects);
+  if (budget) budget->GiveBackRemoved(0, 0, 0, static_cast<std::uint64_t>(removedObjects));
 
   // What the loader of an import in progress did not make because this step would remove it
   // counts as removed: the report tells what the file held.
-  if (const ImportBudget* budget = CurrentImportBudget()) {
+  if (budget) {
     auto add = [](int& n, std::uint64_t more) { n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n) + more, INT_MAX)); };
     add(removedFaces, budget->facesNotMade());
     add(removedObjects, budget->objectsNotMade());

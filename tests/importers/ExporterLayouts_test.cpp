@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -441,6 +442,32 @@ TEST_F(ExporterLayouts, FacesThatCannotBeFacesAreNotMadeButCounted) {
   const Read none = ReadUnder(Write("none.obj", "v 0 0 0\nv 1 0 0\n" + tvtest::Repeated("f 1 1 2\n", 5)), SmallFloors());
   EXPECT_EQ(none.result.doc, nullptr);
   EXPECT_EQ(none.result.message, AllFacesDroppedMessage(5));
+}
+
+// Faces the clean-up removes (here triangles without area) are given back to the budget: they pay
+// for nothing the model keeps, and a polygon of more corners than the faces kept allow is refused
+// then, saying so. Removed faces that paid for nothing read as before.
+TEST_F(ExporterLayouts, FacesTheCleanUpRemovesPayForNothing) {
+  auto model = [](int slivers, int corners) {
+    std::string obj;
+    for (int k = 0; k < corners; ++k)
+      obj += "v " + std::to_string(std::cos(6.283185307 * k / corners)) + " " + std::to_string(std::sin(6.283185307 * k / corners)) + " 0\n";
+    obj += "v 0 0 1\nv 0.5 0 1\nv 1 0 1\nf";
+    for (int k = 1; k <= corners; ++k) obj += " " + std::to_string(k);
+    obj += "\n";
+    for (int k = 0; k < slivers; ++k) obj += "f -3 -2 -1\n";  // three points on a line
+    return obj;
+  };
+  const ImportBudgetSizes sizes = SmallFloors();  // corners: 40 and 8 a face held
+  const Read refused = ReadUnder(Write("paid.obj", model(20, 100)), sizes);
+  EXPECT_EQ(refused.result.doc, nullptr);
+  EXPECT_EQ(refused.result.message, LoadResString(113) + L"\n" + ImportCornersRefusalLine(48, 1));
+  // The polygon that its own faces pay for reads, whatever was removed beside it.
+  const Read read = ReadUnder(Write("kept.obj", model(20, 48)), sizes);
+  ASSERT_NE(read.result.doc, nullptr) << WideToUtf8(read.result.message);
+  EXPECT_EQ(read.result.doc->model->CountFaces(false), 1);
+  ASSERT_FALSE(read.shown.empty());
+  EXPECT_NE(read.shown.front().find(L"、20個の面、"), std::wstring::npos) << WideToUtf8(read.shown.front());
 }
 
 // Objects without faces (groups of vertices, Metasequoia objects of bones or guides) do not count
