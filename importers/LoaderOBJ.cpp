@@ -154,11 +154,7 @@ struct ObjReader {
     if (groupOpen) return;
     ChargeImportObjects(1);
     MakeRoomForOne(groups, held);
-    if (groupNames.size() + pendingName.size() > groupNames.capacity()) {
-      const std::size_t grown = std::max(2 * groupNames.capacity(), groupNames.size() + pendingName.size());
-      held.Hold(grown - groupNames.capacity());
-      groupNames.reserve(grown);
-    }
+    MakeRoomFor(groupNames, pendingName.size(), held);
     groups.push_back({groupNames.size(), pendingName.size(), static_cast<std::uint32_t>(faces.size())});
     groupNames += pendingName;
     groupOpen = true;
@@ -253,11 +249,7 @@ struct ObjReader {
     }
     MakeRoomForOne(faces, held);
     faces.push_back({static_cast<std::uint32_t>(corners.size()), material});
-    if (corners.size() + faceCorners.size() > corners.capacity()) {
-      const std::size_t grown = std::max(2 * corners.capacity(), corners.size() + faceCorners.size());
-      held.Hold((grown - corners.capacity()) * sizeof(CornerRecord));
-      corners.reserve(grown);
-    }
+    MakeRoomFor(corners, faceCorners.size(), held);
     corners.insert(corners.end(), faceCorners.begin(), faceCorners.end());
     return true;
   }
