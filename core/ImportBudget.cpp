@@ -153,11 +153,6 @@ void ImportBudget::GiveBackRemoved(std::uint64_t faces, std::uint64_t corners, s
   Release(ImportCount::Corners, corners);
   Release(ImportCount::Vertices, vertices);
   Release(ImportCount::Objects, objects);
-  for (ImportCount c : {ImportCount::Corners, ImportCount::Vertices, ImportCount::Objects}) {
-    if (used(c) <= size(c)) continue;
-    if (!exhausted_) exhausted_ = c;
-    throw ImportBudgetExceeded{c, size(c)};
-  }
 }
 
 void ImportBudget::NoteNotMade(std::uint64_t faces, std::uint64_t objects) {

@@ -200,6 +200,13 @@ inline constexpr ImportWorkAllowance kImportWorkAllowance = {50, 7'500, 10, 5};
 // not.
 inline constexpr std::uint64_t kImportObjectWork = 10'000;
 
+// The work the clean-up of an import does on each corner it keeps, once it has weighed the faces
+// and removed those without area: the corner lists, the edges and their geometry, the names and
+// shades, the weld and the mirror pairing (some 400 ns a corner, 1.6 s for a million triangles).
+// Charged before those steps run, after what was removed has been given back: a model that only
+// removed faces paid for is refused before them.
+inline constexpr std::uint64_t kImportCleanUpCornerWork = 400;
+
 // Thrown by a charge that does not fit. Loaders let it pass (the import road catches it).
 struct ImportBudgetExceeded {
   ImportCount count;
@@ -256,10 +263,9 @@ class ImportBudget {
   // The first count that ran out, if one did.
   std::optional<ImportCount> exhausted() const { return exhausted_; }
 
-  // Gives back what the clean-up removed from the model (ReleaseImport of each), then refuses
-  // the import, as a charge does, when a count that follows the faces held (corners, vertices,
-  // objects) is past what the faces kept allow: faces that read only to be removed pay for
-  // nothing the model keeps.
+  // Gives back what the clean-up removed from the model (Release of each): faces that read only
+  // to be removed pay for nothing the model keeps, and the work after them (kImportCleanUpCornerWork)
+  // is charged against what the kept faces allow.
   void GiveBackRemoved(std::uint64_t faces, std::uint64_t corners, std::uint64_t vertices, std::uint64_t objects);
 
   // Faces and objects a loader did not make because the clean-up would have removed them (faces

@@ -198,7 +198,7 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
 
     // Faces and vertices that stay move down over removed ones, keeping their order.
     std::size_t keptFaces = 0;
-    std::uint64_t cornersRemoved = 0;
+    std::uint64_t cornersRemoved = 0, cornersKept = 0;
     const int facesBefore = removedFaces, verticesBefore = removedVertices;
     for (PMface* f : o->faces) {
       const std::size_t corners = f->corners.size();
@@ -218,6 +218,7 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
       }
       f->ComputeNormal();
       f->ComputeCentroid();
+      cornersKept += f->corners.size();
       o->faces[keptFaces++] = f;
     }
     o->faces.resize(keptFaces);
@@ -233,9 +234,11 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
       }
     }
     o->vertices.resize(keptVertices);
-    if (budget)
+    if (budget) {
       budget->GiveBackRemoved(static_cast<std::uint64_t>(removedFaces - facesBefore), cornersRemoved,
                               static_cast<std::uint64_t>(removedVertices - verticesBefore), 0);
+      budget->Charge(ImportCount::Work, cornersKept * kImportCleanUpCornerWork);
+    }
 
     if (o->faces.empty()) {
       emptyObjects.push_back(o);

@@ -445,29 +445,38 @@ TEST_F(ExporterLayouts, FacesThatCannotBeFacesAreNotMadeButCounted) {
 }
 
 // Faces the clean-up removes (here triangles without area) are given back to the budget: they pay
-// for nothing the model keeps, and a polygon of more corners than the faces kept allow is refused
-// then, saying so. Removed faces that paid for nothing read as before.
+// for nothing the model keeps. Polygons whose clean-up their own faces and bytes do not pay for
+// are refused, whatever faces removed beside them brought, and read when faces kept pay for them.
 TEST_F(ExporterLayouts, FacesTheCleanUpRemovesPayForNothing) {
-  auto model = [](int slivers, int corners) {
-    std::string obj;
-    for (int k = 0; k < corners; ++k)
-      obj += "v " + std::to_string(std::cos(6.283185307 * k / corners)) + " " + std::to_string(std::sin(6.283185307 * k / corners)) + " 0\n";
-    obj += "v 0 0 1\nv 0.5 0 1\nv 1 0 1\nf";
-    for (int k = 1; k <= corners; ++k) obj += " " + std::to_string(k);
-    obj += "\n";
-    for (int k = 0; k < slivers; ++k) obj += "f -3 -2 -1\n";  // three points on a line
-    return obj;
+  // Ten polygons going round one triangle a thousand times (3,000 corners each, two bytes a
+  // corner), and 2,000 triangles on three points in a line (`slivers`) or on a triangle.
+  auto model = [](int triangles, bool slivers) {
+    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 5\nv 1 0 5\n" + std::string(slivers ? "v 2 0 5\n" : "v 0 1 5\n");
+    for (int p = 0; p < 10; ++p) obj += "f" + tvtest::Repeated(" 1 2 3", 1000) + "\n";
+    return obj + tvtest::Repeated("f 4 5 6\n", triangles);
   };
-  const ImportBudgetSizes sizes = SmallFloors();  // corners: 40 and 8 a face held
-  const Read refused = ReadUnder(Write("paid.obj", model(20, 100)), sizes);
-  EXPECT_EQ(refused.result.doc, nullptr);
-  EXPECT_EQ(refused.result.message, LoadResString(113) + L"\n" + ImportCornersRefusalLine(48, 1));
-  // The polygon that its own faces pay for reads, whatever was removed beside it.
-  const Read read = ReadUnder(Write("kept.obj", model(20, 48)), sizes);
-  ASSERT_NE(read.result.doc, nullptr) << WideToUtf8(read.result.message);
-  EXPECT_EQ(read.result.doc->model->CountFaces(false), 1);
-  ASSERT_FALSE(read.shown.empty());
-  EXPECT_NE(read.shown.front().find(L"、20個の面、"), std::wstring::npos) << WideToUtf8(read.shown.front());
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.work = 5'000'000;
+  const struct {
+    const char* why;
+    std::string obj;
+    bool read;
+  } cases[] = {
+      {"the polygons alone", model(0, false), false},
+      {"with triangles the clean-up removes", model(2000, true), false},
+      {"with triangles it keeps", model(2000, false), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Read r = ReadUnder(Write("round.obj", c.obj), sizes);
+    if (!c.read) {
+      EXPECT_EQ(r.result.doc, nullptr);
+      EXPECT_EQ(r.result.exhausted, ImportCount::Work);
+      continue;
+    }
+    ASSERT_NE(r.result.doc, nullptr) << WideToUtf8(r.result.message);
+    EXPECT_EQ(r.result.doc->model->CountFaces(false), 2010);
+  }
 }
 
 // Objects without faces (groups of vertices, Metasequoia objects of bones or guides) do not count
