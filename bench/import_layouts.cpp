@@ -14,12 +14,14 @@
 //  - a 6KS grid of 627,200 triangles in mirror mode 0 (the mirrored copies dropped);
 //  - a KML of 100,000 placemarks (70 MB) of which the first is read;
 //  - an OBJ naming its library again before each of 1,000 groups;
-//  - hostile: a geometry id of 30,000 characters instanced by 9,000 nodes; a KML link of 20 MB
+//  - hostile: a geometry id of 30,000 characters instanced by 9,000 nodes, one of 2,600 instanced
+//    100,000 times by five levels of library nodes (beside a short id); a KML link of 20 MB
 //    that cannot be followed; 990,000 OBJ faces "f 1 1 1"; a COLLADA vcount of 990,000 faces over
 //    the indices of one triangle; LWOB fans of 65,535 corners on one point; 3DS faces "0 0 0".
 // Each file is written once per run; TV_BENCH_IMPORT_DIR=<folder> keeps them there, to time the
 // whole `tvdtool import` on them and compare builds. "read" says whether the model was read,
-// "faces", "objects", "materials" and "textures" what it kept.
+// "faces", "objects", "materials" and "textures" what it kept, "peak_MB" the largest resident
+// size of the process so far (run one benchmark alone for its own figure).
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 #include <functional>
 #include <string>
 
+#include "BenchFiles.h"
 #include "core/PMdoc.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMmodel.h"
@@ -94,6 +97,7 @@ void ReadWhole(benchmark::State& state, const fs::path& path) {
   state.counters["objects"] = objects;
   state.counters["materials"] = materials;
   state.counters["textures"] = textures;
+  state.counters["peak_MB"] = PeakMegabytes();
 }
 
 // rings, sides, materials, instances, polylist
@@ -182,6 +186,15 @@ void BM_HostileDaeLongIdInstanced(benchmark::State& state) {
            [&] { return tvtest::DaeLongIdInstanced(chars, instances); });
 }
 BENCHMARK(BM_HostileDaeLongIdInstanced)->Args({30000, 9000})->Args({100000, 9000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// characters of the id, faces of the geometry, levels of ten placements each
+void BM_HostileDaeLongIdNested(benchmark::State& state) {
+  const int chars = static_cast<int>(state.range(0)), faces = static_cast<int>(state.range(1)), levels = static_cast<int>(state.range(2));
+  ReadMade(state, "longid_nested_" + std::to_string(chars) + "_" + std::to_string(faces) + "_" + std::to_string(levels) + ".dae",
+           [&] { return tvtest::DaeLongIdNested(chars, faces, levels); });
+}
+// 100,000 instances of ten faces: an id of 2,600 characters, and a short one beside it.
+BENCHMARK(BM_HostileDaeLongIdNested)->Args({2600, 10, 5})->Args({8, 10, 5})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_HostileKmlLongLink(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0));

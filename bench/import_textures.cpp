@@ -2,7 +2,7 @@
 // their own of 1024 x 1024 (209,715,200 texture pixels), read through the import road; then the
 // same model unfolded and saved as a document, opened again (its pictures come from the
 // document's image blocks). Goal for the import: within 300 MB + 3 bytes a texture pixel (929 MB
-// here) and 2 s + 20 ns a texture pixel (6.2 s). The pictures are kept once as decoded; the forms
+// here) and 2 s + 20 ns a texture pixel (6.2 s); the same with 200 pictures of 2048 x 2048. The pictures are kept once as decoded; the forms
 // OpenGL takes of them are made when a view draws them.
 //
 // "peak_MB" is the largest resident size of the process so far: run one benchmark alone
@@ -115,7 +115,9 @@ void BM_ImportTexturedModel(benchmark::State& state) {
   }
   Count(state, doc.get(), side);
 }
-BENCHMARK(BM_ImportTexturedModel)->Args({200, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
+// 200 pictures of 1024 and of 2048 a side (839 M pixels; goal 18.8 s and 2.8 GB), which a bound of
+// the texture pixels that follows the machine's memory keeps on a machine of 8 GB.
+BENCHMARK(BM_ImportTexturedModel)->Args({200, 1024})->Args({200, 2048})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_OpenTexturedDocument(benchmark::State& state) {
   const int materials = static_cast<int>(state.range(0)), side = static_cast<int>(state.range(1));

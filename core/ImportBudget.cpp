@@ -1,6 +1,9 @@
 #include "core/ImportBudget.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -71,6 +74,22 @@ std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b) { return a != 0 &&
 
 }  // namespace
 
+std::uint64_t MachineMemoryBytes() {
+  static const std::uint64_t bytes = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    std::uint64_t memory = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
+    // A limit of the control group (a container, a session's slice) holds as well.
+    std::ifstream limit("/sys/fs/cgroup/memory.max");
+    std::uint64_t bound = 0;
+    if (limit >> bound && bound > 0 && (memory == 0 || bound < memory)) memory = bound;
+    // (Without an answer, the memory of a small machine of today.)
+    return memory ? memory : std::uint64_t{2} << 30;
+  }();
+  return bytes;
+}
+
+std::uint64_t ImportBudget::memoryBytes() const { return sizes_.memoryBytes ? sizes_.memoryBytes : MachineMemoryBytes(); }
+
 std::uint64_t ImportBudget::size(ImportCount c) const {
   if (c == ImportCount::Work) {
     const ImportWorkAllowance& w = kImportWorkAllowance;
@@ -82,6 +101,11 @@ std::uint64_t ImportBudget::size(ImportCount c) const {
     return SaturatingAdd(allowance, workKept_);
   }
   const std::uint64_t absolute = sizes_.Of(c);
+  if (c == ImportCount::TexturePixels) {
+    if (!followInput_ || !(sizes_.texturePixelsPerMemoryByte > 0)) return absolute;
+    const double held = sizes_.texturePixelsPerMemoryByte * static_cast<double>(memoryBytes());
+    return held > static_cast<double>(absolute) ? static_cast<std::uint64_t>(std::min(held, 1e18)) : absolute;
+  }
   if (c == ImportCount::TextBytes) {
     if (!followInput_) return absolute;
     return SaturatingAdd(absolute, SaturatingMul(sizes_.textBytesPerInputByte, inputBytes_));
@@ -122,6 +146,13 @@ void ImportBudget::Release(ImportCount c, std::uint64_t n) {
   const std::uint64_t after = size(ImportCount::Work);
   const std::uint64_t spent = std::min(before, this->used(ImportCount::Work));
   if (spent > after) workKept_ += spent - after;
+}
+
+void ImportBudget::GiveBackRemoved(std::uint64_t faces, std::uint64_t corners, std::uint64_t vertices, std::uint64_t objects) {
+  Release(ImportCount::Faces, faces);
+  Release(ImportCount::Corners, corners);
+  Release(ImportCount::Vertices, vertices);
+  Release(ImportCount::Objects, objects);
 }
 
 void ImportBudget::NoteNotMade(std::uint64_t faces, std::uint64_t objects) {
@@ -232,11 +263,13 @@ std::wstring ImportBudgetRefusalLine(ImportCount c, std::uint64_t size, std::uin
 
 std::wstring ImportBudget::RefusalLine(ImportCount c) const {
   if (LimitedByFaces(c)) return ImportPerFaceRefusalLine(c, size(c), used(ImportCount::Faces));
+  if (LimitedByMemory(c)) return ImportMemoryRefusalLine(c, size(c), memoryBytes());
   return ImportBudgetRefusalLine(c, size(c), LimitedByInput(c) ? inputBytes_ : 0);
 }
 
 std::string ImportBudget::ConsoleText(ImportCount c) const {
   if (LimitedByFaces(c)) return ImportPerFaceConsoleText(c, size(c), used(ImportCount::Faces));
+  if (LimitedByMemory(c)) return ImportMemoryConsoleText(c, size(c), memoryBytes());
   return ImportBudgetConsoleText(c, size(c), LimitedByInput(c) ? inputBytes_ : 0);
 }
 
@@ -256,6 +289,17 @@ std::string ImportPerFaceConsoleText(ImportCount c, std::uint64_t size, std::uin
   }
   return std::string("import refused, ") + why + ": its " + ImportCountName(c) + " pass the import budget of " + std::to_string(size) +
          " for " + std::to_string(faces) + " faces";
+}
+
+std::wstring ImportMemoryRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t memory) {
+  const auto [what, unit] = WordsOf(c);
+  return std::wstring(L"モデルが大きすぎます: ") + what + L"がこのコンピュータのメモリ (" + GroupedWide(memory) + L" バイト) に見合う上限 (" +
+         GroupedWide(size) + unit + L") を超えています";
+}
+
+std::string ImportMemoryConsoleText(ImportCount c, std::uint64_t size, std::uint64_t memory) {
+  return std::string("import refused, the model's pictures are too large for this machine's memory: its ") + ImportCountName(c) +
+         " pass the import budget of " + std::to_string(size) + " for " + std::to_string(memory) + " bytes of memory";
 }
 
 std::wstring ImportCornersRefusalLine(std::uint64_t size, std::uint64_t faces) {

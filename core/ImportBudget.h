@@ -86,6 +86,11 @@ struct ImportBudgetSizes {
   ImportPerFace objectsPerFace = kImportObjectsPerFace;
   std::uint64_t nameBytes = std::uint64_t{1} << 30;
   ImportPerFace nameBytesPerFace = kImportNameBytesPerFace;
+  // How many texture pixels each byte of the machine's memory allows beyond `texturePixels`
+  // (0: none; see kImportTexturePixelsPerMemoryByte), and the memory taken for the machine's
+  // (0: this machine's, MachineMemoryBytes).
+  double texturePixelsPerMemoryByte = 0;
+  std::uint64_t memoryBytes = 0;
   // How far the text held may pass its size by each byte of the model files read (see below).
   std::uint64_t textBytesPerInputByte = 16;
 
@@ -107,23 +112,36 @@ struct ImportBudgetSizes {
 //    the import may cost (300 MB + 20 MB per MB read).
 //  - inflated bytes: 512 MiB from one archive. An MQOZ or KMZ of a 1 M-face model holds about
 //    250 MB of model text and its texture files (a few pictures of tens of MB).
-//  - texture pixels: 2^29 (537 M), eight pictures of 8192 x 8192 or four of the largest kept
-//    whole (16384 x 8192); real models use a handful of textures of at most 4096 or 8192 a side.
-//    At three bytes a pixel that is 1.6 GB of kept pictures at most, whatever the files claim.
+//  - texture pixels: what the machine's memory holds, and at least 2^28 (268 M): four pictures of
+//    8192 x 8192 or two of the largest kept whole (16384 x 8192) on any machine. Real models use a
+//    handful of textures of up to 4096 or 8192 a side, some a few hundred of 1024 or 2048; pictures
+//    are kept at three bytes a pixel, and an import may keep them in up to half the machine's
+//    memory (kImportTexturePixelsPerMemoryByte), the other half left for the model, the forms a
+//    view makes of the pictures and the rest of the system. Whatever the files claim, no count
+//    of pixels is decoded that the machine cannot hold.
 //  - materials: 200,000. Real models have a few to a few thousand (one per colour or picture; a
 //    CAD export that colours every part gives one per part), and libraries of colour swatches
 //    shared between models hold some tens of thousands. A material costs some 500 bytes and is
 //    walked by the naming of the clean-up, while a file can make one from two bytes of text.
-inline constexpr ImportBudgetSizes kImportBudgetSizes = {
-    1'000'000,                   // faces
-    8'000'000,                   // corners
-    8'000'000,                   // vertices
-    1'000'000,                   // objects
-    std::uint64_t{512} << 20,    // text bytes
-    std::uint64_t{512} << 20,    // inflated bytes
-    std::uint64_t{1} << 29,      // texture pixels
-    200'000,                     // materials
-};
+inline constexpr double kImportTexturePixelsPerMemoryByte = 1.0 / 6;  // half the memory, 3 bytes a pixel
+inline constexpr ImportBudgetSizes kImportBudgetSizes = [] {
+  ImportBudgetSizes s = {
+      1'000'000,                   // faces
+      8'000'000,                   // corners
+      8'000'000,                   // vertices
+      1'000'000,                   // objects
+      std::uint64_t{512} << 20,    // text bytes
+      std::uint64_t{512} << 20,    // inflated bytes
+      std::uint64_t{1} << 28,      // texture pixels on any machine
+      200'000,                     // materials
+  };
+  s.texturePixelsPerMemoryByte = kImportTexturePixelsPerMemoryByte;
+  return s;
+}();
+
+// The machine's memory: its physical memory, or the memory limit of the control group the
+// program runs in when that is less. Asked once.
+std::uint64_t MachineMemoryBytes();
 
 // The bytes inflated from an archive follow the size of the model files read: they may reach
 // their size above only as far as
@@ -182,6 +200,13 @@ inline constexpr ImportWorkAllowance kImportWorkAllowance = {50, 7'500, 10, 5};
 // not.
 inline constexpr std::uint64_t kImportObjectWork = 10'000;
 
+// The work the clean-up of an import does on each corner it keeps, once it has weighed the faces
+// and removed those without area: the corner lists, the edges and their geometry, the names and
+// shades, the weld and the mirror pairing (some 400 ns a corner, 1.6 s for a million triangles).
+// Charged before those steps run, after what was removed has been given back: a model that only
+// removed faces paid for is refused before them.
+inline constexpr std::uint64_t kImportCleanUpCornerWork = 400;
+
 // Thrown by a charge that does not fit. Loaders let it pass (the import road catches it).
 struct ImportBudgetExceeded {
   ImportCount count;
@@ -224,6 +249,10 @@ class ImportBudget {
   }
   // The size is the bound the faces held set to a count that follows them, below the size above.
   bool LimitedByFaces(ImportCount c) const { return followInput_ && sizes_.PerFace(c) && size(c) < sizes_.Of(c); }
+  // The size is the bound of the machine's memory, above the size above (the texture pixels).
+  bool LimitedByMemory(ImportCount c) const { return c == ImportCount::TexturePixels && size(c) > sizes_.Of(c); }
+  // The memory the texture pixels follow.
+  std::uint64_t memoryBytes() const;
   // The line the user reads, and the console line, when the count `c` ran out: in the words of
   // what bounded it (its size, the files' size or the faces held).
   std::wstring RefusalLine(ImportCount c) const;
@@ -233,6 +262,11 @@ class ImportBudget {
   std::uint64_t most(ImportCount c) const { return sizes_.Of(c); }
   // The first count that ran out, if one did.
   std::optional<ImportCount> exhausted() const { return exhausted_; }
+
+  // Gives back what the clean-up removed from the model (Release of each): faces that read only
+  // to be removed pay for nothing the model keeps, and the work after them (kImportCleanUpCornerWork)
+  // is charged against what the kept faces allow.
+  void GiveBackRemoved(std::uint64_t faces, std::uint64_t corners, std::uint64_t vertices, std::uint64_t objects);
 
   // Faces and objects a loader did not make because the clean-up would have removed them (faces
   // whose corners cannot make one, groups without faces): the clean-up counts them as removed,
@@ -321,6 +355,9 @@ std::string ImportBudgetConsoleText(ImportCount c, std::uint64_t size, std::uint
 // The same for a count that follows the faces, whose size was the bound of `faces` faces held.
 std::wstring ImportPerFaceRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t faces);
 std::string ImportPerFaceConsoleText(ImportCount c, std::uint64_t size, std::uint64_t faces);
+// The same for the texture pixels, whose size was the bound of `memory` bytes of the machine's memory.
+std::wstring ImportMemoryRefusalLine(ImportCount c, std::uint64_t size, std::uint64_t memory);
+std::string ImportMemoryConsoleText(ImportCount c, std::uint64_t size, std::uint64_t memory);
 // Those of the corners.
 std::wstring ImportCornersRefusalLine(std::uint64_t size, std::uint64_t faces);
 std::string ImportCornersConsoleText(std::uint64_t size, std::uint64_t faces);

@@ -34,10 +34,18 @@ constexpr unsigned kIdsCleanUpReport = 170;
 constexpr unsigned kIdsManyFaces = 171;
 constexpr int kManyFaces = 500;
 
+// Appends "-n" to `name`.
+void AppendSuffix(std::wstring& name, int n) {
+  wchar_t digits[16];
+  int count = 0;
+  for (unsigned v = static_cast<unsigned>(n); count == 0 || v != 0; v /= 10) digits[count++] = static_cast<wchar_t>(L'0' + v % 10);
+  name += L'-';
+  while (count > 0) name += digits[--count];
+}
+
 std::wstring Suffixed(std::wstring_view base, int n) {
   std::wstring s(base);
-  s += L'-';
-  s += std::to_wstring(n);
+  AppendSuffix(s, n);
   return s;
 }
 
@@ -67,6 +75,7 @@ void MakeNamesUnique(PMdoc& doc) {
   // and a name of many megabytes is neither copied nor hashed more than needed (instances of one
   // part all carry its name).
   std::unordered_set<std::wstring_view> given;
+  given.reserve(model->objects.size());
   // Per name, the first suffix not yet tried: names are only ever added, so every smaller one is
   // still taken, and thousands of objects of one name do not count up from 2 each time. Keyed by
   // the view of the name as first given, which stays.
@@ -76,13 +85,16 @@ void MakeNamesUnique(PMdoc& doc) {
     if (o->name.empty()) o->name = Suffixed(objectBase, unnamed++);
     const auto [first, fresh] = given.insert(o->name);
     if (fresh) continue;
-    const std::wstring_view candidate = *first;
-    int& n = nextSuffix.try_emplace(candidate, 2).first->second;
-    std::wstring name;
-    for (name = Suffixed(candidate, n); given.count(name) != 0; name = Suffixed(candidate, n)) ++n;
+    // The object's own name becomes the first free form, the suffix written onto it in place:
+    // a name a loader copied into many instances has room for it, so no second copy is made.
+    int& n = nextSuffix.try_emplace(*first, 2).first->second;
+    const std::size_t length = o->name.size();
+    for (;; ++n) {
+      o->name.resize(length);
+      AppendSuffix(o->name, n);
+      if (given.insert(o->name).second) break;
+    }
     ++n;
-    o->name = std::move(name);
-    given.insert(o->name);
   }
 
   const std::wstring materialBase = LoadResString(kIdsDefaultMaterialName);
@@ -166,6 +178,9 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
   const double minArea = s * s * 1e-8;
 
   int removedVertices = 0, removedFaces = 0, removedObjects = 0;
+  // What an import in progress made and this step removes is given back to its budget: the
+  // faces kept, not those read, bound the rest of the model and pay for its work.
+  ImportBudget* budget = CurrentImportBudget();
   std::vector<PMobject*> keptObjects;
   std::vector<PMobject*> emptyObjects;
   for (PMobject* o : model->objects) {
@@ -183,8 +198,12 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
 
     // Faces and vertices that stay move down over removed ones, keeping their order.
     std::size_t keptFaces = 0;
+    std::uint64_t cornersRemoved = 0, cornersKept = 0;
+    const int facesBefore = removedFaces, verticesBefore = removedVertices;
     for (PMface* f : o->faces) {
+      const std::size_t corners = f->corners.size();
       DropCoincidentCorners(f, minDistance);
+      cornersRemoved += corners - f->corners.size();
       bool remove = f->corners.size() < 3;
       if (!remove) {
         f->LinkCorners();
@@ -192,12 +211,14 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
         remove = !(area >= minArea) || !(area > 0.0);
       }
       if (remove) {
+        cornersRemoved += f->corners.size();
         delete f;
         ++removedFaces;
         continue;
       }
       f->ComputeNormal();
       f->ComputeCentroid();
+      cornersKept += f->corners.size();
       o->faces[keptFaces++] = f;
     }
     o->faces.resize(keptFaces);
@@ -213,6 +234,11 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
       }
     }
     o->vertices.resize(keptVertices);
+    if (budget) {
+      budget->GiveBackRemoved(static_cast<std::uint64_t>(removedFaces - facesBefore), cornersRemoved,
+                              static_cast<std::uint64_t>(removedVertices - verticesBefore), 0);
+      budget->Charge(ImportCount::Work, cornersKept * kImportCleanUpCornerWork);
+    }
 
     if (o->faces.empty()) {
       emptyObjects.push_back(o);
@@ -227,10 +253,11 @@ void CleanUpModel(PMdoc& doc, bool warnManyFaces) {
     ++removedObjects;
   }
   model->objects.swap(keptObjects);
+  if (budget) budget->GiveBackRemoved(0, 0, 0, static_cast<std::uint64_t>(removedObjects));
 
   // What the loader of an import in progress did not make because this step would remove it
   // counts as removed: the report tells what the file held.
-  if (const ImportBudget* budget = CurrentImportBudget()) {
+  if (budget) {
     auto add = [](int& n, std::uint64_t more) { n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n) + more, INT_MAX)); };
     add(removedFaces, budget->facesNotMade());
     add(removedObjects, budget->objectsNotMade());

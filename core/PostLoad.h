@@ -12,6 +12,10 @@ class PMdoc;
 // (the vertices' corner lists must be current).
 void MakeNamesUnique(PMdoc& doc);
 
+// The characters MakeNamesUnique may add to a name ("-" and the digits of any int): a name that
+// has this much room beyond its length is made unique in place, without a copy.
+inline constexpr unsigned kNameSuffixRoom = 12;
+
 // Removes corners closer than size x 1e-4 to their kept neighbour, faces left with fewer than
 // three corners or with an area below size² x 1e-8, vertices no face uses and objects without
 // faces, rebuilds the vertices' corner lists and the edges, and tells the user what it removed.

@@ -9,11 +9,18 @@
 
 #include "core/ImportBudget.h"
 
-// Makes room in `list` for one more element; the room a growth adds is charged to `held` first.
+// Makes room in `list` (a vector or a string) for `more` elements; the room a growth adds is
+// charged to `held` first.
+template <class List>
+void MakeRoomFor(List& list, std::size_t more, HeldImportBytes& held) {
+  if (list.capacity() - list.size() >= more) return;
+  const std::size_t grown = std::max<std::size_t>({64, list.capacity() * 2, list.size() + more});
+  held.Hold((grown - list.capacity()) * sizeof(typename List::value_type));
+  list.reserve(grown);
+}
+
+// Makes room in `list` for one more element, as MakeRoomFor.
 template <class T>
 void MakeRoomForOne(std::vector<T>& list, HeldImportBytes& held) {
-  if (list.size() < list.capacity()) return;
-  const std::size_t grown = std::max<std::size_t>(64, list.capacity() * 2);
-  held.Hold((grown - list.capacity()) * sizeof(T));
-  list.reserve(grown);
+  MakeRoomFor(list, 1, held);
 }

@@ -4,6 +4,7 @@
 #include "importers/HeldList.h"
 #include "importers/MeshAppend.h"
 #include "importers/TexturePath.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -315,7 +316,8 @@ void Loader3DS::ReadMap(std::uint64_t end) {
     bool present = false;
     const std::string name = ReadName(present);
     // An empty file name leaves the texture path (and the material) as they are.
-    if (present) material_->texturePath = AnsiName(name);
+    // The picture's name as the bytes the file holds: the file bears those bytes.
+    if (present) material_->texturePath = FileNameToWide(name);
     return true;
   });
 }

@@ -14,6 +14,7 @@
 #include "core/CMyFilePath.h"
 #include "core/ImportBudget.h"
 #include "core/PMdoc.h"
+#include "core/PostLoad.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
@@ -24,7 +25,9 @@
 #include "importers/ModelLoader.h"
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
+#include "importers/TexturePath.h"
 #include "importers/XmlFile.h"
+#include "platform/FileNames.h"
 #include "platform/UiServices.h"
 
 using tinyxml2::XMLElement;
@@ -52,6 +55,9 @@ constexpr std::uint64_t kStepsPerLinkedFile = 20000; // a texture link made abso
 constexpr std::uint64_t kStepsPerCount = 100;        // a node of the scene counted
 constexpr std::uint64_t kStepsPerVisit = 100;        // a node of the scene visited to build it
 constexpr std::uint64_t kStepsPerCorner = 30;        // a corner copied into an instance
+// A byte of a name copied into an instance: the copy, its pages, and the two hashes and the
+// comparison that make it unique in the clean-up.
+constexpr std::uint64_t kStepsPerNameByte = 1;
 // A vertex made, in a template or an instance: its record and what the clean-up spends on it
 // (1-2 us in all). Vertices no face uses come cheap from a file (each primitive element appends
 // all the positions of its source again), while the allowance grows with the faces a model
@@ -62,6 +68,14 @@ constexpr std::uint64_t kStepsPerVertex = 1000;
 std::uint64_t LookupSteps(std::size_t bytes) { return kStepsPerRecord + 2 * static_cast<std::uint64_t>(bytes); }
 
 bool TextIsSpace(char c) { return TextCursor::IsSpace(c); }
+
+// The name with room for the suffix the naming of the clean-up may give it (kNameSuffixRoom).
+std::wstring NameWithSuffixRoom(const std::wstring& name) {
+  std::wstring out;
+  out.reserve(name.size() + kNameSuffixRoom);
+  out = name;
+  return out;
+}
 
 // A number of the file as single precision. One beyond the range of a float takes the largest of
 // its sign (converting it as it stands is undefined, and the builds disagreed on it): it stays a
@@ -360,7 +374,7 @@ int LoaderDAE::Run(tinyxml2::XMLDocument& doc) {
   auto product = [](std::uint64_t a, std::uint64_t b) { return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b; };
   auto sum = [](std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
   ChargeImportWork(sum(sum(product(total.visits, kStepsPerVisit), product(total.empty, kStepsPerChild)),
-                       sum(product(total.corners, kStepsPerCorner), sum(product(total.vertices, kStepsPerVertex), total.names / 4))));
+                       sum(product(total.corners, kStepsPerCorner), sum(product(total.vertices, kStepsPerVertex), product(total.names, kStepsPerNameByte)))));
   // Instances of a geometry without faces would be objects the clean-up removes: none is made.
   NoteImportNotMade(total.facesNotMade, total.empty);
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -389,8 +403,21 @@ void LoaderDAE::PlaceObjects() {
       o->model = model_;
       for (PMvertex* v : o->vertices) v->clone = nullptr;
     } else {
-      o = new PMobject(model_, p.geometry);
+      // The copy takes the name with room for the suffix that makes it unique (see NameBytesOf):
+      // the template's name is set aside meanwhile, so that it is copied once.
+      std::wstring name = NameWithSuffixRoom(p.geometry->name);
+      std::wstring kept;
+      kept.swap(p.geometry->name);
+      try {
+        o = new PMobject(model_, p.geometry);
+      } catch (...) {
+        p.geometry->name.swap(kept);
+        throw;
+      }
+      p.geometry->name.swap(kept);
+      o->name.swap(name);
     }
+    if (o->name.capacity() < o->name.size() + kNameSuffixRoom) NameWithSuffixRoom(o->name).swap(o->name);
     model_->objects.push_back(o);
     const float* m = p.matrix;
     for (PMvertex* v : o->vertices) {
@@ -433,7 +460,8 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
       const XMLElement* from = i->FirstChildElement("init_from");
       if (!from) continue;
       ChargeImportWork(LookupSteps(XmlAttribute(i, "id").size()) + 4 * (XmlText(from).size() + path_.size()));
-      images[std::string(XmlAttribute(i, "id"))] = {CMyFilePath::MakeAbsolute(path_, Text(XmlText(from))), IsUrl(XmlText(from))};
+      // The picture's name as the bytes the document holds: the file bears those bytes.
+      images[std::string(XmlAttribute(i, "id"))] = {FileNameToWide(XmlText(from)), IsUrl(XmlText(from))};
     }
   }
   const XMLElement* materials = root->FirstChildElement("library_materials");
@@ -463,6 +491,7 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
   }
   const XMLElement* effects = root->FirstChildElement("library_effects");
   if (!effects) return;
+  TextureFinderAnyCase files(path_);
   for (const XMLElement* e = effects->FirstChildElement("effect"); e; e = e->NextSiblingElement("effect")) {
     ChargeImportWork(kStepsPerRecord);
     // Materials name their effect by its id; looking it up by name alone loses the colours of
@@ -503,11 +532,21 @@ void LoaderDAE::ReadLibraries(const XMLElement* root) {
       if (image != images.end() && !image->second.path.empty()) {
         ChargeImportWork(kStepsPerLinkedFile + 4 * image->second.path.size());
         // A missing file leaves the material without image; a link that is refused is counted.
-        const std::wstring native = CMyFilePath::ToNativePath(image->second.path);
+        // A file not found as the link names it is looked for in any letter case and with its
+        // names read as text, as archives from other systems name them.
+        const std::wstring& named = image->second.path;
+        std::wstring native = CMyFilePath::ToNativePath(CMyFilePath::MakeAbsolute(path_, named));
+        LinkedFile linked = image->second.url ? LinkedFile::Other : ExamineLinkedFile(native);
+        if (linked == LinkedFile::Missing) {
+          if (std::wstring found = files.FindAt(named); !found.empty()) {
+            native = std::move(found);
+            linked = LinkedFile::Regular;
+          }
+        }
         if (image->second.url || (!confineTo_.empty() && !PathIsInside(native, confineTo_))) {
           ++refusedImages_;
         } else {
-          switch (ExamineLinkedFile(native)) {
+          switch (linked) {
             case LinkedFile::Regular:
               m->LoadTextureFile(native);
               break;
@@ -644,8 +683,9 @@ PMface* AddFace(PMobject* t, int material) {
   return f;
 }
 
-// The bytes an object named like the template holds for its name.
-std::uint64_t NameBytesOf(const PMobject& t) { return t.name.size() * sizeof(wchar_t); }
+// The bytes an object named like the template holds for its name: its characters with the room
+// for a suffix and the end, and the heap's own share of the block.
+std::uint64_t NameBytesOf(const PMobject& t) { return (t.name.size() + kNameSuffixRoom + 1) * sizeof(wchar_t) + 16; }
 
 }  // namespace
 

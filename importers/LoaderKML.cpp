@@ -1,8 +1,10 @@
 #include "importers/LoaderKML.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CMyFilePath.h"
@@ -47,139 +49,225 @@ std::string BytesAfter(const std::string& text, std::size_t at) {
 }
 
 // The parts of a KML document the loader reads, found in one pass over its markup without
-// parsing the rest: the root's start tag as written, and the placemark it reads (the root's first
+// building the rest: the root's start tag as written, and the placemark it reads (the root's first
 // Placemark child, else the first Placemark child of the root's first Folder) as written. A
 // collection of a hundred thousand placemarks is read as if it held only the one the import
-// takes. The pass checks that the elements it passes nest (each end tag closing the element open)
-// no deeper than the parser allows, as a parse of the whole document would.
+// takes. The pass goes through the whole document and refuses what the parser refuses when it
+// loads a whole document (tinyxml2, whose rules the checks below follow): markup that does not
+// nest, end tags closing another element, tags and attributes that are not written as tags and
+// attributes, comments, sections and declarations that do not end, a declaration after other
+// content, text after the last markup, elements nested past the parser's depth.
 struct KmlOutline {
   std::string_view rootTag, rootName;
   std::string_view placemark;
   bool inFolder = false;
 };
 
-// The end of the markup starting at `at` ('<'): the position after it, or npos when the document
-// ends inside it.
-std::size_t MarkupEnd(std::string_view text, std::size_t at) {
-  auto after = [&](std::string_view closing, std::size_t from) {
-    const std::size_t e = text.find(closing, from);
-    return e == std::string_view::npos ? e : e + closing.size();
+// The parser's white space and name characters (bytes of UTF-8 sequences count as name
+// characters).
+bool XmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool XmlNameStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || c == ':' || c == '_';
+}
+bool XmlNameChar(char c) { return XmlNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+// One element tag as the parser reads it: '<', blanks, '/' for an end tag, the name, then
+// attributes (name, '=', a quoted value; no name twice) up to '>' or "/>".
+struct XmlTag {
+  std::string_view name;
+  std::size_t end = 0;      // the position after the tag
+  bool closing = false;     // "</name ...>": an end tag
+  bool empty = false;       // ends with "/>" (an end tag so written is an empty element)
+};
+
+bool ReadXmlTag(std::string_view text, std::size_t at, XmlTag& tag) {
+  std::size_t p = at + 1;
+  const std::size_t n = text.size();
+  auto skipSpace = [&] {
+    while (p < n && XmlSpace(text[p])) ++p;
   };
-  const std::string_view rest = text.substr(at);
-  if (rest.substr(0, 4) == "<!--") return after("-->", at + 4);
-  if (rest.substr(0, 9) == "<![CDATA[") return after("]]>", at + 9);
-  if (rest.substr(0, 2) == "<?") return after("?>", at + 2);
-  // A tag (or a declaration): up to the '>' outside quotes and, for a declaration, outside its
-  // internal subset.
-  char quote = 0;
-  int brackets = 0;
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '[') {
-      ++brackets;
-    } else if (c == ']') {
-      brackets -= brackets > 0;
-    } else if (c == '>' && brackets == 0) {
-      return i + 1;
+  auto name = [&]() -> std::string_view {
+    const std::size_t from = p;
+    if (p < n && XmlNameStart(text[p])) {
+      ++p;
+      while (p < n && XmlNameChar(text[p])) ++p;
+    }
+    return text.substr(from, p - from);
+  };
+  skipSpace();
+  if (p < n && text[p] == '/') {
+    tag.closing = true;
+    ++p;
+  }
+  tag.name = name();
+  if (tag.name.empty()) return false;
+  // The names of the attributes read so far: few in any real tag, looked through; past a few,
+  // held in a set, so that a tag of many attributes costs no more than its length.
+  std::vector<std::string_view> names;
+  std::unordered_set<std::string_view> many;
+  constexpr std::size_t kLookedThrough = 16;
+  for (;;) {
+    skipSpace();
+    if (p >= n) return false;
+    if (XmlNameStart(text[p])) {
+      const std::string_view attribute = name();
+      skipSpace();
+      if (p >= n || text[p] != '=') return false;
+      ++p;
+      skipSpace();
+      if (p >= n || (text[p] != '"' && text[p] != '\'')) return false;
+      const std::size_t close = text.find(text[p], p + 1);
+      if (close == std::string_view::npos) return false;
+      p = close + 1;
+      ChargeImportWork(20);
+      if (names.size() < kLookedThrough) {
+        for (std::string_view other : names)
+          if (other == attribute) return false;
+        names.push_back(attribute);
+        if (names.size() == kLookedThrough) many.insert(names.begin(), names.end());
+      } else if (!many.insert(attribute).second) {
+        return false;
+      }
+    } else if (text[p] == '>') {
+      tag.end = p + 1;
+      return true;
+    } else if (text[p] == '/' && p + 1 < n && text[p + 1] == '>') {
+      tag.empty = true;
+      tag.end = p + 2;
+      return true;
+    } else {
+      return false;
     }
   }
-  return std::string_view::npos;
-}
-
-std::string_view TagName(std::string_view tag) {
-  std::size_t n = 0;
-  while (n < tag.size() && !TextCursor::IsSpace(tag[n]) && tag[n] != '/' && tag[n] != '>') ++n;
-  return tag.substr(0, n);
 }
 
 bool OutlineKml(std::string_view text, KmlOutline& out) {
+  // The parser reads up to the first NUL byte, past blanks and a UTF-8 byte-order mark.
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && XmlSpace(text.front())) text.remove_prefix(1);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string_view> open;
-  bool folderSeen = false, inFirstFolder = false;
+  // Declarations stand only at the document's start, after nothing but other declarations.
+  bool onlyDeclarations = true;
+  bool inRoot = false, folderSeen = false, inFirstFolder = false, directFound = false;
   std::size_t placemarkStart = std::string_view::npos, placemarkDepth = 0;
   bool capturingDirect = false;
   std::string_view folderPlacemark;
   std::uint64_t steps = 0;
-  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+  std::size_t at = 0;
+  auto untilAfter = [&](std::string_view closing, std::size_t from) {
+    const std::size_t e = text.find(closing, from);
+    return e == std::string_view::npos ? e : e + closing.size();
+  };
+  for (;;) {
     if ((++steps & 4095) == 0) ChargeImportWork(4096 * 20);
-    const std::size_t end = MarkupEnd(text, at);
-    if (end == std::string_view::npos) return false;
-    const std::string_view markup = text.substr(at, end - at);
+    const std::size_t next = text.find('<', at);
+    // Text before the markup, or after the last: the parser takes text only up to a '<'.
+    bool textSeen = false;
+    for (std::size_t i = at; i < std::min(next, text.size()) && !textSeen; ++i) textSeen = !XmlSpace(text[i]);
+    if (next == std::string_view::npos) {
+      if (textSeen) return false;
+      break;
+    }
+    if (textSeen && open.empty()) onlyDeclarations = false;
+    at = next;
+    const std::string_view rest = text.substr(at);
+    if (rest.substr(0, 2) == "<?") {
+      at = untilAfter("?>", at + 2);
+      if (at == std::string_view::npos || !open.empty() || !onlyDeclarations) return false;
+      continue;
+    }
+    std::string_view closing;
+    std::size_t skip = 0;
+    if (rest.substr(0, 4) == "<!--") {
+      closing = "-->", skip = 4;
+    } else if (rest.substr(0, 9) == "<![CDATA[") {
+      closing = "]]>", skip = 9;
+    } else if (rest.substr(0, 2) == "<!") {
+      closing = ">", skip = 2;  // a document type or other declaration: up to its first '>'
+    }
+    if (!closing.empty()) {
+      at = untilAfter(closing, at + skip);
+      if (at == std::string_view::npos) return false;
+      if (open.empty()) onlyDeclarations = false;
+      continue;
+    }
+    XmlTag tag;
+    if (!ReadXmlTag(text, at, tag)) return false;
     const std::size_t from = at;
-    at = end;
-    if (markup.size() < 3 || markup[1] == '!' || markup[1] == '?') continue;
-    if (markup[1] == '/') {
-      const std::string_view name = TagName(markup.substr(2));
-      if (open.empty() || open.back() != name) return false;
+    at = tag.end;
+    if (tag.closing && !tag.empty) {
+      // An end tag outside every element ends what the parser reads.
+      if (open.empty()) break;
+      if (open.back() != tag.name) return false;
       open.pop_back();
+      if (open.empty()) inRoot = false;
       if (placemarkStart != std::string_view::npos && open.size() == placemarkDepth) {
-        const std::string_view whole = text.substr(placemarkStart, end - placemarkStart);
+        const std::string_view whole = text.substr(placemarkStart, at - placemarkStart);
         placemarkStart = std::string_view::npos;
         if (capturingDirect) {
           out.placemark = whole;
-          out.inFolder = false;
-          return true;  // the root's own placemark comes before any in a folder
+          directFound = true;  // the root's own placemark comes before any in a folder
+        } else {
+          folderPlacemark = whole;
         }
-        folderPlacemark = whole;
       }
       if (open.size() == 1 && inFirstFolder) inFirstFolder = false;
-      if (open.empty()) break;  // the root is closed
       continue;
     }
-    const std::string_view name = TagName(markup.substr(1));
-    const bool empty = markup[markup.size() - 2] == '/';
+    const std::string_view markup = text.substr(from, at - from);
     const std::size_t depth = open.size();
     if (depth == 0) {
-      if (!out.rootTag.empty()) break;  // a second element at the top: the first is the root
-      out.rootTag = markup;
-      out.rootName = name;
-    } else if (placemarkStart == std::string_view::npos) {
-      if (depth == 1 && name == "Placemark") {
+      onlyDeclarations = false;
+      if (out.rootTag.empty()) {  // a later element at the top is read past: the first is the root
+        out.rootTag = markup;
+        out.rootName = tag.name;
+        inRoot = !tag.empty;
+      }
+    } else if (depth == 1 && inRoot && !directFound && placemarkStart == std::string_view::npos) {
+      if (tag.name == "Placemark") {
         placemarkStart = from;
         placemarkDepth = depth;
         capturingDirect = true;
-      } else if (depth == 1 && name == "Folder" && !folderSeen) {
+      } else if (tag.name == "Folder" && !folderSeen) {
         folderSeen = true;
-        inFirstFolder = !empty;
-      } else if (depth == 2 && inFirstFolder && folderPlacemark.empty() && name == "Placemark") {
-        placemarkStart = from;
-        placemarkDepth = depth;
-        capturingDirect = false;
+        inFirstFolder = !tag.empty;
       }
+    } else if (depth == 2 && inFirstFolder && folderPlacemark.empty() && placemarkStart == std::string_view::npos &&
+               tag.name == "Placemark") {
+      placemarkStart = from;
+      placemarkDepth = depth;
+      capturingDirect = false;
     }
-    if (empty) {
+    if (tag.empty) {
       if (placemarkStart == from) {
         // An empty placemark: taken as it is.
         placemarkStart = std::string_view::npos;
         if (capturingDirect) {
           out.placemark = markup;
-          out.inFolder = false;
-          return true;
+          directFound = true;
+        } else {
+          folderPlacemark = markup;
         }
-        folderPlacemark = markup;
       }
-      if (depth == 0) break;
       continue;
     }
-    open.push_back(name);
-    if (open.size() > static_cast<std::size_t>(TINYXML2_MAX_ELEMENT_DEPTH)) return false;
+    open.push_back(tag.name);
+    // The parser refuses a document whose elements open this deep.
+    if (open.size() + 1 >= static_cast<std::size_t>(TINYXML2_MAX_ELEMENT_DEPTH)) return false;
   }
   if (!open.empty() || out.rootTag.empty()) return false;
-  out.placemark = folderPlacemark;
-  out.inFolder = !folderPlacemark.empty();
+  if (!directFound) {
+    out.placemark = folderPlacemark;
+    out.inFolder = !folderPlacemark.empty();
+  }
   return true;
 }
 
-// The document the loader reads: the root as written, holding the placemark it reads (in a
-// folder when it came from one) and nothing else. False when the file cannot be read or its
-// markup does not nest.
-bool LoadKmlOutline(const std::wstring& path, tinyxml2::XMLDocument& doc) {
-  std::vector<std::uint8_t> bytes;
-  if (ReadModelFileBytes(path, bytes) != ModelFileResult::Ok || bytes.empty()) return false;
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}  // namespace
+
+bool ParseKmlOutline(std::string_view text, tinyxml2::XMLDocument& doc) {
   KmlOutline outline;
   if (!OutlineKml(text, outline)) return false;
   std::string outlined(outline.rootTag);
@@ -193,6 +281,16 @@ bool LoadKmlOutline(const std::wstring& path, tinyxml2::XMLDocument& doc) {
     outlined += '>';
   }
   return ParseXml(outlined.data(), outlined.size(), doc);
+}
+
+namespace {
+
+// The document the loader reads (ParseKmlOutline) from the file at `path`; false when the file
+// cannot be read or is not a document the parser loads.
+bool LoadKmlOutline(const std::wstring& path, tinyxml2::XMLDocument& doc) {
+  std::vector<std::uint8_t> bytes;
+  if (ReadModelFileBytes(path, bytes) != ModelFileResult::Ok || bytes.empty()) return false;
+  return ParseKmlOutline(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc);
 }
 
 }  // namespace

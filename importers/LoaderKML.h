@@ -6,6 +6,9 @@
 // folder.
 
 #include <string>
+#include <string_view>
+
+#include <tinyxml2.h>
 
 class PMdoc;
 class PMmodel;
@@ -37,6 +40,13 @@ class LoaderKMZ {
 };
 
 int ImportKML(std::wstring path, PMdoc* doc);
+
+// The document the KML loader reads from a KML file's bytes: the root as written, holding the
+// placemark it imports (the root's first Placemark child, else the first Placemark child of the
+// root's first Folder, inside a Folder then) and nothing else, parsed into `doc`. The rest of the
+// document is only checked: false, as for a document the parser does not load, when any of it is
+// not well formed.
+bool ParseKmlOutline(std::string_view text, tinyxml2::XMLDocument& doc);
 
 // The message of a KML file whose linked model file is missing or not a file, naming the link.
 std::wstring KmlModelMissingMessage(const std::wstring& link);

@@ -6,6 +6,7 @@
 #include "importers/MeshAppend.h"
 #include "importers/ModelLoader.h"
 #include "importers/TexturePath.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ void LoaderLWO::ReadClip() {
     ChargeImportWork(kFileLookupWork + 4 * name.size());
     // Every clip is kept, whatever the number of surfaces: blocks refer to clips by their own
     // index, which has nothing to do with how many surfaces the file has.
-    std::wstring resolved = textures_.Find(AnsiName(name));
+    std::wstring resolved = textures_.Find(FileNameToWide(name));
     if (!resolved.empty()) clipPaths_[index] = std::make_shared<const std::wstring>(std::move(resolved));
   });
 }

@@ -8,6 +8,7 @@
 #include "importers/MeshAppend.h"
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -124,7 +125,8 @@ int LoaderMATLIB::Read(TextStream& in) {
       if (!current) continue;
       ChargeImportWork(kTextByteWork * (rest.size() + path_.size()));
       const std::string name = TextureNameAfterOptions(NameFromRest(rest));
-      const std::wstring wide = Utf8OrAnsiToWide(name);
+      // The picture's name as the bytes the library holds: the file bears those bytes.
+      const std::wstring wide = FileNameToWide(name);
       current->texturePath = CMyFilePath::IsAbsolutePath(wide) ? wide : CMyFilePath::GetFolder(path_) + wide;
     } else {
       in.SkipLine();

@@ -22,6 +22,7 @@
 #include "importers/OutlineTriangulation.h"
 #include "importers/StringSeparator.h"
 #include "importers/TexturePath.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -190,8 +191,10 @@ int LoaderMQO::Load() {
     return code == kCancelled ? 2 : 1;
   }
   if (progress_) progress_->Building();
-  // Texture names written on systems whose file names ignore case are found in any case.
-  TextureFinderAnyCase textures(path_);
+  // Texture names written on systems whose file names ignore case are found in any case, and
+  // names in the file's code page also where an unpacker wrote them as UTF-8.
+  const unsigned namesCodePage = codePage_ == 0 || codePage_ == 65001 ? kSystemAnsiCodePage : static_cast<unsigned>(codePage_);
+  TextureFinderAnyCase textures(path_, namesCodePage);
   for (PMmaterial* m : model_->materials) {
     if (m->texturePath.empty()) continue;
     ChargeImportWork(kTextureFileWork + m->texturePath.size());
@@ -272,7 +275,8 @@ void LoaderMQO::ReadMaterialChunk() {
       for (const char* k : kFourTokenAttributes) four = four || t.TokenIs(v, k);
       if (four && v + 4 <= n) {
         if (!t.TokenIs(v + 1, "(") || !t.TokenIs(v + 3, ")")) break;
-        if (t.TokenIs(v, "tex")) texture = Name(t.Token(v + 2));
+        // The picture's name as the bytes the file holds: the file bears those bytes.
+        if (t.TokenIs(v, "tex")) texture = FileNameToWide(t.Token(v + 2));
         v += 4;
         continue;
       }

@@ -24,6 +24,7 @@
 #include "importers/StringSeparator.h"
 #include "importers/TextCursor.h"
 #include "importers/TexturePath.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -43,9 +44,8 @@ struct MaterialLibrary {
 // Which file a library path names: the same file reached by other names is read once. Empty
 // when there is nothing at the path: such a library has no materials, and opening it would fail.
 std::string LibraryKey(const std::wstring& path) {
-  const std::string native = WideToUtf8(CMyFilePath::ToNativePath(path));
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) return {};
+  if (path.empty() || ::stat(WideToUtf8(path).c_str(), &st) != 0) return {};
   return '#' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
 }
 
@@ -67,37 +67,58 @@ void DeleteMaterials(std::vector<PMmaterial*>& materials) {
 }
 
 struct ObjReader {
+  ObjReader(PMmodel* m, std::wstring p) : model(m), path(std::move(p)), files(path, kSystemAnsiCodePage) {}
   PMmodel* model = nullptr;
   std::wstring path;
+  // Libraries and textures are looked for as the file names them, then in any letter case and
+  // with their names read as text (TextureFinderAnyCase): Windows exporters and archives write
+  // names whose case or code page differs from the files'.
+  TextureFinderAnyCase files;
   // The file's vertices and texture coordinates, held (and charged) until the model is built.
   struct FileVertex {
     double x, y, z;
-    PMvertex* copy;  // the current object's copy
-    int copyOwner;   // serial of the object that made that copy
+    PMvertex* copy;  // the copy of the object being built
+    int copyOwner;   // serial of the object that has a copy: counted while reading, made while building
   };
   std::vector<FileVertex> vertices;
   std::vector<std::pair<double, double>> uvs;  // u, 1 - v per "vt"
   HeldImportBytes held;
-  std::vector<PMobject*> made;               // objects of this run
-  PMobject* current = nullptr;
-  // The group named last (or the nameless one of faces before any group), made only when a face
-  // of it is: groups that hold only vertices (as some exporters write a "g default" before every
-  // part) or faces that cannot be faces make no object the clean-up would remove. Its name is
-  // held, and charged, meanwhile.
+  // The model as read, built only once the whole file is read and charged: what a file makes is
+  // charged as it is read, and a file past the budget is refused after its text is read, before
+  // any of its objects, faces or corners is built. Groups that got a face (each the object it
+  // makes: its name and first face), faces (their first corner and material) and corners (a file
+  // vertex and a texture coordinate, 1-based, 0 for none), each in file order.
+  struct GroupRecord {
+    std::size_t nameBegin, nameLength;
+    std::uint32_t firstFace;
+  };
+  struct FaceRecord {
+    std::uint32_t firstCorner;
+    std::int32_t material;
+  };
+  struct CornerRecord {
+    std::uint32_t vertex;
+    std::uint32_t uv;
+    bool operator==(const CornerRecord& o) const { return vertex == o.vertex; }  // the same vertex
+  };
+  std::vector<GroupRecord> groups;
+  std::string groupNames;
+  std::vector<FaceRecord> faces;
+  std::vector<CornerRecord> corners;
+  std::vector<PMobject*> made;  // objects of this run, once built
+  bool groupOpen = false;       // the group named last has got a face
+  // The group named last (or the nameless one of faces before any group), which makes an object
+  // only when a face of it is read: groups that hold only vertices (as some exporters write a
+  // "g default" before every part) or faces that cannot be faces make no object the clean-up
+  // would remove. Its name is held, and charged, meanwhile.
   bool groupPending = false;
   std::string pendingName;
   HeldImportBytes pendingNameHeld;
   int serial = 0;
   int material = -1;
   bool hasUv = false;
-  // The corners of the face being read, as their vertex and texture numbers (0 for none), until
-  // it is known to be a face.
-  struct CornerNumbers {
-    std::size_t vertex;
-    long long uv;
-    bool operator==(const CornerNumbers& o) const { return vertex == o.vertex; }
-  };
-  std::vector<CornerNumbers> faceCorners;
+  // The corners of the face being read, until it is known to be a face.
+  std::vector<CornerRecord> faceCorners;
   // Every library the file names, read once. The model's list holds the materials of the library
   // beside the file until a "mtllib" replaces them; from then on it stays empty while the file is
   // read and takes the current library's materials at the end, so that naming libraries by turns
@@ -110,7 +131,6 @@ struct ObjReader {
   MaterialLibrary* currentLibrary = nullptr;
   MaterialLibrary missingLibrary;
   MaterialLibrary implicitLibrary;
-  std::vector<PMface*> withMaterial;  // faces given a material, checked against the library kept
 
   void NewGroup(std::string_view name) {
     ChargeImportWork(kObjectWork + kNameByteWork * name.size());
@@ -118,7 +138,7 @@ struct ObjReader {
     if (name.size() > pendingName.capacity()) pendingNameHeld.Hold(name.size() - pendingName.capacity());
     pendingName.assign(name);
     groupPending = true;
-    current = nullptr;
+    groupOpen = false;
   }
 
   // A group named that never got a face: the object it would have made is one the clean-up
@@ -128,28 +148,18 @@ struct ObjReader {
     groupPending = false;
   }
 
-  // The object the next face goes to: the group named last, made now if it is not yet.
-  PMobject* CurrentObject() {
-    if (current) return current;
-    MakeRoomForOne(made, held);
-    PMobject* o = AppendObject(model);
-    o->name = Utf8OrAnsiToWide(pendingName);
-    made.push_back(o);
-    current = o;
+  // The group the next face goes to: the one named last, which makes an object (charged now) at
+  // its first face.
+  void OpenGroup() {
+    if (groupOpen) return;
+    ChargeImportObjects(1);
+    MakeRoomForOne(groups, held);
+    MakeRoomFor(groupNames, pendingName.size(), held);
+    groups.push_back({groupNames.size(), pendingName.size(), static_cast<std::uint32_t>(faces.size())});
+    groupNames += pendingName;
+    groupOpen = true;
     groupPending = false;
     ++serial;
-    return o;
-  }
-
-  PMvertex* CopyFor(std::size_t i) {
-    FileVertex& f = vertices[i];
-    if (f.copyOwner != serial) {
-      PMvertex* v = AppendVertex(current, f.x, f.y, f.z);
-      v->index = static_cast<int>(i);  // file order, for the final sort
-      f.copy = v;
-      f.copyOwner = serial;
-    }
-    return f.copy;
   }
 
   // One corner word "v", "v/vt", "v/vt/vn" or "v//vn" taken into the face being read; false for
@@ -186,16 +196,17 @@ struct ObjReader {
       if (tn >= 1 && tn <= tcount) uv = tn;
     }
     MakeRoomForOne(faceCorners, held);
-    faceCorners.push_back({static_cast<std::size_t>(vn - 1), uv});
+    // (Both numbers fit: the vertices and texture coordinates held are bounded by the budget.)
+    faceCorners.push_back({static_cast<std::uint32_t>(vn - 1), static_cast<std::uint32_t>(uv)});
     return true;
   }
 
-  // False when the face had a bad corner: nothing of it is made and reading stops. The corners
+  // False when the face had a bad corner: nothing of it is kept and reading stops. The corners
   // are read one word at a time, so a face line of any length is never held whole as text; the
-  // face is made once its corners are known to make one.
+  // face is kept once its corners are known to make one.
   bool ReadFace(TextCursor& in) {
     // A face before any group goes to a nameless object, made with its first face as a group's.
-    if (!current && !groupPending) {
+    if (!groupOpen && !groupPending) {
       pendingName.clear();
       groupPending = true;
     }
@@ -228,28 +239,64 @@ struct ObjReader {
       NoteImportNotMade(1, 0);
       return true;
     }
-    PMobject* o = CurrentObject();
-    if (material >= 0) MakeRoomForOne(withMaterial, held);
-    auto* face = new PMface(o);
-    face->material = material;
-    o->faces.push_back(face);
-    if (material >= 0) withMaterial.push_back(face);
-    face->corners.reserve(faceCorners.size());
-    for (const CornerNumbers& c : faceCorners) {
-      auto* corner = new PMhalfedge(CopyFor(c.vertex), face);
-      face->corners.push_back(corner);
-      if (c.uv > 0) {
-        corner->u = uvs[static_cast<std::size_t>(c.uv - 1)].first;
-        corner->v = uvs[static_cast<std::size_t>(c.uv - 1)].second;
+    OpenGroup();
+    // The copies of file vertices the object will need, charged as they are met.
+    for (const CornerRecord& c : faceCorners) {
+      FileVertex& f = vertices[c.vertex];
+      if (f.copyOwner == serial) continue;
+      ChargeImport(ImportCount::Vertices, 1);
+      f.copyOwner = serial;
+    }
+    MakeRoomForOne(faces, held);
+    faces.push_back({static_cast<std::uint32_t>(corners.size()), material});
+    MakeRoomFor(corners, faceCorners.size(), held);
+    corners.insert(corners.end(), faceCorners.begin(), faceCorners.end());
+    return true;
+  }
+
+  // Builds the objects, faces and corners read (charged already), each object receiving a copy
+  // of every file vertex its faces use.
+  void Build() {
+    for (FileVertex& f : vertices) f.copyOwner = 0;
+    model->objects.reserve(model->objects.size() + groups.size());
+    made.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const GroupRecord& group = groups[g];
+      auto* o = new PMobject(model);
+      model->objects.push_back(o);
+      made.push_back(o);
+      o->name = Utf8OrAnsiToWide(std::string_view(groupNames).substr(group.nameBegin, group.nameLength));
+      const int owner = static_cast<int>(g) + 1;
+      const std::size_t lastFace = g + 1 < groups.size() ? groups[g + 1].firstFace : faces.size();
+      o->faces.reserve(lastFace - group.firstFace);
+      for (std::size_t i = group.firstFace; i < lastFace; ++i) {
+        auto* face = new PMface(o);
+        face->material = faces[i].material;
+        o->faces.push_back(face);
+        const std::size_t lastCorner = i + 1 < faces.size() ? faces[i + 1].firstCorner : corners.size();
+        face->corners.reserve(lastCorner - faces[i].firstCorner);
+        for (std::size_t k = faces[i].firstCorner; k < lastCorner; ++k) {
+          const CornerRecord& c = corners[k];
+          FileVertex& f = vertices[c.vertex];
+          if (f.copyOwner != owner) {
+            f.copy = new PMvertex(f.x, f.y, f.z);
+            f.copy->index = static_cast<int>(c.vertex);  // file order, for the final sort
+            o->vertices.push_back(f.copy);
+            f.copyOwner = owner;
+          }
+          auto* corner = new PMhalfedge(f.copy, face);
+          face->corners.push_back(corner);
+          if (c.uv > 0) {
+            corner->u = uvs[c.uv - 1].first;
+            corner->v = uvs[c.uv - 1].second;
+          }
+        }
       }
     }
-    return true;
   }
 
   void ReplaceLibrary(std::string_view name) {
     ChargeImportWork(kNameByteWork * (name.size() + path.size()));
-    std::wstring lib = Utf8OrAnsiToWide(name);
-    if (!CMyFilePath::IsAbsolutePath(lib)) lib = CMyFilePath::GetFolder(path) + lib;
     if (!replaced) DeleteMaterials(model->materials);
     replaced = true;
     material = -1;
@@ -257,15 +304,17 @@ struct ObjReader {
     // same library again before each part. Numbers past the library kept at the end are taken
     // away then (KeepFaceMaterialsWithin).
     currentLibrary = nullptr;
-    pending = std::move(lib);
+    // The name's bytes as the file holds them.
+    pending = FileNameToWide(name);
   }
 
   // Reads the library named last, unless it was read before (by whatever name) or is not there.
   void LookForPendingLibrary() {
     if (!pending) return;
-    const std::wstring lib = std::move(*pending);
+    const std::wstring named = std::move(*pending);
     pending.reset();
-    ChargeImportWork(kLibraryLookWork + kNameByteWork * lib.size());
+    ChargeImportWork(kLibraryLookWork + kNameByteWork * named.size());
+    const std::wstring lib = files.Find(named);
     std::string key = LibraryKey(lib);
     if (key.empty()) {
       currentLibrary = &missingLibrary;
@@ -355,34 +404,29 @@ struct ObjReader {
   // earlier library that had more) names none.
   void KeepFaceMaterialsWithin() {
     const int count = static_cast<int>(model->materials.size());
-    ChargeImportWork(withMaterial.size());
-    for (PMface* f : withMaterial)
-      if (f->material >= count) f->material = -1;
+    ChargeImportWork(faces.size());
+    for (FaceRecord& f : faces)
+      if (f.material >= count) f.material = -1;
   }
 
   void Finish(ImportProgress* progress) {
     KeepFaceMaterialsWithin();
     if (hasUv && model->materials.empty()) {
       bool anyWithout = false;
-      for (PMobject* o : made) {
-        for (PMface* f : o->faces) anyWithout = anyWithout || f->material < 0;
-      }
+      for (const FaceRecord& f : faces) anyWithout = anyWithout || f.material < 0;
       if (anyWithout) {
         AppendMaterial(model);
-        for (PMobject* o : made) {
-          for (PMface* f : o->faces) {
-            if (f->material < 0) f->material = 0;
-          }
-        }
+        for (FaceRecord& f : faces)
+          if (f.material < 0) f.material = 0;
       }
     }
-    TextureFinderAnyCase textures(path);
     for (PMmaterial* m : model->materials) {
       if (m->texturePath.empty()) continue;
-      const std::wstring found = textures.Find(m->texturePath);
+      const std::wstring found = files.Find(m->texturePath);
       if (!found.empty()) m->LoadTextureFile(found);
     }
     if (progress) progress->Building();
+    Build();
     for (PMobject* o : made) {
       std::sort(o->vertices.begin(), o->vertices.end(), [](const PMvertex* a, const PMvertex* b) { return a->index < b->index; });
       for (PMvertex* v : o->vertices) {
@@ -397,13 +441,16 @@ struct ObjReader {
 
 int LoaderOBJ::LoadBytes(const char* data, std::size_t size, ImportProgress* progress) {
   TextCursor in(data, size);
-  return Read(in, progress);
+  return Read(in, progress, false);
 }
 
-int LoaderOBJ::Read(TextCursor& in, ImportProgress* progress) {
-  ObjReader reader;
-  reader.model = model_;
-  reader.path = path_;
+int LoaderOBJ::Read(TextCursor& in, ImportProgress* progress, bool implicitLibrary) {
+  ObjReader reader(model_, path_);
+  if (implicitLibrary) {
+    // The library of the file's own name beside it, in whatever letter case.
+    const std::wstring library = reader.files.FindAt(CMyFilePath::GetNameWithoutExtension(path_) + L".mtl");
+    if (!library.empty()) ImportMTL(library, model_);
+  }
   reader.implicitLibrary.materials = model_->materials;
   reader.implicitLibrary.Index();
   int status = 0;
@@ -415,13 +462,8 @@ int LoaderOBJ::Read(TextCursor& in, ImportProgress* progress) {
     reader.KeepCurrentLibrary(false);
     throw;
   }
-  if (status != 0) {
-    // What was made stays in the model; the import road discards the document.
-    for (PMobject* o : reader.made) {
-      for (PMvertex* v : o->vertices) v->index = 0;
-    }
-    return status;
-  }
+  // (A file that could not be read builds nothing; the import road discards the document.)
+  if (status != 0) return status;
   reader.Finish(progress);
   return 0;
 }
@@ -430,9 +472,7 @@ int LoaderOBJ::Load() {
   TextCursor in;
   if (in.Open(path_) != ModelFileResult::Ok || in.size() == 0) return 1;
   ImportProgress progress;
-  const std::wstring library = CMyFilePath::GetFolder(path_) + CMyFilePath::GetNameWithoutExtension(path_) + L".mtl";
-  if (CMyFilePath::FileExists(library)) ImportMTL(library, model_);
-  return Read(in, &progress);
+  return Read(in, &progress, true);
 }
 
 int ImportOBJ(std::wstring path, PMdoc* doc) {

@@ -30,7 +30,8 @@ class LoaderOBJ {
   int LoadBytes(const char* data, std::size_t size, ImportProgress* progress);
 
  private:
-  int Read(TextStream& in, ImportProgress* progress);
+  // With `implicitLibrary`, the library of the file's own name is read first.
+  int Read(TextStream& in, ImportProgress* progress, bool implicitLibrary);
 
   std::wstring path_;
   PMmodel* model_;

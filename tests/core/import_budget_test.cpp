@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/codepage.h"
+
 namespace {
 
 constexpr ImportBudgetSizes kSmall = {10, 40, 30, 2, 100, 1000, 64, 5};
@@ -114,18 +116,71 @@ TEST(ImportBudget, HeldBytesAreGivenBackWhenTheHolderGoes) {
   EXPECT_EQ(b.used(ImportCount::TextBytes), 0u);
 }
 
-TEST(ImportBudget, TheRoadsSizesAreThoseOfARealModel) {
-  // (The sizes alone: on the road the counts that follow the faces held do so as well.)
-  const ImportBudget b(kImportBudgetSizes, false);
-  EXPECT_EQ(b.size(ImportCount::Faces), 1'000'000u);
-  // A million faces of eight corners, each its own vertex, in as many objects.
-  EXPECT_EQ(b.size(ImportCount::Corners), 8'000'000u);
-  EXPECT_EQ(b.size(ImportCount::Vertices), 8'000'000u);
-  EXPECT_EQ(b.size(ImportCount::Objects), 1'000'000u);
-  // A library of a hundred thousand colour swatches still reads.
-  EXPECT_GE(b.size(ImportCount::Materials), 100'001u);
-  // The largest pictures kept whole fit, two of them.
-  EXPECT_GE(b.size(ImportCount::TexturePixels), 2u * 16384 * 8192);
+// The largest real models are taken by the road's budget, charged as loaders charge them (an
+// object's faces before their corners, vertices and the object), and what passes them is refused.
+TEST(ImportBudget, TheRoadTakesWhatTheLargestRealModelsHold) {
+  const struct {
+    const char* what;
+    std::uint64_t objects, facesEach, cornersEach, verticesEach;
+  } models[] = {
+      {"a million quads on shared vertices in one object", 1, 1'000'000, 4, 1},
+      {"a million faces of eight corners, each its own vertex, in as many objects", 1'000'000, 1, 8, 8},
+      {"a million triangles in 200,000 parts", 200'000, 5, 3, 3},
+  };
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.what);
+    ImportBudget b;
+    for (std::uint64_t o = 0; o < m.objects; ++o) {
+      b.Charge(ImportCount::Faces, m.facesEach);
+      b.Charge(ImportCount::Corners, m.facesEach * m.cornersEach);
+      b.Charge(ImportCount::Vertices, m.facesEach * m.verticesEach);
+      b.Charge(ImportCount::Objects, 1);
+    }
+    EXPECT_FALSE(b.exhausted());
+    // A face more than the largest models have is not.
+    EXPECT_FALSE(b.TryCharge(ImportCount::Faces, 1));
+    EXPECT_EQ(*b.exhausted(), ImportCount::Faces);
+  }
+  // A library of a hundred thousand colour swatches reads; twice that and one more does not.
+  ImportBudget b;
+  EXPECT_TRUE(b.TryCharge(ImportCount::Materials, 100'000));
+  EXPECT_FALSE(b.TryCharge(ImportCount::Materials, 100'001));
+}
+
+// The pictures an import keeps follow the machine's memory: 200 of 2048 x 2048 (839 M pixels,
+// 2.5 GB kept) on a machine of 8 GB, not all of them on one of 4 GB, and on any machine at least
+// two of the largest pictures kept whole (16384 x 8192). A refusal past the memory's bound says
+// so.
+TEST(ImportBudget, TexturePixelsFollowTheMachinesMemory) {
+  const std::uint64_t gib = std::uint64_t{1} << 30;
+  auto picturesTaken = [](std::uint64_t memory, std::uint64_t pixels, int pictures) {
+    ImportBudgetSizes sizes = kImportBudgetSizes;
+    sizes.memoryBytes = memory;
+    ImportBudget b(sizes);
+    int taken = 0;
+    while (taken < pictures && b.TryCharge(ImportCount::TexturePixels, pixels)) ++taken;
+    return taken;
+  };
+  EXPECT_EQ(picturesTaken(8 * gib, 2048 * 2048, 200), 200);
+  const int onFour = picturesTaken(4 * gib, 2048 * 2048, 200);
+  EXPECT_GT(onFour, 128);
+  EXPECT_LT(onFour, 200);
+  EXPECT_EQ(picturesTaken(gib / 2, 16384 * 8192, 3), 2);
+  // This machine's memory, whatever it is, keeps those two.
+  EXPECT_GE(picturesTaken(0, 16384 * 8192, 2), 2);
+
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.memoryBytes = 8 * gib;
+  ImportBudget b(sizes);
+  EXPECT_FALSE(b.TryCharge(ImportCount::TexturePixels, 4 * gib));
+  const std::wstring line = b.RefusalLine(ImportCount::TexturePixels);
+  EXPECT_NE(line.find(L"メモリ (8,589,934,592 バイト)"), std::wstring::npos) << WideToUtf8(line);
+  EXPECT_NE(b.ConsoleText(ImportCount::TexturePixels).find("for 8589934592 bytes of memory"), std::string::npos);
+  // Below its floor the bound is that of any machine, and said as such.
+  sizes.memoryBytes = gib / 2;
+  ImportBudget small(sizes);
+  EXPECT_FALSE(small.TryCharge(ImportCount::TexturePixels, 4 * gib));
+  EXPECT_EQ(small.RefusalLine(ImportCount::TexturePixels), ImportBudgetRefusalLine(ImportCount::TexturePixels, kImportBudgetSizes.texturePixels));
 }
 
 TEST(ImportBudget, RefusalTextsNameTheCountAndItsSize) {
@@ -211,8 +266,9 @@ TEST(ImportBudget, CountsOutsideTheFilesBoundAndABudgetNotFollowingThemKeepTheir
   follows.NoteInputFile(1, 1, 10);
   for (ImportCount c : {ImportCount::TexturePixels, ImportCount::Materials}) {
     EXPECT_EQ(ImportInputScaleOf(c), nullptr);
-    EXPECT_EQ(follows.size(c), kImportBudgetSizes.Of(c));
+    EXPECT_FALSE(follows.LimitedByInput(c));
   }
+  EXPECT_EQ(follows.size(ImportCount::Materials), kImportBudgetSizes.materials);
   ImportBudget fixed(kImportBudgetSizes, false);
   fixed.NoteInputFile(1, 1, 10);
   EXPECT_EQ(fixed.size(ImportCount::InflatedBytes), std::uint64_t{512} << 20);

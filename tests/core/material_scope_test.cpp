@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/PMdoc.h"
+#include "core/material/GLImageForms.h"
 #include "core/material/ImageDecode.h"
 #include "core/material/ImageSave.h"
 #include "core/material/PMmaterial.h"
@@ -106,10 +107,6 @@ TEST_F(TextureLoadScopeTest, MaterialsNamingOneFileDecodeItOnce) {
       EXPECT_EQ(m->glImage, first.glImage) << name;
       EXPECT_EQ(m->pixelCopy, first.pixelCopy) << name;
     }
-    // The four materials and the GL forms they share (made from the picture when drawn, held
-    // for each material's GL image and pixel copy); the scope keeps nothing once it ends.
-    EXPECT_EQ(first.sourceImage.holders(), 5) << name;
-    EXPECT_EQ(first.glImage.forms().use_count(), 8) << name;
 
     // Outside a scope every load decodes its file: equal pixels, each material its own.
     PMmaterial a, b;
@@ -121,6 +118,17 @@ TEST_F(TextureLoadScopeTest, MaterialsNamingOneFileDecodeItOnce) {
     EXPECT_NE(a.sourceImage, b.sourceImage) << name;
     EXPECT_EQ(a.sourceImage->pixels, first.sourceImage->pixels) << name;
     EXPECT_TRUE(ui->texts().empty()) << name;
+
+    // The materials alone hold what they share, the scope nothing once it ended: the last of
+    // them keeps the pixels and their forms whole when the others go, and when it goes they go.
+    const std::weak_ptr<const GLImageForms> forms = first.glImage.forms();
+    const std::vector<unsigned char> pixels = a.sourceImage->pixels;
+    materials.erase(materials.begin(), materials.begin() + 3);
+    EXPECT_EQ(materials[0]->sourceImage->pixels, pixels) << name;
+    EXPECT_EQ(materials[0]->glImage->width, 32) << name;  // made from the pixels now, when first asked for
+    EXPECT_FALSE(forms.expired()) << name;
+    materials.clear();
+    EXPECT_TRUE(forms.expired()) << name;
   }
 }
 

@@ -150,6 +150,38 @@ inline std::string DaeLongIdInstanced(int idChars, int instances) {
          "<library_visual_scenes><visual_scene id=\"scene\">\n" + scene + "</visual_scene></library_visual_scenes>\n</COLLADA>\n";
 }
 
+// A strip of `faces` triangles in one geometry whose id is `idChars` characters long, placed
+// 10^levels times through `levels` library nodes, each placing the one below ten times: a file of
+// some kilobytes whose every instance is an object named after the id.
+inline std::string DaeLongIdNested(int idChars, int faces, int levels) {
+  const std::string id(static_cast<std::size_t>(idChars), 'g');
+  std::string positions, corners;
+  for (int i = 0; i < faces + 2; ++i) positions += std::to_string(i / 2) + " " + std::to_string(i % 2) + " 0 ";
+  for (int i = 0; i < faces; ++i) {
+    const int a = i, b = i + 1, c = i + 2;
+    corners += i % 2 ? std::to_string(b) + " " + std::to_string(a) + " " + std::to_string(c) + " "
+                     : std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " ";
+  }
+  std::string nodes = "<library_nodes><node id=\"level0\"><instance_geometry url=\"#" + id + "\"/></node>\n";
+  for (int l = 1; l <= levels; ++l) {
+    nodes += "<node id=\"level" + std::to_string(l) + "\">";
+    for (int k = 0; k < 10; ++k) {
+      const int step = k * (faces + 2);
+      nodes += "<node><matrix>1 0 0 " + std::to_string(l % 3 == 1 ? step : 0) + " 0 1 0 " + std::to_string(l % 3 == 2 ? 2 * k : 0) +
+               " 0 0 1 " + std::to_string(l % 3 == 0 ? 2 * k : 0) + " 0 0 0 1</matrix><instance_node url=\"#level" +
+               std::to_string(l - 1) + "\"/></node>";
+    }
+    nodes += "</node>\n";
+  }
+  return DaeHeader() + "<library_geometries><geometry id=\"" + id + "\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"" +
+         std::to_string(3 * (faces + 2)) + "\">" + positions +
+         "</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices><triangles count=\"" +
+         std::to_string(faces) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" + corners +
+         "</p></triangles></mesh></geometry></library_geometries>\n" + nodes +
+         "</library_nodes>\n<library_visual_scenes><visual_scene id=\"scene\"><node><instance_node url=\"#level" + std::to_string(levels) +
+         "\"/></node></visual_scene></library_visual_scenes>\n</COLLADA>\n";
+}
+
 // One triangle and a polylist whose vcount lists `faces` triangles over the index list of that
 // one triangle.
 inline std::string DaeVcountPastItsIndices(int faces) {

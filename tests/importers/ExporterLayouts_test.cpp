@@ -13,8 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ArchiveTestSupport.h"
@@ -149,6 +153,76 @@ TEST_F(ExporterLayouts, EveryFormatAsExportersWriteItIsReadWhole) {
          tvtest::WriteFile(f / "square.mtl", tvtest::MtlNaming("WOOD.TGA"));
          return tvtest::WriteFile(f / "square.obj", tvtest::ObjTexturedSquare("square.mtl"));
        }, 1, 1, 1, nullptr},
+      // Archives from Windows exporters name files in another letter case than they bear, and
+      // in the bytes of their code page (here Shift-JIS "t_家"): each is found by the name the
+      // model gives it, whether the archive was unpacked keeping those bytes or as UTF-8 text.
+      {"OBJ: the library named in capitals, its file in lower case", [](const fs::path& f) {
+         tvtest::WriteFile(f / "skin.tga", tvtest::TinyTga());
+         tvtest::WriteFile(f / "casemodel.mtl", tvtest::MtlNaming("SKIN.TGA") + "newmtl red\nKd 1 0 0\n");
+         return tvtest::WriteFile(f / "model.obj", tvtest::ObjTexturedSquare("CASEMODEL.MTL") + "usemtl red\nf 1 3 2\n");
+       }, 2, 1, 1, [](const PMmodel& m) {
+         ASSERT_EQ(m.materials.size(), 2u);
+         EXPECT_EQ(m.materials[1]->name, L"red");
+         EXPECT_EQ(FaceMaterials(m), (std::vector<int>{0, 1}));
+       }},
+      {"OBJ: no library named, the one of the model's own name in other letter case", [](const fs::path& f) {
+         tvtest::WriteFile(f / "skin.tga", tvtest::TinyTga());
+         tvtest::WriteFile(f / "Square.MTL", tvtest::MtlNaming("skin.tga"));
+         const std::string obj = tvtest::ObjTexturedSquare("");
+         return tvtest::WriteFile(f / "square.obj", obj.substr(obj.find('\n') + 1));
+       }, 1, 1, 1, nullptr},
+      {"OBJ: a library in a folder, both named in other letter case", [](const fs::path& f) {
+         tvtest::WriteFile(f / "skin.tga", tvtest::TinyTga());
+         tvtest::WriteFile(f / "Materials" / "Lib.mtl", tvtest::MtlNaming("../skin.tga"));
+         return tvtest::WriteFile(f / "square.obj", tvtest::ObjTexturedSquare("materials/LIB.MTL"));
+       }, 1, 1, 1, nullptr},
+      {"OBJ: a picture named by its Shift-JIS bytes", [](const fs::path& f) {
+         tvtest::WriteFile(f / "t_\x89\xc6.tga", tvtest::TinyTga());
+         tvtest::WriteFile(f / "square.mtl", tvtest::MtlNaming("t_\x89\xc6.tga"));
+         return tvtest::WriteFile(f / "square.obj", tvtest::ObjTexturedSquare("square.mtl"));
+       }, 1, 1, 1, nullptr},
+      {"OBJ: the same picture unpacked with its name as UTF-8 text, in capitals", [](const fs::path& f) {
+         tvtest::WriteFile(f / "T_\xE5\xAE\xB6.TGA", tvtest::TinyTga());
+         tvtest::WriteFile(f / "square.mtl", tvtest::MtlNaming("t_\x89\xc6.tga"));
+         return tvtest::WriteFile(f / "square.obj", tvtest::ObjTexturedSquare("square.mtl"));
+       }, 1, 1, 1, nullptr},
+      {"OBJ: a library named by its Shift-JIS bytes in a folder so named", [](const fs::path& f) {
+         tvtest::WriteFile(f / "skin.tga", tvtest::TinyTga());
+         tvtest::WriteFile(f / "\x8d\xde" / "\x83\x82.mtl", tvtest::MtlNaming("../skin.tga"));
+         return tvtest::WriteFile(f / "square.obj", tvtest::ObjTexturedSquare("\x8d\xde/\x83\x82.mtl"));
+       }, 1, 1, 1, nullptr},
+      {"OBJ: a model whose own name is not UTF-8, with its library", [](const fs::path& f) {
+         tvtest::WriteFile(f / "skin.tga", tvtest::TinyTga());
+         tvtest::WriteFile(f / "\x83\x82.mtl", tvtest::MtlNaming("skin.tga"));
+         const std::string obj = tvtest::ObjTexturedSquare("");
+         return tvtest::WriteFile(f / "\x83\x82.obj", obj.substr(obj.find('\n') + 1));
+       }, 1, 1, 1, nullptr},
+      {"Metasequoia: a picture named by its Shift-JIS bytes", [](const fs::path& f) {
+         tvtest::WriteFile(f / "t_\x89\xc6.tga", tvtest::TinyTga());
+         return tvtest::WriteFile(f / "box.mqo", tvtest::MqoBoxes(1, "t_\x89\xc6.tga"));
+       }, 6, 1, 1, nullptr},
+      {"MQOZ: the same in an archive whose names carry no UTF-8 flag (unpacked as text)", [](const fs::path& f) {
+         tvtest::ArchiveItem picture("t_\x89\xc6.tga", tvtest::TinyTga());
+         picture.rawName = true;
+         EXPECT_TRUE(tvtest::WriteArchive(f / "box.mqoz", "zip", {{"box.mqo", tvtest::MqoBoxes(1, "t_\x89\xc6.tga")}, picture}));
+         return f / "box.mqoz";
+       }, 6, 1, 1, nullptr},
+      {"LightWave: a clip naming its picture by Shift-JIS bytes", [](const fs::path& f) {
+         tvtest::WriteFile(f / "t_\x89\xc6.tga", tvtest::TinyTga());
+         return tvtest::WriteFile(f / "tri.lwo", tvtest::LwoTexturedTriangle("t_\x89\xc6.tga"));
+       }, 1, 1, 1, nullptr},
+      {"3DS: a map naming its picture by Shift-JIS bytes in capitals", [](const fs::path& f) {
+         tvtest::WriteFile(f / "t_\x89\xc6.tga", tvtest::TinyTga());
+         return tvtest::WriteFile(f / "square.3ds", Tds2TriangleSquare({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, "T_\x89\xc6.TGA", "sq"));
+       }, 2, 1, 1, nullptr},
+      {"COLLADA: an image in a folder, both named in other letter case", [](const fs::path& f) {
+         tvtest::WriteFile(f / "images" / "skin.tga", tvtest::TinyTga());
+         tvtest::DaePart part;
+         part.cols = part.rows = 2;
+         part.instances = 1;
+         part.image = "Images/SKIN.TGA";
+         return tvtest::WriteFile(f / "part.dae", tvtest::DaeInstancedPart(part));
+       }, 8, 1, 1, nullptr},
       {"STL: 72 triangles, each on vertices of its own", [](const fs::path& f) {
          return tvtest::WriteFile(f / "soup.stl", tvtest::OrdinaryStl(6));
        }, 72, 1, 0, nullptr},
@@ -370,6 +444,41 @@ TEST_F(ExporterLayouts, FacesThatCannotBeFacesAreNotMadeButCounted) {
   EXPECT_EQ(none.result.message, AllFacesDroppedMessage(5));
 }
 
+// Faces the clean-up removes (here triangles without area) are given back to the budget: they pay
+// for nothing the model keeps. Polygons whose clean-up their own faces and bytes do not pay for
+// are refused, whatever faces removed beside them brought, and read when faces kept pay for them.
+TEST_F(ExporterLayouts, FacesTheCleanUpRemovesPayForNothing) {
+  // Ten polygons going round one triangle a thousand times (3,000 corners each, two bytes a
+  // corner), and 2,000 triangles on three points in a line (`slivers`) or on a triangle.
+  auto model = [](int triangles, bool slivers) {
+    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 5\nv 1 0 5\n" + std::string(slivers ? "v 2 0 5\n" : "v 0 1 5\n");
+    for (int p = 0; p < 10; ++p) obj += "f" + tvtest::Repeated(" 1 2 3", 1000) + "\n";
+    return obj + tvtest::Repeated("f 4 5 6\n", triangles);
+  };
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.work = 5'000'000;
+  const struct {
+    const char* why;
+    std::string obj;
+    bool read;
+  } cases[] = {
+      {"the polygons alone", model(0, false), false},
+      {"with triangles the clean-up removes", model(2000, true), false},
+      {"with triangles it keeps", model(2000, false), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Read r = ReadUnder(Write("round.obj", c.obj), sizes);
+    if (!c.read) {
+      EXPECT_EQ(r.result.doc, nullptr);
+      EXPECT_EQ(r.result.exhausted, ImportCount::Work);
+      continue;
+    }
+    ASSERT_NE(r.result.doc, nullptr) << WideToUtf8(r.result.message);
+    EXPECT_EQ(r.result.doc->model->CountFaces(false), 2010);
+  }
+}
+
 // Objects without faces (groups of vertices, Metasequoia objects of bones or guides) do not count
 // against the objects the faces allow, and the clean-up reports them removed as before.
 TEST_F(ExporterLayouts, ObjectsWithoutFacesDoNotCount) {
@@ -418,6 +527,19 @@ TEST_F(ExporterLayouts, TheKmlPlacemarkIsTheOneTheWholeDocumentGives) {
       {"an empty root", "<kml xmlns=\"http://www.opengis.net/kml/2.2\"/>", 0},
       {"an end tag closing another element", kml("<Folder>" + placemark("square.dae") + "</Document></Folder>"), 0},
       {"markup cut short", kml("<Folder>" + placemark("square.dae")).substr(0, 150), 0},
+      // The rest of the document after the placemark read is checked as a whole parse checks it.
+      {"a placemark after the root's own that does not nest", kml(placemark("square.dae") + "<Placemark><b></Placemark>"), 0},
+      {"a folder left open after the root's own placemark", kml(placemark("square.dae") + "<Folder><name>x</name>"), 0},
+      {"an attribute without a value after it", kml(placemark("square.dae") + "<Folder id>" + placemark("triangle.dae") + "</Folder>"), 0},
+      {"an attribute given twice after it", kml(placemark("square.dae") + "<Folder id=\"a\" id=\"b\"/>"), 0},
+      {"a comment that does not end after it", kml(placemark("square.dae") + "<!-- note"), 0},
+      {"a declaration after it", kml(placemark("square.dae") + "<?note x?>"), 0},
+      {"a second folder that does not nest after the first's placemark", kml("<Folder>" + placemark("square.dae") + "</Folder><Folder></Placemark>"), 0},
+      {"text after the document", kml(placemark("square.dae")) + "trailing", 0},
+      {"a second document element that does not nest", kml(placemark("square.dae")) + "<kml><a></kml>", 0},
+      {"elements nested past the parser's depth after it", kml(placemark("square.dae") + tvtest::Repeated("<a>", 100) + tvtest::Repeated("</a>", 100)), 0},
+      {"elements nested just within it", kml(placemark("square.dae") + tvtest::Repeated("<a>", 97) + tvtest::Repeated("</a>", 97)), 2},
+      {"an end tag outside every element, after which the parser reads nothing", kml(placemark("square.dae")) + "</x><a></b>", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -435,6 +557,70 @@ TEST_F(ExporterLayouts, TheKmlPlacemarkIsTheOneTheWholeDocumentGives) {
   EXPECT_EQ(other.result.doc, nullptr);
   ASSERT_EQ(other.shown.size(), 1u);
   EXPECT_EQ(other.shown[0], LoadResString(309));
+}
+
+// The document the KML loader reads agrees with a parse of the whole document on every variant of
+// an exported collection: both refuse it (or find no element in it), or both find the same root
+// and the same placemark's link. The variants insert, remove and repeat markup anywhere.
+TEST_F(ExporterLayouts, TheKmlOutlineAgreesWithAWholeParseOnDamagedDocuments) {
+  const std::string base =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- exported -->\n<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+      "a='1'>\n<Document><name>n</name></Document>\n<Folder id=\"f\"><name>x</name><![CDATA[</Folder>]]>"
+      "<Placemark><Model><Link><href>folder.dae</href></Link></Model></Placemark></Folder>\n"
+      "<Placemark id=\"p\"><description>a &lt; b</description><Model><Link><href>root.dae</href></Link></Model></Placemark>\n"
+      "<Placemark><Model><Link><href>second.dae</href></Link></Model></Placemark>\n<Folder/>\n</kml>\n";
+  // The placemark a loader takes from a parsed document, as the link it names ("" without one).
+  auto link = [](const tinyxml2::XMLDocument& doc) -> std::string {
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    if (!root) return "(no root)";
+    const tinyxml2::XMLElement* p = root->FirstChildElement("Placemark");
+    if (!p) {
+      const tinyxml2::XMLElement* folder = root->FirstChildElement("Folder");
+      p = folder ? folder->FirstChildElement("Placemark") : nullptr;
+    }
+    const tinyxml2::XMLElement* href = p ? p->FirstChildElement("Model") : nullptr;
+    href = href ? href->FirstChildElement("Link") : nullptr;
+    href = href ? href->FirstChildElement("href") : nullptr;
+    return std::string(root->Name()) + ":" + (href && href->GetText() ? href->GetText() : "");
+  };
+  static const std::string_view kPieces[] = {"<", ">", "/", "/>", "</", "=", "\"", "'", " ", "a", "<a>", "</a>", "<Placemark>",
+                                             "</Placemark>", "<Folder>", "</Folder>", "<!--", "-->", "<![CDATA[", "]]>", "<?x?>",
+                                             "<!x>", "&", "\x01", std::string_view("\0", 1), "kml", "<kml>", "</kml>"};
+  std::mt19937 random(20240615);
+  int agreedRefusals = 0, agreedReads = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = base;
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % (text.size() + 1);
+      switch (random() % 3) {
+        case 0: {
+          text.insert(at, std::string(kPieces[random() % std::size(kPieces)]));
+          break;
+        }
+        case 1:
+          text.erase(at, 1 + random() % 6);
+          break;
+        default:
+          text.insert(at, text.substr(random() % text.size(), random() % 40));
+          break;
+      }
+    }
+    tinyxml2::XMLDocument whole(false), outlined(false);
+    // (A document without an element is refused by the loader as well.)
+    const bool parsed = whole.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS && whole.RootElement();
+    const bool read = ParseKmlOutline(text, outlined);
+    ASSERT_EQ(read, parsed) << "round " << round << ": " << text;
+    if (!parsed) {
+      ++agreedRefusals;
+      continue;
+    }
+    ++agreedReads;
+    EXPECT_EQ(link(outlined), link(whole)) << "round " << round << ": " << text;
+  }
+  // Both kinds of variant were met often.
+  EXPECT_GT(agreedRefusals, 400);
+  EXPECT_GT(agreedReads, 400);
 }
 
 }  // namespace

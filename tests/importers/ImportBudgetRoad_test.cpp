@@ -129,7 +129,8 @@ TEST_F(ImportBudgetRoad, TheRefusalStandsWhateverTheLoaderReturned) {
     EXPECT_EQ(RunImportLoader(c.loader, L"m.x", doc.get(), false, message, &exhausted), -1);
     ASSERT_TRUE(exhausted);
     EXPECT_EQ(*exhausted, c.count);
-    EXPECT_EQ(message, ImportRefusalMessage(c.count, budget.size(c.count)));
+    EXPECT_EQ(message, LoadResString(113) + L"\n" + budget.RefusalLine(c.count));
+    EXPECT_NE(message.find(L"大きすぎます"), std::wstring::npos);
   }
 }
 

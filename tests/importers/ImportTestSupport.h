@@ -12,6 +12,7 @@
 #include "core/mesh/PMmodel.h"
 #include "importers/ModelLoader.h"
 #include "importers/ReadModelFile.h"
+#include "platform/FileNames.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "support/UiRecorder.h"
@@ -25,7 +26,8 @@ class ImportTest : public ::testing::Test {
     WriteFile(p, bytes);
     return p;
   }
-  static std::wstring W(const std::filesystem::path& p) { return Utf8ToWide(p.string()); }
+  // The path as the program holds it, its bytes kept (a name need not be UTF-8).
+  static std::wstring W(const std::filesystem::path& p) { return FileNameToWide(p.string()); }
 
   // A new document as the import road makes it, filled by `loader` from the file.
   struct Raw {

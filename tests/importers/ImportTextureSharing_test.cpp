@@ -77,6 +77,13 @@ bool EveryRowIs(const RGBImage& image, const std::string& row) {
   return true;
 }
 
+// The road's sizes with the texture pixels any machine takes, whatever this one's memory.
+ImportBudgetSizes AnyMachine() {
+  ImportBudgetSizes sizes = kImportBudgetSizes;
+  sizes.texturePixelsPerMemoryByte = 0;
+  return sizes;
+}
+
 // The import's budget of texture pixels is charged with each picture's kept pixels before the
 // picture is decoded: four pictures are kept whole, and charged exactly their pixels (the budget
 // holds four of 8192 x 8192, a model's largest ordinary textures, which the benchmark imports);
@@ -134,6 +141,9 @@ TEST_F(ImportTextureSharing, TexturePixelsAreChargedToTheImportBudgetBeforeDecod
   std::wstring message;
   std::optional<ImportCount> exhausted;
   const std::uint64_t before = PictureFilesDecoded();
+  // (The pixels any machine takes: the road's own bound follows this machine's memory.)
+  ImportBudget anyMachine(AnyMachine());
+  ImportBudgetScope open(anyMachine);
   EXPECT_EQ(RunImportLoader(ImportOBJ, W(five), &doc, false, message, &exhausted), -1);
   EXPECT_EQ(PictureFilesDecoded(), before);
   ASSERT_EQ(exhausted, ImportCount::TexturePixels);
@@ -159,7 +169,9 @@ TEST_F(ImportTextureSharing, SmallFilesAnnouncingLargePicturesAreWeighedTogether
   const std::filesystem::path obj = Write("five.obj", ModelNaming(names, mtl));
   Write("model.mtl", mtl);
   {
-    ImportBudget budget;
+    ImportBudgetSizes sizes = AnyMachine();
+    sizes.texturePixels = 4u * 16384 * 8192;
+    ImportBudget budget(sizes);
     ImportBudgetScope open(budget);
     const std::uint64_t before = PictureFilesDecoded();
     ModelReadResult read = ReadModelFile(W(obj));

@@ -7,6 +7,7 @@
 #include "core/mesh/PMmodel.h"
 #include "core/pattern/EdgeClassification.h"
 #include "core/pattern/TKsheet.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/InfoCommand.h"
 
@@ -21,10 +22,10 @@ ExportDocument::~ExportDocument() {
 bool ExportDocument::Open(const char* command, const std::string& path, bool requireSheet) {
   doc_ = std::make_unique<PMdoc>();
   doc_->model = new PMmodel(doc_.get());
-  const OpenResult opened = OpenDocument(Utf8ToWide(path), *doc_);
+  const OpenResult opened = OpenDocument(FileNameToWide(path), *doc_);
   if (opened.result != 0) {
     // A refusal has said why already (through the message it showed).
-    std::cerr << ReadFailureLine(command, Utf8ToWide(path), opened);
+    std::cerr << ReadFailureLine(command, FileNameToWide(path), opened);
     return false;
   }
   if (!doc_->sheet && requireSheet) {

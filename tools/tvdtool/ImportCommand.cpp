@@ -13,6 +13,7 @@
 #include "core/unfold/CUnfolder.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "importers/ReadModelFile.h"
+#include "platform/FileNames.h"
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
 
@@ -99,7 +100,7 @@ std::string UnfoldAndWrite(PMdoc& doc, const std::wstring& target) {
   try {
     if (!UnfoldDocument(doc) || !doc.sheet) return "the model could not be unfolded";
     std::string error;
-    if (SaveWorkInfoV4(target, &doc, &error) != 0) return WideToUtf8(target) + " was not written: " + error;
+    if (SaveWorkInfoV4(target, &doc, &error) != 0) return WideToUtf8(FileNameForDisplay(target)) + " was not written: " + error;
   } catch (const std::bad_alloc&) {
     return "out of memory while unfolding or writing";
   }
@@ -109,9 +110,9 @@ std::string UnfoldAndWrite(PMdoc& doc, const std::wstring& target) {
 }  // namespace
 
 int RunImportCommand(int argc, char** argv, std::ostream& out) {
-  if (argc == 1) return RunImport(Utf8ToWide(argv[0]), out);
+  if (argc == 1) return RunImport(FileNameToWide(argv[0]), out);
   if (argc == 3 && std::strcmp(argv[1], "--unfold") == 0)
-    return RunImport(Utf8ToWide(argv[0]), out, Utf8ToWide(argv[2]));
+    return RunImport(FileNameToWide(argv[0]), out, FileNameToWide(argv[2]));
   std::cerr << "usage: tvdtool import FILE [--unfold OUT.tvd]\n";
   return 2;
 }
@@ -126,56 +127,62 @@ int RunImport(const std::wstring& path, std::ostream& out, const std::wstring& u
   }
   // A refusal the loader said itself is printed in its words.
   if (!r.doc && r.message.empty()) r.message = shown;
-  std::string j = "{\n";
-  j += "  \"file\": " + ImportJsonString(path) + ",\n";
-  j += "  \"kind\": " + std::to_string(r.kind) + ",\n";
-  j += "  \"status\": " + std::to_string(r.status) + ",\n";
-  j += "  \"imported\": " + std::string(r.doc ? "true" : "false");
-  if (!r.doc) j += ",\n  \"message\": " + ImportJsonString(r.message);
+  // Written as it is made: the lists of a model of a million parts with long names are far
+  // larger than the rest.
+  out << "{\n";
+  // Paths in their display form: a name that is not UTF-8 stays readable and the JSON valid.
+  out << "  \"file\": " << ImportJsonString(FileNameForDisplay(path)) << ",\n";
+  out << "  \"kind\": " << r.kind << ",\n";
+  out << "  \"status\": " << r.status << ",\n";
+  out << "  \"imported\": " << (r.doc ? "true" : "false");
+  if (!r.doc) out << ",\n  \"message\": " << ImportJsonString(r.message);
   if (r.doc) {
     const PMmodel& m = *r.doc->model;
     std::size_t vertices = 0, faces = 0, edges = 0;
-    std::string objects;
     for (const PMobject* o : m.objects) {
       vertices += o->vertices.size();
       faces += o->faces.size();
       edges += o->edges.size();
-      objects += std::string(objects.empty() ? "" : ", ") + "{\"name\": " + ImportJsonString(o->name) +
-                 ", \"vertices\": " + std::to_string(o->vertices.size()) +
-                 ", \"faces\": " + std::to_string(o->faces.size()) + "}";
     }
-    std::string materials;
     int textures = 0;
-    for (const PMmaterial* mat : m.materials) {
-      textures += mat->HasSourceImage() ? 1 : 0;
-      materials += std::string(materials.empty() ? "" : ", ") + "{\"name\": " + ImportJsonString(mat->name) +
-                   ", \"texture\": " + (mat->HasSourceImage() ? "true" : "false") +
-                   ", \"texturePath\": " + ImportJsonString(mat->texturePath) + "}";
+    for (const PMmaterial* mat : m.materials) textures += mat->HasSourceImage() ? 1 : 0;
+    out << ",\n  \"objects\": " << m.objects.size();
+    out << ",\n  \"vertices\": " << vertices;
+    out << ",\n  \"faces\": " << faces;
+    out << ",\n  \"edges\": " << edges;
+    out << ",\n  \"materials\": " << m.materials.size();
+    out << ",\n  \"textures\": " << textures;
+    out << ",\n  \"objectList\": [";
+    const char* separator = "";
+    for (const PMobject* o : m.objects) {
+      out << separator << "{\"name\": " << ImportJsonString(o->name) << ", \"vertices\": " << o->vertices.size()
+          << ", \"faces\": " << o->faces.size() << "}";
+      separator = ", ";
     }
-    j += ",\n  \"objects\": " + std::to_string(m.objects.size());
-    j += ",\n  \"vertices\": " + std::to_string(vertices);
-    j += ",\n  \"faces\": " + std::to_string(faces);
-    j += ",\n  \"edges\": " + std::to_string(edges);
-    j += ",\n  \"materials\": " + std::to_string(m.materials.size());
-    j += ",\n  \"textures\": " + std::to_string(textures);
-    j += ",\n  \"objectList\": [" + objects + "]";
-    j += ",\n  \"materialList\": [" + materials + "]";
+    out << "]";
+    out << ",\n  \"materialList\": [";
+    separator = "";
+    for (const PMmaterial* mat : m.materials) {
+      out << separator << "{\"name\": " << ImportJsonString(mat->name) << ", \"texture\": " << (mat->HasSourceImage() ? "true" : "false")
+          << ", \"texturePath\": " << ImportJsonString(FileNameForDisplay(mat->texturePath)) << "}";
+      separator = ", ";
+    }
+    out << "]";
   }
   bool ok = r.doc != nullptr;
   if (r.doc && !unfoldTo.empty()) {
     const std::string failure = UnfoldAndWrite(*r.doc, unfoldTo);
     ok = failure.empty();
-    j += ",\n  \"unfolded\": " + std::string(ok ? "true" : "false");
+    out << ",\n  \"unfolded\": " << (ok ? "true" : "false");
     if (ok) {
-      j += ",\n  \"parts\": " + std::to_string(r.doc->sheet->parts.size());
-      j += ",\n  \"written\": " + ImportJsonString(unfoldTo);
+      out << ",\n  \"parts\": " << r.doc->sheet->parts.size();
+      out << ",\n  \"written\": " << ImportJsonString(FileNameForDisplay(unfoldTo));
     } else {
-      j += ",\n  \"unfoldMessage\": " + ImportJsonString(Utf8ToWide(failure));
+      out << ",\n  \"unfoldMessage\": " << ImportJsonString(Utf8ToWide(failure));
       std::cerr << "tvdtool import: " << failure << "\n";
     }
   }
-  j += "\n}\n";
-  out << j;
+  out << "\n}\n";
   return ok ? 0 : 1;
 }
 

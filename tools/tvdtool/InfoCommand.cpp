@@ -11,6 +11,7 @@
 #include "core/pattern/TKsheet.h"
 #include "docformat/OpenTvdFile.h"
 #include "docformat/TvdLayout.h"
+#include "platform/FileNames.h"
 #include "platform/StringTable.h"
 #include "platform/codepage.h"
 
@@ -80,7 +81,7 @@ OpenResult OpenDocument(const std::wstring& path, PMdoc& doc) {
 
 std::string DocumentInfoJson(const std::wstring& path, const OpenResult& opened, const PMdoc& doc) {
   std::string j = "{\n";
-  j += "  \"file\": " + JsonString(WideToUtf8(path)) + ",\n";
+  j += "  \"file\": " + JsonString(WideToUtf8(FileNameForDisplay(path))) + ",\n";
   j += "  \"result\": " + std::to_string(opened.result) + ",\n";
   j += "  \"generation\": " + std::to_string(opened.generation);
   if (opened.generation >= 3) {

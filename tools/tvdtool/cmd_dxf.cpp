@@ -7,6 +7,7 @@
 
 #include "output/ExporterDXF.h"
 #include "output/PageList.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ExportDocument.h"
 
@@ -20,7 +21,7 @@ int RunDxf(int argc, char** argv) {
   }
   ExportDocument doc;
   if (!doc.Open("dxf", argv[0])) return 1;
-  const std::wstring out = Utf8ToWide(argv[1]);
+  const std::wstring out = FileNameToWide(argv[1]);
   if (!pages) {
     if (ExportDXF(out, doc.get()) != 0) {
       std::cerr << "tvdtool dxf: " << argv[1] << " could not be written\n";

@@ -6,6 +6,7 @@
 
 #include "core/PMdoc.h"
 #include "output/ExporterEPS.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ExportDocument.h"
 
@@ -27,7 +28,7 @@ int RunEps(int argc, char** argv) {
   const bool savedFace = g_epsNoFaceFill, savedFlap = g_epsNoFlapFill;
   g_epsNoFaceFill = noFace;
   g_epsNoFlapFill = noFlap;
-  const int result = ExportEPS(Utf8ToWide(argv[1]), doc.get()->sheet);
+  const int result = ExportEPS(FileNameToWide(argv[1]), doc.get()->sheet);
   g_epsNoFaceFill = savedFace;
   g_epsNoFlapFill = savedFlap;
   if (result != 0) {

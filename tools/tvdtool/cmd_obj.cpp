@@ -9,6 +9,7 @@
 
 #include "output/ExporterAnimationOBJ.h"
 #include "output/ExporterOBJ.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ExportDocument.h"
 
@@ -31,7 +32,7 @@ int RunObj(int argc, char** argv) {
   }
   ExportDocument doc;
   if (!doc.Open("obj", argv[0], !posed)) return 1;
-  const std::wstring out = Utf8ToWide(argv[1]);
+  const std::wstring out = FileNameToWide(argv[1]);
   const int result = posed ? ExportAnimationOBJ(out, doc.get(), position) : ExportOBJ(out, doc.get());
   if (result != 0) {
     std::cerr << "tvdtool obj: " << argv[1] << " could not be written\n";

@@ -5,6 +5,7 @@
 
 #include "output/ExporterPDF.h"
 #include "output/PageList.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ExportDocument.h"
 
@@ -17,7 +18,7 @@ int RunPdf(int argc, char** argv) {
   }
   ExportDocument doc;
   if (!doc.Open("pdf", argv[0])) return 1;
-  ExporterPDF exporter(Utf8ToWide(argv[1]), doc.get());
+  ExporterPDF exporter(FileNameToWide(argv[1]), doc.get());
   if (exporter.Write() != 0) {
     std::cerr << "tvdtool pdf: " << argv[1] << " could not be written: " << exporter.Error() << "\n";
     return 1;

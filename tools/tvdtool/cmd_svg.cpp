@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "output/ExporterSVG.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ExportDocument.h"
 
@@ -16,7 +17,7 @@ int RunSvg(int argc, char** argv) {
   }
   ExportDocument doc;
   if (!doc.Open("svg", argv[0])) return 1;
-  if (ExportSVG(Utf8ToWide(argv[1]), doc.get()) != 0) {
+  if (ExportSVG(FileNameToWide(argv[1]), doc.get()) != 0) {
     std::cerr << "tvdtool svg: " << argv[1] << " could not be written\n";
     return 1;
   }

@@ -9,6 +9,7 @@
 #include "core/pattern/TKsheet.h"
 #include "core/unfold/CUnfolder.h"
 #include "docformat/CSaverWorkInfoV4.h"
+#include "platform/FileNames.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ExportDocument.h"
 
@@ -30,7 +31,7 @@ int RunUnfold(int argc, char** argv) {
     std::cerr << "tvdtool unfold: the model could not be unfolded\n";
     return 1;
   }
-  if (SaveWorkInfoV4(Utf8ToWide(argv[1]), d) != 0) {
+  if (SaveWorkInfoV4(FileNameToWide(argv[1]), d) != 0) {
     std::cerr << "tvdtool unfold: " << argv[1] << " could not be written\n";
     return 1;
   }

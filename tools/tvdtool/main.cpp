@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "platform/ConsoleLine.h"
+#include "platform/FileNames.h"
 #include "platform/HeapTuning.h"
 #include "platform/codepage.h"
 #include "tools/tvdtool/ImportCommand.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "info") == 0) {
     if (argc != 3) return Usage();
-    return tvdtool::RunInfo(Utf8ToWide(argv[2]), std::cout, std::cerr);
+    return tvdtool::RunInfo(FileNameToWide(argv[2]), std::cout, std::cerr);
   }
   if (std::strcmp(argv[1], "import") == 0) {
     if (argc != 3 && argc != 5) return Usage();
