@@ -20,6 +20,7 @@
 
 #include "app/CMessageBoxWithCheckBox.h"
 #include "app/CProgressWnd.h"
+#include "app/CSplashWnd.h"
 #include "app/CommandTable.h"
 #include "app/FileChooserNames.h"
 #include "output/PatternBitmapFiles.h"
@@ -195,6 +196,11 @@ int WxUiServices::ChooseOption(unsigned, const std::wstring& caption, const std:
 void WxUiServices::Refresh(UiRefresh what) {
   // The lists that follow the document receive it once they exist.
   DispatchUiRefresh(what);
+}
+
+void WxUiServices::PaintPending() {
+  CSplashWnd::HideSplashIfDue();
+  YieldToolkitEvents(wxEVT_CATEGORY_UI);
 }
 
 void WxUiServices::BeginWaitCursor() { wxBeginBusyCursor(); }

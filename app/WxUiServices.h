@@ -18,6 +18,8 @@ class WxUiServices final : public UiServices {
   void Refresh(UiRefresh what) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
+  // The splash goes once its time is up, and the windows' paints, sizes and moves run.
+  void PaintPending() override;
 
  private:
   void ShowDeferred();
