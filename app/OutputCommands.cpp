@@ -479,6 +479,17 @@ void RunPreview(PMdoc* doc, wxWindow* parent, bool activate = true) {
     if (g_openPreview.frame == frame && frame->IsShown()) KeepPanelsOf(g_openPreview.parent, frame);
     e.Skip();
   });
+  // The window manager has the last word on where a new window goes: should it put the preview
+  // elsewhere than asked as it maps it (a title bar's height lower, the bottom border off the
+  // screen), the preview is put back where it was asked to stand. Only its first move is
+  // looked at: later ones are the user's.
+  auto placed = std::make_shared<bool>(false);
+  frame->Bind(wxEVT_MOVE, [frame, place, placed](wxMoveEvent& e) {
+    e.Skip();
+    if (*placed || !frame->IsShown()) return;
+    *placed = true;
+    if (frame->GetPosition() != place.GetPosition()) frame->CallAfter([frame, place] { frame->SetSize(place); });
+  });
   if (activate)
     frame->Show(true);
   else
