@@ -39,6 +39,7 @@ wxWindow* DialogParent();
 // The file a save dialog's answer `typed` comes to: completed with the extension of the chosen
 // type `filterIndex` when the request asks for it, and, when a file of that name is there and
 // the request asks before replacing, only once the user agreed (a question over `parent` with
-// the program's title); empty when the user would not replace it.
+// the program's title); empty when the user would not replace it, and empty after saying so when
+// the name is longer than the system can hold.
 std::wstring AcceptSavePath(wxWindow* parent, const FileChooserRequest& request, const std::wstring& typed,
                             int filterIndex);
