@@ -21,6 +21,8 @@
 
 namespace {
 int g_modalProgressWindows = 0;
+// The interval of the windows' command-state updates before the first modal window suspended them.
+long g_updateIntervalBefore = 0;
 constexpr int kMargin = 15;
 constexpr int kTextWidth = 280;
 constexpr int kCancelId = 10, kTextId = 11, kBarId = 12;
@@ -216,9 +218,13 @@ void CProgressWnd::DestroyWindow() {
   if (savePosition_) SavePosition();
   if (modal_) {
     modal_ = false;
-    --g_modalProgressWindows;
     disabler_.reset();
     if (disabledMain_) disabledMain_->Enable(true);
+    if (--g_modalProgressWindows == 0) {
+      wxUpdateUIEvent::SetUpdateInterval(g_updateIntervalBefore);
+      // The commands show what they may do again at once, not at the next idle time.
+      if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) main->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
     disabledMain_ = nullptr;
   }
   if (window_) {
@@ -242,7 +248,12 @@ bool CProgressWnd::BeginModal(const std::wstring& title, bool smooth) {
     disabler_ = std::make_unique<wxWindowDisabler>(window_);
     window_->Enable(true);
     modal_ = true;
-    ++g_modalProgressWindows;
+    // Every pump would otherwise ask every command of the disabled windows whether it may run,
+    // which costs the work a share of its thread; the windows take no command meanwhile anyway.
+    if (g_modalProgressWindows++ == 0) {
+      g_updateIntervalBefore = wxUpdateUIEvent::GetUpdateInterval();
+      wxUpdateUIEvent::SetUpdateInterval(-1);
+    }
   }
   return true;
 }
@@ -283,10 +294,9 @@ int CProgressWnd::OffsetPos(int delta) { return window_ ? SetPos(pos_ + delta) :
 void CProgressWnd::SetText(const std::wstring& text) {
   if (!window_) return;
   // The line holds what a 512-unit buffer held: longer texts are cut.
+  // Shown with the next pump, which the work makes every few hundredths of a second: a repaint
+  // at every text would cost the work more than the user sees.
   text_->SetLabel(wxString(text.substr(0, 511)));
-  // Shown at once, not at the next pump: the work that follows may keep the other windows
-  // busy painting before this one's turn comes.
-  if (window_->IsShown()) window_->Update();
 }
 
 void CProgressWnd::Clear() {

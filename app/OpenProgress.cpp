@@ -14,7 +14,7 @@ constexpr int kReadPercent = 80;
 constexpr int kDrawingPercent = 90;
 // Events are looked at this often while the open runs: the Cancel button answers at once, and
 // the open is not slowed by repainting.
-constexpr double kPumpSeconds = 0.04;
+constexpr double kPumpSeconds = 0.1;
 
 const wchar_t kReadingText[] = L"「%s」を読み込み中...";
 const wchar_t kDrawingText[] = L"「%s」を描画中...";
