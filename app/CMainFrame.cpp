@@ -103,7 +103,7 @@ int LastWindowId() { return kFirstWindowId + static_cast<int>(CommandIds().size(
 
 // A long operation runs inside its progress window, or an output job draws from the document:
 // the main window takes no command and no dropped file meanwhile.
-bool MainWindowBusy() { return CProgressWnd::ModalCount() > 0 || OutputJob::Running(); }
+bool LongWorkRunning() { return CProgressWnd::ModalCount() > 0 || OutputJob::Running(); }
 
 int WxKey(const AccelEntry& a) { return a.key == kKeyF1 ? WXK_F1 : a.key; }
 int WxAccelFlags(const AccelEntry& a) {
@@ -186,7 +186,7 @@ bool CMainFrame::Create() {
   // 17. The installed font faces, once.
   for (const std::wstring& face : InstalledFontFaces()) AppendFontName(g_fontNames, face);
 
-  // 19. The splash over the frame.
+  // 19. The splash over the frame, shown once the frame is placed.
   CSplashWnd::ShowSplash(this);
   return true;
 }
@@ -398,15 +398,23 @@ void CMainFrame::OnFirstPaint(wxPaintEvent& event) {
   if (placedAfterShow_) return;
   placedAfterShow_ = true;
   CallAfter([this] {
-    if (!savedRect_.IsEmpty() && GetRect() != savedRect_ && !IsMaximized() && !IsFullScreen()) SetSize(savedRect_);
+    const bool moved = !savedRect_.IsEmpty() && GetRect() != savedRect_ && !IsMaximized() && !IsFullScreen();
+    const bool resized = moved && GetSize() != savedRect_.GetSize();
+    if (moved) SetSize(savedRect_);
     ApplySplitterRatio();
-    // From here on a resize keeps the pattern's zoom, as the user left it.
-    if (patternView_) patternView_->EndFitOnEverySize();
+    // From here on a resize keeps the pattern's zoom, as the user left it: after the picture
+    // drawn at the size the window manager gives for the size asked just now, or, with none
+    // asked, after the next picture, which the view asks for itself.
+    if (patternView_) patternView_->EndFitOnEverySize(!resized);
     placed_ = true;
+    // 19. The splash made with the frame, over the frame where it now stands.
+    CSplashWnd::ShowOverParent();
   });
 }
 
 int CMainFrame::WindowIdOf(unsigned command) { return WindowId(command); }
+
+bool CMainFrame::Busy() const { return starting_ || LongWorkRunning(); }
 
 void CMainFrame::UpdateRecentFileMenu(const std::vector<std::wstring>& files) {
   wxMenuBar* bar = GetMenuBar();
@@ -457,7 +465,7 @@ void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
   // While a progress window is up or an output job runs the main window takes no command.
-  if (MainWindowBusy()) return;
+  if (Busy()) return;
   const unsigned id = CommandOf(event.GetId());
   if (!dispatcher_.Receiver(id)) {
     event.Skip();
@@ -473,13 +481,13 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     return;
   }
   if (!FindCommand(id)) {  // the recent-file entries after the first
-    event.Enable(dispatcher_.Receiver(id) != nullptr && !MainWindowBusy());
+    event.Enable(dispatcher_.Receiver(id) != nullptr && !Busy());
     return;
   }
   // While a progress window is up or an output job runs every command is grey, its check mark
   // kept.
   CommandUiState s = dispatcher_.State(id, CurrentRuleInputs(IsPartsListShown()));
-  if (MainWindowBusy()) s.enabled = false;
+  if (Busy()) s.enabled = false;
   event.Enable(s.enabled);
   const CommandDef* def = FindCommand(id);
   if (def->check != CheckRule::None) event.Check(s.checked);
@@ -513,7 +521,7 @@ void CMainFrame::OpenDroppedFiles(std::string_view uriList) {
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
   // A document dropped meanwhile would replace the one the running job draws from.
-  if (MainWindowBusy()) return;
+  if (Busy()) return;
   for (int i = 0; i < event.GetNumberOfFiles(); ++i)
     if (auto* app = dynamic_cast<CModelviewerApp*>(wxTheApp)) app->OpenDocumentFile(event.GetFiles()[i].ToStdWstring());
 }

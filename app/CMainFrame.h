@@ -73,6 +73,12 @@ class CMainFrame : public wxFrame {
   // of a window it already manages.
   bool IsPlaced() const { return placed_; }
 
+  // While the start-up waits for the window to be placed and painted before its own steps (the
+  // first-start questions, the document named on the command line), the window takes no command
+  // and no dropped file, as while a long operation runs.
+  void SetStarting(bool starting) { starting_ = starting; }
+  bool Busy() const;
+
   // The model-replacement timer (id 101, 1000 ms): started by a model import, stopped when a
   // document is opened. Its ticks are left to the default processing.
   static constexpr int kReloadTimerId = 101;
@@ -112,6 +118,7 @@ class CMainFrame : public wxFrame {
   wxRect savedRect_;
   bool placedAfterShow_ = false;
   bool placed_ = false;
+  bool starting_ = false;
   std::unique_ptr<ToolPanels> toolPanels_;
   wxTimer reloadTimer_{this, kReloadTimerId};
 };

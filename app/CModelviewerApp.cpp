@@ -227,8 +227,6 @@ bool CModelviewerApp::OnInit() {
 
   // 9. Show the main window.
   frame_->Show();
-  // The splash was made with the frame, before the frame was shown: keep it on top.
-  if (CSplashWnd* splash = CSplashWnd::Current()) splash->Raise();
   frame_->Update();
   std::shared_ptr<bool> benchmarkWaits;  // the benchmark's hook waits for the named document
   if (const char* benchmark = std::getenv("TV_EXIT_AFTER_FIRST_PAINT"); benchmark && *benchmark == '1') {
@@ -272,7 +270,12 @@ bool CModelviewerApp::OnInit() {
     frame_->patternView()->SetAfterPaint([afterPaint] { afterPaint(2); });
   }
 
-  if ((bFirstLaunch && checkForUpdate) || (iLengthUnitID == -1 && askLengthUnit)) WaitUntilFramePlaced();
+  // Paint first, then work: the start-up's own steps (the first-start questions, the named
+  // document's open) wait until the window manager has placed the window and it has been painted
+  // there. What they show then stands over the window where it is, and the window is not left
+  // black while they work.
+  const bool asks = (bFirstLaunch && checkForUpdate) || (iLengthUnitID == -1 && askLengthUnit);
+  if (asks || (!commandLine.empty() && openFile)) WaitUntilFramePlaced();
   // The user closed the window while it was being placed: nothing is asked or opened, and the
   // program ends (the window saved the settings as it closed).
   if (!FrameAlive()) {
@@ -324,12 +327,15 @@ void CModelviewerApp::WaitUntilFramePlaced() {
     own = std::make_unique<wxGUIEventLoop>();
     active = std::make_unique<wxEventLoopActivator>(own.get());
   }
+  // The window takes no command meanwhile: the steps that follow come first.
+  frame_->SetStarting(true);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (FrameAlive() && !frame_->IsPlaced() && std::chrono::steady_clock::now() < end) {
     wxEventLoopBase::GetActive()->Yield(true);
     ProcessPendingEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (FrameAlive()) frame_->SetStarting(false);
 }
 
 void CModelviewerApp::EndStartUp() {

@@ -61,10 +61,11 @@ std::wstring Lower(std::wstring s) {
 
 bool HasTvdExtension(const std::wstring& path) { return Lower(CMyFilePath::GetExtension(path)) == L".tvd"; }
 
-// The file's name without its folder, as the progress of its open shows it.
+// The file's name without its folder, as the progress of its open shows it: in the display form
+// the title and the recent files show it in (a name that is not UTF-8 is read, not escaped).
 std::wstring ShownFileName(const std::wstring& path) {
   const std::size_t slash = path.find_last_of(L'/');
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+  return FileNameForDisplay(slash == std::wstring::npos ? path : path.substr(slash + 1));
 }
 
 // A new document with an empty model whose default material takes display colour 0.

@@ -12,15 +12,22 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "app/WindowStacking.h"
 #include "platform/StringTable.h"
 
 namespace {
 int g_modalProgressWindows = 0;
+// The interval of the windows' command-state updates before the first modal window suspended them.
+long g_updateIntervalBefore = 0;
 constexpr int kMargin = 15;
 constexpr int kTextWidth = 280;
 constexpr int kCancelId = 10, kTextId = 11, kBarId = 12;
+// How long a window just shown is given to reach the screen before the work goes on.
+constexpr int kPaintWaitMs = 500;
 }  // namespace
 
 int ProgressPercent(int pos, int lower, int upper) {
@@ -34,6 +41,19 @@ std::wstring ProgressCaption(const std::wstring& title, int percent) {
 }
 
 int CProgressWnd::ModalCount() { return g_modalProgressWindows; }
+
+void YieldToolkitEvents(long categories) {
+  if (!wxTheApp) return;
+  std::unique_ptr<wxGUIEventLoop> own;
+  std::unique_ptr<wxEventLoopActivator> active;
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (!loop) {
+    own = std::make_unique<wxGUIEventLoop>();
+    active = std::make_unique<wxEventLoopActivator>(own.get());
+    loop = own.get();
+  }
+  loop->YieldFor(categories);
+}
 
 CProgressWnd::CProgressWnd() : cancelText_(LoadResString(143)) {}
 
@@ -53,9 +73,14 @@ bool CProgressWnd::CreateProgressWindow(wxWindow* parent, const std::wstring& ti
   if (window_) return true;
   if (!parent) parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   title_ = title;
-  window_ = new wxFrame(parent, wxID_ANY, wxString(title), wxPoint(0, 0), wxSize(390, 130),
+  window_ = new wxFrame(parent, wxID_ANY, wxString(ProgressCaption(title, 0)), wxPoint(0, 0), wxSize(390, 130),
                         wxCAPTION | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT);
   window_->SetCursor(wxCursor(wxCURSOR_ARROWWAIT));
+  // The message font, given once to the window and its controls: every repaint of the window
+  // otherwise asks the toolkit's theme for the defaults again, which costs the work a share of
+  // its thread at every step shown.
+  window_->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  window_->SetOwnForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
   auto* panel = new wxPanel(window_, wxID_ANY);
   panel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   text_ = new wxStaticText(panel, kTextId, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -63,6 +88,10 @@ bool CProgressWnd::CreateProgressWindow(wxWindow* parent, const std::wstring& ti
   bar_ = new wxGauge(panel, kBarId, 100, wxDefaultPosition, wxDefaultSize,
                      wxGA_HORIZONTAL | (smooth ? wxGA_SMOOTH : 0));
   cancel_ = new wxButton(panel, kCancelId, wxString(cancelText_));
+  panel->Bind(wxEVT_PAINT, [self = self_](wxPaintEvent& e) {
+    e.Skip();
+    if (*self) (*self)->painted_ = true;
+  });
   if (cancelDisabled_) {
     cancel_->Hide();
     cancel_->Disable();
@@ -91,9 +120,42 @@ bool CProgressWnd::CreateProgressWindow(wxWindow* parent, const std::wstring& ti
   if (savePosition_)
     RestorePosition();
   else
-    window_->Centre();
+    PlaceOverOwner();
+  // The owner may still be placed or sized by the window manager (a main window just shown):
+  // a progress in its middle goes with it.
+  if (wxWindow* owner = Owner()) {
+    followed_ = owner;
+    owner->Bind(wxEVT_MOVE, &CProgressWnd::OnOwnerMoved, this);
+    owner->Bind(wxEVT_SIZE, &CProgressWnd::OnOwnerSized, this);
+  }
   Show();
   return true;
+}
+
+wxWindow* CProgressWnd::Owner() const {
+  wxWindow* owner = window_ && window_->GetParent() ? wxGetTopLevelParent(window_->GetParent()) : nullptr;
+  if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
+  return owner != window_ ? owner : nullptr;
+}
+
+void CProgressWnd::PlaceOverOwner() {
+  if (!window_) return;
+  wxWindow* owner = Owner();
+  const int at = owner ? wxDisplay::GetFromWindow(owner) : wxNOT_FOUND;
+  const wxRect area = wxDisplay(static_cast<unsigned>(at == wxNOT_FOUND ? 0 : at)).GetClientArea();
+  const wxRect over = owner && owner->IsShown() ? owner->GetScreenRect() : area;
+  window_->Move(CentredOver(over, window_->GetSize(), area).GetPosition());
+  followsOwner_ = true;
+}
+
+void CProgressWnd::OnOwnerMoved(wxMoveEvent& event) {
+  event.Skip();
+  if (followsOwner_) PlaceOverOwner();
+}
+
+void CProgressWnd::OnOwnerSized(wxSizeEvent& event) {
+  event.Skip();
+  if (followsOwner_) PlaceOverOwner();
 }
 
 void CProgressWnd::LayoutWindow() {
@@ -124,11 +186,18 @@ void CProgressWnd::RestorePosition() {
     config->Read(wxS("/Settings/X"), &x, -1);
     config->Read(wxS("/Settings/Y"), &y, -1);
   }
-  wxRect screen = wxDisplay(window_).GetGeometry();
-  if (x < 0 || x >= screen.GetWidth() || y < 0 || y >= screen.GetHeight())
-    window_->Centre();
-  else
-    window_->Move(static_cast<int>(x), static_cast<int>(y));
+  const wxRect screen = wxDisplay(window_).GetGeometry();
+  const bool onScreen = x >= 0 && x < screen.GetWidth() && y >= 0 && y < screen.GetHeight();
+  // A place the user dragged a progress to is kept while it stands over the owner as the owner
+  // is now; one the owner has left (moved, or placed by the window manager since) is not.
+  wxWindow* owner = Owner();
+  const wxRect kept(wxPoint(static_cast<int>(onScreen ? x : 0), static_cast<int>(onScreen ? y : 0)), window_->GetSize());
+  if (onScreen && owner && owner->IsShown() && owner->GetScreenRect().Contains(kept)) {
+    window_->Move(kept.GetPosition());
+    followsOwner_ = false;
+  } else {
+    PlaceOverOwner();
+  }
 }
 
 void CProgressWnd::SavePosition() {
@@ -141,12 +210,21 @@ void CProgressWnd::SavePosition() {
 }
 
 void CProgressWnd::DestroyWindow() {
+  if (wxWindow* owner = followed_.get()) {
+    owner->Unbind(wxEVT_MOVE, &CProgressWnd::OnOwnerMoved, this);
+    owner->Unbind(wxEVT_SIZE, &CProgressWnd::OnOwnerSized, this);
+  }
+  followed_ = nullptr;
   if (savePosition_) SavePosition();
   if (modal_) {
     modal_ = false;
-    --g_modalProgressWindows;
     disabler_.reset();
     if (disabledMain_) disabledMain_->Enable(true);
+    if (--g_modalProgressWindows == 0) {
+      wxUpdateUIEvent::SetUpdateInterval(g_updateIntervalBefore);
+      // The commands show what they may do again at once, not at the next idle time.
+      if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) main->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
     disabledMain_ = nullptr;
   }
   if (window_) {
@@ -170,7 +248,12 @@ bool CProgressWnd::BeginModal(const std::wstring& title, bool smooth) {
     disabler_ = std::make_unique<wxWindowDisabler>(window_);
     window_->Enable(true);
     modal_ = true;
-    ++g_modalProgressWindows;
+    // Every pump would otherwise ask every command of the disabled windows whether it may run,
+    // which costs the work a share of its thread; the windows take no command meanwhile anyway.
+    if (g_modalProgressWindows++ == 0) {
+      g_updateIntervalBefore = wxUpdateUIEvent::GetUpdateInterval();
+      wxUpdateUIEvent::SetUpdateInterval(-1);
+    }
   }
   return true;
 }
@@ -211,10 +294,9 @@ int CProgressWnd::OffsetPos(int delta) { return window_ ? SetPos(pos_ + delta) :
 void CProgressWnd::SetText(const std::wstring& text) {
   if (!window_) return;
   // The line holds what a 512-unit buffer held: longer texts are cut.
+  // Shown with the next pump, which the work makes every few hundredths of a second: a repaint
+  // at every text would cost the work more than the user sees.
   text_->SetLabel(wxString(text.substr(0, 511)));
-  // Shown at once, not at the next pump: the work that follows may keep the other windows
-  // busy painting before this one's turn comes.
-  if (window_->IsShown()) window_->Update();
 }
 
 void CProgressWnd::Clear() {
@@ -229,9 +311,22 @@ void CProgressWnd::Clear() {
 
 void CProgressWnd::Show() {
   if (window_ && !window_->IsShown()) {
+    painted_ = false;
     window_->ShowWithoutActivating();
     window_->Refresh();
     window_->Update();
+    WaitUntilPainted();
+  }
+}
+
+void CProgressWnd::WaitUntilPainted() {
+  // The window manager maps the window a moment after it is shown; the work that follows may
+  // look at no event for a second or more, and the window would stand black until then. Only
+  // paints and the window system's own events run meanwhile, no input.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPaintWaitMs);
+  while (window_ && !painted_ && std::chrono::steady_clock::now() < end) {
+    YieldToolkitEvents(wxEVT_CATEGORY_UI);
+    if (!painted_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -254,18 +349,8 @@ void CProgressWnd::PumpMessages(bool cancelOnEsc) {
   if (!window_) return;
   if (modal_ && wxWindow::FindFocus() != window_ && window_->IsShown()) window_->SetFocus();
   escArmed_ = cancelOnEsc;
-  // Before the main loop runs (a document opened from the command line at start-up) a loop of
-  // its own pumps the events.
-  std::unique_ptr<wxGUIEventLoop> own;
-  std::unique_ptr<wxEventLoopActivator> active;
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  if (!loop) {
-    own = std::make_unique<wxGUIEventLoop>();
-    active = std::make_unique<wxEventLoopActivator>(own.get());
-    loop = own.get();
-  }
   // Paints of every window and the input of this one; the disabled main window takes none.
-  loop->YieldFor(wxEVT_CATEGORY_ALL);
+  YieldToolkitEvents(wxEVT_CATEGORY_ALL);
   escArmed_ = false;
 }
 

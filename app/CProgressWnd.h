@@ -3,9 +3,14 @@
 // modal over the main window, pushes positions and texts, pumps events through it and polls its
 // cancelled state. Pumping lets the windows repaint; the main window, disabled meanwhile, takes
 // no input and runs no command, and the main frame refuses to close while one is modal. The
-// window's place on the screen is kept in the profile section "Settings" as "X" and "Y".
+// window's place on the screen is kept in the profile section "Settings" as "X" and "Y": a place
+// that lies over the window the progress belongs to (its owner) as that window stands now is
+// used again; otherwise the progress opens in the middle of its owner and stays there while the
+// owner is moved or sized (a main window that the window manager places after the work began).
+// The caption shows the percent from the start.
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
@@ -13,9 +18,15 @@
 #include "platform/UiServices.h"
 
 class wxButton;
+class wxMoveEvent;
+class wxSizeEvent;
 class wxGauge;
 class wxStaticText;
 class wxWindowDisabler;
+
+// Runs the toolkit's pending events of `categories` (wxEVT_CATEGORY_... bits) now, with an event
+// loop of its own before the main loop runs (a document opened at start-up).
+void YieldToolkitEvents(long categories);
 
 // The percent shown in the caption: pos x 100 / (upper - lower) when upper > lower, at most 100,
 // else 0 (the lower bound is not subtracted from pos).
@@ -60,6 +71,15 @@ class CProgressWnd final : public IProgressWindow {
   void RestorePosition();
   void SavePosition();
   void DestroyWindow();
+  // The top-level window the progress belongs to: its parent's, else the main window.
+  wxWindow* Owner() const;
+  // Puts the window in the middle of its owner as the owner stands now, inside the work area.
+  void PlaceOverOwner();
+  // Once shown, the window is given a moment to be put on the screen and painted, its Cancel
+  // button with it, before the work goes on without looking at events.
+  void WaitUntilPainted();
+  void OnOwnerMoved(wxMoveEvent& event);
+  void OnOwnerSized(wxSizeEvent& event);
 
   bool cancelDisabled_ = false;
   bool cancelled_ = false;
@@ -75,6 +95,9 @@ class CProgressWnd final : public IProgressWindow {
   wxGauge* bar_ = nullptr;
   wxButton* cancel_ = nullptr;
   wxWindow* disabledMain_ = nullptr;
+  wxWeakRef<wxWindow> followed_;  // the owner whose moves the window follows
+  bool followsOwner_ = false;     // placed in the middle of its owner, not at a kept place
+  bool painted_ = false;          // the window has been painted since it was shown
   // Every other top-level window (the modeless lists too) takes no input while modal.
   std::unique_ptr<wxWindowDisabler> disabler_;
   std::shared_ptr<CProgressWnd*> self_ = std::make_shared<CProgressWnd*>(this);

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/statbmp.h>
+#include <wx/time.h>
 
 #include "app/ResourceImages.h"
 
@@ -9,6 +10,7 @@ namespace {
 bool g_splashEnabled = true;
 CSplashWnd* g_splash = nullptr;
 constexpr int kSplashTimer = 1;
+constexpr int kSplashMs = 750;
 }  // namespace
 
 void CSplashWnd::EnableSplash(bool enable) { g_splashEnabled = enable; }
@@ -16,8 +18,12 @@ void CSplashWnd::EnableSplash(bool enable) { g_splashEnabled = enable; }
 CSplashWnd* CSplashWnd::Current() { return g_splash; }
 
 CSplashWnd::CSplashWnd(wxWindow* parent, const wxBitmap& bitmap)
+    // Borderless, but sized as a window with a resize border is: the toolkit makes a window
+    // that may not be resized as small as what it holds asks, and a picture asks for nothing,
+    // so such a splash reached the screen one pixel small whenever the window manager had
+    // placed another window before it.
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, bitmap.GetSize(),
-              wxBORDER_NONE | wxFRAME_NO_TASKBAR | (parent ? wxFRAME_FLOAT_ON_PARENT : wxSTAY_ON_TOP)),
+              wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR | (parent ? wxFRAME_FLOAT_ON_PARENT : wxSTAY_ON_TOP)),
       bitmap_(bitmap),
       timer_(this, kSplashTimer) {
   g_splash = this;
@@ -32,11 +38,6 @@ CSplashWnd::CSplashWnd(wxWindow* parent, const wxBitmap& bitmap)
   };
   Bind(wxEVT_KEY_DOWN, hideLater);
   Bind(wxEVT_CHAR_HOOK, hideLater);
-  if (parent)
-    CentreOnParent();
-  else
-    CentreOnScreen();
-  timer_.Start(750, wxTIMER_ONE_SHOT);
 }
 
 CSplashWnd::~CSplashWnd() {
@@ -48,17 +49,32 @@ void CSplashWnd::ShowSplash(wxWindow* parent) {
   wxBitmap bitmap = SplashBitmap();
   if (!bitmap.IsOk()) return;
   auto* splash = new CSplashWnd(parent, bitmap);
+  if (!parent) splash->Present();
+}
+
+void CSplashWnd::ShowOverParent() {
+  if (g_splash && !g_splash->presented_) g_splash->Present();
+}
+
+void CSplashWnd::Present() {
+  presented_ = true;
+  if (GetParent())
+    CentreOnParent();
+  else
+    CentreOnScreen();
   // Shown without taking the focus: key presses keep going to the main window, where the
   // application's filter hides the splash.
-  splash->ShowWithoutActivating();
-  // Some systems size an undecorated window only once it is shown.
-  splash->SetClientSize(bitmap.GetSize());
-  if (parent)
-    splash->CentreOnParent();
-  splash->Update();
+  ShowWithoutActivating();
+  Update();
+  timer_.Start(kSplashMs, wxTIMER_ONE_SHOT);
+  due_ = wxGetLocalTimeMillis() + kSplashMs;
 }
 
 void CSplashWnd::OnTimer(wxTimerEvent&) { HideSplash(); }
+
+void CSplashWnd::HideSplashIfDue() {
+  if (g_splash && g_splash->presented_ && wxGetLocalTimeMillis() >= g_splash->due_) HideSplash();
+}
 
 void CSplashWnd::HideSplash() {
   if (!g_splash) return;
@@ -71,7 +87,7 @@ void CSplashWnd::HideSplash() {
 }
 
 bool CSplashWnd::FilterInputMessage(const wxEvent& event) {
-  if (!g_splash) return false;
+  if (!g_splash || !g_splash->presented_) return false;
   const wxEventType t = event.GetEventType();
   if (t == wxEVT_CHAR_HOOK || t == wxEVT_KEY_DOWN || t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN ||
       t == wxEVT_MIDDLE_DOWN) {

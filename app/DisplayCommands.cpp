@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CommandDispatcher.h"
+#include "app/CommandTable.h"
 #include "core/PMdoc.h"
 #include "core/Selection.h"
 #include "core/Settings.h"
@@ -223,26 +224,26 @@ void ConnectDisplayCommands(CommandTarget& frame, DisplayCommandHooks hooks) {
 
   // Plain switches.
   on(32958, [](const Handlers& x) { x.Toggle(bShowAssembledSizeOnScreen); });
-  on(32845, [](const Handlers& x) { x.ToggleDoc(&PMdoc::overlapPaint); });
+  on(ID_TOGGLE_OVERLAP_PAINT, [](const Handlers& x) { x.ToggleDoc(&PMdoc::overlapPaint); });
   on(32924, [](const Handlers& x) { x.ToggleDoc(&PMdoc::overlapPaint); });
-  on(32856, [](const Handlers& x) { x.TogglePattern(g_showPageNumbers); });
-  on(32927, [](const Handlers& x) { x.TogglePattern(bDispPartsName); });
-  on(32935, [](const Handlers& x) { x.TogglePattern(bApplyTransparencyToEdgeDraw); });
-  on(32954, [](const Handlers& x) { x.Toggle(g_emphasizeFoldLines); });
-  on(32914, [](const Handlers& x) { x.TogglePattern(g_showGrid); });
-  on(32915, [](const Handlers& x) { x.TogglePattern(g_showGuides); });
+  on(ID_TOGGLE_PAGE_NUMBERS, [](const Handlers& x) { x.TogglePattern(g_showPageNumbers); });
+  on(ID_TOGGLE_PART_NAMES, [](const Handlers& x) { x.TogglePattern(bDispPartsName); });
+  on(ID_TOGGLE_PRINT_LINE_DARKNESS, [](const Handlers& x) { x.TogglePattern(bApplyTransparencyToEdgeDraw); });
+  on(ID_TOGGLE_FOLD_LINE_EMPHASIS, [](const Handlers& x) { x.Toggle(g_emphasizeFoldLines); });
+  on(ID_TOGGLE_GRID, [](const Handlers& x) { x.TogglePattern(g_showGrid); });
+  on(ID_TOGGLE_GUIDES, [](const Handlers& x) { x.TogglePattern(g_showGuides); });
   on(32825, [](const Handlers& x) { x.Toggle(g_showFaces); });
   on(32923, [](const Handlers& x) { x.Toggle(bSnapToGrid, false); });
   on(32819, [](const Handlers& x) { x.Toggle(g_symmetricEdgeSelect, false); });
 
   // Switches with side effects.
-  on(32837, [](const Handlers& x) { x.Texture(); });
-  on(32779, [](const Handlers& x) { x.Lighting(); });
-  on(32843, [](const Handlers& x) { x.CutHighlight(); });
-  on(32815, [](const Handlers& x) { x.EdgeNumbers(); });
-  on(32948, [](const Handlers& x) { x.FoldAngles(); });
-  on(32822, [](const Handlers& x) { x.Flaps(); });
-  on(32906, [](const Handlers& x) { x.CollisionCheck(); });
+  on(ID_TOGGLE_TEXTURE, [](const Handlers& x) { x.Texture(); });
+  on(ID_TOGGLE_LIGHTING, [](const Handlers& x) { x.Lighting(); });
+  on(ID_TOGGLE_CUT_HIGHLIGHT, [](const Handlers& x) { x.CutHighlight(); });
+  on(ID_TOGGLE_EDGE_NUMBERS, [](const Handlers& x) { x.EdgeNumbers(); });
+  on(ID_TOGGLE_FOLD_ANGLES, [](const Handlers& x) { x.FoldAngles(); });
+  on(ID_TOGGLE_FLAPS, [](const Handlers& x) { x.Flaps(); });
+  on(ID_TOGGLE_COLLISION_CHECK, [](const Handlers& x) { x.CollisionCheck(); });
 
   // Layout, view positions, units, tool bar.
   on(32817, [](const Handlers& x) { x.Split(false); });
@@ -251,7 +252,7 @@ void ConnectDisplayCommands(CommandTarget& frame, DisplayCommandHooks hooks) {
     x.Hint(kHintResetView);
     x.Hint(kHintFitPattern);
   });
-  on(32816, [](const Handlers& x) { x.Hint(kHintFitPattern); });
+  on(ID_FIT_PATTERN, [](const Handlers& x) { x.Hint(kHintFitPattern); });
   on(32962, [](const Handlers& x) { x.Unit(0); });
   on(32964, [](const Handlers& x) { x.Unit(1); });
   on(32969, [](const Handlers& x) { x.ToolbarSize(true); });

@@ -14,7 +14,7 @@ constexpr int kReadPercent = 80;
 constexpr int kDrawingPercent = 90;
 // Events are looked at this often while the open runs: the Cancel button answers at once, and
 // the open is not slowed by repainting.
-constexpr double kPumpSeconds = 0.04;
+constexpr double kPumpSeconds = 0.1;
 
 const wchar_t kReadingText[] = L"「%s」を読み込み中...";
 const wchar_t kDrawingText[] = L"「%s」を描画中...";
@@ -25,7 +25,11 @@ double SteadySeconds() {
 }  // namespace
 
 OpenProgress::OpenProgress(std::wstring name, Clock clock)
-    : name_(std::move(name)), clock_(clock ? std::move(clock) : Clock(SteadySeconds)), start_(Now()) {}
+    : name_(std::move(name)), clock_(clock ? std::move(clock) : Clock(SteadySeconds)), start_(Now()) {
+  // What the dialog that chose the file covered is painted again before the work begins.
+  lastPump_ = start_;
+  Ui().PaintPending();
+}
 
 OpenProgress::~OpenProgress() { Close(); }
 
@@ -65,7 +69,15 @@ void OpenProgress::Close() { window_.reset(); }
 void OpenProgress::Update(Stage stage, int percent, bool force) {
   const double now = Now();
   if (!window_) {
-    if (asked_ || now - start_ < kDelaySeconds) return;
+    if (asked_ || now - start_ < kDelaySeconds) {
+      // Until the window comes the other windows are painted as they need it (one the window
+      // manager maps or places meanwhile), with no input taken.
+      if (now - lastPump_ >= kPumpSeconds) {
+        lastPump_ = now;
+        Ui().PaintPending();
+      }
+      return;
+    }
     // Asked once: services without windows give none, and the open goes on without.
     asked_ = true;
     const std::wstring title = LoadResString(kMsgReadingTitle);

@@ -3,7 +3,9 @@
 // half a second, a progress window comes up with the file's name and the stage: the file being
 // read (with the share of it read, and the steps after loading), then the document being drawn.
 // While the document is read its Cancel button (or Esc) stops the open, and the current document
-// stays as it was; once the new document is installed the open can no longer be stopped.
+// stays as it was; once the new document is installed the open can no longer be stopped. Before
+// the window comes, the other windows are let paint what they need (the place of the dialog that
+// chose the file first of all), taking no input.
 //
 // The window is made through the user-interface services, so the open road runs headless as
 // before; the clock is given, so that a test makes an open as slow as it needs.

@@ -479,6 +479,17 @@ void RunPreview(PMdoc* doc, wxWindow* parent, bool activate = true) {
     if (g_openPreview.frame == frame && frame->IsShown()) KeepPanelsOf(g_openPreview.parent, frame);
     e.Skip();
   });
+  // The window manager has the last word on where a new window goes: should it put the preview
+  // elsewhere than asked as it maps it (a title bar's height lower, the bottom border off the
+  // screen), the preview is put back where it was asked to stand. Only its first move is
+  // looked at: later ones are the user's.
+  auto placed = std::make_shared<bool>(false);
+  frame->Bind(wxEVT_MOVE, [frame, place, placed](wxMoveEvent& e) {
+    e.Skip();
+    if (*placed || !frame->IsShown()) return;
+    *placed = true;
+    if (frame->GetPosition() != place.GetPosition()) frame->CallAfter([frame, place] { frame->SetSize(place); });
+  });
   if (activate)
     frame->Show(true);
   else
@@ -640,16 +651,15 @@ class PdfExportProgress {
     }
     const std::wstring text =
         step.saving ? std::wstring(kPdfSaving) : FormattedPages(kPdfDrawingPage, step.page, step.pages);
-    const bool newText = text != text_;
-    if (newText) {
+    if (text != text_) {
       text_ = text;
       window_->SetText(text);
     }
     window_->SetPos(step.done);
-    // Events are looked at when the text changes and otherwise every few hundredths of a
-    // second: often enough for Cancel to answer at once, seldom enough not to slow the export.
+    // Events are looked at every tenth of a second: often enough for Cancel to answer at once
+    // and the text to follow the pages, seldom enough not to slow the export.
     const auto now = std::chrono::steady_clock::now();
-    if (newText || now - lastPump_ >= std::chrono::milliseconds(40)) {
+    if (now - lastPump_ >= std::chrono::milliseconds(100)) {
       lastPump_ = now;
       window_->PumpMessages(true);
     }

@@ -20,6 +20,7 @@
 
 #include "app/CMessageBoxWithCheckBox.h"
 #include "app/CProgressWnd.h"
+#include "app/CSplashWnd.h"
 #include "app/CommandTable.h"
 #include "app/FileChooserNames.h"
 #include "output/PatternBitmapFiles.h"
@@ -42,7 +43,17 @@ wxWindow* DialogParent() {
 std::wstring AcceptSavePath(wxWindow* parent, const FileChooserRequest& request, const std::wstring& typed,
                             int filterIndex) {
   const std::wstring path = request.addFilterExtension ? AddFilterExtension(typed, request.filter, filterIndex) : typed;
-  if (path.empty() || !request.overwritePrompt) return path;
+  if (path.empty()) return path;
+  // A name the system cannot hold is said so, by name, and asked again; the export would
+  // otherwise fail at its very end with no word why.
+  if (IsFileNameTooLong(path)) {
+    wxMessageDialog tooLong(parent, wxString(TooLongToSaveMessage(FileNameForDisplay(path))),
+                            wxString(LoadResString(AFX_IDS_APP_TITLE)), wxOK | wxICON_WARNING);
+    tooLong.SetOKLabel(wxS("OK"));
+    tooLong.ShowModal();
+    return {};
+  }
+  if (!request.overwritePrompt) return path;
   // By the path's bytes: the toolkit cannot convert a name that is not UTF-8.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(path)), ec)) return path;
@@ -195,6 +206,11 @@ int WxUiServices::ChooseOption(unsigned, const std::wstring& caption, const std:
 void WxUiServices::Refresh(UiRefresh what) {
   // The lists that follow the document receive it once they exist.
   DispatchUiRefresh(what);
+}
+
+void WxUiServices::PaintPending() {
+  CSplashWnd::HideSplashIfDue();
+  YieldToolkitEvents(wxEVT_CATEGORY_UI);
 }
 
 void WxUiServices::BeginWaitCursor() { wxBeginBusyCursor(); }

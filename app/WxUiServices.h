@@ -18,6 +18,8 @@ class WxUiServices final : public UiServices {
   void Refresh(UiRefresh what) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
+  // The splash goes once its time is up, and the windows' paints, sizes and moves run.
+  void PaintPending() override;
 
  private:
   void ShowDeferred();
@@ -37,6 +39,7 @@ wxWindow* DialogParent();
 // The file a save dialog's answer `typed` comes to: completed with the extension of the chosen
 // type `filterIndex` when the request asks for it, and, when a file of that name is there and
 // the request asks before replacing, only once the user agreed (a question over `parent` with
-// the program's title); empty when the user would not replace it.
+// the program's title); empty when the user would not replace it, and empty after saying so when
+// the name is longer than the system can hold.
 std::wstring AcceptSavePath(wxWindow* parent, const FileChooserRequest& request, const std::wstring& typed,
                             int filterIndex);

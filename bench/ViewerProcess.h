@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,10 @@ struct ViewerRun {
 };
 
 // Starts the viewer with `configHome` as its settings folder, on `document` when it is not
-// empty, and waits at most `timeoutMs` for its first paint.
+// empty, and waits at most `timeoutMs` for its first paint; `started` is told the process id as
+// soon as it runs.
 inline ViewerRun StartViewer(const std::filesystem::path& configHome, const std::filesystem::path& document,
-                             int timeoutMs = 60000) {
+                             int timeoutMs = 60000, const std::function<void(pid_t)>& started = {}) {
   ViewerRun run;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -72,6 +74,7 @@ inline ViewerRun StartViewer(const std::filesystem::path& configHome, const std:
     close(out[0]);
     return run;
   }
+  if (started) started(pid);
   // Until the line comes, or the output ends.
   std::string said;
   bool painted = false;

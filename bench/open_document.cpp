@@ -271,6 +271,7 @@ class WatchingUi : public UiServices {
   }
   void BeginWaitCursor() override { windows_.BeginWaitCursor(); }
   void EndWaitCursor() override { windows_.EndWaitCursor(); }
+  void PaintPending() override { windows_.PaintPending(); }
 
   void Reset() {
     shown = false;

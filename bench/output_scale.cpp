@@ -28,6 +28,14 @@
 // still held once it closed). A document of one page has no next page: its iterations show
 // that page again (first page button).
 //
+// BM_PdfMenu: File > PDF to its end, the file chosen in a stand-in dialog over the main window,
+// timed from the dialog's close (the user's Return) to the command's return; BM_Pdf on the same
+// document is the tool's road for comparison. Watched on the X server from outside the program
+// (bench/ScreenWatch.h): shown_ms, when the progress window was first mapped (goal 0.5 s);
+// off_centre_px, the distance of its middle from the main window's; repaint_ms, when every point
+// of the main window the dialog had covered was drawn again (no longer the dialog's pixels);
+// percent_ms, when the title first showed a percentage; cpu_s and main_cpu_s as BM_Pdf.
+//
 // BM_PdfCancel: File > PDF with the file chosen, its Cancel button pressed 1.5 s after the
 // command. Counters: button_ms (from the command until the progress window with its button has
 // been painted and sent to the X server), still_max_ms (the longest time the program's windows
@@ -38,17 +46,21 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/print.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -60,6 +72,7 @@
 #include <vector>
 
 #include "ScaleDocuments.h"
+#include "ScreenWatch.h"
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
 #include "app/CProgressWnd.h"
@@ -81,6 +94,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kExportPdf = 32955;  // File > PDF
+constexpr std::uint32_t kDialogColour = 0xC000C0;  // the stand-in file dialog's
 
 CModelviewerApp* g_app = nullptr;
 std::filesystem::path g_folder;
@@ -307,6 +321,7 @@ struct CancelTimes {
   double pressAt = 1.5;         // seconds from the start
   double button = -1;           // the button painted
   double pressed = -1;          // when the press was made
+  double percent = -1;          // the title first showed a percentage
   double lastPump = 0;
   double stillMax = 0;
 };
@@ -318,9 +333,20 @@ class TimedProgress : public IProgressWindow {
   TimedProgress(std::unique_ptr<IProgressWindow> window, CancelTimes& times)
       : window_(std::move(window)), times_(times),
         buttonPaints_([this](wxWindow* w, const wxRegion& region) { return ButtonPainted(w, region); }) {}
-  bool BeginModal(const std::wstring& title, bool smooth) override { return window_->BeginModal(title, smooth); }
-  void SetRange(int lower, int upper, int step) override { window_->SetRange(lower, upper, step); }
-  int SetPos(int pos) override { return window_->SetPos(pos); }
+  bool BeginModal(const std::wstring& title, bool smooth) override {
+    const bool begun = window_->BeginModal(title, smooth);
+    NotePercent();
+    return begun;
+  }
+  void SetRange(int lower, int upper, int step) override {
+    window_->SetRange(lower, upper, step);
+    NotePercent();
+  }
+  int SetPos(int pos) override {
+    const int old = window_->SetPos(pos);
+    NotePercent();
+    return old;
+  }
   int StepIt() override { return window_->StepIt(); }
   void SetText(const std::wstring& text) override { window_->SetText(text); }
   void Clear() override { window_->Clear(); }
@@ -348,6 +374,12 @@ class TimedProgress : public IProgressWindow {
   bool IsCancelled() const override { return window_->IsCancelled(); }
 
  private:
+  // The first time the title shows how far the work has come.
+  void NotePercent() {
+    if (times_.percent >= 0) return;
+    auto* p = dynamic_cast<CProgressWnd*>(window_.get());
+    if (p && p->caption().find(L"%]") != std::wstring::npos) times_.percent = Seconds(times_.start, Clock::now());
+  }
   wxWindow* Button() const {
     auto* p = dynamic_cast<CProgressWnd*>(window_.get());
     if (!p || !p->window()) return nullptr;
@@ -386,12 +418,41 @@ class TimedUi : public UiServices {
     return std::make_unique<TimedProgress>(windows_.CreateProgress(title, cancelDisabled), times_);
   }
   std::wstring ChooseFile(const FileChooserRequest&) override {
+    if (dialogClosed) dialogClosed(CloseADialogOverTheMainWindow());
     times_.start = Clock::now();
     return path_;
   }
   void Refresh(UiRefresh) override {}
+  void PaintPending() override { windows_.PaintPending(); }
+
+  // When set, the file is chosen in a dialog over the main window, which is told the screen
+  // points the dialog covered over the main window as it closes.
+  std::function<void(std::vector<std::pair<int, int>>)> dialogClosed;
 
  private:
+  // A dialog of the file dialog's size, in a colour of its own, over the main window, closed
+  // after a while as the user's Return closes the file dialog. Returns points of the main
+  // window it covered, away from the middle where a progress window opens.
+  static std::vector<std::pair<int, int>> CloseADialogOverTheMainWindow() {
+    CMainFrame* frame = Frame();
+    wxDialog dialog(frame, wxID_ANY, wxS("file"), wxDefaultPosition, wxSize(1000, 650));
+    dialog.SetBackgroundColour(wxColour(kDialogColour >> 16, (kDialogColour >> 8) & 0xFF, kDialogColour & 0xFF));
+    dialog.CentreOnParent();
+    wxTimer close;
+    close.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.EndModal(wxID_OK); });
+    close.StartOnce(400);
+    std::vector<std::pair<int, int>> points;
+    dialog.Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+      e.Skip();
+      if (!points.empty()) return;
+      const wxRect both = dialog.GetScreenRect().Intersect(frame->GetScreenRect());
+      for (const auto& [fx, fy] : {std::pair{0.1, 0.15}, {0.9, 0.15}, {0.1, 0.9}, {0.9, 0.9}})
+        points.emplace_back(both.x + int(both.width * fx), both.y + int(both.height * fy));
+    });
+    dialog.ShowModal();
+    return points;
+  }
+
   WxUiServices windows_;
   std::wstring path_;
   CancelTimes& times_;
@@ -434,6 +495,71 @@ void BM_PdfCancel(benchmark::State& state, std::filesystem::path document) {
   state.counters["left"] = left;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The PDF command to its end, as the user meets it.
+
+void BM_PdfMenu(benchmark::State& state, std::filesystem::path document) {
+  if (!OpenInProgram(document)) {
+    state.SkipWithError("the document could not be opened (no display?)");
+    return;
+  }
+  PumpUntil([] { return false; }, 0.5);
+  screenwatch::ScreenWatch screen(getpid());
+  if (!screen.ok()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  const std::filesystem::path folder = g_folder / "menu";
+  std::filesystem::create_directories(folder);
+  CancelTimes times;
+  TimedUi ui(Utf8ToWide((folder / "pattern.pdf").string()), times);
+  ui.dialogClosed = [&screen](std::vector<std::pair<int, int>> points) {
+    screen.WatchPixels(std::move(points), kDialogColour);
+  };
+  UiServices* previous = InstallUiServices(&ui);
+  const std::wstring title = CommandTitle(kExportPdf);
+  double cpu = 0, mainCpu = 0, shown = -1, off = -1, repainted = -1, bytes = 0;
+  {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (auto _ : state) {
+      times = CancelTimes{};
+      times.pressAt = 1e9;
+      const double cpu0 = CpuSeconds(), main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+      Menu(kExportPdf);
+      const auto end = Clock::now();
+      state.SetIterationTime(Seconds(times.start, end));
+      cpu = CpuSeconds() - cpu0;
+      mainCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0;
+      // Where and when the server showed the progress window, over the main window.
+      shown = off = repainted = -1;
+      screenwatch::ShownWindow progress;
+      for (const screenwatch::ShownWindow& w : screen.Windows())
+        if (w.name.rfind(WideToUtf8(title), 0) == 0 && w.first >= times.start && progress.id == 0) progress = w;
+      const wxRect f(Frame()->ClientToScreen(wxPoint(0, 0)), Frame()->GetClientSize());
+      if (progress.id) {
+        shown = Seconds(times.start, progress.first) * 1000;
+        off = std::hypot(progress.place.CentreX() - (f.x + f.width / 2.0), progress.place.CentreY() - (f.y + f.height / 2.0));
+      }
+      Clock::time_point changed;
+      if (screen.Changed(changed)) repainted = Seconds(times.start, changed) * 1000;
+      std::error_code ec;
+      bytes = double(std::filesystem::file_size(folder / "pattern.pdf", ec));
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder);
+    }
+  }
+  InstallUiServices(previous);
+  state.counters["cpu_s"] = cpu;
+  state.counters["main_cpu_s"] = mainCpu;
+  state.counters["file_MB"] = bytes / (1024.0 * 1024.0);
+  state.counters["shown_ms"] = shown;
+  state.counters["off_centre_px"] = off;
+  state.counters["repaint_ms"] = repainted;
+  state.counters["percent_ms"] = times.percent * 1000;
+  state.counters["still_max_ms"] = times.stillMax * 1000;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -468,6 +594,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
+    benchmark::RegisterBenchmark(("BM_PdfMenu/" + name).c_str(), BM_PdfMenu, d)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark(("BM_PdfCancel/" + name).c_str(), BM_PdfCancel, d)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -308,6 +308,7 @@ class TimedUi : public UiServices {
     return path_;
   }
   void Refresh(UiRefresh) override {}
+  void PaintPending() override { windows_.PaintPending(); }
 
  private:
   WxUiServices windows_;

@@ -25,6 +25,17 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// The start of a target's name that its temporary file's name repeats (so that one left behind
+// by a crash is told by its name), short enough that the temporary name fits wherever the target's
+// does; cut before a character, not inside one.
+std::string TemporaryStem(const std::string& name) {
+  constexpr std::size_t kKept = 32;
+  if (name.size() <= kKept) return name;
+  std::size_t end = kKept;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
 // After a rename the directory entry itself must reach the disk too.
 void SyncFolder(const std::filesystem::path& folder) {
   int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -53,7 +64,14 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::
     Fail("no file name in", EINVAL);
     return;
   }
-  std::string pattern = ((folder.empty() ? std::filesystem::path(".") : folder) / ("." + name + ".XXXXXX")).string();
+  const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+  // A name the folder cannot hold is refused before anything is written.
+  const long longest = pathconf(where.c_str(), _PC_NAME_MAX);
+  if (longest > 0 && name.size() > static_cast<std::size_t>(longest)) {
+    Fail("the name is too long for a file of", ENAMETOOLONG);
+    return;
+  }
+  std::string pattern = (where / ("." + TemporaryStem(name) + ".XXXXXX")).string();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   fd_ = mkostemp(buf.data(), O_CLOEXEC);

@@ -181,9 +181,20 @@ bool IsFileNameTooLong(const std::wstring& path) {
   return ::stat(WideToUtf8(path).c_str(), &st) != 0 && errno == ENAMETOOLONG;
 }
 
-std::wstring UnusableFileNameMessage(const std::wstring& name) {
-  constexpr unsigned kMsgUnusableName = 426;
-  std::wstring text = LoadResString(kMsgUnusableName);
+namespace {
+std::wstring NamingMessage(unsigned id, const std::wstring& name) {
+  std::wstring text = LoadResString(id);
   if (const std::size_t at = text.find(L"%s"); at != std::wstring::npos) text.replace(at, 2, name);
   return text;
+}
+}  // namespace
+
+std::wstring UnusableFileNameMessage(const std::wstring& name) {
+  constexpr unsigned kMsgUnusableName = 426;
+  return NamingMessage(kMsgUnusableName, name);
+}
+
+std::wstring TooLongToSaveMessage(const std::wstring& name) {
+  constexpr unsigned kMsgTooLongToSave = 427;
+  return NamingMessage(kMsgTooLongToSave, name);
 }

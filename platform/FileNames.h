@@ -36,3 +36,5 @@ std::wstring FileNameFromUri(std::string_view uri);
 bool IsFileNameTooLong(const std::wstring& path);
 // The message that a file name cannot be used here, naming it (`name` as it is to be shown).
 std::wstring UnusableFileNameMessage(const std::wstring& name);
+// The message that a file cannot be saved under a name this long, naming it.
+std::wstring TooLongToSaveMessage(const std::wstring& name);

@@ -99,6 +99,12 @@ class UiServices {
 
   virtual void BeginWaitCursor() {}
   virtual void EndWaitCursor() {}
+  // Lets the windows paint what a long operation on the user-interface thread has left
+  // unpainted meanwhile (the place of a dialog that just closed, a window the window manager
+  // mapped or moved), taking no input: nothing the user does runs while the operation holds its
+  // data. Cheap when nothing waits; the operation calls it every few hundredths of a second
+  // until it shows a progress window. Without windows: nothing.
+  virtual void PaintPending() {}
 };
 
 // The installed implementation (never null: a headless one when none was installed).

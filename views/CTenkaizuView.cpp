@@ -241,6 +241,13 @@ std::uint64_t CTenkaizuView::FrameKey() {
   return key.Result();
 }
 
+void CTenkaizuView::EndFitOnEverySize(bool sized) {
+  endFitOnEverySize_ = true;
+  // The picture it has is shown again (the toolkit lays the view out before it paints it);
+  // drawn anew only if it has none.
+  if (sized) wxWindow::Refresh(false);
+}
+
 void CTenkaizuView::FrameShown() {
   if (endFitOnEverySize_) fitOnEverySize_ = false;
 }

@@ -28,8 +28,10 @@ class CTenkaizuView : public GlViewWindow {
   // Until the window manager has placed the main window the view's size is not yet the one it
   // is shown at: a pattern fitted and not zoomed or panned since is fitted again on every size.
   // The frame ends this once the window stands where it belongs; it ends with the next picture,
-  // which is drawn at the size the view was given by then.
-  void EndFitOnEverySize() { endFitOnEverySize_ = true; }
+  // which is drawn at the size the view was given by then. With `sized` (no size is still to
+  // come from the window manager) that picture is asked for now: on a busy machine every size
+  // has come before the first paint, and nothing else would paint the view again.
+  void EndFitOnEverySize(bool sized);
   bool FitsOnEverySize() const { return fitOnEverySize_; }
 
   PatternViewCore& core() { return core_; }

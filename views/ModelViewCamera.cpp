@@ -90,9 +90,13 @@ void ModelViewCore::OnUpdate(int hint) {
   // frame, unless all that changed is what the arrays follow by themselves: the selection, the
   // checked faces and the display switches. Resetting the camera and fitting the 2D view change
   // nothing drawn; a new projection may come with a mirrored model.
-  ++notices_;
+  // A notice of the view state alone (a click in the 2D view, a display switch) changes the
+  // picture only where the frame's key sees a change: a click that selects nothing new draws
+  // nothing new.
+  const bool viewStateOnly = hint == kHintRedraw && ViewStateNotice::Active();
+  if (!viewStateOnly) ++notices_;
   const bool cameraOnly = hint == kHintResetView || hint == kHintFitPattern;
-  if (!cameraOnly && !(hint == kHintRedraw && ViewStateNotice::Active())) batches_.Invalidate();
+  if (!cameraOnly && !viewStateOnly) batches_.Invalidate();
   switch (hint) {
     case kHintProjection:
       UpdateProjection();

@@ -125,9 +125,15 @@ unsigned long long FaceHighlightRevision() { return g_highlightRevision; }
 
 void ClearFaceHighlights(TKsheet* sheet) {
   if (!sheet) return;
-  ++g_highlightRevision;
+  // The revision tells the views that what they show changed: not when no face was checked.
+  bool cleared = false;
   for (TKpart* p : sheet->parts)
-    for (PMface* f : p->faces) f->highlighted = false;
+    for (PMface* f : p->faces)
+      if (f->highlighted) {
+        f->highlighted = false;
+        cleared = true;
+      }
+  if (cleared) ++g_highlightRevision;
 }
 
 void HighlightFace(PMface* face) {

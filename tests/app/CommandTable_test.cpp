@@ -29,6 +29,35 @@ std::set<unsigned> ButtonIds() {
   return ids;
 }
 
+// The ids the code and the tests name are the ids of the handlers their names say.
+TEST(CommandTable, NamedIdsAreTheCommandsTheirNamesSay) {
+  const std::map<unsigned, std::string> named = {
+      {ID_TOGGLE_TEXTURE, "CMainFrame::OnToggleTexture"},
+      {ID_TOGGLE_FOLD_LINE_EMPHASIS, "CMainFrame::OnToggleFoldLineEmphasis"},
+      {ID_UNDO, "CMainFrame::OnUndo"},
+      {ID_GROUP, "CMainFrame::OnGroup"},
+      {ID_UNGROUP, "CMainFrame::OnUngroup"},
+      {ID_TOGGLE_OVERLAP_PAINT, "CMainFrame::OnToggleOverlapPaint"},
+      {ID_TOGGLE_CUT_HIGHLIGHT, "CMainFrame::OnToggleCutHighlight"},
+      {ID_TOGGLE_LIGHTING, "CMainFrame::OnToggleLighting"},
+      {ID_TOGGLE_FLAPS, "CMainFrame::OnToggleFlaps"},
+      {ID_TOGGLE_GRID, "CMainFrame::OnToggleGrid"},
+      {ID_TOGGLE_GUIDES, "CMainFrame::OnToggleGuides"},
+      {ID_TOGGLE_PRINT_LINE_DARKNESS, "CMainFrame::OnTogglePrintLineDarkness"},
+      {ID_TOGGLE_COLLISION_CHECK, "CMainFrame::OnToggleCollisionCheck"},
+      {ID_TOGGLE_EDGE_NUMBERS, "CMainFrame::OnToggleEdgeNumbers"},
+      {ID_TOGGLE_FOLD_ANGLES, "CMainFrame::OnToggleFoldAngles"},
+      {ID_TOGGLE_PAGE_NUMBERS, "CMainFrame::OnTogglePageNumbers"},
+      {ID_TOGGLE_PART_NAMES, "CMainFrame::OnTogglePartNames"},
+      {ID_MIRROR_MODEL, "CMainFrame::OnMirrorModel"},
+      {ID_FIT_PATTERN, "CMainFrame::OnFitPattern"}};
+  for (const auto& [id, handler] : named) {
+    const CommandDef* c = FindCommand(id, CmdOwner::Frame);
+    ASSERT_NE(c, nullptr) << handler;
+    EXPECT_EQ(std::string(c->handler ? c->handler : ""), handler) << id;
+  }
+}
+
 TEST(CommandTable, FrameMapHas105UniqueIdsAndNoRowIsRepeated) {
   std::set<unsigned> frame;
   std::set<std::pair<unsigned, int>> rows;

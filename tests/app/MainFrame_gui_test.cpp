@@ -27,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -48,11 +50,13 @@
 #include "app/WindowStacking.h"
 #include "app/CommandTable.h"
 #include "app/OutputCommands.h"
+#include "app/ResourceImages.h"
 #include "core/CMyFilePath.h"
 #include "core/FontNames.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "platform/StringTable.h"
+#include "platform/UiServices.h"
 #include "platform/codepage.h"
 #include "docformat/CSaverWorkInfoV4.h"
 #include "output/PageList.h"
@@ -232,36 +236,51 @@ TEST(MainFrameGui, ModalProgressWindowBlocksCommandsAndClosing) {
   EXPECT_EQ(CProgressWnd::ModalCount(), 0);
 }
 
-// The start-up shows the splash with a one-shot timer of 750 ms, and the splash goes when that
-// timer fires. The timer is taken over and fired here rather than waited for, so a start-up that
-// takes longer than 750 ms changes nothing. (The start-up runs no events before it returns, so
-// the splash it made is still there when it returns, however long it took.)
-TEST(MainFrameGui, SplashGoesWhenItsTimerOf750MillisecondsFires) {
-  CSplashWnd* splash = nullptr;
-  int interval = 0;
-  bool oneShot = false, running = false;
+// The start-up makes the splash with the frame and shows it once the frame has been placed, in
+// its middle and at its picture's size, with a one-shot timer of 750 ms that takes it away. The
+// timer is fired here rather than waited for, so a start-up that takes longer changes nothing.
+TEST(MainFrameGui, SplashStandsOverThePlacedFrameUntilItsTimerOf750MillisecondsFires) {
+  CSplashWnd* made = nullptr;
+  bool shownBeforeThePlacement = true;
   AppRun run([&] {
-    splash = CSplashWnd::Current();
-    if (!splash) return;
-    interval = splash->timer().GetInterval();
-    oneShot = splash->timer().IsOneShot();
-    running = splash->timer().IsRunning();
-    splash->timer().Stop();
+    made = CSplashWnd::Current();
+    shownBeforeThePlacement = made && made->IsShown();
   });
   ASSERT_TRUE(run.started);
-  ASSERT_NE(splash, nullptr) << "the start-up shows the splash";
-  EXPECT_EQ(interval, 750);
-  EXPECT_TRUE(oneShot);
-  EXPECT_TRUE(running);
-  // Without its timer the splash stays while the window is placed and events run.
+  ASSERT_NE(made, nullptr) << "the start-up makes the splash";
+  EXPECT_FALSE(shownBeforeThePlacement);
+  CSplashWnd* splash = CSplashWnd::Current();
+  ASSERT_EQ(splash, made);
+  EXPECT_TRUE(splash->IsShown());
+  EXPECT_EQ(splash->timer().GetInterval(), 750);
+  EXPECT_TRUE(splash->timer().IsOneShot());
+  EXPECT_TRUE(splash->timer().IsRunning());
+  splash->timer().Stop();
   Pump(100);
   ASSERT_EQ(CSplashWnd::Current(), splash);
-  EXPECT_TRUE(splash->IsShown());
+  EXPECT_EQ(splash->GetClientSize(), SplashBitmap().GetSize());
+  const wxRect s = splash->GetScreenRect(), f = run.frame()->GetScreenRect();
+  EXPECT_NEAR(s.x + s.width / 2, f.x + f.width / 2, 2);
+  EXPECT_NEAR(s.y + s.height / 2, f.y + f.height / 2, 2);
   splash->timer().Notify();
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
   // Gone for good: its window is destroyed once events run.
   wxWeakRef<wxWindow> gone(splash);
   EXPECT_TRUE(PumpUntil([&] { return !gone; }));
+}
+
+// Work that holds the event loop past the splash's time (a document opened at start-up) does
+// not leave it standing: the first time the work lets the windows paint, it goes.
+TEST(MainFrameGui, SplashGoesWhenWorkLetsTheWindowsPaintAfterItsTime) {
+  AppRun run;
+  ASSERT_TRUE(run.started);
+  CSplashWnd* splash = CSplashWnd::Current();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(splash->IsShown());
+  // The work runs without events for longer than the splash's time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  Ui().PaintPending();
+  EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
 
 bool SplitSettled(CMainFrame* f, double ratio);
@@ -862,6 +881,65 @@ class WindowManager {
   bool ready_ = false;
 };
 
+// Threads that keep every core the program may use busy while they exist: a busy machine.
+class BusyCores {
+ public:
+  BusyCores() {
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        unsigned long spins = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spins = spins * 3 + 1;
+        sink_ += spins;
+      });
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<unsigned long> sink_{0};
+  std::vector<std::thread> threads_;
+};
+
+// On a busy machine the window is mapped, placed and sized before the program paints it for the
+// first time, and no size follows the placement: the placement still ends by itself, and a
+// resize by the user keeps the pattern's zoom.
+void ExpectThePlacementToEndOnABusyMachine() {
+  {
+    // Nothing else shows over the window and goes again, which would paint the view anew.
+    CSplashWnd::EnableSplash(false);
+    AppRun run([] {
+      BusyCores busy;
+      g_app->OpenDocumentFile(SampleDocumentPath());
+      // The window system does its part while the program looks at no event.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    ASSERT_TRUE(run.started);
+    CMainFrame* f = run.frame();
+    ASSERT_NE(g_pmdoc->sheet, nullptr);
+    {
+      BusyCores busy;
+      EXPECT_TRUE(PumpUntil([&] { return !f->patternView()->FitsOnEverySize(); }, 60000));
+    }
+    ASSERT_FALSE(f->patternView()->FitsOnEverySize());
+    ExpectPatternFittedToTheView(f);
+    const double zoom = f->patternView()->core().viewport.zoom;
+    const wxSize shown = f->patternView()->GetClientSize();
+    f->SetSize(f->GetSize() - wxSize(120, 80));
+    PumpUntil([&] { return f->patternView()->GetClientSize() != shown; });
+    Pump(200);
+    EXPECT_NE(f->patternView()->GetClientSize(), shown);
+    EXPECT_DOUBLE_EQ(f->patternView()->core().viewport.zoom, zoom);
+  }
+  CSplashWnd::EnableSplash(true);
+  ForgetRecentFiles();
+}
+
+TEST(MainFrameGui, ThePlacementEndsOnABusyMachine) { ExpectThePlacementToEndOnABusyMachine(); }
+
 // A document opened while the window is being placed (the command line's) is fitted to the
 // pattern view at the size it is shown at (with a window manager: the test below); a resize by
 // the user after that keeps the zoom, as a fitted pattern always did.
@@ -1202,8 +1280,8 @@ TEST(MainFrameGui, ThePreviewOpensInOnePlaceEveryTimeUnderAWindowManager) {
     ASSERT_EQ(places.size(), 10u);
     for (std::size_t i = 0; i < places.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_NEAR(places[i].frame.x, expected.x, 8);
-      EXPECT_NEAR(places[i].frame.y, expected.y, 30);  // the window manager's title bar
+      EXPECT_NEAR(places[i].frame.x, expected.x, 2);
+      EXPECT_NEAR(places[i].frame.y, expected.y, 2);
       EXPECT_EQ(places[i].frame.GetSize(), places[0].frame.GetSize());
       EXPECT_EQ(places[i].inside, places[0].inside);
       EXPECT_TRUE(places[i].frame.Contains(f->GetRect())) << "over the main window";
@@ -1217,8 +1295,8 @@ TEST(MainFrameGui, ThePreviewOpensInOnePlaceEveryTimeUnderAWindowManager) {
     ASSERT_EQ(overMaximised.size(), 6u);
     for (std::size_t i = 0; i < overMaximised.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_NEAR(overMaximised[i].frame.x, expectedOverMaximised.x, 8);
-      EXPECT_NEAR(overMaximised[i].frame.y, expectedOverMaximised.y, 30);
+      EXPECT_NEAR(overMaximised[i].frame.x, expectedOverMaximised.x, 2);
+      EXPECT_NEAR(overMaximised[i].frame.y, expectedOverMaximised.y, 2);
       EXPECT_EQ(overMaximised[i].frame.GetSize(), places[0].frame.GetSize());
       EXPECT_EQ(overMaximised[i].inside, places[0].inside);
     }
@@ -1412,6 +1490,12 @@ TEST(MainFrameGui, EveryStartUnderAWindowManagerShowsTheSavedPlaceAndTheSplit) {
     EXPECT_EQ(config.ReadLong("/Window/bottom", -1), expected.GetBottom() + 1);
   }
   ForgetRecentFiles();
+}
+
+TEST(MainFrameGui, ThePlacementEndsOnABusyMachineUnderAWindowManager) {
+  WindowManager wm;
+  if (!wm.ready()) GTEST_SKIP() << "openbox is not installed";
+  ExpectThePlacementToEndOnABusyMachine();
 }
 
 }  // namespace

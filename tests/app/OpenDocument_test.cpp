@@ -31,6 +31,7 @@
 #include "core/pattern/Flaps.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
+#include "platform/FileNames.h"
 #include "platform/TempFolder.h"
 #include "platform/codepage.h"
 #include "support/DocBuilder.h"
@@ -510,6 +511,45 @@ TEST(OpenProgress, AQuickOpenShowsNothing) {
   ASSERT_NE(g_pmdoc, road.startup);
   EXPECT_TRUE(road.ui->progresses().empty());
   EXPECT_EQ(road.shell.paints, 2);
+}
+
+// Before its window comes, the open lets the other windows paint what they need (the place of
+// the dialog that chose the file, first of all, then every few hundredths of a second); a quick
+// open does so once, before its work.
+TEST(OpenProgress, TheWindowsArePaintedUntilTheProgressComes) {
+  {
+    Road road;
+    road.hub->SetOpenClock([] { return 7.0; });
+    road.hub->OpenFile(road.Write("quick.tvd", Binary(6)));
+    ASSERT_NE(g_pmdoc, road.startup);
+    EXPECT_EQ(road.ui->paintPendings(), 1);
+  }
+  {
+    // Every look at the clock 0.2 s later: the window comes at the third look, and the looks
+    // before it let the windows paint.
+    Road road;
+    road.hub->SetOpenClock(SteppingClock(0.2));
+    road.hub->OpenFile(road.Write("slow.tvd", Binary(6)));
+    ASSERT_NE(g_pmdoc, road.startup);
+    ASSERT_EQ(road.ui->progresses().size(), 1u);
+    EXPECT_GT(road.ui->paintPendings(), 1);
+  }
+}
+
+// The progress names the file as the title and the recent files show it: a Shift-JIS name (as a
+// Windows archive unpacks it) is read, not shown as escapes.
+TEST(OpenProgress, TheFileIsNamedInItsDisplayForm) {
+  Road road;
+  road.hub->SetOpenClock(SteppingClock(0.3));
+  const std::string bytes = (road.folder.path() / "sjis_\x89\xc6.tvd").string();
+  std::ofstream(bytes, std::ios::binary) << Binary(6);
+  road.hub->OpenFile(FileNameToWide(bytes));
+  ASSERT_NE(g_pmdoc, road.startup);
+  ASSERT_EQ(road.ui->progresses().size(), 1u);
+  const UiRecorder::Progress& p = *road.ui->progresses()[0];
+  ASSERT_FALSE(p.texts.empty());
+  EXPECT_EQ(p.texts.front(), L"「sjis_家.tvd」を読み込み中...");
+  EXPECT_EQ(road.shell.titles, std::vector<std::wstring>{L"sjis_家"});
 }
 
 TEST(OpenProgress, ALongDrawingBringsTheWindowUpWithoutCancel) {

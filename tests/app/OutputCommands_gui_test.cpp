@@ -718,15 +718,18 @@ TEST(OutputCommandsGui, PdfShowsItsProgressWindowPaintedBeforeItsWork) {
     int paints = 0;
     int steps = 0;
   } seen;
-  // Counts the paints of the progress window and of what it holds.
+  // Counts the paints of the progress window and of what it holds (by its title: the window
+  // may be painted while it is being made).
   class PaintCount : public wxEventFilter {
    public:
     explicit PaintCount(Seen& seen) : seen_(seen) { wxEvtHandler::AddFilter(this); }
     ~PaintCount() override { wxEvtHandler::RemoveFilter(this); }
     wxWindow* window = nullptr;
     int FilterEvent(wxEvent& e) override {
-      if (e.GetEventType() == wxEVT_PAINT && window)
-        if (auto* w = dynamic_cast<wxWindow*>(e.GetEventObject()); w && wxGetTopLevelParent(w) == window) ++seen_.paints;
+      if (e.GetEventType() != wxEVT_PAINT) return Event_Skip;
+      auto* w = dynamic_cast<wxWindow*>(e.GetEventObject());
+      wxWindow* top = w ? wxGetTopLevelParent(w) : nullptr;
+      if (top && (top == window || top->GetLabel().StartsWith(wxString(CommandTitle(32955))))) ++seen_.paints;
       return Event_Skip;
     }
 

@@ -14,6 +14,7 @@
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
 #include "app/CModelviewerDoc.h"
+#include "app/CommandTable.h"
 #include "core/ColorTable.h"
 #include "core/PMdoc.h"
 #include "core/Selection.h"
@@ -165,9 +166,9 @@ class PatternViewRoads : public tvtest::RunningFrame {
 TEST_F(PatternViewRoads, EveryRoadShowsWhatAFreshViewShows) {
   ASSERT_EQ(DifferenceFromAFreshView(), 0) << "as opened";
   const std::vector<Road> roads = {
-      {"texture and colour", [this] { Run(32837); }},
-      {"texture and colour back", [this] { Run(32837); }},
-      {"fold-line emphasis", [this] { Run(32954); }},
+      {"texture and colour", [this] { Run(ID_TOGGLE_TEXTURE); }},
+      {"texture and colour back", [this] { Run(ID_TOGGLE_TEXTURE); }},
+      {"fold-line emphasis", [this] { Run(ID_TOGGLE_FOLD_LINE_EMPHASIS); }},
       {"a part selected under the emphasis", [this] { Click(InPart(4)); }},
       {"another part selected", [this] { Click(InPart(9)); }},
       {"a second part added with Ctrl", [this] {
@@ -191,8 +192,8 @@ TEST_F(PatternViewRoads, EveryRoadShowsWhatAFreshViewShows) {
          Key(WXK_RIGHT);
          Key(WXK_DOWN);
        }},
-      {"undo", [this] { Run(32849); }},
-      {"redo", [this] { Run(57644); }},
+      {"undo", [this] { Run(ID_UNDO); }},
+      {"redo", [this] { Run(ID_EDIT_REDO); }},
       {"two parts selected", [this] {
          Click(InPart(3));
          wxMouseEvent e(wxEVT_LEFT_DOWN);
@@ -203,36 +204,36 @@ TEST_F(PatternViewRoads, EveryRoadShowsWhatAFreshViewShows) {
          View()->GetEventHandler()->ProcessEvent(e);
          Mouse(wxEVT_LEFT_UP, p);
        }},
-      {"grouped", [this] { Run(32950); }},
-      {"ungrouped", [this] { Run(32951); }},
-      {"fold-line emphasis back", [this] { Run(32954); }},
-      {"overlap paint", [this] { Run(32845); }},
-      {"cut highlight", [this] { Run(32843); }},
-      {"lighting", [this] { Run(32779); }},
-      {"overlap paint back", [this] { Run(32845); }},
-      {"flaps", [this] { Run(32822); }},
-      {"flaps back", [this] { Run(32822); }},
-      {"grid", [this] { Run(32914); }},
-      {"guides", [this] { Run(32915); }},
-      {"print line darkness", [this] { Run(32935); }},
-      {"collision check", [this] { Run(32906); }},
-      {"collision check back", [this] { Run(32906); }},
-      {"edge numbers", [this] { Run(32815); }},
-      {"fold angles", [this] { Run(32948); }},
-      {"page numbers", [this] { Run(32856); }},
-      {"part names", [this] { Run(32927); }},
-      {"model and pattern mirrored", [this] { Run(32802); }},
+      {"grouped", [this] { Run(ID_GROUP); }},
+      {"ungrouped", [this] { Run(ID_UNGROUP); }},
+      {"fold-line emphasis back", [this] { Run(ID_TOGGLE_FOLD_LINE_EMPHASIS); }},
+      {"overlap paint", [this] { Run(ID_TOGGLE_OVERLAP_PAINT); }},
+      {"cut highlight", [this] { Run(ID_TOGGLE_CUT_HIGHLIGHT); }},
+      {"lighting", [this] { Run(ID_TOGGLE_LIGHTING); }},
+      {"overlap paint back", [this] { Run(ID_TOGGLE_OVERLAP_PAINT); }},
+      {"flaps", [this] { Run(ID_TOGGLE_FLAPS); }},
+      {"flaps back", [this] { Run(ID_TOGGLE_FLAPS); }},
+      {"grid", [this] { Run(ID_TOGGLE_GRID); }},
+      {"guides", [this] { Run(ID_TOGGLE_GUIDES); }},
+      {"print line darkness", [this] { Run(ID_TOGGLE_PRINT_LINE_DARKNESS); }},
+      {"collision check", [this] { Run(ID_TOGGLE_COLLISION_CHECK); }},
+      {"collision check back", [this] { Run(ID_TOGGLE_COLLISION_CHECK); }},
+      {"edge numbers", [this] { Run(ID_TOGGLE_EDGE_NUMBERS); }},
+      {"fold angles", [this] { Run(ID_TOGGLE_FOLD_ANGLES); }},
+      {"page numbers", [this] { Run(ID_TOGGLE_PAGE_NUMBERS); }},
+      {"part names", [this] { Run(ID_TOGGLE_PART_NAMES); }},
+      {"model and pattern mirrored", [this] { Run(ID_MIRROR_MODEL); }},
       {"a display colour changed", [this] {
          CColorHolder::SetColor(kColorValleyEdge, RGB(10, 200, 30));
          CColorHolder::SetColor(kColorMountainEdge, RGB(200, 10, 30));
-         Run(32954);
+         Run(ID_TOGGLE_FOLD_LINE_EMPHASIS);
        }},
       {"a flap's colour changed with a redraw", [this] {
          for (TKpart* part : Doc()->sheet->parts)
            for (TKedge* e : part->edges) e->halfedgeA->flap.color[1] = 0.7f;
          app_->document()->UpdateAllViews(kHintRedraw);
        }},
-      {"fit", [this] { Run(32816); }},
+      {"fit", [this] { Run(ID_FIT_PATTERN); }},
   };
   for (const Road& r : roads) {
     r.go();
@@ -293,16 +294,16 @@ TEST_F(PatternViewRoads, ViewStateNoticesReadOnlyTheMarks) {
          ViewStateNotice selectionOnly;
          app_->document()->UpdateAllViews(kHintRedraw);
        }},
-      {"texture and colour", [this] { Run(32837); }},
-      {"print line darkness", [this] { Run(32935); }},
-      {"overlap paint", [this] { Run(32845); }},
-      {"edge numbers", [this] { Run(32815); }},
-      {"grid", [this] { Run(32914); }},
-      {"grid back", [this] { Run(32914); }},
-      {"edge numbers back", [this] { Run(32815); }},
-      {"overlap paint back", [this] { Run(32845); }},
-      {"print line darkness back", [this] { Run(32935); }},
-      {"texture and colour back", [this] { Run(32837); }},
+      {"texture and colour", [this] { Run(ID_TOGGLE_TEXTURE); }},
+      {"print line darkness", [this] { Run(ID_TOGGLE_PRINT_LINE_DARKNESS); }},
+      {"overlap paint", [this] { Run(ID_TOGGLE_OVERLAP_PAINT); }},
+      {"edge numbers", [this] { Run(ID_TOGGLE_EDGE_NUMBERS); }},
+      {"grid", [this] { Run(ID_TOGGLE_GRID); }},
+      {"grid back", [this] { Run(ID_TOGGLE_GRID); }},
+      {"edge numbers back", [this] { Run(ID_TOGGLE_EDGE_NUMBERS); }},
+      {"overlap paint back", [this] { Run(ID_TOGGLE_OVERLAP_PAINT); }},
+      {"print line darkness back", [this] { Run(ID_TOGGLE_PRINT_LINE_DARKNESS); }},
+      {"texture and colour back", [this] { Run(ID_TOGGLE_TEXTURE); }},
   };
   for (const Road& r : roads) {
     r.go();

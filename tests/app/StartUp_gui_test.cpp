@@ -301,6 +301,19 @@ TEST(StartUpGui, TheToolkitSpeaksJapaneseAndEveryQuestionCarriesTheTitle) {
     EXPECT_EQ(asked.title, LoadResString(AFX_IDS_APP_TITLE));
     EXPECT_NE(asked.text.find(therePath), std::wstring::npos);
   }
+  // A name longer than the folder can hold is refused with the reason and the name, before any
+  // work; the longest it holds is taken.
+  const long longest = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 8);
+  const std::wstring tooLong = Utf8ToWide((dir.path() / (std::string(longest - 3, 'x') + ".pdf")).string());
+  const std::wstring fits = Utf8ToWide((dir.path() / (std::string(longest - 4, 'x') + ".pdf")).string());
+  SeenMessage refused;
+  std::wstring result = L"unset";
+  wxTEST_DIALOG(result = AcceptSavePath(nullptr, request, tooLong, 0), SeeMessage(refused));
+  EXPECT_TRUE(result.empty());
+  EXPECT_EQ(refused.count, 1);
+  EXPECT_EQ(refused.text, TooLongToSaveMessage(tooLong));
+  EXPECT_EQ(AcceptSavePath(nullptr, request, fits, 0), fits);
   CloseProgram();
 }
 

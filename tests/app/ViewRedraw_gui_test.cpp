@@ -17,6 +17,8 @@
 #include "app/CModelviewerDoc.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"
@@ -196,6 +198,55 @@ TEST_F(ViewRedraw, TheGlueMarksGoWhenThePointerLeavesThePatternView) {
   // Back over the edge, the marks come back.
   send(wxEVT_MOTION, over);
   EXPECT_NE(core.hoveredHalfedge, nullptr);
+}
+
+// A click in the 2D view draws the 3D view again only when what the 3D view shows changed (the
+// parts selected, the face checked): a click on the paper with nothing selected, or on the part
+// already selected, draws no new 3D frame.
+TEST_F(ViewRedraw, AClickInThePatternViewDrawsTheModelViewOnlyWhenItsPictureChanges) {
+  CTenkaizuView* view = frame_->patternView();
+  const PMdoc* doc = g_pmdoc;
+  ASSERT_GE(doc->sheet->parts.size(), 1u);
+  // The window point in the middle of the first face of the first part, and one on the paper.
+  const TKpart* part = doc->sheet->parts[0];
+  double mx = 0, my = 0;
+  for (const PMhalfedge* c : part->faces[0]->corners) {
+    mx += c->pos2d.x / part->faces[0]->corners.size();
+    my += c->pos2d.y / part->faces[0]->corners.size();
+  }
+  const gdi::Point inPart = view->core().viewport.PatternToScreen(Point2(part->x + mx, part->y + my));
+  const gdi::Point paper = view->core().viewport.PatternToScreen(Point2(-10, -10));
+  auto click = [view](const gdi::Point& at) {
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+      wxMouseEvent e(type);
+      e.SetPosition(wxPoint(at.x, at.y));
+      e.m_leftDown = type == wxEVT_LEFT_DOWN;
+      e.SetEventObject(view);
+      view->GetEventHandler()->ProcessEvent(e);
+    }
+  };
+  struct Case {
+    const char* name;
+    gdi::Point at;
+    bool drawn;  // the 3D view renders a new frame
+  };
+  const Case cases[] = {
+      {"the paper, nothing selected", paper, false},
+      {"a part selected", inPart, true},
+      {"the part selected again", inPart, false},
+      {"the paper: the selection cleared", paper, true},
+      {"the paper again", paper, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int rendered = Model().renderedFrames();
+    click(c.at);
+    if (c.drawn)
+      EXPECT_TRUE(PumpUntil([&] { return Model().renderedFrames() > rendered; }));
+    else
+      Pump(300);
+    EXPECT_EQ(Model().renderedFrames() > rendered, c.drawn);
+  }
 }
 
 }  // namespace

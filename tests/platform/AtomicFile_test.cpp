@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,38 @@ TEST_F(AtomicFileTest, MissingFolderOrFolderInTheWayIsReported) {
   EXPECT_FALSE(WriteFileAtomically(target_, std::string_view("x"), &error));
   EXPECT_EQ(ReadAll(target_ / "inside.txt"), "kept");
   EXPECT_TRUE(Others(dir_.path(), "out.txt").empty());
+}
+
+// Any name the folder holds can be written, up to the longest (255 bytes here), also in
+// multi-byte characters; a longer one is refused before anything is written, with the reason.
+TEST_F(AtomicFileTest, EveryNameTheFolderHoldsIsWrittenAndALongerOneIsRefusedWithTheReason) {
+  const long longest = pathconf(dir_.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 20);
+  std::string threeByte;  // "展" as UTF-8
+  threeByte = "\xE5\xB1\x95";
+  struct Case {
+    std::string name;
+    bool written;
+  };
+  const std::size_t n = static_cast<std::size_t>(longest);
+  std::string japanese;
+  while (japanese.size() + 3 + 4 <= n) japanese += threeByte;
+  japanese += ".pdf";
+  for (const Case& c : {Case{std::string(n - 7, 'a') + ".pdf", true}, Case{std::string(n - 4, 'b') + ".pdf", true},
+                        Case{japanese, true}, Case{std::string(n - 3, 'c') + ".pdf", false}}) {
+    SCOPED_TRACE(c.name.size());
+    const fs::path target = dir_.path() / c.name;
+    std::string error;
+    EXPECT_EQ(WriteFileAtomically(target, std::string_view("pdf"), &error), c.written) << error;
+    if (c.written) {
+      EXPECT_EQ(ReadAll(target), "pdf");
+    } else {
+      EXPECT_NE(error.find("too long"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(Others(dir_.path(), c.name).empty());
+    std::error_code ec;
+    fs::remove(target, ec);
+  }
 }
 
 TEST_F(AtomicFileTest, WriterForLibrariesThatWriteByName) {

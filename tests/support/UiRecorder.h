@@ -71,6 +71,9 @@ class UiRecorder : public UiServices {
     ++waitCursorUses_;
   }
   void EndWaitCursor() override { --waitCursorDepth_; }
+  void PaintPending() override { ++paintPendings_; }
+  // How often the windows were let paint what waited.
+  int paintPendings() const { return paintPendings_; }
 
  private:
   std::vector<Message> messages_;
@@ -85,6 +88,7 @@ class UiRecorder : public UiServices {
   int cancelAfterPumps_ = -1;
   int waitCursorDepth_ = 0;
   int waitCursorUses_ = 0;
+  int paintPendings_ = 0;
 };
 
 // Installs a recorder for the life of the object and puts the previous services back after.
