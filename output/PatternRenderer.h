@@ -170,6 +170,11 @@ class PatternRenderer {
   std::function<bool()> goOn;
   bool Stopped() const { return stopped_; }
 
+  // The polylines the page bitmaps draw: the window's, when the renderer prepared them from the
+  // sheet, else those of `polylines`.
+  std::size_t DrawnPolylineCount() const { return DrawnCount(); }
+  const RenderPolyline& DrawnPolyline(std::size_t i) const { return Drawn(i); }
+
   bool prepared = false;  // the polylines have been built from the sheet
   std::vector<std::unique_ptr<RenderPolyline>> polylines;
 
