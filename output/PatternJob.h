@@ -78,14 +78,17 @@ struct PartOutlines {
 
 // The lines of one state of the pattern that every page, tile and picture of a job is cut from:
 // the flap outlines clipped and each part's outlines joined once, a part when a page first
-// needs it, whatever number of pages the part reaches. Made for one flap display and cut-line
-// style (its key) and never changed but by adding parts, so the strokes a page was given stay
-// as they are while the job lives; the drawing threads of one job share it. Every access goes
-// through the mutex.
+// needs it, whatever number of pages the part reaches. Made for one flap display, cut-line
+// style and joining (its key) and never changed but by adding parts, so the strokes a page was
+// given stay as they are while the job lives; the drawing threads of one job share it. Every
+// access goes through the mutex.
 struct SheetLines {
   std::mutex mutex;
   bool flapsShown = false;
   int cutStyle = 0;
+  bool join = false;
+  // Joined, a part's outline pieces live on in its outlines alone: its list here is emptied
+  // (and kept, as the mark that the part is clipped).
   ClippedFlapLines flapLines;
   std::unordered_map<const TKpart*, std::unique_ptr<PartOutlines>> outlines;
 };

@@ -425,16 +425,18 @@ bool PatternRenderer::PrepareFlapOutlines() {
   if (!doc || !doc->sheet || stopped_) return !stopped_;
   SheetLines& lines = Lines(*doc);
   const std::lock_guard<std::mutex> lock(lines.mutex);
-  return PrepareOutlines(lines, *doc, doc->sheet->parts, bConnectOutlineEdgesWhenOutput);
+  return PrepareOutlines(lines, *doc, doc->sheet->parts, lines.join);
 }
 
 SheetLines& PatternRenderer::Lines(const PMdoc& doc) {
-  if (!lines_ || lines_->flapsShown != doc.bDrawFlap || lines_->cutStyle != doc.iCutLineType) {
+  if (!lines_ || lines_->flapsShown != doc.bDrawFlap || lines_->cutStyle != doc.iCutLineType ||
+      lines_->join != bConnectOutlineEdgesWhenOutput) {
     drawn_.clear();
     drawnSet_ = false;
     lines_ = std::make_shared<SheetLines>();
     lines_->flapsShown = doc.bDrawFlap;
     lines_->cutStyle = doc.iCutLineType;
+    lines_->join = bConnectOutlineEdgesWhenOutput;
   }
   return *lines_;
 }
@@ -466,6 +468,19 @@ void PatternRenderer::ForgetChangedContent() {
 }
 
 namespace {
+
+// The box of a polyline's points.
+SheetBoxGrid::Box PolylineBox(const RenderPolyline& poly) {
+  SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const Point2& p : poly.points) {
+    b.x0 = std::min(b.x0, p.x);
+    b.y0 = std::min(b.y0, p.y);
+    b.x1 = std::max(b.x1, p.x);
+    b.y1 = std::max(b.y1, p.y);
+  }
+  return b;
+}
 
 // A stroke of one pattern line, first point then second.
 RenderPolyline PolylineOf(const PatternLine& l) {
@@ -553,23 +568,12 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   }
   job.polylineKey = std::move(key);
   std::vector<SheetBoxGrid::Box> boxes;
-  auto boxOf = [](const RenderPolyline& poly) {
-    SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (const Point2& p : poly.points) {
-      b.x0 = std::min(b.x0, p.x);
-      b.y0 = std::min(b.y0, p.y);
-      b.x1 = std::max(b.x1, p.x);
-      b.y1 = std::max(b.y1, p.y);
-    }
-    return b;
-  };
   if (!prepared) {
     SheetLines& lines = Lines(doc);
     const std::lock_guard<std::mutex> lock(lines.mutex);
     // The flap outlines are clipped and each part's outlines joined once for the job, a part's
     // when a window first needs it.
-    if (!PrepareOutlines(lines, doc, job.windowed ? parts : doc.sheet->parts, join)) return;
+    if (!PrepareOutlines(lines, doc, job.windowed ? parts : doc.sheet->parts, lines.join)) return;
     // A window's fold lines are single strokes: those that cannot reach it are left out. Its
     // parts' outlines are taken whole, as they are joined.
     const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
@@ -588,7 +592,7 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
     boxes.reserve(polylines.size());
     for (const auto& poly : polylines) {
       drawn_.push_back(poly.get());
-      boxes.push_back(boxOf(*poly));
+      boxes.push_back(PolylineBox(*poly));
     }
     if (join) {
       const std::vector<TKpart*>& drawnParts = job.windowed ? parts : doc.sheet->parts;
@@ -611,7 +615,7 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   if (!job.polylineGridBuilt || job.polylineGrid.size() != DrawnCount()) {
     if (boxes.size() != DrawnCount()) {
       boxes.clear();
-      for (std::size_t i = 0; i < DrawnCount(); ++i) boxes.push_back(boxOf(Drawn(i)));
+      for (std::size_t i = 0; i < DrawnCount(); ++i) boxes.push_back(PolylineBox(Drawn(i)));
     }
     job.polylineGrid.Build(boxes);
     job.polylineGridBuilt = true;
@@ -636,18 +640,10 @@ bool PatternRenderer::PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::
       o->chains.push_back(std::move(poly));
     });
     FreePatternLines(collected);
+    if (const auto pieces = lines.flapLines.byPart.find(part); pieces != lines.flapLines.byPart.end())
+      std::vector<PatternLine>().swap(pieces->second);
     o->boxes.reserve(o->chains.size());
-    for (const RenderPolyline& poly : o->chains) {
-      SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-      for (const Point2& p : poly.points) {
-        b.x0 = std::min(b.x0, p.x);
-        b.y0 = std::min(b.y0, p.y);
-        b.x1 = std::max(b.x1, p.x);
-        b.y1 = std::max(b.y1, p.y);
-      }
-      o->boxes.push_back(b);
-    }
+    for (const RenderPolyline& poly : o->chains) o->boxes.push_back(PolylineBox(poly));
     lines.outlines.emplace(part, std::move(o));
   }
   return true;
