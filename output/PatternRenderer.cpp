@@ -574,8 +574,8 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
     // The flap outlines are clipped and each part's outlines joined once for the job, a part's
     // when a window first needs it.
     if (!PrepareOutlines(lines, doc, job.windowed ? parts : doc.sheet->parts, lines.join)) return;
-    // A window's fold lines are single strokes: those that cannot reach it are left out. Its
-    // parts' outlines are taken whole, as they are joined.
+    // A window's lines that cannot reach it are left out: its fold lines, single strokes, and
+    // its parts' outlines, each joined whole.
     const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
                                   job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
     PatternLineList collected;
@@ -603,6 +603,12 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
           const PartOutlines& o = *found->second;
           const std::size_t from = pass == 0 ? 0 : o.flapFirst, to = pass == 0 ? o.flapFirst : o.chains.size();
           for (std::size_t i = from; i < to; ++i) {
+            // An outline that cannot reach the window is left out, as its fold lines are (a
+            // polyline with a point that is not a number draws nothing anyway).
+            const SheetBoxGrid::Box& b = o.boxes[i];
+            if (job.windowed &&
+                (b.x1 < foldWindow[0] || b.x0 > foldWindow[2] || b.y1 < foldWindow[1] || b.y0 > foldWindow[3]))
+              continue;
             drawn_.push_back(&o.chains[i]);
             boxes.push_back(o.boxes[i]);
           }
