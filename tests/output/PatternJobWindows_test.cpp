@@ -127,6 +127,21 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
     PatternRenderer sheet(&doc);
     sheet.Prepare(true);
     EXPECT_EQ(Strokes(sheet), whole) << name << ": the whole sheet's job";
+    // Unjoined, every line its own stroke, in the collection's order, on the whole sheet and
+    // on a page; the same job joins them again once the setting is back.
+    const bool join = bConnectOutlineEdgesWhenOutput;
+    bConnectOutlineEdgesWhenOutput = false;
+    const std::vector<std::string> single = WholeSheetStrokes(doc);
+    sheet.Prepare(true);
+    EXPECT_EQ(Strokes(sheet), single) << name << ": the whole sheet's job, lines not joined";
+    PatternRenderer page(&doc);
+    const Page& p = pages.front();
+    page.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+    EXPECT_EQ(Differences(Paint(page, p), FromWholeSheet(doc, p, 0.0)), 0u) << name << ": a page, lines not joined";
+    EXPECT_TRUE(InWholeSheetOrder(Strokes(page), single)) << name << ": a page's lines, not joined";
+    bConnectOutlineEdgesWhenOutput = join;
+    sheet.Prepare(true);
+    EXPECT_EQ(Strokes(sheet), whole) << name << ": the whole sheet's job, joined again";
   }
   for (double minLineWidth : {0.0, 1.0}) {
     SCOPED_TRACE(name + (minLineWidth > 0 ? ", lines at least a pixel wide" : ", lines of their own width"));
