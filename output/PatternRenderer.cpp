@@ -482,6 +482,12 @@ SheetBoxGrid::Box PolylineBox(const RenderPolyline& poly) {
   return b;
 }
 
+// Frees the collected lines however the joining ends.
+struct CollectedLines {
+  PatternLineList lines;
+  ~CollectedLines() { FreePatternLines(lines); }
+};
+
 // A stroke of one pattern line, first point then second.
 RenderPolyline PolylineOf(const PatternLine& l) {
   RenderPolyline p;
@@ -578,12 +584,12 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
     // its parts' outlines, each joined whole.
     const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
                                   job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
-    PatternLineList collected;
+    CollectedLines collected;
     polylines.clear();
-    doc.sheet->CollectLines(collected, lines.flapLines, false, &doc, job.windowed ? &parts : nullptr,
+    doc.sheet->CollectLines(collected.lines, lines.flapLines, false, &doc, job.windowed ? &parts : nullptr,
                             job.windowed ? foldWindow : nullptr,
                             join ? TKsheet::LinePick::kFolds : TKsheet::LinePick::kAll);
-    BuildPolylines(collected, join);
+    BuildPolylines(collected.lines, join);
     // The fold lines come first, then the outlines that begin with a flap outline piece, part
     // by part, and then those that begin with a cut line: the order in which the joining of the
     // whole collection lists them.
@@ -637,15 +643,14 @@ bool PatternRenderer::PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::
     if (!part || lines.outlines.count(part)) continue;
     if (!GoOn()) return false;
     one[0] = part;
-    PatternLineList collected;
-    doc.sheet->CollectLines(collected, lines.flapLines, false, &doc, &one, nullptr, TKsheet::LinePick::kOutlines);
-    local.assign(collected.begin(), collected.end());
+    CollectedLines collected;
+    doc.sheet->CollectLines(collected.lines, lines.flapLines, false, &doc, &one, nullptr, TKsheet::LinePick::kOutlines);
+    local.assign(collected.lines.begin(), collected.lines.end());
     auto o = std::make_unique<PartOutlines>();
     ChainPartLines(local, [&](std::size_t first, RenderPolyline&& poly) {
       if (local[first]->flapOutline) ++o->flapFirst;
       o->chains.push_back(std::move(poly));
     });
-    FreePatternLines(collected);
     if (const auto pieces = lines.flapLines.byPart.find(part); pieces != lines.flapLines.byPart.end())
       std::vector<PatternLine>().swap(pieces->second);
     o->boxes.reserve(o->chains.size());
