@@ -23,8 +23,9 @@
 // Documents (range 0): 0 a flat grid of 20,000 textured triangles in 400 parts on 40 A4 pages;
 // 1, 2, 3 the scale documents (bench/ScaleDocuments.h): a textured sphere of 200,000 faces cut
 // into 2,500 strips with a flap on every cut edge, one of 200,000 faces in 25 gores, one of
-// 1,000,000 faces in 100 gores; 4 and on, the documents named on the command line after the
-// benchmark's own flags, in order. The own documents are written at the first run that needs
+// 1,000,000 faces in 100 gores; 4, 5, 6 the UV spheres of 5,000, 200,000 and 985,000 faces
+// unfolded by the program's own import road (bench/UvSphereDocuments.h); 7 and on, the
+// documents named on the command line after the benchmark's own flags, in order. The own documents are written at the first run that needs
 // them; with TV_BENCH_DOCUMENTS naming a folder they are kept there for the next process (the
 // largest takes minutes to unfold).
 //
@@ -62,6 +63,7 @@
 #include "platform/UiServices.h"
 #include "platform/codepage.h"
 #include "ScaleDocuments.h"
+#include "UvSphereDocuments.h"
 #include "RunningProgramBench.h"
 #include "ViewerProcess.h"
 #include "support/DocBuilder.h"
@@ -85,7 +87,7 @@ std::vector<std::filesystem::path> g_argumentDocuments;
 // ---------------------------------------------------------------------------------------------
 // Documents
 
-constexpr int kOwnDocuments = 4;
+constexpr int kOwnDocuments = 4 + spheredocs::kCount;
 
 // 20,000 triangles on a 50 x 200 grid of cells, 400 parts of 5 x 5 cells laid out in place.
 bool WriteSmallGrid(const std::filesystem::path& path) {
@@ -121,6 +123,7 @@ std::filesystem::path DocumentFile(int which) {
     const std::size_t i = static_cast<std::size_t>(which - kOwnDocuments);
     return i < g_argumentDocuments.size() ? g_argumentDocuments[i] : std::filesystem::path();
   }
+  if (which > scaledocs::kCount) return spheredocs::UvSphereDocumentFile(static_cast<spheredocs::Which>(which - 1 - scaledocs::kCount));
   if (which > 0) return scaledocs::ScaleDocumentFile(static_cast<scaledocs::Which>(which - 1));
   // Quick to write: made in this run's folder each time.
   return bench_program::KeptDocument("open_grid_20000.tvd", WriteSmallGrid);

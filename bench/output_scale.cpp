@@ -2,9 +2,10 @@
 // the user meets them. Needs a display (xvfb-run, or better a window manager under Xvfb).
 //
 // Documents: the four of bench/ScaleDocuments.h (a sphere cut into 2,500 strips, 25 and 100
-// gores of 200,000 and 1,000,000 faces, a sphere of 5,000 faces 2 mm across; TV_BENCH_DOCUMENTS
-// keeps them in a folder) and any document named on the command line after the benchmark's own
-// flags:
+// gores of 200,000 and 1,000,000 faces, a sphere of 5,000 faces 2 mm across), the three UV
+// spheres of bench/UvSphereDocuments.h (5,000, 200,000 and 985,000 faces unfolded by the
+// program's own import road, as users make them; TV_BENCH_DOCUMENTS keeps them all in a folder)
+// and any document named on the command line after the benchmark's own flags:
 //
 //   bench_output_scale [--benchmark_filter=...] [FILE.tvd ...]
 //
@@ -73,6 +74,7 @@
 
 #include "ScaleDocuments.h"
 #include "ScreenWatch.h"
+#include "UvSphereDocuments.h"
 #include "app/CMainFrame.h"
 #include "app/CModelviewerApp.h"
 #include "app/CProgressWnd.h"
@@ -566,6 +568,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::vector<std::filesystem::path> documents;
   for (int w = 0; w < scaledocs::kCount; ++w) documents.push_back(scaledocs::ScaleDocumentFile(scaledocs::Which(w)));
+  for (int w = 0; w < spheredocs::kCount; ++w)
+    documents.push_back(spheredocs::UvSphereDocumentFile(spheredocs::Which(w)));
   for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
   char dir[] = "/tmp/tv_bench_output_scale_XXXXXX";
   if (!mkdtemp(dir)) return 2;

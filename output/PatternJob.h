@@ -7,11 +7,15 @@
 // the renderer's Clear at the job's end.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
 #include "core/pattern/TKsheet.h"
+#include "output/PatternRenderer.h"
 #include "output/SheetBoxGrid.h"
 
 class PMhalfedge;
@@ -63,17 +67,35 @@ struct VectorFlap {
   std::uint32_t pieces[4] = {0, 0, 0, 0};
 };
 
+// The outline strokes of one part: its flap outline pieces and cut lines joined end to end, in
+// the order of their first lines, as the joining of any collection holding the part gives them
+// (a stroke never leaves its part).
+struct PartOutlines {
+  std::vector<RenderPolyline> chains;
+  std::size_t flapFirst = 0;  // the first chains, these many, begin with a flap outline piece
+  std::vector<SheetBoxGrid::Box> boxes;  // of each chain
+};
+
+// The lines of one state of the pattern that every page, tile and picture of a job is cut from:
+// the flap outlines clipped and each part's outlines joined once, a part when a page first
+// needs it, whatever number of pages the part reaches. Made for one flap display, cut-line
+// style and joining (its key) and never changed but by adding parts, so the strokes a page was
+// given stay as they are while the job lives; the drawing threads of one job share it. Every
+// access goes through the mutex.
+struct SheetLines {
+  std::mutex mutex;
+  bool flapsShown = false;
+  int cutStyle = 0;
+  bool join = false;
+  // Joined, a part's outline pieces live on in its outlines alone: its list here is emptied
+  // (and kept, as the mark that the part is clipped).
+  ClippedFlapLines flapLines;
+  std::unordered_map<const TKpart*, std::unique_ptr<PartOutlines>> outlines;
+};
+
 struct PatternJobCache {
   // The band, the flaps and the faces, in the order they are painted.
   SheetTriangleLayer band, flaps, faces;
-
-  // The flap outlines of the sheet's parts, clipped once for the job as a collection of the
-  // whole sheet clips them (the expensive part of the lines), each part's when a window first
-  // needs it; the flap display they were made for. Every window's lines come from them. A job
-  // that lets go of its page (PatternRenderer::ReleaseWindow) drops them all but what each part
-  // reaches, and its next window clips its parts' again.
-  bool flapLinesShown = false;
-  ClippedFlapLines flapLines;
 
   // The vector lines' flap outlines: for every flap edge of the sheet (in drawing order) its
   // corners and the visible pieces of its three sides (end side, top, start side: a pair of

@@ -165,13 +165,25 @@ void PatternRenderer::Clear() {
   polylines.clear();
   prepared = false;
   stopped_ = false;
-  flapSource_ = nullptr;
+  drawn_.clear();
+  drawnSet_ = false;
   images_->entries.clear();
   job_.reset();
+  lines_.reset();
+}
+
+void PatternRenderer::UseFlapOutlinesOf(const PatternRenderer& from) {
+  lines_ = from.lines_;
+  drawn_.clear();
+  drawnSet_ = false;
+  polylines.clear();
+  prepared = false;
 }
 
 void PatternRenderer::ReleaseWindow() {
   std::vector<std::unique_ptr<RenderPolyline>>().swap(polylines);
+  std::vector<const RenderPolyline*>().swap(drawn_);
+  drawnSet_ = false;
   prepared = false;
   if (!job_) return;
   PatternJobCache& job = *job_;
@@ -183,11 +195,6 @@ void PatternRenderer::ReleaseWindow() {
   std::vector<TKpart*>().swap(job.windowParts);
   ++job.windowVersion;
   std::vector<std::uint32_t>().swap(job.scratch);
-  // The clipped flap outlines go too, the next page clipping its parts' again: the pages'
-  // outlines together grow to several times a page's picture on a large sheet, and a page's
-  // parts clip in a fraction of its drawing. What each part reaches stays (its place and box:
-  // a number per part), so a page still finds its parts without walking every corner.
-  decltype(job.flapLines.byPart)().swap(job.flapLines.byPart);
   // So do the texture levels its bitmaps made (about a third of the texture's own size; the
   // next page that samples them makes them again), those of the document's own materials
   // alone; levels made before, by another job, stay.
@@ -401,12 +408,22 @@ void PatternRenderer::Prepare(bool lines) {
 bool PatternRenderer::PrepareFlapOutlines() {
   PMdoc* doc = Doc();
   if (!doc || !doc->sheet || stopped_) return !stopped_;
-  PatternJobCache& job = Job();
-  if (job.flapLinesShown != doc->bDrawFlap) {
-    job.flapLines = ClippedFlapLines();
-    job.flapLinesShown = doc->bDrawFlap;
+  SheetLines& lines = Lines(*doc);
+  const std::lock_guard<std::mutex> lock(lines.mutex);
+  return PrepareOutlines(lines, *doc, doc->sheet->parts, lines.join);
+}
+
+SheetLines& PatternRenderer::Lines(const PMdoc& doc) {
+  if (!lines_ || lines_->flapsShown != doc.bDrawFlap || lines_->cutStyle != doc.iCutLineType ||
+      lines_->join != bConnectOutlineEdgesWhenOutput) {
+    drawn_.clear();
+    drawnSet_ = false;
+    lines_ = std::make_shared<SheetLines>();
+    lines_->flapsShown = doc.bDrawFlap;
+    lines_->cutStyle = doc.iCutLineType;
+    lines_->join = bConnectOutlineEdgesWhenOutput;
   }
-  return doc->sheet->ClipFlapLinesOf(job.flapLines, doc->sheet->parts, doc, [this] { return GoOn(); });
+  return *lines_;
 }
 
 void PatternRenderer::ForgetChangedContent() {
@@ -418,8 +435,10 @@ void PatternRenderer::ForgetChangedContent() {
     // The faces stand as they were: only what is drawn from lines, flaps and labels goes.
     polylines.clear();
     prepared = false;
+    drawn_.clear();
+    drawnSet_ = false;
+    lines_.reset();
     job_->polylineGridBuilt = false;
-    job_->flapLines = ClippedFlapLines();
     job_->vectorFlapsBuilt = false;
     job_->flaps.built = false;
     job_->labelsBuilt = false;
@@ -433,57 +452,197 @@ void PatternRenderer::ForgetChangedContent() {
   job.lines = content.lines;
 }
 
+namespace {
+
+// The box of a polyline's points.
+SheetBoxGrid::Box PolylineBox(const RenderPolyline& poly) {
+  SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const Point2& p : poly.points) {
+    b.x0 = std::min(b.x0, p.x);
+    b.y0 = std::min(b.y0, p.y);
+    b.x1 = std::max(b.x1, p.x);
+    b.y1 = std::max(b.y1, p.y);
+  }
+  return b;
+}
+
+// Frees the collected lines however the joining ends.
+struct CollectedLines {
+  PatternLineList lines;
+  ~CollectedLines() { FreePatternLines(lines); }
+};
+
+// A stroke of one pattern line, first point then second.
+RenderPolyline PolylineOf(const PatternLine& l) {
+  RenderPolyline p;
+  p.points = {Point2(l.x1, l.y1), Point2(l.x2, l.y2)};
+  p.part = l.part;
+  p.style = l.lineStyle;
+  p.flapOutline = l.flapOutline;
+  p.red = l.red;
+  p.green = l.green;
+  p.blue = l.blue;
+  return p;
+}
+
+// Joins the cut and flap outline segments of one part, `local` in list order, and calls
+// emit(number of its first line in `local`, chain) for each chain in the order of those numbers.
+// A chain grows by the first remaining line, in list order, of its colour that has an end within
+// 1e-6 mm of the chain's head or tail (head before tail, first point before second). The ends
+// are hashed, small enough to stay in the cache, so each step measures only the lines with an
+// end nearby, and the first line near an end is looked for again only when that end has moved or
+// the line has joined.
+template <class Emit>
+void ChainPartLines(const std::vector<PatternLine*>& local, Emit emit) {
+  if (local.empty()) return;
+  auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
+  PatternLineEnds ends(local);
+  const auto none = static_cast<std::uint32_t>(local.size());
+  std::vector<bool> used(local.size(), false);
+  std::deque<Point2> chain;
+  for (std::size_t first = 0; first < local.size(); ++first) {
+    if (used[first]) continue;
+    used[first] = true;
+    const auto like = static_cast<std::uint32_t>(first);
+    ends.Remove(like);
+    RenderPolyline poly = PolylineOf(*local[first]);
+    chain.assign(poly.points.begin(), poly.points.end());
+    bool headKnown = false, tailKnown = false;
+    std::uint32_t atHead = none, atTail = none;
+    for (;;) {
+      const Point2 head = chain.front(), tail = chain.back();
+      if (!headKnown)
+        atHead = ends.First(like, head, [&](const Point2& p1, const Point2& p2) { return near(head, p1) || near(head, p2); });
+      if (!tailKnown)
+        atTail = ends.First(like, tail, [&](const Point2& p1, const Point2& p2) { return near(tail, p1) || near(tail, p2); });
+      headKnown = tailKnown = true;
+      const std::uint32_t next = std::min(atHead, atTail);
+      if (next == none) break;
+      const Point2 p1(local[next]->x1, local[next]->y1), p2(local[next]->x2, local[next]->y2);
+      if (near(head, p1)) {
+        chain.push_front(p2);
+        headKnown = false;
+      } else if (near(head, p2)) {
+        chain.push_front(p1);
+        headKnown = false;
+      } else if (near(tail, p1)) {
+        chain.push_back(p2);
+        tailKnown = false;
+      } else {
+        chain.push_back(p1);
+        tailKnown = false;
+      }
+      used[next] = true;
+      ends.Remove(next);
+      if (atHead == next) headKnown = false;
+      if (atTail == next) tailKnown = false;
+    }
+    poly.points.assign(chain.begin(), chain.end());
+    emit(first, std::move(poly));
+  }
+}
+
+}  // namespace
+
 void PatternRenderer::PreparePolylines(PMdoc& doc) {
   PatternJobCache& job = Job();
   const std::vector<TKpart*>& parts = JobParts(doc);
-  std::vector<double> key =
-      WindowedKey({double(doc.bDrawFlap), double(doc.iCutLineType), double(doc.iYamaLineType),
-                   double(doc.iTaniLineType), double(bConnectOutlineEdgesWhenOutput)});
+  const bool join = bConnectOutlineEdgesWhenOutput;
+  std::vector<double> key = WindowedKey({double(doc.bDrawFlap), double(doc.iCutLineType), double(doc.iYamaLineType),
+                                         double(doc.iTaniLineType), double(join)});
   if (prepared && job.polylineKey != key && !job.polylineKey.empty()) {
     polylines.clear();
+    drawn_.clear();
+    drawnSet_ = false;
     prepared = false;
   }
   job.polylineKey = std::move(key);
+  std::vector<SheetBoxGrid::Box> boxes;
   if (!prepared) {
-    const PatternJobCache* shared = flapSource_ ? flapSource_->job_.get() : nullptr;
-    if (shared && shared->flapLinesShown != doc.bDrawFlap) shared = nullptr;
-    // The flap outlines are clipped once for the job, each part's as a window first needs it.
-    if (!shared && job.flapLinesShown != doc.bDrawFlap) {
-      job.flapLines = ClippedFlapLines();
-      job.flapLinesShown = doc.bDrawFlap;
-    }
-    if (!shared && !doc.sheet->ClipFlapLinesOf(job.flapLines, job.windowed ? parts : doc.sheet->parts, &doc,
-                                               [this] { return GoOn(); }))
-      return;
-    // A window's fold lines are single strokes: those that cannot reach it are left out. Its
-    // parts' outlines are taken whole, as they are joined.
+    SheetLines& lines = Lines(doc);
+    const std::lock_guard<std::mutex> lock(lines.mutex);
+    // The flap outlines are clipped and each part's outlines joined once for the job, a part's
+    // when a window first needs it.
+    if (!PrepareOutlines(lines, doc, job.windowed ? parts : doc.sheet->parts, lines.join)) return;
+    // A window's lines that cannot reach it are left out: its fold lines, single strokes, and
+    // its parts' outlines, each joined whole.
     const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
                                   job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
-    PatternLineList lines;
-    const PatternJobCache& from = shared ? *shared : job;
-    doc.sheet->CollectLines(lines, from.flapLines, false, &doc, job.windowed ? &parts : nullptr,
-                            job.windowed ? foldWindow : nullptr);
-    BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
+    CollectedLines collected;
+    polylines.clear();
+    doc.sheet->CollectLines(collected.lines, lines.flapLines, false, &doc, job.windowed ? &parts : nullptr,
+                            job.windowed ? foldWindow : nullptr,
+                            join ? TKsheet::LinePick::kFolds : TKsheet::LinePick::kAll);
+    BuildPolylines(collected.lines, join);
+    // The fold lines come first, then the outlines that begin with a flap outline piece, part
+    // by part, and then those that begin with a cut line: the order in which the joining of the
+    // whole collection lists them.
+    drawn_.clear();
+    drawn_.reserve(polylines.size());
+    boxes.reserve(polylines.size());
+    for (const auto& poly : polylines) {
+      drawn_.push_back(poly.get());
+      boxes.push_back(PolylineBox(*poly));
+    }
+    if (join) {
+      const std::vector<TKpart*>& drawnParts = job.windowed ? parts : doc.sheet->parts;
+      for (int pass = 0; pass < 2; ++pass)
+        for (const TKpart* part : drawnParts) {
+          const auto found = lines.outlines.find(part);
+          if (found == lines.outlines.end() || !found->second) continue;
+          const PartOutlines& o = *found->second;
+          const std::size_t from = pass == 0 ? 0 : o.flapFirst, to = pass == 0 ? o.flapFirst : o.chains.size();
+          for (std::size_t i = from; i < to; ++i) {
+            // An outline that cannot reach the window is left out, as its fold lines are (a
+            // polyline with a point that is not a number draws nothing anyway).
+            const SheetBoxGrid::Box& b = o.boxes[i];
+            if (job.windowed &&
+                (b.x1 < foldWindow[0] || b.x0 > foldWindow[2] || b.y1 < foldWindow[1] || b.y0 > foldWindow[3]))
+              continue;
+            drawn_.push_back(&o.chains[i]);
+            boxes.push_back(o.boxes[i]);
+          }
+        }
+    }
+    drawnSet_ = true;
     prepared = true;
     job.polylineGridBuilt = false;
   }
-  if (!job.polylineGridBuilt || job.polylineGrid.size() != polylines.size()) {
-    std::vector<SheetBoxGrid::Box> boxes;
-    boxes.reserve(polylines.size());
-    for (const auto& poly : polylines) {
-      SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-      for (const Point2& p : poly->points) {
-        b.x0 = std::min(b.x0, p.x);
-        b.y0 = std::min(b.y0, p.y);
-        b.x1 = std::max(b.x1, p.x);
-        b.y1 = std::max(b.y1, p.y);
-      }
-      boxes.push_back(b);
+  if (!job.polylineGridBuilt || job.polylineGrid.size() != DrawnCount()) {
+    if (boxes.size() != DrawnCount()) {
+      boxes.clear();
+      for (std::size_t i = 0; i < DrawnCount(); ++i) boxes.push_back(PolylineBox(Drawn(i)));
     }
     job.polylineGrid.Build(boxes);
     job.polylineGridBuilt = true;
   }
+}
+
+bool PatternRenderer::PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::vector<TKpart*>& parts, bool join) {
+  if (!doc.sheet->ClipFlapLinesOf(lines.flapLines, parts, &doc, [this] { return GoOn(); })) return false;
+  if (!join) return true;
+  std::vector<TKpart*> one(1);
+  std::vector<PatternLine*> local;
+  for (TKpart* part : parts) {
+    if (!part || lines.outlines.count(part)) continue;
+    if (!GoOn()) return false;
+    one[0] = part;
+    CollectedLines collected;
+    doc.sheet->CollectLines(collected.lines, lines.flapLines, false, &doc, &one, nullptr, TKsheet::LinePick::kOutlines);
+    local.assign(collected.lines.begin(), collected.lines.end());
+    auto o = std::make_unique<PartOutlines>();
+    ChainPartLines(local, [&](std::size_t first, RenderPolyline&& poly) {
+      if (local[first]->flapOutline) ++o->flapFirst;
+      o->chains.push_back(std::move(poly));
+    });
+    if (const auto pieces = lines.flapLines.byPart.find(part); pieces != lines.flapLines.byPart.end())
+      std::vector<PatternLine>().swap(pieces->second);
+    o->boxes.reserve(o->chains.size());
+    for (const RenderPolyline& poly : o->chains) o->boxes.push_back(PolylineBox(poly));
+    lines.outlines.emplace(part, std::move(o));
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -559,20 +718,12 @@ void PatternRenderer::DrawImageElement(gdi::DrawContext& dc, double s, double or
 // Polylines
 
 void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
-  auto start = [](const PatternLine& l) {
-    auto p = std::make_unique<RenderPolyline>();
-    p->points = {Point2(l.x1, l.y1), Point2(l.x2, l.y2)};
-    p->part = l.part;
-    p->style = l.lineStyle;
-    p->flapOutline = l.flapOutline;
-    p->red = l.red;
-    p->green = l.green;
-    p->blue = l.blue;
-    return p;
-  };
+  // The list drawn is the renderer's own again.
+  drawn_.clear();
+  drawnSet_ = false;
   if (!join) {
     for (PatternLine* l : lines)
-      if (l) polylines.push_back(start(*l));
+      if (l) polylines.push_back(std::make_unique<RenderPolyline>(PolylineOf(*l)));
     FreePatternLines(lines);
     return;
   }
@@ -583,17 +734,12 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
     const bool fold = !l->flapOutline && (l->lineType == 1 || l->lineType == 2 ||
                                           l->lineType == 4 || l->lineType == 5);
     if (fold)
-      polylines.push_back(start(*l));
+      polylines.push_back(std::make_unique<RenderPolyline>(PolylineOf(*l)));
     else
       rest.push_back(l);
   }
-  // A chain grows by the first remaining line, in list order, of its part and colour that has
-  // an end within 1e-6 mm of the chain's head or tail (head before tail, first point before
-  // second). Chains never leave their part, so each part's lines are chained on their own,
-  // with an index of their ends small enough to stay in the cache, and the chains are then put
-  // in the order of their first lines in the whole list. The ends are hashed, so each step
-  // measures only the lines with an end nearby, and the first line near an end is looked for
-  // again only when that end has moved or the line has joined.
+  // Chains never leave their part, so each part's lines are chained on their own, and the
+  // chains are then put in the order of their first lines in the whole list.
   std::vector<std::uint32_t> order(rest.size());  // the lines' numbers, part by part
   {
     std::unordered_map<const TKpart*, std::uint32_t> groupOf;
@@ -615,8 +761,6 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
   std::vector<std::unique_ptr<RenderPolyline>> chains(rest.size());  // by the number of the first line
   std::vector<PatternLine*> local;
   std::vector<std::uint32_t> number;  // the numbers in the whole list of `local`'s lines
-  std::deque<Point2> chain;
-  auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
   for (std::size_t from = 0; from < order.size();) {
     std::size_t to = from + 1;
     while (to < order.size() && rest[order[to]]->part == rest[order[from]]->part) ++to;
@@ -627,49 +771,9 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
       number.push_back(order[k]);
     }
     from = to;
-    PatternLineEnds ends(local);
-    const auto none = static_cast<std::uint32_t>(local.size());
-    std::vector<bool> used(local.size(), false);
-    for (std::size_t first = 0; first < local.size(); ++first) {
-      if (used[first]) continue;
-      used[first] = true;
-      const auto like = static_cast<std::uint32_t>(first);
-      ends.Remove(like);
-      auto poly = start(*local[first]);
-      chain.assign(poly->points.begin(), poly->points.end());
-      bool headKnown = false, tailKnown = false;
-      std::uint32_t atHead = none, atTail = none;
-      for (;;) {
-        const Point2 head = chain.front(), tail = chain.back();
-        if (!headKnown)
-          atHead = ends.First(like, head, [&](const Point2& p1, const Point2& p2) { return near(head, p1) || near(head, p2); });
-        if (!tailKnown)
-          atTail = ends.First(like, tail, [&](const Point2& p1, const Point2& p2) { return near(tail, p1) || near(tail, p2); });
-        headKnown = tailKnown = true;
-        const std::uint32_t next = std::min(atHead, atTail);
-        if (next == none) break;
-        const Point2 p1(local[next]->x1, local[next]->y1), p2(local[next]->x2, local[next]->y2);
-        if (near(head, p1)) {
-          chain.push_front(p2);
-          headKnown = false;
-        } else if (near(head, p2)) {
-          chain.push_front(p1);
-          headKnown = false;
-        } else if (near(tail, p1)) {
-          chain.push_back(p2);
-          tailKnown = false;
-        } else {
-          chain.push_back(p1);
-          tailKnown = false;
-        }
-        used[next] = true;
-        ends.Remove(next);
-        if (atHead == next) headKnown = false;
-        if (atTail == next) tailKnown = false;
-      }
-      poly->points.assign(chain.begin(), chain.end());
-      chains[number[first]] = std::move(poly);
-    }
+    ChainPartLines(local, [&](std::size_t first, RenderPolyline&& poly) {
+      chains[number[first]] = std::make_unique<RenderPolyline>(std::move(poly));
+    });
   }
   for (std::unique_ptr<RenderPolyline>& poly : chains)
     if (poly) polylines.push_back(std::move(poly));
@@ -718,16 +822,16 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
   // a pixel, meets the visible window are stroked, in list order.
   const std::vector<std::uint32_t>* near = nullptr;
   PatternJobCache* job = job_.get();
-  if (visible && job && job->polylineGridBuilt && job->polylineGrid.size() == polylines.size()) {
+  if (visible && job && job->polylineGridBuilt && job->polylineGrid.size() == DrawnCount()) {
     const double m = (width + 2.0) / s;
     job->polylineGrid.Query(originX + visible->x / s - m, originY + visible->y / s - m,
                             originX + (visible->x + visible->width) / s + m,
                             originY + (visible->y + visible->height) / s + m, job->scratch);
     near = &job->scratch;
   }
-  const std::size_t count = near ? near->size() : polylines.size();
+  const std::size_t count = near ? near->size() : DrawnCount();
   for (std::size_t n = 0; n < count; ++n) {
-    const auto& poly = polylines[near ? (*near)[n] : n];
+    const RenderPolyline* poly = &Drawn(near ? (*near)[n] : n);
     if (poly->points.size() < 2) continue;
     const std::vector<double>* dashes = nullptr;
     if (poly->style == 2)

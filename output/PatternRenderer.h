@@ -28,6 +28,7 @@ class PMdoc;
 class TKimage;
 class TKpart;
 struct PatternJobCache;
+struct SheetLines;
 
 // One stroke of the page bitmap: joined pattern lines of one part and one colour.
 struct RenderPolyline {
@@ -101,28 +102,27 @@ class PatternRenderer {
   // Makes now what the job's page bitmaps draw from (the face triangles, and the line list when
   // `lines`), rather than at the first bitmap.
   void Prepare(bool lines);
-  // Clips the flap outlines of every part now, with one index of the whole sheet, rather than
-  // those of each window's parts as it comes (a job that will draw every page). False when
-  // goOn said no.
+  // Clips the flap outlines of every part now, with one index of the whole sheet, and joins
+  // every part's outlines when the settings join them, rather than those of each window's parts
+  // as it comes (a job that will draw every page). False when goOn said no.
   bool PrepareFlapOutlines();
-  // Takes the flap outlines `from` clipped in its PrepareFlapOutlines instead of clipping its
-  // own, for the same flap display: the drawing threads of one job share one clipping. `from`
-  // must keep them, unchanged, while this renderer draws; Clear forgets it.
-  void UseFlapOutlinesOf(const PatternRenderer& from) { flapSource_ = &from; }
+  // Draws from the lines `from` prepared (PrepareFlapOutlines) instead of making its own, for
+  // the same flap display and cut-line style: the drawing threads of one job share one
+  // clipping and joining. `from` must have made them, for every part this renderer's windows
+  // reach, before this renderer draws; they live on with this renderer until its Clear.
+  void UseFlapOutlinesOf(const PatternRenderer& from);
   // The job's next bitmaps lie in the window of the sheet from (x0, y0) to (x1, y1) mm: they
   // draw from the faces and fold lines that can reach it and the outlines of the parts that
-  // can (joined whole), made again when another window is set; the flap outlines of a part are
-  // clipped when a window first needs that part (again after ReleaseWindow), as a collection
-  // of the whole sheet clips them. The pixels inside the window are those of the whole sheet's. Never
-  // set: the whole sheet.
+  // can, made again when another window is set; the flap outlines of a part are clipped and its
+  // outlines joined when a window first needs that part, once for the job, as a collection of
+  // the whole sheet clips and joins them. The pixels inside the window are those of the whole
+  // sheet's. Never set: the whole sheet.
   void LimitToWindow(double x0, double y0, double x1, double y1);
-  // Deletes what was made for the current window (its face triangles, polylines and their
-  // grids, its pictures' images converted for drawing, the texture levels it made) and the
-  // clipped flap outlines, keeping what each part reaches and the labels: a job
+  // Deletes what was made for the current window (its face triangles, fold lines and the
+  // grids, its pictures' images converted for drawing, the texture levels it made), keeping
+  // the clipped and joined outlines of the parts, what each part reaches and the labels: a job
   // that has drawn a page and may wait long for the next (an open print preview) holds no more
-  // than that. The next bitmap makes them again, the same, clipping the flap outlines of its
-  // window's parts. Not while another renderer draws from this one's flap outlines
-  // (UseFlapOutlinesOf).
+  // than that. The next bitmap makes them again, the same.
   void ReleaseWindow();
   // Deletes the polylines and everything else prepared, and makes the renderer as new (the
   // next bitmap builds them again).
@@ -170,6 +170,11 @@ class PatternRenderer {
   std::function<bool()> goOn;
   bool Stopped() const { return stopped_; }
 
+  // The polylines the page bitmaps draw: the window's, when the renderer prepared them from the
+  // sheet, else those of `polylines`.
+  std::size_t DrawnPolylineCount() const { return DrawnCount(); }
+  const RenderPolyline& DrawnPolyline(std::size_t i) const { return Drawn(i); }
+
   bool prepared = false;  // the polylines have been built from the sheet
   std::vector<std::unique_ptr<RenderPolyline>> polylines;
 
@@ -184,6 +189,15 @@ class PatternRenderer {
   std::vector<double> WindowedKey(std::vector<double> key) const;
   // The line list built when missing or made for other switches; the polylines' index with it.
   void PreparePolylines(PMdoc& doc);
+  // The job's lines of the pattern, made anew when missing or made for another flap display or
+  // cut-line style.
+  SheetLines& Lines(const PMdoc& doc);
+  // Clips the flap outlines of `parts` that `lines` lacks and, with `join`, joins their
+  // outlines; false when goOn said no. With `lines`' mutex held.
+  bool PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::vector<TKpart*>& parts, bool join);
+  // The polylines drawn: those of `drawn_` when it is set, else the renderer's own list.
+  std::size_t DrawnCount() const { return drawnSet_ ? drawn_.size() : polylines.size(); }
+  const RenderPolyline& Drawn(std::size_t i) const { return drawnSet_ ? *drawn_[i] : *polylines[i]; }
   // The edge labels of the sheet, made when missing or made for other switches.
   void PrepareLabels(PMdoc& doc);
   // The triangles of one layer, made when missing or made for other switches.
@@ -194,8 +208,14 @@ class PatternRenderer {
   bool GoOn();
   PMdoc* doc_ = nullptr;
   bool stopped_ = false;
-  const PatternRenderer* flapSource_ = nullptr;  // see UseFlapOutlinesOf
   std::unique_ptr<PatternJobCache> job_;
+  // The job's clipped and joined lines, shared with the renderers that use them
+  // (UseFlapOutlinesOf).
+  std::shared_ptr<SheetLines> lines_;
+  // The polylines of the current window, in drawing order: the renderer's own fold lines and
+  // the joined outlines of its parts held by `lines_`.
+  std::vector<const RenderPolyline*> drawn_;
+  bool drawnSet_ = false;
   // Pictures converted for drawing, kept for the later tiles of the job.
   std::unique_ptr<ImageCache> images_;
 };

@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include <cairo.h>
+#include <malloc.h>
 
 #include "core/PMdoc.h"
 #include "output/PageList.h"
@@ -21,7 +22,13 @@
 PatternPrintout::PatternPrintout(PMdoc* doc, bool preview)
     : wxPrintout(wxS("Tavelund Pattern")), doc_(doc), preview_(preview) {}
 
-PatternPrintout::~PatternPrintout() = default;
+PatternPrintout::~PatternPrintout() {
+  if (!preview_ || !renderer_) return;
+  // What the preview drew its pages from goes with it, and the heap gives the freed pages back:
+  // a closed preview keeps nothing of the lines of a large pattern.
+  renderer_.reset();
+  malloc_trim(0);
+}
 
 PMdoc* PatternPrintout::Doc() const {
   if (detached_) return nullptr;

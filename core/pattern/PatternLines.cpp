@@ -106,10 +106,12 @@ bool IsFlapEdge(const TKedge* e) { return e->lineType >= TKedge::kFlapMountain &
 // Appends the cut and fold lines of `parts`, part by part, edge by edge; with `foldWindow`, the
 // fold lines wholly outside it are left out.
 void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& parts, const LineOptions& o,
-                           bool includeLinesWithoutStyle, const double* foldWindow = nullptr) {
+                           bool includeLinesWithoutStyle, const double* foldWindow = nullptr, bool cuts = true,
+                           bool folds = true) {
   for (TKpart* p : parts)
     for (const TKedge* e : p->edges) {
       if (e->foldHidden) continue;
+      if (!(e->lineType == TKedge::kCut ? cuts : folds)) continue;
       const int style = o.StyleOf(e);
       if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) continue;
       PMhalfedge* a = e->halfedgeA;
@@ -399,16 +401,18 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
 }
 
 void TKsheet::CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
-                           const PMdoc* doc, const std::vector<TKpart*>* only, const double* foldWindow) {
+                           const PMdoc* doc, const std::vector<TKpart*>* only, const double* foldWindow,
+                           LinePick pick) {
   const std::vector<TKpart*>& collected = only ? *only : parts;
   const LineOptions o(doc);
-  if (o.flapsShown)
+  if (o.flapsShown && pick != LinePick::kFolds)
     for (TKpart* p : collected) {
       const auto found = flapLines.byPart.find(p);
       if (found == flapLines.byPart.end()) continue;
       for (const PatternLine& piece : found->second) lines.push_back(new PatternLine(piece));
     }
-  AppendCutAndFoldLines(lines, collected, o, includeLinesWithoutStyle, foldWindow);
+  AppendCutAndFoldLines(lines, collected, o, includeLinesWithoutStyle, foldWindow, pick != LinePick::kFolds,
+                        pick != LinePick::kOutlines);
 }
 
 void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {

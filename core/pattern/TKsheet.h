@@ -109,9 +109,12 @@ class TKsheet {
   // are gets the lines of the whole sheet's collection. With `foldWindow` (x0, y0, x1, y1) the
   // fold lines (not the cut lines nor the flap outlines, which outputs join into outlines)
   // wholly outside that box are left out.
+  // With `pick`, only the outline lines (the flap outline pieces and the cut lines, which outputs
+  // join into outlines) or only the fold lines, each in the order the whole collection has them.
+  enum class LinePick { kAll, kOutlines, kFolds };
   void CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
                     const PMdoc* doc = nullptr, const std::vector<TKpart*>* only = nullptr,
-                    const double* foldWindow = nullptr);
+                    const double* foldWindow = nullptr, LinePick pick = LinePick::kAll);
   // Takes ownership of `line` and appends its pieces that lie neither on a part's face nor on
   // a flap emitted earlier in this collection. Like HitTestParts, it uses the index in use or
   // builds one for the call.

@@ -69,20 +69,45 @@ std::vector<gdi::GdiColor> FromWholeSheet(PMdoc& doc, const Page& p, double minL
   return Paint(r, p);
 }
 
-// Each polyline of the renderer's page: its points' bits, style and colour.
+// A polyline: its points' bits, style and colour.
+std::string Stroke(const RenderPolyline& poly) {
+  std::string s = std::to_string(poly.style) + (poly.flapOutline ? " flap " : " line ") + std::to_string(poly.red) +
+                  "," + std::to_string(poly.green) + "," + std::to_string(poly.blue);
+  for (const Point2& q : poly.points) {
+    char bits[64];
+    std::snprintf(bits, sizeof bits, " %a,%a", q.x, q.y);
+    s += bits;
+  }
+  return s;
+}
+
+// Each polyline the renderer's page draws, in drawing order.
 std::vector<std::string> Strokes(const PatternRenderer& r) {
   std::vector<std::string> out;
-  for (const auto& poly : r.polylines) {
-    std::string s = std::to_string(poly->style) + (poly->flapOutline ? " flap " : " line ") +
-                    std::to_string(poly->red) + "," + std::to_string(poly->green) + "," + std::to_string(poly->blue);
-    for (const Point2& q : poly->points) {
-      char bits[64];
-      std::snprintf(bits, sizeof bits, " %a,%a", q.x, q.y);
-      s += bits;
-    }
-    out.push_back(std::move(s));
-  }
+  for (std::size_t i = 0; i < r.DrawnPolylineCount(); ++i) out.push_back(Stroke(r.DrawnPolyline(i)));
   return out;
+}
+
+// The polylines of one collection of every line of the sheet, joined at once.
+std::vector<std::string> WholeSheetStrokes(PMdoc& doc) {
+  PatternLineList lines;
+  doc.sheet->CollectLines(lines, true, false, &doc);
+  PatternRenderer r(&doc);
+  r.BuildPolylines(lines, bConnectOutlineEdgesWhenOutput);
+  std::vector<std::string> out;
+  for (const auto& poly : r.polylines) out.push_back(Stroke(*poly));
+  return out;
+}
+
+// True when `part` lists strokes of `whole` in the order `whole` has them.
+bool InWholeSheetOrder(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  std::size_t at = 0;
+  for (const std::string& s : part) {
+    while (at < whole.size() && whole[at] != s) ++at;
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
 }
 
 std::size_t Differences(const std::vector<gdi::GdiColor>& a, const std::vector<gdi::GdiColor>& b) {
@@ -95,14 +120,36 @@ std::size_t Differences(const std::vector<gdi::GdiColor>& a, const std::vector<g
 void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
   const std::vector<Page> pages = PagesOf(doc);
   ASSERT_GE(pages.size(), 2u) << name;
+  // A job of the whole sheet draws the strokes of the whole sheet's joining, in its order; a
+  // page's job some of them, in the same order.
+  const std::vector<std::string> whole = WholeSheetStrokes(doc);
+  {
+    PatternRenderer sheet(&doc);
+    sheet.Prepare(true);
+    EXPECT_EQ(Strokes(sheet), whole) << name << ": the whole sheet's job";
+    // Unjoined, every line its own stroke, in the collection's order, on the whole sheet and
+    // on a page; the same job joins them again once the setting is back.
+    const bool join = bConnectOutlineEdgesWhenOutput;
+    bConnectOutlineEdgesWhenOutput = false;
+    const std::vector<std::string> single = WholeSheetStrokes(doc);
+    sheet.Prepare(true);
+    EXPECT_EQ(Strokes(sheet), single) << name << ": the whole sheet's job, lines not joined";
+    PatternRenderer page(&doc);
+    const Page& p = pages.front();
+    page.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+    EXPECT_EQ(Differences(Paint(page, p), FromWholeSheet(doc, p, 0.0)), 0u) << name << ": a page, lines not joined";
+    EXPECT_TRUE(InWholeSheetOrder(Strokes(page), single)) << name << ": a page's lines, not joined";
+    bConnectOutlineEdgesWhenOutput = join;
+    sheet.Prepare(true);
+    EXPECT_EQ(Strokes(sheet), whole) << name << ": the whole sheet's job, joined again";
+  }
   for (double minLineWidth : {0.0, 1.0}) {
     SCOPED_TRACE(name + (minLineWidth > 0 ? ", lines at least a pixel wide" : ", lines of their own width"));
     // One job moved over every page and back to the first, as a preview is.
     PatternRenderer moved(&doc);
     moved.minLineWidth = minLineWidth;
-    // The same, letting go of each page's data once drawn (its clipped flap outlines too), as
-    // an open preview does while it waits: the page drawn again, and the next, clip their
-    // parts' outlines again and come out the same.
+    // The same, letting go of each page's data once drawn, as an open preview does while it
+    // waits: the page drawn again, and the next, come out the same.
     PatternRenderer released(&doc);
     released.minLineWidth = minLineWidth;
     std::vector<Page> order = pages;
@@ -119,8 +166,9 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
       released.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
       EXPECT_EQ(Differences(Paint(released, p), expected), 0u) << "a job that released the page before";
       const std::vector<std::string> strokes = Strokes(released);
+      EXPECT_TRUE(InWholeSheetOrder(strokes, whole)) << "the page's strokes are the whole sheet's, in its order";
       released.ReleaseWindow();
-      EXPECT_TRUE(released.polylines.empty());
+      EXPECT_EQ(released.DrawnPolylineCount(), 0u);
       EXPECT_EQ(Differences(Paint(released, p), expected), 0u) << "the page drawn again once released";
       EXPECT_EQ(Strokes(released), strokes) << "the page's strokes made again, bit for bit";
       released.ReleaseWindow();

@@ -191,7 +191,7 @@ TEST(PrintPagePainter, LineSwitches) {
     EXPECT_EQ(!p.dc.Lines().empty(), c.vectorLines);
     EXPECT_TRUE(p.HasText(L"glue here"));  // texts print in every case
     // The line list is made only for lines in the bitmap, and kept for the job's later pages.
-    EXPECT_EQ(p.renderer.polylines.empty(), !(c.lineAlpha && !c.noLines));
+    EXPECT_EQ(p.renderer.DrawnPolylineCount() == 0, !(c.lineAlpha && !c.noLines));
   }
 }
 

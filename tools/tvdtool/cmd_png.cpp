@@ -97,6 +97,9 @@ int RunPng(int argc, char** argv) {
   }
 
   PatternRenderer renderer(doc);
+  // Only what can reach the page is prepared: the parts of the other pages are not clipped nor
+  // joined.
+  renderer.LimitToWindow(rect.x0, rect.y0, rect.x0 + width / s, rect.y0 + height / s);
   renderer.RenderToBitmap(*bitmap, s, rect.x0, rect.y0, true, true);
   renderer.Clear();
 
