@@ -651,15 +651,17 @@ class PdfExportProgress {
     }
     const std::wstring text =
         step.saving ? std::wstring(kPdfSaving) : FormattedPages(kPdfDrawingPage, step.page, step.pages);
-    if (text != text_) {
+    const bool newText = text != text_;
+    if (newText) {
       text_ = text;
       window_->SetText(text);
     }
     window_->SetPos(step.done);
-    // Events are looked at every tenth of a second: often enough for Cancel to answer at once
-    // and the text to follow the pages, seldom enough not to slow the export.
+    // Events are looked at when a page begins and otherwise every tenth of a second: often
+    // enough for Cancel to answer at once and the text to follow the pages, seldom enough not
+    // to slow the export.
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastPump_ >= std::chrono::milliseconds(100)) {
+    if (newText || now - lastPump_ >= std::chrono::milliseconds(100)) {
       lastPump_ = now;
       window_->PumpMessages(true);
     }
