@@ -343,6 +343,8 @@ class PatternPrintPreview : public wxPrintPreview {
       : wxPrintPreview(new PatternPrintout(doc, true), MakePatternJobPrintout(doc, *destination).release(), data),
         destination_(std::move(destination)) {}
   bool UpdatePageRendering() override {
+    // The first page waits until the canvas has been painted once (see WaitForFirstPaint).
+    if (waitForPaint_) return false;
     const bool rendered = wxPrintPreview::UpdatePageRendering();
     if (rendered) SayPage();
     return rendered;
@@ -354,6 +356,25 @@ class PatternPrintPreview : public wxPrintPreview {
     if (!GetCanvas() || !RenderPage(GetCurrentPage())) return;
     SayPage();
     GetCanvas()->Refresh(false);
+  }
+  // A large pattern takes seconds to draw, and the canvas draws its page at its first idle
+  // time, before the first paint of a new window has come: the page waits until the canvas
+  // has been painted once (the controls and a blank page), so the window never stands
+  // unpainted over the main window meanwhile. Called once the frame has made its canvas.
+  void WaitForFirstPaint() {
+    wxPreviewCanvas* canvas = GetCanvas();
+    if (!canvas) return;
+    waitForPaint_ = true;
+    canvas->Bind(wxEVT_PAINT, [this, canvas](wxPaintEvent& e) {
+      e.Skip();
+      if (!waitForPaint_ || paintSeen_) return;
+      paintSeen_ = true;
+      // After this paint has been handled and sent: the page is drawn at the next turn.
+      canvas->CallAfter([this, canvas] {
+        waitForPaint_ = false;
+        canvas->Refresh(false);
+      });
+    });
   }
   bool Print(bool interactive) override {
     wxPrintout* printout = GetPrintoutForPrinting();
@@ -371,6 +392,7 @@ class PatternPrintPreview : public wxPrintPreview {
   }
   // Where the job of the Print button goes; its printout notes it.
   std::unique_ptr<JobDestination> destination_;
+  bool waitForPaint_ = false, paintSeen_ = false;
 };
 
 // The preview's frame: its control bar labelled in Japanese where the toolkit's translation
@@ -472,6 +494,7 @@ void RunPreview(PMdoc* doc, wxWindow* parent, bool activate = true) {
   // commands stay at hand and the preview follows them. The main window's panels stand above
   // the preview as they stand above the main window, those it shows later as well.
   frame->InitializeWithModality(wxPreviewFrame_NonModal);
+  preview->WaitForFirstPaint();
   if (auto* main = dynamic_cast<wxTopLevelWindow*>(parent)) TakeFrameSizeOf(*frame, *main);
   frame->SetSize(place);
   KeepPanelsOf(parent, frame);

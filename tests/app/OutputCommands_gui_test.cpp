@@ -532,6 +532,39 @@ ShownPreview FindShownPreview() {
   return shown;
 }
 
+// A large pattern takes seconds to draw its page: the preview's window is painted (its controls
+// and a blank page) before the page is drawn, so it never stands unpainted meanwhile.
+TEST(OutputCommandsGui, PreviewIsPaintedBeforeItsFirstPageIsDrawn) {
+  SetSettingsToDefaults();
+  MainWithOutputCommands w;
+  w.main->Show();
+  struct PaintsBeforePage : wxEventFilter {
+    PaintsBeforePage() { wxEvtHandler::AddFilter(this); }
+    ~PaintsBeforePage() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& e) override {
+      if (e.GetEventType() != wxEVT_PAINT) return Event_Skip;
+      const ShownPreview shown = FindShownPreview();
+      auto* window = dynamic_cast<wxWindow*>(e.GetEventObject());
+      if (shown.frame && window && wxGetTopLevelParent(window) == shown.frame &&
+          dynamic_cast<wxPreviewCanvas*>(window) && shown.printout && shown.printout->pagesDrawn() == 0)
+        ++paints;
+      return Event_Skip;
+    }
+    int paints = 0;
+  } seen;
+  w.frameTarget.Run(57609);
+  ASSERT_TRUE(PreviewIsOpen());
+  // The program's idle time comes before the new window's first paint, as under a window
+  // manager, which maps a window some time after the program asked for it.
+  wxTheApp->ProcessIdle();
+  ShownPreview preview;
+  ASSERT_TRUE(tvtest::PumpUntil([&] {
+    preview = FindShownPreview();
+    return preview.printout && preview.printout->pagesDrawn() > 0;
+  })) << "the page is drawn after the paint";
+  EXPECT_GE(seen.paints, 1) << "the canvas was painted before its page was drawn";
+}
+
 // While the fold animation's panel is open, with the animation stopped, the preview follows a
 // display change of the printed page (the edge numbers); the animation's own steps (its ticks
 // and its position slider) change nothing on the page and draw it not again.
