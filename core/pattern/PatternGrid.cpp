@@ -9,6 +9,7 @@
 #include "core/geometry/ToleranceCells.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/pattern/ShapeGrid.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 
@@ -291,28 +292,6 @@ class LevelIndex {
   std::vector<std::uint32_t> always_;
 };
 
-// The smallest and largest x of the closed triangle within lo <= y <= hi; false when it has no
-// point there.
-bool TriangleSpanInBand(const Point2 (&t)[3], double lo, double hi, double& x0, double& x1) {
-  x0 = HUGE_VAL;
-  x1 = -HUGE_VAL;
-  for (int k = 0; k < 3; ++k) {
-    const Point2& a = t[k];
-    const Point2& b = t[(k + 1) % 3];
-    if (lo <= a.y && a.y <= hi) {
-      x0 = std::min(x0, a.x);
-      x1 = std::max(x1, a.x);
-    }
-    for (double y : {lo, hi}) {
-      if (!((a.y < y && y < b.y) || (b.y < y && y < a.y))) continue;
-      const double x = a.x + (y - a.y) * ((b.x - a.x) / (b.y - a.y));
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-    }
-  }
-  return x0 <= x1;
-}
-
 bool LevelIndex::CellsOf(const Item& item, bool byShape, Cells& out) const {
   const Box& b = item.box;
   if (!b.finite) return false;
@@ -593,6 +572,39 @@ class QueryCover {
   std::vector<Box> big_;
 };
 
+void Widen(Box& b, const Box& o) {
+  b.x0 = std::min(b.x0, o.x0);
+  b.y0 = std::min(b.y0, o.y0);
+  b.x1 = std::max(b.x1, o.x1);
+  b.y1 = std::max(b.y1, o.y1);
+}
+
+// How many cells an item of the uniform grids may meet: more go to the index of mixed sizes.
+constexpr std::uint32_t kGroundCellsPerItem = 64, kEdgeCellsPerItem = 64;
+
+// A uniform grid for `count` items whose sizes (larger sides of their boxes) are `sizes` and
+// which lie in `extent` (finite): cells about the items' median size, made larger while there
+// would be more than a few cells an item (items spread over much empty ground). An empty grid,
+// which files nothing, when there is nothing to file or the cells would have to be far larger
+// than the items.
+ShapeGrid UniformGrid(std::vector<double>& sizes, const Box& extent, std::size_t count, std::uint32_t perItem) {
+  if (sizes.empty() || !(extent.x0 <= extent.x1) || !(extent.y0 <= extent.y1)) return ShapeGrid();
+  std::nth_element(sizes.begin(), sizes.begin() + std::ptrdiff_t(sizes.size() / 2), sizes.end());
+  double cell = sizes[sizes.size() / 2];
+  const double side = std::max(extent.x1 - extent.x0, extent.y1 - extent.y0);
+  if (!(cell > side * 1e-7)) cell = side * 1e-7;  // points and slivers: cells of the extent's scale
+  if (!std::isfinite(cell) || !(cell > 0)) return ShapeGrid();
+  const double most = 8.0 * double(count) + 65536.0;
+  const double cells = ShapeGrid::CellCount(cell, extent.x0, extent.y0, extent.x1, extent.y1);
+  if (cells > most) {
+    const double wider = cell * std::sqrt(cells / most) * 1.01;
+    if (!(wider <= 4 * cell)) return ShapeGrid();
+    cell = wider;
+    if (!(ShapeGrid::CellCount(cell, extent.x0, extent.y0, extent.x1, extent.y1) <= most)) return ShapeGrid();
+  }
+  return ShapeGrid(cell, extent.x0, extent.y0, extent.x1, extent.y1, perItem);
+}
+
 // A cell entry: the kind of item in its upper two bits, its number in its list below them.
 constexpr std::uint32_t kTriangle = 0u << 30, kSegment = 1u << 30, kFlap = 2u << 30;
 constexpr std::uint32_t kKind = 3u << 30, kNumber = ~kKind;
@@ -606,12 +618,39 @@ bool CountsAsFlap(const PMhalfedge* h) {
 
 }  // namespace
 
-// What a question about crossings writes as it goes: the places met, each place's and each
-// part's last question, the hits.
+// What a question about crossings writes as it goes: the places met, each part's last question,
+// the hits.
 struct PatternGrid::Scratch {
-  std::vector<std::uint32_t> candidates, placeSeen, partSeen;
+  std::vector<std::uint32_t> candidates, partSeen;
   std::vector<std::uint8_t> partTouched;
   std::uint32_t query = 0;
+  // The places met by this question: open addressing on the question's number and the place.
+  std::vector<std::uint64_t> seen = std::vector<std::uint64_t>(256, 0);
+  std::size_t seenCount = 0;
+  // True the first time the question meets the place.
+  bool FirstTime(std::uint32_t place) {
+    if (2 * (seenCount + 1) > seen.size()) {
+      // Larger, with this question's places alone.
+      std::vector<std::uint64_t> old(2 * seen.size(), 0);
+      old.swap(seen);
+      for (std::uint64_t v : old)
+        if ((v >> 32) == query) Insert(v);
+    }
+    const std::uint64_t v = (std::uint64_t(query) << 32) | place;
+    if (!Insert(v)) return false;
+    ++seenCount;
+    return true;
+  }
+  bool Insert(std::uint64_t v) {
+    const std::size_t mask = seen.size() - 1;
+    for (std::size_t s = (std::uint32_t(v) * 0x9E3779B1u) & mask;; s = (s + 1) & mask) {
+      if (seen[s] == v) return false;
+      if ((seen[s] >> 32) != query) {
+        seen[s] = v;
+        return true;
+      }
+    }
+  }
   struct Hit {
     std::uint64_t key;  // place (or corner) and side, in the scan's order
     Point2 point;
@@ -656,9 +695,20 @@ struct PatternGrid::Impl {
   // The point test reads the faces and flaps, filed by their triangles; the crossings read the
   // outline edges and flaps, filed by their boxes under their place in the line collection's
   // scan (part by part, outline edges and then flaps, each in corner order).
+  // Most of them in uniform grids of cells about their size; what those leave out in the
+  // indexes of mixed sizes.
+  ShapeGrid groundCells, edgeCells;
   LevelIndex ground, edges;
+  double longestSide = 0;  // of the outline edges and flap sides
   std::vector<std::uint32_t> edgeAt;  // the entry of each place
-  std::vector<Box> edgeBox;           // and its box
+  std::vector<Box> edgeBox;           // and its box, while the index is built
+  // What the crossings read of each place, together: its corners (an outline edge has two, a
+  // flap four), its entry and its part.
+  struct Place {
+    Point2 p[4];
+    std::uint32_t entry, part;
+  };
+  std::vector<Place> places;
   // Which flaps count as emitted for a reader's limit: the rank of each flap's edge.
   mutable std::vector<std::uint32_t> flapRank;
   // The scratch of the index's own questions.
@@ -807,43 +857,121 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
   auto groundAt = [&](std::size_t i) {
     return i < nt ? static_cast<std::uint32_t>(i) | kTriangle : static_cast<std::uint32_t>(i - nt) | kFlap;
   };
+  auto groundItem = [&](std::size_t i) {
+    Item item;
+    if (i < nt) {
+      const Impl::Triangle& t = m.triangles[i];
+      item.box = BoxOf(t.p, t.quad ? 4 : 3);
+      item.triangles = t.quad ? 2 : 1;
+      item.t[0][0] = t.p[0], item.t[0][1] = t.p[1], item.t[0][2] = t.p[2];
+      item.t[1][0] = t.p[0], item.t[1][1] = t.p[2], item.t[1][2] = t.p[3];
+    } else {
+      const Impl::Flap& f = m.flaps[i - nt];
+      item.box = BoxOf(f.p, 4);
+      if (f.top) {
+        item.triangles = 2;
+        item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[2];
+        item.t[1][0] = f.p[0], item.t[1][1] = f.p[2], item.t[1][2] = f.p[3];
+      } else {
+        item.triangles = 1;
+        item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[3];
+      }
+    }
+    return item;
+  };
   if (!keepGoing()) return;
+  // The faces and flaps in a uniform grid of cells about a face's size; what it leaves out (too
+  // large for its cells, not finite, or all of it when the items lie too far apart for one
+  // grid) in the index of mixed sizes.
+  std::vector<std::uint32_t> leftOut;
+  {
+    std::vector<double> sizes;
+    sizes.reserve(nt > 0 ? nt : nf);
+    Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
+    for (std::size_t i = 0; i < nt + nf; ++i) {
+      const Box b = groundItem(i).box;
+      if (!b.finite) continue;
+      if (nt == 0 || i < nt) sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+      Widen(extent, b);
+    }
+    m.groundCells = UniformGrid(sizes, extent, nt + nf, kGroundCellsPerItem);
+  }
+  if (!m.groundCells.Build(
+          nt + nf,
+          [&](std::size_t i, ShapeGrid::Shape& shape) {
+            const Item item = groundItem(i);
+            shape.triangleCount = item.triangles;
+            for (int k = 0; k < item.triangles; ++k)
+              for (int n = 0; n < 3; ++n) shape.triangles[k][n] = item.t[k][n];
+          },
+          groundAt, leftOut, keepGoing))
+    return;
   const bool filed = m.ground.Build(
-      nt + nf,
-      [&](std::size_t i) {
-        Item item;
-        if (i < nt) {
-          const Impl::Triangle& t = m.triangles[i];
-          item.box = BoxOf(t.p, t.quad ? 4 : 3);
-          item.triangles = t.quad ? 2 : 1;
-          item.t[0][0] = t.p[0], item.t[0][1] = t.p[1], item.t[0][2] = t.p[2];
-          item.t[1][0] = t.p[0], item.t[1][1] = t.p[2], item.t[1][2] = t.p[3];
-        } else {
-          const Impl::Flap& f = m.flaps[i - nt];
-          item.box = BoxOf(f.p, 4);
-          if (f.top) {
-            item.triangles = 2;
-            item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[2];
-            item.t[1][0] = f.p[0], item.t[1][1] = f.p[2], item.t[1][2] = f.p[3];
-          } else {
-            item.triangles = 1;
-            item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[3];
-          }
-        }
-        return item;
-      },
-      groundAt, true, keepGoing);
+      leftOut.size(), [&](std::size_t n) { return groundItem(leftOut[n]); },
+      [&](std::size_t n) { return groundAt(leftOut[n]); }, true, keepGoing);
   if (!filed) return;
   m.edgeBox.reserve(m.edgeAt.size());
   for (std::uint32_t entry : m.edgeAt) m.edgeBox.push_back(m.BoxOfEntry(entry));
+  // The outline edges and flap sides likewise, each filed by the cells its segments pass.
+  auto edgeShape = [&](std::size_t place, ShapeGrid::Shape& shape) {
+    const std::uint32_t entry = m.edgeAt[place];
+    if ((entry & kKind) == kSegment) {
+      const Impl::Segment& g = m.segments[entry & kNumber];
+      shape.segments[0][0] = g.p[0];
+      shape.segments[0][1] = g.p[1];
+      shape.segmentCount = 1;
+    } else {
+      const Impl::Flap& f = m.flaps[entry & kNumber];
+      for (int k = 0; k < 3; ++k) {
+        shape.segments[k][0] = f.p[k];
+        shape.segments[k][1] = f.p[k + 1];
+      }
+      shape.segmentCount = 3;
+    }
+  };
+  {
+    std::vector<double> sizes;
+    sizes.reserve(m.segments.size() + 3 * m.flaps.size());
+    Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
+    ShapeGrid::Shape shape;
+    for (std::size_t place = 0; place < m.edgeAt.size(); ++place) {
+      shape = ShapeGrid::Shape();
+      edgeShape(place, shape);
+      for (int k = 0; k < shape.segmentCount; ++k) {
+        const Box b = BoxOf(shape.segments[k], 2);
+        if (!b.finite) continue;
+        sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+        m.longestSide = std::max(m.longestSide, std::hypot(b.x1 - b.x0, b.y1 - b.y0));
+        Widen(extent, b);
+      }
+    }
+    m.edgeCells = UniformGrid(sizes, extent, m.edgeAt.size(), kEdgeCellsPerItem);
+  }
+  leftOut.clear();
+  if (!m.edgeCells.Build(m.edgeAt.size(), edgeShape, [](std::size_t i) { return static_cast<std::uint32_t>(i); },
+                         leftOut, keepGoing))
+    return;
   m.edges.Build(
-      m.edgeAt.size(),
-      [&](std::size_t i) {
+      leftOut.size(),
+      [&](std::size_t n) {
         Item item;
-        item.box = m.edgeBox[i];
+        item.box = m.edgeBox[leftOut[n]];
         return item;
       },
-      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, false, keepGoing);
+      [&](std::size_t n) { return leftOut[n]; }, false, keepGoing);
+  std::vector<Box>().swap(m.edgeBox);
+  m.places.reserve(m.edgeAt.size());
+  for (std::uint32_t entry : m.edgeAt) {
+    Impl::Place& e = m.places.emplace_back();
+    e.entry = entry;
+    e.part = m.PartOf(entry);
+    if ((entry & kKind) == kSegment) {
+      e.p[0] = m.segments[entry & kNumber].p[0];
+      e.p[1] = m.segments[entry & kNumber].p[1];
+    } else {
+      for (int k = 0; k < 4; ++k) e.p[k] = m.flaps[entry & kNumber].p[k];
+    }
+  }
 }
 
 PatternGrid::~PatternGrid() = default;
@@ -892,6 +1020,7 @@ bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t
   };
   for (std::uint32_t entry : m.ground.Always())
     if (hits(entry)) return true;
+  if (m.groundCells.AnyAt(px, py, hits)) return true;
   return reader ? m.ground.AnyAt(px, py, hits, &hint) : m.ground.AnyAt(px, py, hits);
 }
 
@@ -942,45 +1071,59 @@ bool PatternGrid::CrossingsAlongWith(const Point2& p, const Point2& q, CrossingO
   return true;
 }
 
+namespace {
+
+// How near to a segment P-Q (`length` long, its coordinates at most `scale` in magnitude) an
+// outline edge or flap side (at most `longest` long) must come for the crossing test to find
+// them crossing, by the tolerances of IntersectSegments and of the side test in FindCrossings
+// and the rounding of both. Infinite when nothing can be said.
+//
+// The test accepts the crossing X of the two lines it computes only within 1e-5 of both
+// segments' boxes, and the side test passes a side only when a point of it lies within about
+// 1e-4 of the line through P and Q. Both ends of a side that may cross lie within
+// scale + longest + 1 of the origin: S bounds every coordinate. Each line's constant comes
+// from products of coordinates, so the computed lines lie within about 3 eps S^2 / L of the
+// true ones (L the segment's length, eps the rounding unit) and X within that over the sine of
+// their angle of the true crossing Y. With lambda a length of our choice:
+// - when longest x sin(angle) <= lambda, the whole side lies within 1e-4 + lambda of P-Q's
+//   line and its box within 2e-5 of P-Q's box, so a point of the side lies within
+//   sqrt(2) (1e-4 + lambda + 2e-5) of the segment P-Q;
+// - otherwise X lies within Err = (3 eps S^2 (1 + longest / length) + 8 eps S longest) / lambda
+//   of Y, so Y lies within sqrt(2) (1e-5 + Err) of both segments, and a point of the side within
+//   twice that of P-Q.
+// lambda = sqrt(2 Err lambda) evens the two out.
+double CrossingReach(double scale, double length, double longest) {
+  constexpr double eps = 2.3e-16;  // twice the rounding unit
+  const double s = scale + longest + 1;
+  const double err = 3 * eps * s * s * (1 + longest / length) + 8 * eps * s * longest;  // x lambda
+  const double lambda = std::sqrt(2 * err);
+  const double side = 1.001e-4 + 4e-15 * s, tolerance = 1e-5 + 4e-15 * s;
+  const double reach = std::max(std::sqrt(2.0) * (side + lambda + 2 * tolerance),
+                                2 * std::sqrt(2.0) * (tolerance + err / lambda));
+  return std::isfinite(reach) && length > 0 ? reach * 1.01 : HUGE_VAL;
+}
+
+}  // namespace
+
 void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
                                 std::uint32_t limit) const {
   const Impl& m = *impl_;
   const Point2 ends[2] = {p, q};
   const Box query = BoxOf(ends, 2);
-  // Only an outline edge or an emitted flap whose box meets the segment's can cross it.
-  auto mayCross = [&](std::uint32_t place) {
-    const Box& b = m.edgeBox[place];
-    if (b.finite && query.finite && !Meet(b, query)) return false;
-    const std::uint32_t entry = m.edgeAt[place];
-    return (entry & kKind) != kFlap || m.Emitted(entry & kNumber, limit);
-  };
-  if (scratch.placeSeen.size() != m.edgeAt.size()) {
-    scratch.placeSeen.assign(m.edgeAt.size(), 0);
+  if (scratch.partSeen.size() != m.parts.size()) {
     scratch.partSeen.assign(m.parts.size(), 0);
     scratch.partTouched.assign(m.parts.size(), 0);
   }
   if (++scratch.query == 0) {  // the marks start again
-    std::fill(scratch.placeSeen.begin(), scratch.placeSeen.end(), 0);
     std::fill(scratch.partSeen.begin(), scratch.partSeen.end(), 0);
+    std::fill(scratch.seen.begin(), scratch.seen.end(), 0);
     scratch.query = 1;
   }
-  // The places whose boxes meet the segment's, each once, in any order; the crossings found
-  // are put in the scan's order afterwards.
-  std::vector<std::uint32_t>& candidates = scratch.candidates;
-  candidates.clear();
-  const double dx = q.x - p.x, dy = q.y - p.y;
-  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
-  // What lies farther than this from the segment cannot cross it (see the sides below); long
-  // lines then read only the cells along them, not every cell of their box.
-  const double corridor = 2e-4 + 1e-14 * scale;
-  if (query.finite && std::isfinite(corridor))
-    m.edges.CollectAlong(p, q, query, corridor, candidates);
-  else
-    m.edges.CollectInBox(query, candidates);
-  candidates.insert(candidates.end(), m.edges.Always().begin(), m.edges.Always().end());
+  scratch.seenCount = 0;
   const bool byCorner = order == CrossingOrder::kByCorner;
   scratch.hits.clear();
-  Point2 hit;
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
   // A side whose two ends lie clearly on one side of the line through P and Q cannot give a
   // crossing: IntersectSegments only accepts a point within 1e-5 of both boxes, and the
   // crossing of the two lines lies at least the ends' distance from the line away from them.
@@ -992,37 +1135,52 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
     return cross > apart ? 1 : cross < -apart ? -1 : 0;
   };
   const bool sidesKnown = std::isfinite(apart) && apart > 0;
-  for (std::uint32_t place : candidates) {
-    if (scratch.placeSeen[place] == scratch.query) continue;
-    scratch.placeSeen[place] = scratch.query;
-    if (!mayCross(place)) continue;
-    const std::uint32_t entry = m.edgeAt[place];
-    // Only the edges and flaps of a part whose box the segment touches count.
-    const std::uint32_t part = m.PartOf(entry);
-    if (scratch.partSeen[part] != scratch.query) {
-      scratch.partSeen[part] = scratch.query;
-      scratch.partTouched[part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
-    }
-    if (!scratch.partTouched[part]) continue;
-    const std::uint64_t key = 4 * (byCorner ? m.CornerKey(entry) : std::uint64_t(place));
-    if ((entry & kKind) == kSegment) {
-      const Impl::Segment& s = m.segments[entry & kNumber];
-      if (sidesKnown) {
-        const int a = sideOf(s.p[0]);
-        if (a != 0 && a == sideOf(s.p[1])) continue;
-      }
-      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) scratch.hits.push_back({key, hit});
-      continue;
-    }
-    const Impl::Flap& f = m.flaps[entry & kNumber];
+  // Each place met once, in any order: the crossings found are put in the scan's order
+  // afterwards.
+  auto test = [&](std::uint32_t place) {
+    if (!scratch.FirstTime(place)) return;
+    const Impl::Place& e = m.places[place];
+    const bool flap = (e.entry & kKind) == kFlap;
+    const int corners = flap ? 4 : 2;
+    // Only an outline edge or flap whose box meets the segment's can cross it.
+    const Box box = BoxOf(e.p, corners);
+    if (box.finite && query.finite && !Meet(box, query)) return;
     int side[4] = {0, 0, 0, 0};
-    if (sidesKnown)
-      for (int k = 0; k < 4; ++k) side[k] = sideOf(f.p[k]);
-    for (int k = 0; k < 3; ++k) {
-      if (side[k] != 0 && side[k] == side[k + 1]) continue;
-      if (IntersectSegments(p, q, f.p[k], f.p[k + 1], hit)) scratch.hits.push_back({key + k, hit});
+    if (sidesKnown) {
+      bool apartAll = true;
+      for (int k = 0; k < corners; ++k) {
+        side[k] = sideOf(e.p[k]);
+        apartAll = apartAll && side[k] != 0 && side[k] == side[0];
+      }
+      if (apartAll) return;
     }
+    // Only an emitted flap, of a part whose box the segment touches, counts.
+    if (flap && !m.Emitted(e.entry & kNumber, limit)) return;
+    if (scratch.partSeen[e.part] != scratch.query) {
+      scratch.partSeen[e.part] = scratch.query;
+      scratch.partTouched[e.part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[e.part].part);
+    }
+    if (!scratch.partTouched[e.part]) return;
+    const std::uint64_t key = 4 * (byCorner ? m.CornerKey(e.entry) : std::uint64_t(place));
+    Point2 hit;
+    for (int k = 0; k + 1 < corners; ++k) {
+      if (side[k] != 0 && side[k] == side[k + 1]) continue;
+      if (IntersectSegments(p, q, e.p[k], e.p[k + 1], hit)) scratch.hits.push_back({key + std::uint64_t(k), hit});
+    }
+  };
+  // Only what comes within this of the segment can cross it (see CrossingReach); long lines
+  // then read only the cells along them, not every cell of their box.
+  const double corridor = std::max(2e-4 + 1e-14 * scale, CrossingReach(scale, std::hypot(dx, dy), m.longestSide));
+  if (query.finite && std::isfinite(corridor)) {
+    m.edgeCells.ForEachAlong(p, q, corridor, test);
+    std::vector<std::uint32_t>& candidates = scratch.candidates;
+    candidates.clear();
+    m.edges.CollectAlong(p, q, query, corridor, candidates);
+    for (std::uint32_t place : candidates) test(place);
+  } else {
+    for (std::uint32_t place = 0; place < m.places.size(); ++place) test(place);
   }
+  for (std::uint32_t place : m.edges.Always()) test(place);
 }
 
 void SortByDistance(std::vector<Point2>& points, const Point2& from) {
