@@ -242,15 +242,13 @@ struct PatternGrid::Impl {
     std::uint32_t entry, part;
   };
   std::vector<Place> places;
-  // Which flaps count as emitted for a reader's limit: the rank of each flap's edge.
-  mutable std::vector<std::uint32_t> flapRank;
   // The scratch of the index's own questions.
   mutable Scratch own;
 
   // True when flap number `i` counts as emitted: by its edge's mark, or with a limit (not 0)
   // by its rank.
-  bool Emitted(std::uint32_t i, std::uint32_t limit) const {
-    return limit == 0 ? flaps[i].edge->emitted : flapRank[i] < limit;
+  bool Emitted(std::uint32_t i, Limit limit) const {
+    return limit.below == 0 ? flaps[i].edge->emitted : limit.ranks->rank[i] < limit.below;
   }
 
   Box BoxOfEntry(std::uint32_t entry) const {
@@ -277,7 +275,7 @@ struct PatternGrid::Impl {
   }
 
   // The point test of one triangle or flap.
-  bool Hits(std::uint32_t entry, const Point2& p, std::uint32_t limit) const {
+  bool Hits(std::uint32_t entry, const Point2& p, Limit limit) const {
     if ((entry & kKind) == kTriangle) {
       const Triangle& t = triangles[entry];
       if (!InPartBox(t.part, p.x, p.y)) return false;
@@ -509,17 +507,20 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
 
 PatternGrid::~PatternGrid() = default;
 
-void PatternGrid::RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const {
-  Impl& m = *impl_;
-  m.flapRank.resize(m.flaps.size());
+PatternGrid::FlapRanks PatternGrid::RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const {
+  const Impl& m = *impl_;
+  FlapRanks out;
+  out.rank.resize(m.flaps.size());
   for (std::size_t i = 0; i < m.flaps.size(); ++i) {
     const TKedge* edge = m.flaps[i].edge;
     const auto found = ranks.find(edge);
-    m.flapRank[i] = found != ranks.end() ? found->second : edge->emitted ? 0 : ~std::uint32_t(0);
+    out.rank[i] = found != ranks.end() ? found->second : edge->emitted ? 0 : ~std::uint32_t(0);
   }
+  return out;
 }
 
-PatternGrid::Reader::Reader(const PatternGrid& grid) : grid_(grid), scratch_(std::make_unique<Scratch>()) {}
+PatternGrid::Reader::Reader(const PatternGrid& grid, const FlapRanks* ranks)
+    : grid_(grid), ranks_(ranks), scratch_(std::make_unique<Scratch>()) {}
 
 PatternGrid::Reader::~Reader() = default;
 
@@ -532,9 +533,11 @@ bool PatternGrid::HitTest(double px, double py) const {
   return HitTest(px, py, hint);
 }
 
-bool PatternGrid::HitTest(double px, double py, HitHint& hint) const { return HitTestWith(px, py, hint, 0, false); }
+bool PatternGrid::HitTest(double px, double py, HitHint& hint) const {
+  return HitTestWith(px, py, hint, Limit{}, false);
+}
 
-bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit, bool reader) const {
+bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, Limit limit, bool reader) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
   // The answer is whether any entry holds the point, so the order they are tried in is free.
@@ -560,18 +563,18 @@ bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,
                             std::vector<Point2>& out) const {
   Scratch& m = impl_->own;
-  FindCrossings(p, q, order, m, 0);
+  FindCrossings(p, q, order, m, Limit{});
   std::sort(m.hits.begin(), m.hits.end(), [](const Scratch::Hit& a, const Scratch::Hit& b) { return a.key < b.key; });
   for (const Scratch::Hit& h : m.hits) out.push_back(h.point);
 }
 
 bool PatternGrid::CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
                                  std::vector<Point2>& out) const {
-  return CrossingsAlongWith(p, q, order, out, impl_->own, 0);
+  return CrossingsAlongWith(p, q, order, out, impl_->own, Limit{});
 }
 
 bool PatternGrid::CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
-                                     Scratch& m, std::uint32_t limit) const {
+                                     Scratch& m, Limit limit) const {
   FindCrossings(p, q, order, m, limit);
   if (m.hits.empty()) return false;
   // Q goes last in the scan's order, so that it follows the crossings as far from P.
@@ -639,7 +642,7 @@ double CrossingReach(double scale, double length, double longest) {
 }  // namespace
 
 void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
-                                std::uint32_t limit) const {
+                                Limit limit) const {
   const Impl& m = *impl_;
   const Point2 ends[2] = {p, q};
   const Box query = LevelIndex::BoxOf(ends, 2);

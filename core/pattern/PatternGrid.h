@@ -82,42 +82,55 @@ class PatternGrid {
   // For a pass that clips many lines on several threads at once: which flaps count as emitted
   // is told by the order of their pattern edges against a limit, not by the emitted marks
   // (which the pass sets when it is done), and each thread asks through its own Reader.
-  // Gives each flap the rank its pattern edge has in `ranks`; a flap whose edge is not there
-  // ranks before every limit when its edge carries the emitted mark now, else after all.
-  // Not while readers ask.
-  void RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const;
+  // The rank of each flap of one index, against which a reader's limit is told:
+  struct FlapRanks {
+    std::vector<std::uint32_t> rank;
+  };
+  // The ranks of this index's flaps: each flap's is the rank its pattern edge has in `ranks`;
+  // a flap whose edge is not there ranks before every limit when its edge carries the emitted
+  // mark now, else after all. The index itself is not changed.
+  FlapRanks RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const;
   struct Scratch;
   class Reader {
    public:
-    explicit Reader(const PatternGrid& grid);
+    // With `ranks` (made by this index's RankFlaps, and outliving the reader) a limit may be set.
+    explicit Reader(const PatternGrid& grid, const FlapRanks* ranks = nullptr);
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    // From now on the flaps whose rank is below `limit` (at least 1) count as emitted; 0 (as
-    // a new reader has it) reads the emitted marks, which must then stay as they are.
+    // From now on the flaps whose rank is below `limit` (at least 1, and only with ranks) count
+    // as emitted; 0 (as a new reader has it) reads the emitted marks, which must then stay as
+    // they are.
     void SetLimit(std::uint32_t limit) { limit_ = limit; }
     // As the index's own, with those flaps emitted.
     bool HitTest(double px, double py, HitHint& hint) const {
-      return grid_.HitTestWith(px, py, hint, limit_, true);
+      return grid_.HitTestWith(px, py, hint, Limit{ranks_, limit_}, true);
     }
     bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out) const {
-      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, limit_);
+      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, Limit{ranks_, limit_});
     }
 
    private:
     const PatternGrid& grid_;
+    const FlapRanks* ranks_;
     std::unique_ptr<Scratch> scratch_;
     std::uint32_t limit_ = 0;
   };
 
  private:
-  // A limit of 0 reads the emitted marks; `reader` keeps what it remembers in the hint alone.
-  bool HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit, bool reader) const;
+  // Which flaps count as emitted: with a limit of 0 those whose edges carry the emitted mark,
+  // else those ranked below it.
+  struct Limit {
+    const FlapRanks* ranks = nullptr;
+    std::uint32_t below = 0;
+  };
+  // `reader` keeps what it remembers in the hint alone.
+  bool HitTestWith(double px, double py, HitHint& hint, Limit limit, bool reader) const;
   bool CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
-                          Scratch& scratch, std::uint32_t limit) const;
+                          Scratch& scratch, Limit limit) const;
   // Leaves the crossings of the segment in the scratch's list, in no order.
   void FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
-                     std::uint32_t limit) const;
+                     Limit limit) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

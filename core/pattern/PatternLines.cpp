@@ -350,7 +350,7 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
       rank[e] = next++;
     }
   }
-  index.Grid().RankFlaps(rank);
+  const PatternGrid::FlapRanks flapRanks = index.Grid().RankFlaps(rank);
   rank = {};
 
   // The emitted marks as the walk leaves them once it has passed the first `done` indexed parts.
@@ -376,7 +376,7 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
         chunks.push_back({work[k].lines.data() + i, std::min(kLinesAChunk, work[k].lines.size() - i), {}});
     std::atomic<std::size_t> taken{0};
     auto clipChunks = [&] {
-      PatternGrid::Reader reader(index.Grid());
+      PatternGrid::Reader reader(index.Grid(), &flapRanks);
       for (std::size_t c; (c = taken.fetch_add(1, std::memory_order_relaxed)) < chunks.size();) {
         Chunk& chunk = chunks[c];
         for (std::size_t i = 0; i < chunk.size; ++i) {
