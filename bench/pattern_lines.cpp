@@ -17,12 +17,20 @@
 // preview or a PDF does it at its first page. The sphere of 5,000 faces 2 mm across is also
 // clipped at 10 and 100 times its size on paper (range 1): the time should not depend on it
 // (goal: the whole page of 5,000 faces within 0.5 s, see bench_output_scale).
+//
+// Documents named on the command line after the benchmark's own flags (the UV spheres users
+// make, for example) get the same two: BM_PatternGridFile and BM_ClipFlapLinesFile, named with
+// the file's name.
+//
+//   bench_pattern_lines [--benchmark_filter=...] [FILE.tvd ...]
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ScaleDocuments.h"
@@ -227,11 +235,31 @@ PMdoc* ScaleDoc(int which) {
   return doc.get();
 }
 
-void ScaleCounters(benchmark::State& state, const PMdoc& doc) {
+// A document named on the command line, read once as ScaleDoc reads its own.
+PMdoc* FileDoc(const std::filesystem::path& path) {
+  static std::map<std::filesystem::path, std::unique_ptr<PMdoc>> docs;
+  std::unique_ptr<PMdoc>& doc = docs[path];
+  if (!doc) {
+    SetSettingsToDefaults();
+    auto d = tvtest::MakeDocument();
+    int kind = 0;
+    if (OpenTvdFile(Utf8ToWide(path.string()), d.get(), false, kind) != 0 || !d->sheet) return nullptr;
+    d->sheet->UpdateBounds(true);
+    ClassifyPatternEdges(d->sheet, d.get());
+    doc = std::move(d);
+  }
+  return doc.get();
+}
+
+void DocCounters(benchmark::State& state, const PMdoc& doc) {
   std::size_t faces = 0;
   for (const TKpart* part : doc.sheet->parts) faces += part->faces.size();
   state.counters["faces"] = double(faces);
   state.counters["parts"] = double(doc.sheet->parts.size());
+}
+
+void ScaleCounters(benchmark::State& state, const PMdoc& doc) {
+  DocCounters(state, doc);
   state.SetLabel(scaledocs::FileName(scaledocs::Which(state.range(0))));
 }
 
@@ -246,12 +274,9 @@ void BM_PatternGridScale(benchmark::State& state) {
 }
 BENCHMARK(BM_PatternGridScale)->DenseRange(0, scaledocs::kCount - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ClipFlapLinesScale(benchmark::State& state) {
-  PMdoc* doc = ScaleDoc(int(state.range(0)));
-  if (!doc) return state.SkipWithError("the document could not be read");
+// The flap outlines of the whole sheet clipped once; the number of pieces kept.
+std::size_t ClipWholeSheet(benchmark::State& state, PMdoc* doc) {
   tvtest::InstalledDocument installed(doc);
-  const double k = double(state.range(1));
-  if (k != 1) doc->sheet->Scale(k, true, true, doc);
   std::size_t pieces = 0;
   for (auto _ : state) {
     ClippedFlapLines lines;
@@ -259,6 +284,15 @@ void BM_ClipFlapLinesScale(benchmark::State& state) {
     pieces = 0;
     for (const auto& [part, kept] : lines.byPart) pieces += kept.size();
   }
+  return pieces;
+}
+
+void BM_ClipFlapLinesScale(benchmark::State& state) {
+  PMdoc* doc = ScaleDoc(int(state.range(0)));
+  if (!doc) return state.SkipWithError("the document could not be read");
+  const double k = double(state.range(1));
+  if (k != 1) doc->sheet->Scale(k, true, true, doc);
+  const std::size_t pieces = ClipWholeSheet(state, doc);
   if (k != 1) doc->sheet->Scale(1 / k, true, true, doc);
   ScaleCounters(state, *doc);
   state.counters["pieces"] = double(pieces);
@@ -273,4 +307,39 @@ BENCHMARK(BM_ClipFlapLinesScale)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+void BM_PatternGridFile(benchmark::State& state, const std::filesystem::path& path) {
+  PMdoc* doc = FileDoc(path);
+  if (!doc) return state.SkipWithError("the document could not be read");
+  for (auto _ : state) {
+    PatternGrid grid(*doc->sheet);
+    benchmark::DoNotOptimize(&grid);
+  }
+  DocCounters(state, *doc);
+}
+
+void BM_ClipFlapLinesFile(benchmark::State& state, const std::filesystem::path& path) {
+  PMdoc* doc = FileDoc(path);
+  if (!doc) return state.SkipWithError("the document could not be read");
+  const std::size_t pieces = ClipWholeSheet(state, doc);
+  DocCounters(state, *doc);
+  state.counters["pieces"] = double(pieces);
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::filesystem::path path(argv[i]);
+    const std::string name = path.filename().string();
+    benchmark::RegisterBenchmark(("BM_PatternGridFile/" + name).c_str(), BM_PatternGridFile, path)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(("BM_ClipFlapLinesFile/" + name).c_str(), BM_ClipFlapLinesFile, path)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -18,6 +18,7 @@
 #include "core/geometry/Fingerprinter.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
+#include "core/pattern/PatternLineEnds.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "platform/gdi/Bitmap.h"

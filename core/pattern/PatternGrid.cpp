@@ -1,14 +1,13 @@
 #include "core/pattern/PatternGrid.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
-#include "core/geometry/ToleranceCells.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/pattern/LevelIndex.h"
+#include "core/pattern/ShapeGrid.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 
@@ -16,495 +15,8 @@ namespace {
 
 Point2 Abs(const TKpart* part, const Point2& p) { return Point2(part->x + p.x, part->y + p.y); }
 
-// A closed box; `finite` is false when a coordinate is not a finite number.
-struct Box {
-  double x0, y0, x1, y1;
-  bool finite;
-};
-
-Box BoxOf(const Point2* points, int n) {
-  Box b{points[0].x, points[0].y, points[0].x, points[0].y, true};
-  for (int i = 0; i < n; ++i) {
-    const Point2& p = points[i];
-    b.x0 = std::min(b.x0, p.x);
-    b.y0 = std::min(b.y0, p.y);
-    b.x1 = std::max(b.x1, p.x);
-    b.y1 = std::max(b.y1, p.y);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) b.finite = false;
-  }
-  return b;
-}
-
-bool Meet(const Box& a, const Box& b) {
-  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-}
-
-// How many items an index files between two questions whether to go on.
-constexpr std::size_t kItemsBetweenQuestions = 1 << 16;
-
-// An item of an index: its box, and for the point test the one or two triangles it covers.
-struct Item {
-  Box box;
-  int triangles = 0;
-  Point2 t[2][3];
-};
-
-// Items are filed in a set of grids of different cells: grid (i, j) has cells of base x 2^i
-// wide and base x 2^j tall, the base being the median size of the items. Small items are filed
-// among small cells and large ones among large cells, flat items among flat cells, so a cell
-// holds about as many items as really overlap in that place, whatever the size of the pattern
-// on paper and the proportions of its triangles. Only the cells that hold something exist,
-// found by a hash of their numbers, so a far cluster of items costs nothing.
-//
-// An item filed by its box goes to the grid whose cells are the smallest square ones at least
-// as large as its box, so it meets at most 2 x 2 cells there (outline edges and flap sides,
-// which queries look for by the boxes of other segments). An item filed by its triangles
-// (faces and flaps, which the point test reads) goes to the grid whose cells are the smallest
-// at least as wide and as tall as its box, or finer ones while its triangles cover well under
-// half of the cells of their box and meet at most kShapeCells cells, and only to the cells
-// they meet: a long thin triangle across the sheet (a fan triangle, a flap much longer than
-// its edge) is not found in every cell of its box.
-//
-// The cell of a coordinate is floor((v - origin) / size) held to [0, kMaxCell]: the rounded
-// subtraction and division, the floor and the holding are all monotone, so an item whose closed
-// box meets a query's closed box always shares a cell of its grid with it. The cells of a
-// triangle are those its closed shape meets, each widened by a margin far larger than the
-// rounding of the cell numbers and of the point test, so a point the test finds in a triangle
-// lies in one of them.
-class LevelIndex {
- public:
-  // Files entries idOf(0 .. count - 1), ascending, by itemAt(0 .. count - 1) (an Item); by their
-  // triangles with `byShape`, else by their boxes.
-  // `goOn` is asked now and then whether to go on; false leaves the index empty.
-  template <class ItemAt, class IdOf, class GoOn>
-  bool Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape, GoOn goOn);
-
-  // The entries tested by every query, ascending.
-  const std::vector<std::uint32_t>& Always() const { return always_; }
-
-  // Calls `f` with the entries filed in the cells of the point until it returns true; true then.
-  // A point that is not finite lies in no filed entry's box.
-  // With `memo` it keeps nothing of the question in the index (for readers on several
-  // threads): the caller keeps the grid that held the last answer, which is asked first, and
-  // the cells last looked for in the first grids.
-  template <class F>
-  bool AnyAt(double x, double y, F f, PatternGrid::HitHint* memo = nullptr) const {
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    if (memo) {
-      std::uint32_t* lastGrid = &memo->grid;
-      constexpr std::size_t kMemo = sizeof memo->cellKey / sizeof memo->cellKey[0];
-      auto inGrid = [&](std::size_t n) {
-        const Grid& g = grids_[n];
-        if (!(g.x0 <= x && x <= g.x1 && g.y0 <= y && y <= g.y1)) return false;
-        const std::uint64_t key = Key(g.i, g.j, Column(x, g.i), Row(y, g.j));
-        const Slot* cell;
-        if (n < kMemo && memo->cellKey[n] == key) {
-          cell = static_cast<const Slot*>(memo->cell[n]);
-        } else {
-          cell = Find(key);
-          if (n < kMemo) {
-            memo->cellKey[n] = key;
-            memo->cell[n] = cell;
-          }
-        }
-        if (!cell) return false;
-        for (std::uint32_t k = cell->start; k < cell->end; ++k)
-          if (f(ids_[k])) return true;
-        return false;
-      };
-      const std::size_t first = *lastGrid;
-      if (first < grids_.size() && inGrid(first)) return true;
-      for (std::size_t n = 0; n < grids_.size(); ++n)
-        if (n != first && inGrid(n)) {
-          *lastGrid = static_cast<std::uint32_t>(n);
-          return true;
-        }
-      return false;
-    }
-    // Points asked one after another lie close together: each grid keeps the cell it was last
-    // asked about, and the grid that held the last answer is asked first.
-    auto inGrid = [&](const Grid& g) {
-      if (!(g.x0 <= x && x <= g.x1 && g.y0 <= y && y <= g.y1)) return false;
-      const std::uint64_t key = Key(g.i, g.j, Column(x, g.i), Row(y, g.j));
-      if (key != g.lastKey) {
-        g.lastKey = key;
-        g.last = Find(key);
-      }
-      if (!g.last) return false;
-      for (std::uint32_t k = g.last->start; k < g.last->end; ++k)
-        if (f(ids_[k])) return true;
-      return false;
-    };
-    if (lastFound_ < grids_.size() && inGrid(grids_[lastFound_])) return true;
-    for (std::size_t n = 0; n < grids_.size(); ++n)
-      if (n != lastFound_ && inGrid(grids_[n])) {
-        lastFound_ = n;
-        return true;
-      }
-    return false;
-  }
-
-  // Appends the entries filed in the cells the box meets, and in a grid where the box spans
-  // more cells than the grid has, every entry of that grid (an entry may come more than once).
-  // Every entry when the box is not finite.
-  void CollectInBox(const Box& b, std::vector<std::uint32_t>& out) const {
-    for (const Grid& g : grids_) {
-      if (b.finite && !(g.x0 <= b.x1 && b.x0 <= g.x1 && g.y0 <= b.y1 && b.y0 <= g.y1)) continue;
-      if (!b.finite) {
-        out.insert(out.end(), g.members.begin(), g.members.end());
-        continue;
-      }
-      const std::uint32_t c0 = Column(b.x0, g.i), c1 = Column(b.x1, g.i);
-      const std::uint32_t r0 = Row(b.y0, g.j), r1 = Row(b.y1, g.j);
-      if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > double(g.cells)) {
-        out.insert(out.end(), g.members.begin(), g.members.end());
-        continue;
-      }
-      for (std::uint32_t r = r0; r <= r1; ++r)
-        for (std::uint32_t c = c0; c <= c1; ++c) {
-          if (const Slot* cell = Find(Key(g.i, g.j, c, r)))
-            out.insert(out.end(), ids_.begin() + cell->start, ids_.begin() + cell->end);
-        }
-    }
-  }
-
-  // The same for a segment from p to q with box `b` (finite), leaving out the cells of the box
-  // that lie more than `margin` from the segment: row by row, the columns the segment crosses
-  // within the row's band, both widened by the margin. An entry whose box comes within the
-  // margin of the segment shares a listed cell with it.
-  void CollectAlong(const Point2& p, const Point2& q, const Box& b, double margin,
-                    std::vector<std::uint32_t>& out) const {
-    const double dx = q.x - p.x, dy = q.y - p.y;
-    for (const Grid& g : grids_) {
-      if (!(g.x0 <= b.x1 + margin && b.x0 - margin <= g.x1 && g.y0 <= b.y1 + margin && b.y0 - margin <= g.y1))
-        continue;
-      const std::uint32_t c0 = Column(b.x0 - margin, g.i), c1 = Column(b.x1 + margin, g.i);
-      const std::uint32_t r0 = Row(b.y0 - margin, g.j), r1 = Row(b.y1 + margin, g.j);
-      if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > double(g.cells)) {
-        out.insert(out.end(), g.members.begin(), g.members.end());
-        continue;
-      }
-      // A short segment: the few cells of its box.
-      const bool few = double(c1 - c0 + 1) * double(r1 - r0 + 1) <= 4;
-      const double ch = CellH(g.j), cw = CellW(g.i);
-      for (std::uint32_t r = r0; r <= r1; ++r) {
-        std::uint32_t from = c0, to = c1;
-        if (!few && dy != 0 && r0 != r1) {
-          // The part of the segment within the row's band widened by the margin (and a share
-          // of a cell for the rounding of the row numbers), as a range of x.
-          const double pad = margin + 1e-7 * ch;
-          const double lo = oy_ + r * ch - pad, hi = oy_ + (r + 1.0) * ch + pad;
-          double t0 = (lo - p.y) / dy, t1 = (hi - p.y) / dy;
-          if (t0 > t1) std::swap(t0, t1);
-          t0 = std::clamp(t0, 0.0, 1.0);
-          t1 = std::clamp(t1, 0.0, 1.0);
-          const double xa = p.x + t0 * dx, xb = p.x + t1 * dx;
-          const double padX = margin + 1e-7 * cw + 1e-12 * (std::fabs(dx) + std::fabs(p.x));
-          from = std::max(c0, Column(std::min(xa, xb) - padX, g.i));
-          to = std::min(c1, Column(std::max(xa, xb) + padX, g.i));
-        }
-        for (std::uint32_t c = from; c <= to; ++c)
-          if (const Slot* cell = Find(Key(g.i, g.j, c, r)))
-            out.insert(out.end(), ids_.begin() + cell->start, ids_.begin() + cell->end);
-      }
-    }
-  }
-
- private:
-  // Grids run from base / 2^32 to base x 2^30 cells on each side; a cell number takes 26 bits
-  // of a key, the two grid numbers 6 bits each.
-  static constexpr int kFinest = -32, kCoarsest = 30;
-  static constexpr std::uint32_t kMaxCell = (1u << 26) - 1;
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);  // no key: grid numbers stay below 63
-  // A cell: its key (kEmpty for none) and its entries in ids_.
-  struct Slot {
-    std::uint64_t key = kEmpty;
-    std::uint32_t start = 0, end = 0;
-  };
-  // Items filed by their boxes that would meet more cells than this (only where the numbers are
-  // extreme) are tested by every query instead.
-  static constexpr double kMaxBoxCells = 16;
-  // At most about how many cells an item filed by its triangles may meet, and how many rows
-  // of cells its box may span.
-  static constexpr double kShapeCells = 256;
-  static constexpr std::uint32_t kMaxShapeRows = 4096;
-
-  struct Grid {
-    int i = 0, j = 0;                   // its cells are base x 2^i wide, base x 2^j tall
-    std::uint32_t cells = 0;            // cells holding something
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;  // its items' boxes
-    std::vector<std::uint32_t> members;  // its entries, ascending
-    mutable std::uint64_t lastKey = kEmpty;  // the cell a point was last looked for in
-    mutable const Slot* last = nullptr;
-  };
-  // The cells of one item in its grid: a column range for each row from r0.
-  struct Cells {
-    int i = 0, j = 0;
-    std::uint32_t r0 = 0;
-    std::vector<std::uint32_t> c0, c1;  // c0 > c1: none in that row
-  };
-
-  static std::uint32_t Held(double v) {
-    if (!(v > 0)) return 0;
-    return v >= kMaxCell ? kMaxCell : static_cast<std::uint32_t>(v);
-  }
-  // base x 2^l, from a table made with the base (the same numbers, without a call a cell).
-  double CellSize(int l) const {
-    return l >= kFinest && l <= kCoarsest ? cellSize_[l - kFinest] : std::ldexp(base_, l);
-  }
-  double CellW(int i) const { return CellSize(i); }
-  double CellH(int j) const { return CellSize(j); }
-  std::uint32_t Column(double x, int i) const { return Held(std::floor((x - ox_) / CellW(i))); }
-  std::uint32_t Row(double y, int j) const { return Held(std::floor((y - oy_) / CellH(j))); }
-  static std::uint64_t Key(int i, int j, std::uint32_t c, std::uint32_t r) {
-    return (std::uint64_t(i - kFinest) << 58) | (std::uint64_t(j - kFinest) << 52) | (std::uint64_t(c) << 26) | r;
-  }
-  // The cell of the key, or null.
-  const Slot* Find(std::uint64_t key) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = MixBits(key) & mask;; s = (s + 1) & mask) {
-      const Slot& slot = slots_[s];
-      if (slot.key == key) return &slot;
-      if (slot.key == kEmpty) return nullptr;
-    }
-  }
-  // The finest grid number whose cells are at least `size` long, no finer than `finest`.
-  static int Fit(double size, double base, int finest) {
-    if (!(size > std::ldexp(base, finest))) return finest;
-    // A first guess from the exponent, then the exact step.
-    int e = 0;
-    std::frexp(size / base, &e);
-    int l = std::clamp(e - 1, finest, kCoarsest);
-    while (l > finest && !(size > std::ldexp(base, l - 1))) --l;
-    while (l < kCoarsest && size > std::ldexp(base, l)) ++l;
-    return l;
-  }
-  bool CellsOf(const Item& item, bool byShape, Cells& out) const;
-
-  double ox_ = 0, oy_ = 0, base_ = 1;
-  double cellSize_[kCoarsest - kFinest + 1] = {};
-  int finestX_ = 0, finestY_ = 0;  // no cells finer than the extent needs for its numbers
-  std::vector<Grid> grids_;        // finest cells first
-  mutable std::size_t lastFound_ = 0;  // the grid that held the last point's answer
-  std::vector<Slot> slots_;            // open addressing on the key, at most half full
-  std::vector<std::uint32_t> ids_;     // entries by cell, ascending within a cell
-  std::vector<std::uint32_t> always_;
-};
-
-// The smallest and largest x of the closed triangle within lo <= y <= hi; false when it has no
-// point there.
-bool TriangleSpanInBand(const Point2 (&t)[3], double lo, double hi, double& x0, double& x1) {
-  x0 = HUGE_VAL;
-  x1 = -HUGE_VAL;
-  for (int k = 0; k < 3; ++k) {
-    const Point2& a = t[k];
-    const Point2& b = t[(k + 1) % 3];
-    if (lo <= a.y && a.y <= hi) {
-      x0 = std::min(x0, a.x);
-      x1 = std::max(x1, a.x);
-    }
-    for (double y : {lo, hi}) {
-      if (!((a.y < y && y < b.y) || (b.y < y && y < a.y))) continue;
-      const double x = a.x + (y - a.y) * ((b.x - a.x) / (b.y - a.y));
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-    }
-  }
-  return x0 <= x1;
-}
-
-bool LevelIndex::CellsOf(const Item& item, bool byShape, Cells& out) const {
-  const Box& b = item.box;
-  if (!b.finite) return false;
-  const double w = b.x1 - b.x0, h = b.y1 - b.y0;
-  if (!byShape || item.triangles == 0) {
-    const int l = Fit(std::max(w, h), base_, std::max({0, finestX_, finestY_}));
-    out.i = out.j = l;
-    out.r0 = Row(b.y0, l);
-    const std::uint32_t r1 = Row(b.y1, l), c0 = Column(b.x0, l), c1 = Column(b.x1, l);
-    out.c0.assign(r1 - out.r0 + 1, c0);
-    out.c1.assign(r1 - out.r0 + 1, c1);
-    return double(c1 - c0 + 1) * double(r1 - out.r0 + 1) <= kMaxBoxCells;
-  }
-  // Grid numbers in steps of two: fewer grids for a point to look in.
-  auto even = [](int l) { return l + (l & 1); };
-  int i = even(Fit(w, base_, finestX_)), j = even(Fit(h, base_, finestY_));
-  // The finest grid where the triangles meet at most about kShapeCells cells (a shape meets
-  // about its area plus its outline plus a few cells), taken when they fill well under half
-  // of their box's cells there.
-  double area = 0;
-  for (int k = 0; k < item.triangles; ++k) {
-    const Point2(&t)[3] = item.t[k];
-    area += std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y)) / 2;
-  }
-  auto shapeCells = [&](int steps) {
-    const double cw = CellW(i - 2 * steps), ch = CellH(j - 2 * steps);
-    double outline = 0;
-    for (int k = 0; k < item.triangles; ++k)
-      for (int n = 0; n < 3; ++n) {
-        const Point2& a = item.t[k][n];
-        const Point2& z = item.t[k][(n + 1) % 3];
-        outline += std::hypot((z.x - a.x) / cw, (z.y - a.y) / ch);
-      }
-    return area / (cw * ch) + outline + 4;
-  };
-  int finer = 0;
-  // A triangle that fills an eighth of its box or more gains nothing.
-  const bool thin = area < w * h / 8;
-  while (thin && i - 2 * finer - 2 >= finestX_ && j - 2 * finer - 2 >= finestY_ && shapeCells(finer + 1) <= kShapeCells &&
-         std::floor(h / CellH(j - 2 * finer - 2)) + 2 <= kMaxShapeRows)
-    ++finer;
-  if (finer > 0) {
-    const double boxCells =
-        (std::floor(w / CellW(i - 2 * finer)) + 2) * (std::floor(h / CellH(j - 2 * finer)) + 2);
-    if (2 * shapeCells(finer) <= boxCells) {
-      i -= 2 * finer;
-      j -= 2 * finer;
-    }
-  }
-  const std::uint32_t c0 = Column(b.x0, i), c1 = Column(b.x1, i);
-  const std::uint32_t r0 = Row(b.y0, j), r1 = Row(b.y1, j);
-  if (double(r1 - r0 + 1) > kMaxShapeRows) return false;
-  out.i = i;
-  out.j = j;
-  out.r0 = r0;
-  out.c0.assign(r1 - r0 + 1, c1 + 1);
-  out.c1.assign(r1 - r0 + 1, c0);
-  const double cw = CellW(i), ch = CellH(j);
-  const double scale = std::max({std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0), std::fabs(b.y1),
-                                 std::fabs(ox_), std::fabs(oy_)});
-  const double marginX = 1e-7 * cw + 1e-12 * scale, marginY = 1e-7 * ch + 1e-12 * scale;
-  for (std::uint32_t r = r0; r <= r1; ++r) {
-    // The row's band, beyond the held rows without end.
-    const double lo = r == 0 ? -HUGE_VAL : oy_ + r * ch - marginY;
-    const double hi = r == kMaxCell ? HUGE_VAL : oy_ + (r + 1.0) * ch + marginY;
-    std::uint32_t& from = out.c0[r - r0];
-    std::uint32_t& to = out.c1[r - r0];
-    for (int k = 0; k < item.triangles; ++k) {
-      double x0, x1;
-      if (!TriangleSpanInBand(item.t[k], lo, hi, x0, x1)) continue;
-      from = std::min(from, std::max(c0, Column(x0 - marginX, i)));
-      to = std::max(to, std::min(c1, Column(x1 + marginX, i)));
-    }
-  }
-  return true;
-}
-
-template <class ItemAt, class IdOf, class GoOn>
-bool LevelIndex::Build(std::size_t count, ItemAt itemAt, IdOf idOf, bool byShape, GoOn goOn) {
-  // The base cell: the median of the boxes' larger sides. No cells finer than the extent needs
-  // for its cell numbers to fit a key.
-  std::vector<double> sides;
-  sides.reserve(count);
-  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-  for (std::size_t n = 0; n < count; ++n) {
-    const Box b = itemAt(n).box;
-    if (!b.finite) continue;
-    const double side = std::max(b.x1 - b.x0, b.y1 - b.y0);
-    if (side > 0) sides.push_back(side);
-    x0 = std::min(x0, b.x0);
-    y0 = std::min(y0, b.y0);
-    x1 = std::max(x1, b.x1);
-    y1 = std::max(y1, b.y1);
-  }
-  double base = 0;
-  if (!sides.empty()) {
-    std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
-    base = sides[sides.size() / 2];
-  }
-  sides = {};
-  base_ = std::isfinite(base) && base > 0 ? base : 1.0;
-  for (int l = kFinest; l <= kCoarsest; ++l) cellSize_[l - kFinest] = std::ldexp(base_, l);
-  ox_ = std::isfinite(x0) ? x0 : 0.0;
-  oy_ = std::isfinite(y0) ? y0 : 0.0;
-  finestX_ = Fit((x1 - x0) / (1u << 24), base_, kFinest);
-  finestY_ = Fit((y1 - y0) / (1u << 24), base_, kFinest);
-
-  // Each item's cells, numbered as they are first met; then each cell's entries in the order
-  // of the items, so ascending.
-  std::size_t size = 16;
-  while (size < 2 * count) size *= 2;
-  std::vector<std::uint64_t> keys;     // per cell
-  std::vector<std::uint32_t> numbers(size, 0);  // open addressing on the key: the cell's number + 1, or 0
-  auto probe = [&](std::uint64_t key) {
-    std::size_t s = MixBits(key) & (size - 1);
-    while (numbers[s] != 0 && keys[numbers[s] - 1] != key) s = (s + 1) & (size - 1);
-    return s;
-  };
-  std::vector<std::uint32_t> cellOfPair, idOfPair, counts;
-  std::vector<int> gridOf(std::size_t(kCoarsest - kFinest + 1) * (kCoarsest - kFinest + 1), -1);
-  Cells cells;
-  for (std::size_t n = 0; n < count; ++n) {
-    if (n % kItemsBetweenQuestions == kItemsBetweenQuestions - 1 && !goOn()) {
-      *this = LevelIndex();
-      return false;
-    }
-    const std::uint32_t id = idOf(n);
-    const Item item = itemAt(n);
-    if (!CellsOf(item, byShape, cells)) {
-      always_.push_back(id);
-      continue;
-    }
-    int& g = gridOf[std::size_t(cells.i - kFinest) * (kCoarsest - kFinest + 1) + (cells.j - kFinest)];
-    if (g < 0) {
-      g = static_cast<int>(grids_.size());
-      grids_.emplace_back();
-      grids_.back().i = cells.i;
-      grids_.back().j = cells.j;
-    }
-    Grid& grid = grids_[g];
-    grid.members.push_back(id);
-    grid.x0 = std::min(grid.x0, item.box.x0);
-    grid.y0 = std::min(grid.y0, item.box.y0);
-    grid.x1 = std::max(grid.x1, item.box.x1);
-    grid.y1 = std::max(grid.y1, item.box.y1);
-    for (std::size_t k = 0; k < cells.c0.size(); ++k) {
-      const std::uint32_t r = cells.r0 + static_cast<std::uint32_t>(k);
-      for (std::uint32_t c = cells.c0[k]; c <= cells.c1[k]; ++c) {
-        const std::uint64_t key = Key(cells.i, cells.j, c, r);
-        std::size_t slot = probe(key);
-        if (numbers[slot] == 0) {
-          keys.push_back(key);
-          counts.push_back(0);
-          ++grid.cells;
-          if (2 * keys.size() > size) {  // kept at most half full
-            size *= 2;
-            numbers.assign(size, 0);
-            for (std::size_t m = 0; m + 1 < keys.size(); ++m) numbers[probe(keys[m])] = static_cast<std::uint32_t>(m + 1);
-            slot = probe(key);
-          }
-          numbers[slot] = static_cast<std::uint32_t>(keys.size());
-        }
-        const std::uint32_t cell = numbers[slot] - 1;
-        ++counts[cell];
-        cellOfPair.push_back(cell);
-        idOfPair.push_back(id);
-      }
-    }
-  }
-  // Finest cells first: a point test meets its small items there soonest.
-  std::sort(grids_.begin(), grids_.end(), [](const Grid& a, const Grid& b) {
-    return a.i + a.j != b.i + b.j ? a.i + a.j < b.i + b.j : a.i < b.i;
-  });
-  // The cells in a table at most half full, each with its range of entries.
-  numbers = {};
-  size = 16;
-  while (size < 2 * keys.size()) size *= 2;
-  slots_.assign(size, Slot());
-  std::uint32_t sum = 0;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    std::size_t s = MixBits(keys[k]) & (size - 1);
-    while (slots_[s].key != kEmpty) s = (s + 1) & (size - 1);
-    slots_[s] = Slot{keys[k], sum, sum + counts[k]};
-    counts[k] = sum;  // where its next entry goes
-    sum = slots_[s].end;
-  }
-  keys = {};
-  ids_.resize(sum);
-  std::vector<std::uint32_t>& next = counts;
-  for (std::size_t p = 0; p < cellOfPair.size(); ++p) ids_[next[cellOfPair[p]]++] = idOfPair[p];
-  return true;
-}
+using Box = LevelIndex::Box;
+using Item = LevelIndex::Item;
 
 // Where queries can come: the boxes of the flap outlines' sides, marked in a bitmap of cells
 // about their size over their extent. An item of the index whose box meets none of these boxes
@@ -562,7 +74,7 @@ class QueryCover {
     if (everything_ || !b.finite) return true;
     if (bits_.empty() || !(b.x0 <= x1_ && x0_ <= b.x1 && b.y0 <= y1_ && y0_ <= b.y1)) return false;
     for (const Box& side : big_)
-      if (Meet(side, b)) return true;
+      if (LevelIndex::Meet(side, b)) return true;
     const std::uint32_t c0 = Column(b.x0), c1 = Column(b.x1), r0 = Row(b.y0), r1 = Row(b.y1);
     if (double(c1 - c0 + 1) * double(r1 - r0 + 1) > kMaxCells) return true;
     for (std::uint32_t r = r0; r <= r1; ++r)
@@ -593,6 +105,39 @@ class QueryCover {
   std::vector<Box> big_;
 };
 
+void Widen(Box& b, const Box& o) {
+  b.x0 = std::min(b.x0, o.x0);
+  b.y0 = std::min(b.y0, o.y0);
+  b.x1 = std::max(b.x1, o.x1);
+  b.y1 = std::max(b.y1, o.y1);
+}
+
+// How many cells an item of the uniform grids may meet: more go to the index of mixed sizes.
+constexpr std::uint32_t kGroundCellsPerItem = 64, kEdgeCellsPerItem = 64;
+
+// A uniform grid for `count` items whose sizes (larger sides of their boxes) are `sizes` and
+// which lie in `extent` (finite): cells about the items' median size, made larger while there
+// would be more than a few cells an item (items spread over much empty ground). An empty grid,
+// which files nothing, when there is nothing to file or the cells would have to be far larger
+// than the items.
+ShapeGrid UniformGrid(std::vector<double>& sizes, const Box& extent, std::size_t count, std::uint32_t perItem) {
+  if (sizes.empty() || !(extent.x0 <= extent.x1) || !(extent.y0 <= extent.y1)) return ShapeGrid();
+  std::nth_element(sizes.begin(), sizes.begin() + std::ptrdiff_t(sizes.size() / 2), sizes.end());
+  double cell = sizes[sizes.size() / 2];
+  const double side = std::max(extent.x1 - extent.x0, extent.y1 - extent.y0);
+  if (!(cell > side * 1e-7)) cell = side * 1e-7;  // points and slivers: cells of the extent's scale
+  if (!std::isfinite(cell) || !(cell > 0)) return ShapeGrid();
+  const double most = 8.0 * double(count) + 65536.0;
+  const double cells = ShapeGrid::CellCount(cell, extent.x0, extent.y0, extent.x1, extent.y1);
+  if (cells > most) {
+    const double wider = cell * std::sqrt(cells / most) * 1.01;
+    if (!(wider <= 4 * cell)) return ShapeGrid();
+    cell = wider;
+    if (!(ShapeGrid::CellCount(cell, extent.x0, extent.y0, extent.x1, extent.y1) <= most)) return ShapeGrid();
+  }
+  return ShapeGrid(cell, extent.x0, extent.y0, extent.x1, extent.y1, perItem);
+}
+
 // A cell entry: the kind of item in its upper two bits, its number in its list below them.
 constexpr std::uint32_t kTriangle = 0u << 30, kSegment = 1u << 30, kFlap = 2u << 30;
 constexpr std::uint32_t kKind = 3u << 30, kNumber = ~kKind;
@@ -606,12 +151,39 @@ bool CountsAsFlap(const PMhalfedge* h) {
 
 }  // namespace
 
-// What a question about crossings writes as it goes: the places met, each place's and each
-// part's last question, the hits.
+// What a question about crossings writes as it goes: the places met, each part's last question,
+// the hits.
 struct PatternGrid::Scratch {
-  std::vector<std::uint32_t> candidates, placeSeen, partSeen;
+  std::vector<std::uint32_t> candidates, partSeen;
   std::vector<std::uint8_t> partTouched;
   std::uint32_t query = 0;
+  // The places met by this question: open addressing on the question's number and the place.
+  std::vector<std::uint64_t> seen = std::vector<std::uint64_t>(256, 0);
+  std::size_t seenCount = 0;
+  // True the first time the question meets the place.
+  bool FirstTime(std::uint32_t place) {
+    if (2 * (seenCount + 1) > seen.size()) {
+      // Larger, with this question's places alone.
+      std::vector<std::uint64_t> old(2 * seen.size(), 0);
+      old.swap(seen);
+      for (std::uint64_t v : old)
+        if ((v >> 32) == query) Insert(v);
+    }
+    const std::uint64_t v = (std::uint64_t(query) << 32) | place;
+    if (!Insert(v)) return false;
+    ++seenCount;
+    return true;
+  }
+  bool Insert(std::uint64_t v) {
+    const std::size_t mask = seen.size() - 1;
+    for (std::size_t s = (std::uint32_t(v) * 0x9E3779B1u) & mask;; s = (s + 1) & mask) {
+      if (seen[s] == v) return false;
+      if ((seen[s] >> 32) != query) {
+        seen[s] = v;
+        return true;
+      }
+    }
+  }
   struct Hit {
     std::uint64_t key;  // place (or corner) and side, in the scan's order
     Point2 point;
@@ -656,26 +228,35 @@ struct PatternGrid::Impl {
   // The point test reads the faces and flaps, filed by their triangles; the crossings read the
   // outline edges and flaps, filed by their boxes under their place in the line collection's
   // scan (part by part, outline edges and then flaps, each in corner order).
+  // Most of them in uniform grids of cells about their size; what those leave out in the
+  // indexes of mixed sizes.
+  ShapeGrid groundCells, edgeCells;
   LevelIndex ground, edges;
+  double longestSide = 0;  // of the outline edges and flap sides
   std::vector<std::uint32_t> edgeAt;  // the entry of each place
-  std::vector<Box> edgeBox;           // and its box
-  // Which flaps count as emitted for a reader's limit: the rank of each flap's edge.
-  mutable std::vector<std::uint32_t> flapRank;
+  std::vector<Box> edgeBox;           // and its box, while the index is built
+  // What the crossings read of each place, together: its corners (an outline edge has two, a
+  // flap four), its entry and its part.
+  struct Place {
+    Point2 p[4];
+    std::uint32_t entry, part;
+  };
+  std::vector<Place> places;
   // The scratch of the index's own questions.
   mutable Scratch own;
 
   // True when flap number `i` counts as emitted: by its edge's mark, or with a limit (not 0)
   // by its rank.
-  bool Emitted(std::uint32_t i, std::uint32_t limit) const {
-    return limit == 0 ? flaps[i].edge->emitted : flapRank[i] < limit;
+  bool Emitted(std::uint32_t i, Limit limit) const {
+    return limit.below == 0 ? flaps[i].edge->emitted : limit.ranks->rank[i] < limit.below;
   }
 
   Box BoxOfEntry(std::uint32_t entry) const {
     const std::uint32_t i = entry & kNumber;
     switch (entry & kKind) {
-      case kTriangle: return BoxOf(triangles[i].p, triangles[i].quad ? 4 : 3);
-      case kSegment: return BoxOf(segments[i].p, 2);
-      default: return BoxOf(flaps[i].p, 4);
+      case kTriangle: return LevelIndex::BoxOf(triangles[i].p, triangles[i].quad ? 4 : 3);
+      case kSegment: return LevelIndex::BoxOf(segments[i].p, 2);
+      default: return LevelIndex::BoxOf(flaps[i].p, 4);
     }
   }
   std::uint32_t PartOf(std::uint32_t entry) const {
@@ -694,7 +275,7 @@ struct PatternGrid::Impl {
   }
 
   // The point test of one triangle or flap.
-  bool Hits(std::uint32_t entry, const Point2& p, std::uint32_t limit) const {
+  bool Hits(std::uint32_t entry, const Point2& p, Limit limit) const {
     if ((entry & kKind) == kTriangle) {
       const Triangle& t = triangles[entry];
       if (!InPartBox(t.part, p.x, p.y)) return false;
@@ -730,7 +311,7 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
         if (!a || !a->next) continue;
         const Point2 q[4] = {Abs(part, a->pos2d), Abs(part, a->flap.outer2), Abs(part, a->flap.outer1),
                              Abs(part, a->next->pos2d)};
-        for (int k = 0; k < 3; ++k) sides.push_back(BoxOf(q + k, 2));
+        for (int k = 0; k < 3; ++k) sides.push_back(LevelIndex::BoxOf(q + k, 2));
       }
     }
     cover = QueryCover(sides);
@@ -748,24 +329,24 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
         if (cs.size() == 4 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
           const Point2 q[4] = {Abs(part, cs[0]->pos2d), Abs(part, cs[1]->pos2d), Abs(part, cs[2]->pos2d),
                                Abs(part, cs[3]->pos2d)};
-          if (cover.Meets(BoxOf(q, 4))) triangle(q, true);
+          if (cover.Meets(LevelIndex::BoxOf(q, 4))) triangle(q, true);
         } else if (cs.size() >= 3 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
           const Point2 c0 = Abs(part, cs[0]->pos2d);
           for (std::size_t k = 1; k + 1 < cs.size(); ++k) {
             const Point2 t[3] = {c0, Abs(part, cs[k]->pos2d), Abs(part, cs[k + 1]->pos2d)};
-            if (cover.Meets(BoxOf(t, 3))) triangle(t, false);
+            if (cover.Meets(LevelIndex::BoxOf(t, 3))) triangle(t, false);
           }
         }
         for (const PMhalfedge* h : cs) {
           if (!h) continue;
           if (!h->partner && h->next) {
             const Point2 q[2] = {Abs(part, h->pos2d), Abs(part, h->next->pos2d)};
-            if (cover.Meets(BoxOf(q, 2))) segment(q, corner);
+            if (cover.Meets(LevelIndex::BoxOf(q, 2))) segment(q, corner);
           }
           if (CountsAsFlap(h)) {
             const Point2 q[4] = {Abs(part, h->pos2d), Abs(part, h->flap.outer2), Abs(part, h->flap.outer1),
                                  Abs(part, h->next->pos2d)};
-            if (cover.Meets(BoxOf(q, 4))) flap(q, h, corner);
+            if (cover.Meets(LevelIndex::BoxOf(q, 4))) flap(q, h, corner);
           }
           ++corner;
         }
@@ -807,58 +388,139 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
   auto groundAt = [&](std::size_t i) {
     return i < nt ? static_cast<std::uint32_t>(i) | kTriangle : static_cast<std::uint32_t>(i - nt) | kFlap;
   };
+  auto groundItem = [&](std::size_t i) {
+    Item item;
+    if (i < nt) {
+      const Impl::Triangle& t = m.triangles[i];
+      item.box = LevelIndex::BoxOf(t.p, t.quad ? 4 : 3);
+      item.triangles = t.quad ? 2 : 1;
+      item.t[0][0] = t.p[0], item.t[0][1] = t.p[1], item.t[0][2] = t.p[2];
+      item.t[1][0] = t.p[0], item.t[1][1] = t.p[2], item.t[1][2] = t.p[3];
+    } else {
+      const Impl::Flap& f = m.flaps[i - nt];
+      item.box = LevelIndex::BoxOf(f.p, 4);
+      if (f.top) {
+        item.triangles = 2;
+        item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[2];
+        item.t[1][0] = f.p[0], item.t[1][1] = f.p[2], item.t[1][2] = f.p[3];
+      } else {
+        item.triangles = 1;
+        item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[3];
+      }
+    }
+    return item;
+  };
   if (!keepGoing()) return;
+  // The faces and flaps in a uniform grid of cells about a face's size; what it leaves out (too
+  // large for its cells, not finite, or all of it when the items lie too far apart for one
+  // grid) in the index of mixed sizes.
+  std::vector<std::uint32_t> leftOut;
+  {
+    std::vector<double> sizes;
+    sizes.reserve(nt > 0 ? nt : nf);
+    Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
+    for (std::size_t i = 0; i < nt + nf; ++i) {
+      const Box b = groundItem(i).box;
+      if (!b.finite) continue;
+      if (nt == 0 || i < nt) sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+      Widen(extent, b);
+    }
+    m.groundCells = UniformGrid(sizes, extent, nt + nf, kGroundCellsPerItem);
+  }
+  if (!m.groundCells.Build(
+          nt + nf,
+          [&](std::size_t i, ShapeGrid::Shape& shape) {
+            const Item item = groundItem(i);
+            shape.triangleCount = item.triangles;
+            for (int k = 0; k < item.triangles; ++k)
+              for (int n = 0; n < 3; ++n) shape.triangles[k][n] = item.t[k][n];
+          },
+          groundAt, leftOut, keepGoing))
+    return;
   const bool filed = m.ground.Build(
-      nt + nf,
-      [&](std::size_t i) {
-        Item item;
-        if (i < nt) {
-          const Impl::Triangle& t = m.triangles[i];
-          item.box = BoxOf(t.p, t.quad ? 4 : 3);
-          item.triangles = t.quad ? 2 : 1;
-          item.t[0][0] = t.p[0], item.t[0][1] = t.p[1], item.t[0][2] = t.p[2];
-          item.t[1][0] = t.p[0], item.t[1][1] = t.p[2], item.t[1][2] = t.p[3];
-        } else {
-          const Impl::Flap& f = m.flaps[i - nt];
-          item.box = BoxOf(f.p, 4);
-          if (f.top) {
-            item.triangles = 2;
-            item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[2];
-            item.t[1][0] = f.p[0], item.t[1][1] = f.p[2], item.t[1][2] = f.p[3];
-          } else {
-            item.triangles = 1;
-            item.t[0][0] = f.p[0], item.t[0][1] = f.p[1], item.t[0][2] = f.p[3];
-          }
-        }
-        return item;
-      },
-      groundAt, true, keepGoing);
+      leftOut.size(), [&](std::size_t n) { return groundItem(leftOut[n]); },
+      [&](std::size_t n) { return groundAt(leftOut[n]); }, true, keepGoing);
   if (!filed) return;
   m.edgeBox.reserve(m.edgeAt.size());
   for (std::uint32_t entry : m.edgeAt) m.edgeBox.push_back(m.BoxOfEntry(entry));
+  // The outline edges and flap sides likewise, each filed by the cells its segments pass.
+  auto edgeShape = [&](std::size_t place, ShapeGrid::Shape& shape) {
+    const std::uint32_t entry = m.edgeAt[place];
+    if ((entry & kKind) == kSegment) {
+      const Impl::Segment& g = m.segments[entry & kNumber];
+      shape.segments[0][0] = g.p[0];
+      shape.segments[0][1] = g.p[1];
+      shape.segmentCount = 1;
+    } else {
+      const Impl::Flap& f = m.flaps[entry & kNumber];
+      for (int k = 0; k < 3; ++k) {
+        shape.segments[k][0] = f.p[k];
+        shape.segments[k][1] = f.p[k + 1];
+      }
+      shape.segmentCount = 3;
+    }
+  };
+  {
+    std::vector<double> sizes;
+    sizes.reserve(m.segments.size() + 3 * m.flaps.size());
+    Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
+    ShapeGrid::Shape shape;
+    for (std::size_t place = 0; place < m.edgeAt.size(); ++place) {
+      shape = ShapeGrid::Shape();
+      edgeShape(place, shape);
+      for (int k = 0; k < shape.segmentCount; ++k) {
+        const Box b = LevelIndex::BoxOf(shape.segments[k], 2);
+        if (!b.finite) continue;
+        sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+        m.longestSide = std::max(m.longestSide, std::hypot(b.x1 - b.x0, b.y1 - b.y0));
+        Widen(extent, b);
+      }
+    }
+    m.edgeCells = UniformGrid(sizes, extent, m.edgeAt.size(), kEdgeCellsPerItem);
+  }
+  leftOut.clear();
+  if (!m.edgeCells.Build(m.edgeAt.size(), edgeShape, [](std::size_t i) { return static_cast<std::uint32_t>(i); },
+                         leftOut, keepGoing))
+    return;
   m.edges.Build(
-      m.edgeAt.size(),
-      [&](std::size_t i) {
+      leftOut.size(),
+      [&](std::size_t n) {
         Item item;
-        item.box = m.edgeBox[i];
+        item.box = m.edgeBox[leftOut[n]];
         return item;
       },
-      [](std::size_t i) { return static_cast<std::uint32_t>(i); }, false, keepGoing);
+      [&](std::size_t n) { return leftOut[n]; }, false, keepGoing);
+  std::vector<Box>().swap(m.edgeBox);
+  m.places.reserve(m.edgeAt.size());
+  for (std::uint32_t entry : m.edgeAt) {
+    Impl::Place& e = m.places.emplace_back();
+    e.entry = entry;
+    e.part = m.PartOf(entry);
+    if ((entry & kKind) == kSegment) {
+      e.p[0] = m.segments[entry & kNumber].p[0];
+      e.p[1] = m.segments[entry & kNumber].p[1];
+    } else {
+      for (int k = 0; k < 4; ++k) e.p[k] = m.flaps[entry & kNumber].p[k];
+    }
+  }
 }
 
 PatternGrid::~PatternGrid() = default;
 
-void PatternGrid::RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const {
-  Impl& m = *impl_;
-  m.flapRank.resize(m.flaps.size());
+PatternGrid::FlapRanks PatternGrid::RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const {
+  const Impl& m = *impl_;
+  FlapRanks out;
+  out.rank.resize(m.flaps.size());
   for (std::size_t i = 0; i < m.flaps.size(); ++i) {
     const TKedge* edge = m.flaps[i].edge;
     const auto found = ranks.find(edge);
-    m.flapRank[i] = found != ranks.end() ? found->second : edge->emitted ? 0 : ~std::uint32_t(0);
+    out.rank[i] = found != ranks.end() ? found->second : edge->emitted ? 0 : ~std::uint32_t(0);
   }
+  return out;
 }
 
-PatternGrid::Reader::Reader(const PatternGrid& grid) : grid_(grid), scratch_(std::make_unique<Scratch>()) {}
+PatternGrid::Reader::Reader(const PatternGrid& grid, const FlapRanks* ranks)
+    : grid_(grid), ranks_(ranks), scratch_(std::make_unique<Scratch>()) {}
 
 PatternGrid::Reader::~Reader() = default;
 
@@ -871,9 +533,11 @@ bool PatternGrid::HitTest(double px, double py) const {
   return HitTest(px, py, hint);
 }
 
-bool PatternGrid::HitTest(double px, double py, HitHint& hint) const { return HitTestWith(px, py, hint, 0, false); }
+bool PatternGrid::HitTest(double px, double py, HitHint& hint) const {
+  return HitTestWith(px, py, hint, Limit{}, false);
+}
 
-bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit, bool reader) const {
+bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, Limit limit, bool reader) const {
   const Impl& m = *impl_;
   const Point2 p(px, py);
   // The answer is whether any entry holds the point, so the order they are tried in is free.
@@ -892,24 +556,25 @@ bool PatternGrid::HitTestWith(double px, double py, HitHint& hint, std::uint32_t
   };
   for (std::uint32_t entry : m.ground.Always())
     if (hits(entry)) return true;
+  if (m.groundCells.AnyAt(px, py, hits)) return true;
   return reader ? m.ground.AnyAt(px, py, hits, &hint) : m.ground.AnyAt(px, py, hits);
 }
 
 void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder order,
                             std::vector<Point2>& out) const {
   Scratch& m = impl_->own;
-  FindCrossings(p, q, order, m, 0);
+  FindCrossings(p, q, order, m, Limit{});
   std::sort(m.hits.begin(), m.hits.end(), [](const Scratch::Hit& a, const Scratch::Hit& b) { return a.key < b.key; });
   for (const Scratch::Hit& h : m.hits) out.push_back(h.point);
 }
 
 bool PatternGrid::CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
                                  std::vector<Point2>& out) const {
-  return CrossingsAlongWith(p, q, order, out, impl_->own, 0);
+  return CrossingsAlongWith(p, q, order, out, impl_->own, Limit{});
 }
 
 bool PatternGrid::CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
-                                     Scratch& m, std::uint32_t limit) const {
+                                     Scratch& m, Limit limit) const {
   FindCrossings(p, q, order, m, limit);
   if (m.hits.empty()) return false;
   // Q goes last in the scan's order, so that it follows the crossings as far from P.
@@ -942,45 +607,59 @@ bool PatternGrid::CrossingsAlongWith(const Point2& p, const Point2& q, CrossingO
   return true;
 }
 
+namespace {
+
+// How near to a segment P-Q (`length` long, its coordinates at most `scale` in magnitude) an
+// outline edge or flap side (at most `longest` long) must come for the crossing test to find
+// them crossing, by the tolerances of IntersectSegments and of the side test in FindCrossings
+// and the rounding of both. Infinite when nothing can be said.
+//
+// The test accepts the crossing X of the two lines it computes only within 1e-5 of both
+// segments' boxes, and the side test passes a side only when a point of it lies within about
+// 1e-4 of the line through P and Q. Both ends of a side that may cross lie within
+// scale + longest + 1 of the origin: S bounds every coordinate. Each line's constant comes
+// from products of coordinates, so the computed lines lie within about 3 eps S^2 / L of the
+// true ones (L the segment's length, eps the rounding unit) and X within that over the sine of
+// their angle of the true crossing Y. With lambda a length of our choice:
+// - when longest x sin(angle) <= lambda, the whole side lies within 1e-4 + lambda of P-Q's
+//   line and its box within 2e-5 of P-Q's box, so a point of the side lies within
+//   sqrt(2) (1e-4 + lambda + 2e-5) of the segment P-Q;
+// - otherwise X lies within Err = (3 eps S^2 (1 + longest / length) + 8 eps S longest) / lambda
+//   of Y, so Y lies within sqrt(2) (1e-5 + Err) of both segments, and a point of the side within
+//   twice that of P-Q.
+// lambda = sqrt(2 Err lambda) evens the two out.
+double CrossingReach(double scale, double length, double longest) {
+  constexpr double eps = 2.3e-16;  // twice the rounding unit
+  const double s = scale + longest + 1;
+  const double err = 3 * eps * s * s * (1 + longest / length) + 8 * eps * s * longest;  // x lambda
+  const double lambda = std::sqrt(2 * err);
+  const double side = 1.001e-4 + 4e-15 * s, tolerance = 1e-5 + 4e-15 * s;
+  const double reach = std::max(std::sqrt(2.0) * (side + lambda + 2 * tolerance),
+                                2 * std::sqrt(2.0) * (tolerance + err / lambda));
+  return std::isfinite(reach) && length > 0 ? reach * 1.01 : HUGE_VAL;
+}
+
+}  // namespace
+
 void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
-                                std::uint32_t limit) const {
+                                Limit limit) const {
   const Impl& m = *impl_;
   const Point2 ends[2] = {p, q};
-  const Box query = BoxOf(ends, 2);
-  // Only an outline edge or an emitted flap whose box meets the segment's can cross it.
-  auto mayCross = [&](std::uint32_t place) {
-    const Box& b = m.edgeBox[place];
-    if (b.finite && query.finite && !Meet(b, query)) return false;
-    const std::uint32_t entry = m.edgeAt[place];
-    return (entry & kKind) != kFlap || m.Emitted(entry & kNumber, limit);
-  };
-  if (scratch.placeSeen.size() != m.edgeAt.size()) {
-    scratch.placeSeen.assign(m.edgeAt.size(), 0);
+  const Box query = LevelIndex::BoxOf(ends, 2);
+  if (scratch.partSeen.size() != m.parts.size()) {
     scratch.partSeen.assign(m.parts.size(), 0);
     scratch.partTouched.assign(m.parts.size(), 0);
   }
   if (++scratch.query == 0) {  // the marks start again
-    std::fill(scratch.placeSeen.begin(), scratch.placeSeen.end(), 0);
     std::fill(scratch.partSeen.begin(), scratch.partSeen.end(), 0);
+    std::fill(scratch.seen.begin(), scratch.seen.end(), 0);
     scratch.query = 1;
   }
-  // The places whose boxes meet the segment's, each once, in any order; the crossings found
-  // are put in the scan's order afterwards.
-  std::vector<std::uint32_t>& candidates = scratch.candidates;
-  candidates.clear();
-  const double dx = q.x - p.x, dy = q.y - p.y;
-  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
-  // What lies farther than this from the segment cannot cross it (see the sides below); long
-  // lines then read only the cells along them, not every cell of their box.
-  const double corridor = 2e-4 + 1e-14 * scale;
-  if (query.finite && std::isfinite(corridor))
-    m.edges.CollectAlong(p, q, query, corridor, candidates);
-  else
-    m.edges.CollectInBox(query, candidates);
-  candidates.insert(candidates.end(), m.edges.Always().begin(), m.edges.Always().end());
+  scratch.seenCount = 0;
   const bool byCorner = order == CrossingOrder::kByCorner;
   scratch.hits.clear();
-  Point2 hit;
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
   // A side whose two ends lie clearly on one side of the line through P and Q cannot give a
   // crossing: IntersectSegments only accepts a point within 1e-5 of both boxes, and the
   // crossing of the two lines lies at least the ends' distance from the line away from them.
@@ -992,37 +671,52 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
     return cross > apart ? 1 : cross < -apart ? -1 : 0;
   };
   const bool sidesKnown = std::isfinite(apart) && apart > 0;
-  for (std::uint32_t place : candidates) {
-    if (scratch.placeSeen[place] == scratch.query) continue;
-    scratch.placeSeen[place] = scratch.query;
-    if (!mayCross(place)) continue;
-    const std::uint32_t entry = m.edgeAt[place];
-    // Only the edges and flaps of a part whose box the segment touches count.
-    const std::uint32_t part = m.PartOf(entry);
-    if (scratch.partSeen[part] != scratch.query) {
-      scratch.partSeen[part] = scratch.query;
-      scratch.partTouched[part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[part].part);
-    }
-    if (!scratch.partTouched[part]) continue;
-    const std::uint64_t key = 4 * (byCorner ? m.CornerKey(entry) : std::uint64_t(place));
-    if ((entry & kKind) == kSegment) {
-      const Impl::Segment& s = m.segments[entry & kNumber];
-      if (sidesKnown) {
-        const int a = sideOf(s.p[0]);
-        if (a != 0 && a == sideOf(s.p[1])) continue;
-      }
-      if (IntersectSegments(p, q, s.p[0], s.p[1], hit)) scratch.hits.push_back({key, hit});
-      continue;
-    }
-    const Impl::Flap& f = m.flaps[entry & kNumber];
+  // Each place met once, in any order: the crossings found are put in the scan's order
+  // afterwards.
+  auto test = [&](std::uint32_t place) {
+    if (!scratch.FirstTime(place)) return;
+    const Impl::Place& e = m.places[place];
+    const bool flap = (e.entry & kKind) == kFlap;
+    const int corners = flap ? 4 : 2;
+    // Only an outline edge or flap whose box meets the segment's can cross it.
+    const Box box = LevelIndex::BoxOf(e.p, corners);
+    if (box.finite && query.finite && !LevelIndex::Meet(box, query)) return;
     int side[4] = {0, 0, 0, 0};
-    if (sidesKnown)
-      for (int k = 0; k < 4; ++k) side[k] = sideOf(f.p[k]);
-    for (int k = 0; k < 3; ++k) {
-      if (side[k] != 0 && side[k] == side[k + 1]) continue;
-      if (IntersectSegments(p, q, f.p[k], f.p[k + 1], hit)) scratch.hits.push_back({key + k, hit});
+    if (sidesKnown) {
+      bool apartAll = true;
+      for (int k = 0; k < corners; ++k) {
+        side[k] = sideOf(e.p[k]);
+        apartAll = apartAll && side[k] != 0 && side[k] == side[0];
+      }
+      if (apartAll) return;
     }
+    // Only an emitted flap, of a part whose box the segment touches, counts.
+    if (flap && !m.Emitted(e.entry & kNumber, limit)) return;
+    if (scratch.partSeen[e.part] != scratch.query) {
+      scratch.partSeen[e.part] = scratch.query;
+      scratch.partTouched[e.part] = SegmentTouchesElementBox(p.x, p.y, q.x, q.y, m.parts[e.part].part);
+    }
+    if (!scratch.partTouched[e.part]) return;
+    const std::uint64_t key = 4 * (byCorner ? m.CornerKey(e.entry) : std::uint64_t(place));
+    Point2 hit;
+    for (int k = 0; k + 1 < corners; ++k) {
+      if (side[k] != 0 && side[k] == side[k + 1]) continue;
+      if (IntersectSegments(p, q, e.p[k], e.p[k + 1], hit)) scratch.hits.push_back({key + std::uint64_t(k), hit});
+    }
+  };
+  // Only what comes within this of the segment can cross it (see CrossingReach); long lines
+  // then read only the cells along them, not every cell of their box.
+  const double corridor = std::max(2e-4 + 1e-14 * scale, CrossingReach(scale, std::hypot(dx, dy), m.longestSide));
+  if (query.finite && std::isfinite(corridor)) {
+    m.edgeCells.ForEachAlong(p, q, corridor, test);
+    std::vector<std::uint32_t>& candidates = scratch.candidates;
+    candidates.clear();
+    m.edges.CollectAlong(p, q, query, corridor, candidates);
+    for (std::uint32_t place : candidates) test(place);
+  } else {
+    for (std::uint32_t place = 0; place < m.places.size(); ++place) test(place);
   }
+  for (std::uint32_t place : m.edges.Always()) test(place);
 }
 
 void SortByDistance(std::vector<Point2>& points, const Point2& from) {
@@ -1089,84 +783,4 @@ const PatternGrid* PatternGridScope::InUse(const TKsheet& sheet) { return sheet.
 
 PatternGridScope::~PatternGridScope() {
   if (own_) sheet_.grid_ = previous_;
-}
-
-namespace {
-
-constexpr double kEndCell = 1e-4;  // mm; a hundred times the joining distance
-
-// A cell number as an integer where it is one, else the bits of the double.
-std::uint64_t CellBits(double c) {
-  c += 0.0;  // a negative zero becomes positive
-  if (std::fabs(c) < 4e18) return static_cast<std::uint64_t>(static_cast<std::int64_t>(c));
-  std::uint64_t b;
-  std::memcpy(&b, &c, sizeof b);
-  return b;
-}
-
-}  // namespace
-
-double PatternLineEnds::CellOf(double v) { return std::floor(v / kEndCell); }
-
-std::uint64_t PatternLineEnds::Key(const PatternLine& line, double cx, double cy) {
-  const std::uint64_t colour = (std::uint64_t(line.red) << 16) | (std::uint64_t(line.green) << 8) | line.blue;
-  std::uint64_t h = MixBits(MixBits(reinterpret_cast<std::uintptr_t>(line.part)) ^ colour);
-  h = MixBits(h ^ CellBits(cx));
-  return MixBits(h ^ CellBits(cy));
-}
-
-PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines)
-    : lines_(lines), removed_(lines.size(), 0) {
-  // The cells of a line's ends, each once (not finite ends are near nothing).
-  auto keysOf = [&](const PatternLine& l, std::uint64_t keys[2]) {
-    int n = 0;
-    for (const Point2& p : {Point2(l.x1, l.y1), Point2(l.x2, l.y2)}) {
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      const std::uint64_t key = Key(l, CellOf(p.x), CellOf(p.y));
-      if (n == 0 || keys[0] != key) keys[n++] = key;
-    }
-    return n;
-  };
-  // Open addressing, at most half full: a line files at most two cells.
-  std::size_t size = 16;
-  while (size < 4 * lines.size()) size *= 2;
-  slots_.assign(size, 0);
-  cells_.reserve(2 * lines.size());
-  auto cellOf = [&](std::uint64_t key) -> Cell& {
-    std::size_t s = key & (size - 1);
-    for (;; s = (s + 1) & (size - 1)) {
-      const std::uint64_t slot = slots_[s];
-      if (slot == 0) break;
-      if ((slot >> 32) == (key >> 32) && cells_[(slot & 0xFFFFFFFFu) - 1].key == key)
-        return cells_[(slot & 0xFFFFFFFFu) - 1];
-    }
-    cells_.push_back(Cell{key, 0, 0, 0});
-    slots_[s] = (key & 0xFFFFFFFF00000000ull) | cells_.size();
-    return cells_.back();
-  };
-  // Count, then place: a cell's entries come in ascending line order.
-  std::uint64_t keys[2];
-  for (const PatternLine* l : lines)
-    for (int k = 0, n = keysOf(*l, keys); k < n; ++k) ++cellOf(keys[k]).end;
-  std::uint32_t sum = 0;
-  for (Cell& c : cells_) {
-    c.start = c.cursor = sum;
-    sum += c.end;
-    c.end = c.start;
-  }
-  ids_.resize(sum);
-  for (std::uint32_t i = 0; i < lines.size(); ++i)
-    for (int k = 0, n = keysOf(*lines[i], keys); k < n; ++k) ids_[cellOf(keys[k]).end++] = i;
-}
-
-PatternLineEnds::Cell* PatternLineEnds::Find(std::uint64_t key) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = key & mask;; s = (s + 1) & mask) {
-    const std::uint64_t slot = slots_[s];
-    if (slot == 0) return nullptr;
-    if ((slot >> 32) == (key >> 32)) {
-      Cell& cell = cells_[(slot & 0xFFFFFFFFu) - 1];
-      if (cell.key == key) return &cell;
-    }
-  }
 }

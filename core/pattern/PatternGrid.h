@@ -1,7 +1,7 @@
 #pragma once
 // A spatial index of the pattern's parts for the work that tests every flap line against every
 // face and flap: the fan triangles of the faces, the flap outlines and the outline edges, each
-// filed in cells whose size follows its own (see LevelIndex in the source), so that a query
+// filed in cells whose size follows its own (ShapeGrid.h, LevelIndex.h), so that a query
 // costs about the same whatever the size of the pattern on paper, the proportions of its
 // triangles and the spread of its parts. A query reads only the cells of the point or of the
 // segment's box, and gives exactly the answer of a scan over every part, face and corner, in
@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
-#include "core/pattern/PatternLine.h"
 
 class TKedge;
 class TKpart;
@@ -83,42 +82,55 @@ class PatternGrid {
   // For a pass that clips many lines on several threads at once: which flaps count as emitted
   // is told by the order of their pattern edges against a limit, not by the emitted marks
   // (which the pass sets when it is done), and each thread asks through its own Reader.
-  // Gives each flap the rank its pattern edge has in `ranks`; a flap whose edge is not there
-  // ranks before every limit when its edge carries the emitted mark now, else after all.
-  // Not while readers ask.
-  void RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const;
+  // The rank of each flap of one index, against which a reader's limit is told:
+  struct FlapRanks {
+    std::vector<std::uint32_t> rank;
+  };
+  // The ranks of this index's flaps: each flap's is the rank its pattern edge has in `ranks`;
+  // a flap whose edge is not there ranks before every limit when its edge carries the emitted
+  // mark now, else after all. The index itself is not changed.
+  FlapRanks RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const;
   struct Scratch;
   class Reader {
    public:
-    explicit Reader(const PatternGrid& grid);
+    // With `ranks` (made by this index's RankFlaps, and outliving the reader) a limit may be set.
+    explicit Reader(const PatternGrid& grid, const FlapRanks* ranks = nullptr);
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    // From now on the flaps whose rank is below `limit` (at least 1) count as emitted; 0 (as
-    // a new reader has it) reads the emitted marks, which must then stay as they are.
+    // From now on the flaps whose rank is below `limit` (at least 1, and only with ranks) count
+    // as emitted; 0 (as a new reader has it) reads the emitted marks, which must then stay as
+    // they are.
     void SetLimit(std::uint32_t limit) { limit_ = limit; }
     // As the index's own, with those flaps emitted.
     bool HitTest(double px, double py, HitHint& hint) const {
-      return grid_.HitTestWith(px, py, hint, limit_, true);
+      return grid_.HitTestWith(px, py, hint, Limit{ranks_, limit_}, true);
     }
     bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out) const {
-      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, limit_);
+      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, Limit{ranks_, limit_});
     }
 
    private:
     const PatternGrid& grid_;
+    const FlapRanks* ranks_;
     std::unique_ptr<Scratch> scratch_;
     std::uint32_t limit_ = 0;
   };
 
  private:
-  // A limit of 0 reads the emitted marks; `reader` keeps what it remembers in the hint alone.
-  bool HitTestWith(double px, double py, HitHint& hint, std::uint32_t limit, bool reader) const;
+  // Which flaps count as emitted: with a limit of 0 those whose edges carry the emitted mark,
+  // else those ranked below it.
+  struct Limit {
+    const FlapRanks* ranks = nullptr;
+    std::uint32_t below = 0;
+  };
+  // `reader` keeps what it remembers in the hint alone.
+  bool HitTestWith(double px, double py, HitHint& hint, Limit limit, bool reader) const;
   bool CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
-                          Scratch& scratch, std::uint32_t limit) const;
+                          Scratch& scratch, Limit limit) const;
   // Leaves the crossings of the segment in the scratch's list, in no order.
   void FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
-                     std::uint32_t limit) const;
+                     Limit limit) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -164,74 +176,3 @@ class PatternGridScope {
   const PatternGrid* grid_ = nullptr;
   const PatternGrid* previous_ = nullptr;  // the enclosing holder's, put back at the end
 };
-
-// The ends of a list of pattern lines, filed by the line's part and colour and by a cell of
-// 1e-4 mm, for chaining segments whose ends meet within 1e-6 mm. A point's neighbours are
-// looked for in the cells of the box 2e-6 mm around it, which holds every end within 1e-6 mm
-// of it (the rounded subtraction, division and floor are all monotone).
-class PatternLineEnds {
- public:
-  explicit PatternLineEnds(const std::vector<PatternLine*>& lines);
-
-  // The first line, in list order, not removed, of the part and colour of line `like`, that
-  // has an end in a cell near `p` and for which `joins(first point, second point)` is true;
-  // the number of lines when there is none. A point that is not finite is near no cell.
-  template <class Joins>
-  std::uint32_t First(std::uint32_t like, const Point2& p, Joins joins) const;
-  // Takes a line out (it has joined a chain).
-  void Remove(std::uint32_t index) { removed_[index] = 1; }
-
- private:
-  struct Cell {
-    std::uint64_t key;
-    std::uint32_t start, end;  // its entries in ids_
-    std::uint32_t cursor;      // entries before it are removed lines
-  };
-  static double CellOf(double v);
-  static std::uint64_t Key(const PatternLine& line, double cx, double cy);
-  static bool SameGroup(const PatternLine& a, const PatternLine& b) {
-    return a.part == b.part && a.red == b.red && a.green == b.green && a.blue == b.blue;
-  }
-  // The cell with this key, or null.
-  Cell* Find(std::uint64_t key) const;
-
-  const std::vector<PatternLine*>& lines_;
-  std::vector<unsigned char> removed_;
-  std::vector<std::uint32_t> ids_;   // line numbers by cell, ascending within a cell
-  mutable std::vector<Cell> cells_;
-  // Open addressing on the key: the key's upper half and the cell's number + 1, or 0.
-  std::vector<std::uint64_t> slots_;
-};
-
-template <class Joins>
-std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins joins) const {
-  auto best = static_cast<std::uint32_t>(lines_.size());
-  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return best;
-  const PatternLine& l = *lines_[like];
-  constexpr double kReach = 2e-6;
-  double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
-  double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
-  // Where doubles are coarser than the reach only equal coordinates meet: the point's own cell.
-  if (!(cx1 - cx0 <= 2) || cx0 + 1 == cx0) cx0 = cx1 = CellOf(p.x);
-  if (!(cy1 - cy0 <= 2) || cy0 + 1 == cy0) cy0 = cy1 = CellOf(p.y);
-  const int columns = cx0 == cx1 ? 1 : static_cast<int>(cx1 - cx0) + 1;
-  const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
-      Cell* cell = Find(Key(l, cx0 + c, cy0 + r));
-      if (!cell) continue;
-      while (cell->cursor < cell->end && removed_[ids_[cell->cursor]]) ++cell->cursor;
-      for (std::uint32_t e = cell->cursor; e < cell->end; ++e) {
-        const std::uint32_t i = ids_[e];
-        if (i >= best) break;
-        if (removed_[i]) continue;
-        const PatternLine& o = *lines_[i];
-        if (!SameGroup(o, l)) continue;
-        if (joins(Point2(o.x1, o.y1), Point2(o.x2, o.y2))) {
-          best = i;
-          break;
-        }
-      }
-    }
-  return best;
-}

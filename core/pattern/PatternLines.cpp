@@ -348,7 +348,7 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
       rank[e] = next++;
     }
   }
-  index.Grid().RankFlaps(rank);
+  const PatternGrid::FlapRanks flapRanks = index.Grid().RankFlaps(rank);
   rank = {};
 
   // The emitted marks as the walk leaves them once it has passed the first `done` indexed parts.
@@ -374,7 +374,7 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     // Each thread reads the index through a reader of its own.
     ForEachIndexWith(
         chunks.size(), ThreadsForWork(count, kLinesForThreads, kClipThreads),
-        [&index] { return PatternGrid::Reader(index.Grid()); },
+        [&index, &flapRanks] { return PatternGrid::Reader(index.Grid(), &flapRanks); },
         [&](PatternGrid::Reader& reader, std::size_t c) {
           Chunk& chunk = chunks[c];
           for (std::size_t i = 0; i < chunk.size; ++i) {

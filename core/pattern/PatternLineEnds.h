@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/geometry/Geometry2D.h"
+#include "core/pattern/PatternLine.h"
+
+// The ends of a list of pattern lines, filed by the line's part and colour and by a cell of
+// 1e-4 mm, for chaining segments whose ends meet within 1e-6 mm. A point's neighbours are
+// looked for in the cells of the box 2e-6 mm around it, which holds every end within 1e-6 mm
+// of it (the rounded subtraction, division and floor are all monotone).
+class PatternLineEnds {
+ public:
+  explicit PatternLineEnds(const std::vector<PatternLine*>& lines);
+
+  // The first line, in list order, not removed, of the part and colour of line `like`, that
+  // has an end in a cell near `p` and for which `joins(first point, second point)` is true;
+  // the number of lines when there is none. A point that is not finite is near no cell.
+  template <class Joins>
+  std::uint32_t First(std::uint32_t like, const Point2& p, Joins joins) const;
+  // Takes a line out (it has joined a chain).
+  void Remove(std::uint32_t index) { removed_[index] = 1; }
+
+ private:
+  struct Cell {
+    std::uint64_t key;
+    std::uint32_t start, end;  // its entries in ids_
+    std::uint32_t cursor;      // entries before it are removed lines
+  };
+  static double CellOf(double v);
+  static std::uint64_t Key(const PatternLine& line, double cx, double cy);
+  static bool SameGroup(const PatternLine& a, const PatternLine& b) {
+    return a.part == b.part && a.red == b.red && a.green == b.green && a.blue == b.blue;
+  }
+  // The cell with this key, or null.
+  Cell* Find(std::uint64_t key) const;
+
+  const std::vector<PatternLine*>& lines_;
+  std::vector<unsigned char> removed_;
+  std::vector<std::uint32_t> ids_;   // line numbers by cell, ascending within a cell
+  mutable std::vector<Cell> cells_;
+  // Open addressing on the key: the key's upper half and the cell's number + 1, or 0.
+  std::vector<std::uint64_t> slots_;
+};
+
+template <class Joins>
+std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins joins) const {
+  auto best = static_cast<std::uint32_t>(lines_.size());
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return best;
+  const PatternLine& l = *lines_[like];
+  constexpr double kReach = 2e-6;
+  double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
+  double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
+  // Where doubles are coarser than the reach only equal coordinates meet: the point's own cell.
+  if (!(cx1 - cx0 <= 2) || cx0 + 1 == cx0) cx0 = cx1 = CellOf(p.x);
+  if (!(cy1 - cy0 <= 2) || cy0 + 1 == cy0) cy0 = cy1 = CellOf(p.y);
+  const int columns = cx0 == cx1 ? 1 : static_cast<int>(cx1 - cx0) + 1;
+  const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      Cell* cell = Find(Key(l, cx0 + c, cy0 + r));
+      if (!cell) continue;
+      while (cell->cursor < cell->end && removed_[ids_[cell->cursor]]) ++cell->cursor;
+      for (std::uint32_t e = cell->cursor; e < cell->end; ++e) {
+        const std::uint32_t i = ids_[e];
+        if (i >= best) break;
+        if (removed_[i]) continue;
+        const PatternLine& o = *lines_[i];
+        if (!SameGroup(o, l)) continue;
+        if (joins(Point2(o.x1, o.y1), Point2(o.x2, o.y2))) {
+          best = i;
+          break;
+        }
+      }
+    }
+  return best;
+}
