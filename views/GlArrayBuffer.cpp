@@ -8,13 +8,11 @@
 #include <cstring>
 
 namespace {
-bool g_forceClient = false;
 // What a buffer object holds past its data (see Fill).
 constexpr std::size_t kSlack = 256;
 }  // namespace
 
 bool GlArrayBuffer::ContextHasBuffers() {
-  if (g_forceClient) return false;
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   int major = 0, minor = 0;
   if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && (major > 1 || (major == 1 && minor >= 5)))
@@ -22,8 +20,6 @@ bool GlArrayBuffer::ContextHasBuffers() {
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   return extensions && std::strstr(extensions, "GL_ARB_vertex_buffer_object");
 }
-
-void GlArrayBuffer::ForceClientMemory(bool force) { g_forceClient = force; }
 
 namespace {
 // Binds `name` (made if need be) and gives it storage for `bytes` bytes, keeping what it holds

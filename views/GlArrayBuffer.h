@@ -23,8 +23,6 @@ class GlArrayBuffer {
 
   // Whether the current context has buffer objects (OpenGL 1.5, or the ARB extension before it).
   static bool ContextHasBuffers();
-  // Tests: every array stays in client memory, as in a context without buffer objects.
-  static void ForceClientMemory(bool force);
 
   // Takes `bytes` bytes from `data` (context current). In a buffer object the caller's data may
   // go; in client memory a copy is kept.

@@ -163,6 +163,11 @@ enum class PatternNotice {
 
 class PatternGLBatches {
  public:
+  // Flaps go no more than `flapsPerGroup` to a group (see FlapGroup; 0, as the views draw them:
+  // as many as fit between the depths the flaps may take). Smaller groups draw the same picture
+  // in more draws.
+  explicit PatternGLBatches(int flapsPerGroup = 0) : groupLimit_(flapsPerGroup) {}
+
   // Brings the arrays up to date with `doc` and the switches after `notice` (a document or sheet
   // other than the last one counts as any change). With `toBuffers` (a context current) each
   // array goes to its buffer object as soon as it is made and its vertices here are freed, so
@@ -239,19 +244,10 @@ class PatternGLBatches {
   // range is free.
   static constexpr double kFlapStep = 4.0 * 200.0 / 16777216.0;  // four steps of a 24-bit depth buffer
 
-  // Reached only by tests: no more than `n` flaps to a group (0: as many as fit).
-  void LimitFlapsPerGroup(int n) {
-    if (n != groupLimit_) flapsMade_ = false;
-    groupLimit_ = n;
-  }
-  // Reached only by tests: each piece of the overlap band as a quad and each face of the wash as
-  // a polygon, in a range of its own (the picture is the same; each then takes a draw).
-  void PiecesApart(bool on) {
-    if (on != piecesApart_) bandMade_ = washMade_ = false;
-    piecesApart_ = on;
-  }
-
  private:
+  // Tests put passes drawn piece by piece in place of these, to compare the two.
+  friend struct PatternGLBatchesTestAccess;
+
   // Reads the pattern: the fingerprint of what the passes draw, that of its marks, and the boxes.
   void ReadPattern(const TKsheet& sheet, std::uint64_t& pattern, std::uint64_t& marks, std::vector<Box>& boxes);
   // Reads the marks into the face records and the parts' flags and drops what they shape; the
@@ -303,7 +299,6 @@ class PatternGLBatches {
   PatternBatch<PatternVertex> band_;
   double bandWidth_ = 0;
   bool bandMade_ = false;
-  bool piecesApart_ = false;
 
   PatternBatch<PatternVertex> flapFills_;
   PatternBatch<PatternLineVertex> flapOutlines_;
@@ -312,7 +307,7 @@ class PatternGLBatches {
   double flapResetZ_ = 0;
   std::uint64_t flapsKey_ = 0;
   bool flapsMade_ = false;
-  int groupLimit_ = 0;
+  const int groupLimit_;
 
   PatternBatch<PatternLineVertex> lines_;
   std::uint64_t linesKey_ = 0;

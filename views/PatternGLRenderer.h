@@ -53,6 +53,9 @@ void ComputeGridLines(double g, double zoom, double extent, double visibleFrom, 
 
 class PatternGLRenderer {
  public:
+  // `flapsPerGroup`: see PatternGLBatches (0 in the views).
+  explicit PatternGLRenderer(int flapsPerGroup = 0) : batches_(flapsPerGroup) {}
+
   // The document drawn; null means the installed one (g_pmdoc).
   void SetDocument(PMdoc* doc) { doc_ = doc; }
   PMdoc* Doc() const;

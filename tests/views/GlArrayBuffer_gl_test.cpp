@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/EglTestContext.h"
+#include "support/GlWithoutBufferObjects.h"
 
 namespace {
 
@@ -67,11 +68,8 @@ TEST_F(GlArrayBufferTest, AFillInAFreshContextHoldsTheData) {
 // An array written straight into the buffer's storage holds what was written, made again larger,
 // smaller or empty, between fills, and in client memory alike.
 TEST_F(GlArrayBufferTest, WritingIntoTheStorageHoldsWhatWasWritten) {
-  struct Client {
-    ~Client() { GlArrayBuffer::ForceClientMemory(false); }
-  } restore;
   for (bool client : {false, true}) {
-    GlArrayBuffer::ForceClientMemory(client);
+    tvtest::GlWithoutBufferObjects old(client);
     GlArrayBuffer b;
     for (const auto& [count, first, fill] : std::vector<std::tuple<std::size_t, std::uint32_t, bool>>{
              {1000, 1, false}, {1000, 50000, false}, {990, 9, true}, {990, 5, false}, {1400, 123, false},

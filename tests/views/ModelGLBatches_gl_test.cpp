@@ -31,6 +31,7 @@
 #include "core/unfold/CUnfolder.h"
 #include "support/DocBuilder.h"
 #include "support/EglTestContext.h"
+#include "support/GlWithoutBufferObjects.h"
 #include "support/LayoutGuard.h"
 #include "views/CColorHolder.h"
 #include "views/GlArrayBuffer.h"
@@ -149,7 +150,6 @@ class ModelGLBatchesTest : public EglTest {
   }
   void TearDown() override {
     SetWorkerThreadLimit(0);
-    GlArrayBuffer::ForceClientMemory(false);
     SetSettingsToDefaults();
     EglTest::TearDown();
   }
@@ -185,7 +185,7 @@ TEST_F(ModelGLBatchesTest, ArraysAreTheSameWhateverTheThreads) {
     c.doc->animRunning = c.animation;
     c.doc->animPos = 0.4;
     for (bool client : {false, true}) {
-      GlArrayBuffer::ForceClientMemory(client);
+      tvtest::GlWithoutBufferObjects old(client);
       const std::string at = std::string(c.name) + (client ? ", client memory" : ", buffer objects");
       SetWorkerThreadLimit(1);
       const Made one = Make(*c.doc, c.layout);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/EglTestContext.h"
+#include "support/GlWithoutBufferObjects.h"
 #include "views/GlArrayBuffer.h"
 #include "views/ManyPartsPattern.h"
 
@@ -84,7 +85,7 @@ TEST_F(PatternGLBatchesGl, ArraysInTheirBuffersHoldWhatTheyWereMadeOf) {
   for (bool oneColour : {false, true}) {
     ManyPartsPattern p(oneColour);
     for (bool client : {false, true}) {
-      GlArrayBuffer::ForceClientMemory(client);
+      tvtest::GlWithoutBufferObjects old(client);
       for (const auto& [name, s] : ManyPartsPattern::Cases()) {
         SCOPED_TRACE(std::string(name) + (client ? ", client memory" : ", buffer objects") +
                      (oneColour ? ", one colour" : ", many colours"));
@@ -101,11 +102,14 @@ TEST_F(PatternGLBatchesGl, ArraysInTheirBuffersHoldWhatTheyWereMadeOf) {
         moved.MoveToBuffers();
         EXPECT_EQ(HandedDifferences(made, moved), "") << "handed over after making";
         // A change that makes the flaps again, in the storage they hold.
-        handed.LimitFlapsPerGroup(9);
-        made.LimitFlapsPerGroup(9);
+        PatternSwitches other = s;
+        other.depthTestOn = !other.depthTestOn;
+        made.Update(*p.doc, other, PatternNotice::Any);
+        handed.Update(*p.doc, other, PatternNotice::Any, true);
+        EXPECT_EQ(HandedDifferences(made, handed), "") << "made again";
         made.Update(*p.doc, s, PatternNotice::Any);
         handed.Update(*p.doc, s, PatternNotice::Any, true);
-        EXPECT_EQ(HandedDifferences(made, handed), "") << "made again";
+        EXPECT_EQ(HandedDifferences(made, handed), "") << "made again, as first";
         // Another context (made while the first is alive, so that it cannot take its handle):
         // everything is made again there.
         std::unique_ptr<EglContext> first = std::move(primary_);
@@ -121,7 +125,6 @@ TEST_F(PatternGLBatchesGl, ArraysInTheirBuffersHoldWhatTheyWereMadeOf) {
       }
     }
   }
-  GlArrayBuffer::ForceClientMemory(false);
 }
 
 }  // namespace

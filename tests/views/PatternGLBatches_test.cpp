@@ -22,22 +22,22 @@ TEST(PatternGLBatches, ArraysAreTheSameWhateverTheNumberOfThreads) {
     ASSERT_GT(p.hidden, 50);
     for (const auto& [name, s] : ManyPartsPattern::Cases()) {
       SCOPED_TRACE(oneColour ? "one colour" : "many colours");
-      PatternGLBatches one;
+      PatternGLBatches one(7);
       {
         Made made(1);
-        one.LimitFlapsPerGroup(7);
         one.Update(*p.doc, s, PatternNotice::Any);
       }
       ASSERT_GT(one.flapGroups().size(), 100u) << name;
       ASSERT_GT(one.lines().vertexCount(), 0) << name;
       for (int threads : {2, 3, 4}) {
-        PatternGLBatches several;
+        PatternGLBatches several(7);
         Made made(threads);
-        several.LimitFlapsPerGroup(7);
         several.Update(*p.doc, s, PatternNotice::Any);
         EXPECT_EQ(Differences(one, several), "") << name << ", " << threads << " threads";
-        several.LimitFlapsPerGroup(5);
-        several.LimitFlapsPerGroup(7);
+        // The flaps made for other switches, then for these again.
+        PatternSwitches other = s;
+        other.depthTestOn = !other.depthTestOn;
+        several.Update(*p.doc, other, PatternNotice::Any);
         several.Update(*p.doc, s, PatternNotice::Any);
         EXPECT_EQ(Differences(one, several), "") << name << ", " << threads << " threads, made again";
       }

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "core/PMdoc.h"
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
+#include "core/material/RGBImage.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
@@ -31,6 +34,7 @@
 #include "output/OverlapBand.h"
 #include "support/DocBuilder.h"
 #include "support/EglTestContext.h"
+#include "support/GlWithoutBufferObjects.h"
 #include "support/LayoutGuard.h"
 #include "support/PatternBuilder.h"
 #include "support/SurfacePixels.h"
@@ -339,28 +343,39 @@ class ReferenceFrame {
       glLineWidth(1);
     }
 
-    // 9. Pictures.
+    // 9. Pictures: from their own pixels, without a texture. The picture's first row lies
+    // along its top edge (y, the smaller y on the sheet), its first column along its left.
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
     glEnable(GL_DEPTH_TEST);
-    for (const auto& [list, z] : {std::pair{&sheet->imagesBelow, 1.0}, std::pair{&sheet->imagesAbove, 20.0}}) {
-      for (const TKimage* picture : *list) {
-        Bind(picture->texture);
-        if (!picture->texture) glDisable(GL_TEXTURE_2D);
-        const double x = picture->x, y = picture->y, w = picture->width, h = picture->height;
-        glBegin(GL_QUADS);
-        glTexCoord2d(0, 1);
-        glVertex3d(x, y + h, z);
-        glTexCoord2d(1, 1);
-        glVertex3d(x + w, y + h, z);
-        glTexCoord2d(1, 0);
-        glVertex3d(x + w, y, z);
-        glTexCoord2d(0, 0);
-        glVertex3d(x, y, z);
-        glEnd();
-      }
-      glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_2D);
+    for (const auto& [list, z] : {std::pair{&sheet->imagesBelow, 1.0}, std::pair{&sheet->imagesAbove, 20.0}})
+      for (const TKimage* picture : *list) Picture(*picture, z);
+  }
+
+  // A picture at depth `z`: each pixel of its image a rectangle of the pixel's colour; one whose
+  // material has no texture a rectangle in the material's colour, one without a material in the
+  // colour current.
+  static void Picture(const TKimage& picture, double z) {
+    const double x = picture.x, y = picture.y, w = picture.width, h = picture.height;
+    glPushMatrix();
+    glTranslated(0, 0, z);
+    const PMmaterial* m = picture.texture;
+    const RGBImage* image = m && m->HasGLImage() && m->HasTexture() ? m->sourceImage.get() : nullptr;
+    if (!image && m) m->Apply();
+    if (!image) {
+      glRectd(x, y, x + w, y + h);
+    } else {
+      const int columns = image->width, rows = image->height;
+      for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+          const unsigned char* p = &image->pixels[(std::size_t(row) * columns + column) * 3];
+          glColor3ub(p[0], p[1], p[2]);
+          glRectd(x + w * column / columns, y + h * row / rows, x + w * (column + 1) / columns,
+                  y + h * (row + 1) / rows);
+        }
     }
+    glPopMatrix();
   }
 
   const PMdoc& doc_;
@@ -385,7 +400,8 @@ int PatternPixels(cairo_surface_t* s) {
 // textures.
 class ViewAndReference {
  public:
-  explicit ViewAndReference(PMdoc* doc) : doc_(doc) {
+  // `flapsPerGroup`: see PatternGLRenderer.
+  explicit ViewAndReference(PMdoc* doc, int flapsPerGroup = 0) : doc_(doc), view_(flapsPerGroup) {
     core_.SetDocument(doc);
     core_.SetClientSize(kSide, kSide);
     core_.ZoomToFit();
@@ -409,9 +425,23 @@ class ViewAndReference {
         ref, [this] { return static_cast<const EglContext*>(viewFrame_->context()); });
     referenceFrame_->OnSize(kSide, kSide);
   }
+  // The textures made in its contexts go before them.
+  ~ViewAndReference() {
+    if (doc_->model) {
+      doc_->model->defaultMaterial.DeleteTexture();
+      for (PMmaterial* m : doc_->model->materials)
+        if (m) m->DeleteTexture();
+    }
+    if (doc_->sheet)
+      for (PMmaterial* m : doc_->sheet->textures)
+        if (m) m->DeleteTexture();
+  }
+  ViewAndReference(const ViewAndReference&) = delete;
+  ViewAndReference& operator=(const ViewAndReference&) = delete;
   PatternViewCore& core() { return core_; }
   PatternGLRenderer& view() { return view_; }
   cairo_surface_t* picture() const { return viewFrame_->surface(); }
+  cairo_surface_t* reference() const { return referenceFrame_->surface(); }
   // Both frames drawn (the view after the notice of a change); the pixels in which they differ.
   int Compare(bool notice = true) {
     if (notice) view_.PatternChanged();
@@ -580,11 +610,6 @@ TEST_F(PatternReferenceFrame, FlapsInGroupsMatchEachFlapDrawnInTurn) {
     for (const TKedge* e : part->edges) flaps += e->lineType == TKedge::kFlapMountain || e->lineType == TKedge::kFlapValley ||
                                                   e->lineType == TKedge::kFlapNoFold;
   ASSERT_GT(flaps, 150);
-  ViewAndReference pair(doc.get());
-  PatternViewport& v = pair.core().viewport;
-  v.zoom *= 2.5;
-  v.panX += 45;
-  v.panY += 50;
   struct Case {
     const char* name;
     std::function<void()> set;
@@ -620,7 +645,11 @@ TEST_F(PatternReferenceFrame, FlapsInGroupsMatchEachFlapDrawnInTurn) {
   };
   TKimage* below = doc->sheet->imagesBelow.front();
   for (int limit : {0, 1, 7, 64}) {
-    pair.view().batches().LimitFlapsPerGroup(limit);
+    ViewAndReference pair(doc.get(), limit);
+    PatternViewport& v = pair.core().viewport;
+    v.zoom *= 2.5;
+    v.panX += 45;
+    v.panY += 50;
     // With a picture below the pattern, and without one.
     if (limit == 7) doc->sheet->imagesBelow.clear();
     if (limit == 64) doc->sheet->imagesBelow.push_back(below);
@@ -641,17 +670,75 @@ TEST_F(PatternReferenceFrame, FlapsInGroupsMatchEachFlapDrawnInTurn) {
   }
 }
 
+// The colour of pixel (x, y) of `s` as 0xRRGGBB.
+std::uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  const unsigned char* row = cairo_image_surface_get_data(s) + std::ptrdiff_t(y) * cairo_image_surface_get_stride(s);
+  return *reinterpret_cast<const std::uint32_t*>(row + std::ptrdiff_t(x) * 4) & 0xFFFFFF;
+}
+
+// Within the blend that a smoothed texture gives a pixel near the middle of a texel; the four
+// colours below lie far further apart.
+bool Near(std::uint32_t rgb, const unsigned char expected[3]) {
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(static_cast<int>((rgb >> (16 - 8 * k)) & 0xFF) - expected[k]) > 24) return false;
+  return true;
+}
+
+// A picture shows its image as it lies: its first row along its top edge (the smaller y on the
+// sheet) and its first column along its left, above the pattern and below it. Each pixel of a
+// picture of four shows at the middle of its quarter, in the view and in the reference alike.
+TEST_F(PatternReferenceFrame, PicturesShowTheirImageAsItLies) {
+  auto doc = OverlappingFlaps();
+  tvtest::InstalledDocument installed(doc.get());
+  const unsigned char colours[4][3] = {{230, 40, 40}, {40, 200, 40}, {40, 40, 220}, {220, 200, 30}};
+  auto* material = new PMmaterial();
+  auto* image = new RGBImage(2, 2);
+  for (int i = 0; i < 4; ++i) std::copy(colours[i], colours[i] + 3, &image->pixels[std::size_t(i) * 3]);
+  material->SetImage(image);
+  doc->sheet->textures.push_back(material);
+  // Above the parts of the first rows, and below the pattern beside it, where nothing covers it.
+  auto* above = new TKimage();
+  above->x = 20;
+  above->y = 2;
+  above->width = 24;
+  above->height = 12;
+  above->texture = material;
+  doc->sheet->imagesAbove.push_back(above);
+  auto* below = new TKimage();
+  below->x = 115;
+  below->y = 20;
+  below->width = 16;
+  below->height = 10;
+  below->texture = material;
+  doc->sheet->imagesBelow.push_back(below);
+  ViewAndReference pair(doc.get());
+  // Both drawn; they differ where the texture is smoothed between its pixels.
+  pair.Compare();
+  for (const TKimage* picture : {above, below})
+    for (int row = 0; row < 2; ++row)
+      for (int column = 0; column < 2; ++column) {
+        const Point2 middle(picture->x + picture->width * (2 * column + 1) / 4,
+                            picture->y + picture->height * (2 * row + 1) / 4);
+        const gdi::Point at = pair.core().viewport.PatternToScreen(middle);
+        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < ViewAndReference::kSide && at.y < ViewAndReference::kSide);
+        const unsigned char* expected = colours[row * 2 + column];
+        const std::string where = (picture == above ? "above, row " : "below, row ") + std::to_string(row) +
+                                  ", column " + std::to_string(column);
+        EXPECT_TRUE(Near(PixelAt(pair.picture(), at.x, at.y), expected))
+            << where << ": " << std::hex << PixelAt(pair.picture(), at.x, at.y);
+        EXPECT_TRUE(Near(PixelAt(pair.reference(), at.x, at.y), expected))
+            << where << ", reference: " << std::hex << PixelAt(pair.reference(), at.x, at.y);
+      }
+}
+
 // Where the context has no buffer objects the arrays are drawn from client memory, with the
 // same picture.
 TEST_F(PatternReferenceFrame, ArraysInClientMemoryDrawTheSame) {
   auto doc = OverlappingFlaps();
   tvtest::InstalledDocument installed(doc.get());
-  struct ClientMemory {
-    ClientMemory() { GlArrayBuffer::ForceClientMemory(true); }
-    ~ClientMemory() { GlArrayBuffer::ForceClientMemory(false); }
-  } clientMemory;
-  ViewAndReference pair(doc.get());
-  pair.view().batches().LimitFlapsPerGroup(16);
+  tvtest::GlWithoutBufferObjects clientMemory;
+  ViewAndReference pair(doc.get(), 16);
   EXPECT_EQ(pair.Compare(), 0) << "as opened";
   g_emphasizeFoldLines = true;
   EXPECT_EQ(pair.Compare(), 0) << "fold-line emphasis";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -33,8 +34,10 @@
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
 #include "core/unfold/CUnfolder.h"
+#include "output/OverlapBand.h"
 #include "support/DocBuilder.h"
 #include "support/EglTestContext.h"
+#include "support/GlWithoutBufferObjects.h"
 #include "support/LayoutGuard.h"
 #include "support/PatternBuilder.h"
 #include "support/SurfacePixels.h"
@@ -43,9 +46,16 @@
 #include "views/GlArrayBuffer.h"
 #include "views/GlViewFrame.h"
 #include "views/ModelViewCore.h"
+#include "views/PatternGLBatches.h"
 #include "views/PatternGLRenderer.h"
 #include "views/PatternViewCore.h"
 #include "views/UpdateHints.h"
+
+// The passes the long way below draws in place of the view's own.
+struct PatternGLBatchesTestAccess {
+  static PatternBatch<PatternVertex>& Band(PatternGLBatches& b) { return b.band_; }
+  static PatternBatch<PatternVertex>& Wash(PatternGLBatches& b) { return b.wash_; }
+};
 
 namespace {
 
@@ -971,10 +981,7 @@ TEST_F(ModelDrawPaths, AFrameSendsEachFaceOnceFromEachSide) {
 // Where the context has no buffer objects the arrays are drawn from client memory, to the same
 // pixels.
 TEST_F(ModelDrawPaths, ArraysInClientMemoryDrawTheSameFrames) {
-  struct ClientMemory {
-    ClientMemory() { GlArrayBuffer::ForceClientMemory(true); }
-    ~ClientMemory() { GlArrayBuffer::ForceClientMemory(false); }
-  } client;
+  tvtest::GlWithoutBufferObjects client;
   auto doc = UnfoldedSphere(6, 10);
   ASSERT_TRUE(doc->sheet);
   HighlightFace(doc->sheet->parts[0]->faces[1]);
@@ -1016,6 +1023,63 @@ TEST_F(ModelDrawPaths, BackSidesMatchWhateverCameBeforeThem) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The overlap band of `sheet` `width` wide with each piece a quad, and the wash of its parts not
+// selected with each face a polygon, each in a range of its own, in place of what `batches`
+// made, handed to the current context: the pieces as the plain passes draw them.
+void PiecesApart(const TKsheet& sheet, double width, PatternGLBatches& batches) {
+  auto F = [](double v) { return static_cast<float>(v); };
+  PatternBatch<PatternVertex>& band = PatternGLBatchesTestAccess::Band(batches);
+  band.Drop();
+  for (std::size_t pi = 0; std::isfinite(width) && pi < sheet.parts.size(); ++pi) {
+    const TKpart* part = sheet.parts[pi];
+    if (!part || part->index == 1) continue;
+    const int p = static_cast<int>(pi);
+    for (const PMface* face : part->faces) {
+      if (!face) continue;
+      for (PMhalfedge* a : face->corners) {
+        OverlapBandPiece piece;
+        if (!ComputeOverlapBand(*part, a, width, sheet.flipped, piece)) continue;
+        const PMhalfedge* e = piece.endCorner;
+        band.Mark(p, face->material, GL_QUADS);
+        band.Push({F(piece.outerStart.x), F(piece.outerStart.y), 5.0f, F(a->u), F(a->v)});
+        band.Push({F(piece.start.x), F(piece.start.y), 5.0f, F(a->u), F(a->v)});
+        band.Push({F(piece.end.x), F(piece.end.y), 5.0f, F(e->u), F(e->v)});
+        band.Push({F(piece.outerEnd.x), F(piece.outerEnd.y), 5.0f, F(e->u), F(e->v)});
+        band.Close();
+        if (piece.fanCount == 0) continue;
+        band.Mark(p, face->material, GL_TRIANGLES);
+        const double ca = std::cos(piece.fanStep), sa = std::sin(piece.fanStep);
+        double vx = piece.fanFirst.x, vy = piece.fanFirst.y;
+        for (int k = 0; k < piece.fanCount; ++k) {
+          const double nx = vx * ca - vy * sa, ny = vx * sa + vy * ca;
+          band.Push({F(piece.end.x), F(piece.end.y), 5.0f, F(e->u), F(e->v)});
+          band.Push({F(piece.end.x + vx), F(piece.end.y + vy), 5.0f, F(e->u), F(e->v)});
+          band.Push({F(piece.end.x + nx), F(piece.end.y + ny), 5.0f, F(e->u), F(e->v)});
+          vx = nx;
+          vy = ny;
+        }
+        band.Close();
+      }
+    }
+  }
+  band.MoveToBuffer();
+  PatternBatch<PatternVertex>& wash = PatternGLBatchesTestAccess::Wash(batches);
+  wash.Drop();
+  for (std::size_t pi = 0; pi < sheet.parts.size(); ++pi) {
+    const TKpart* part = sheet.parts[pi];
+    if (!part || part->selected) continue;
+    for (const PMface* face : part->faces) {
+      if (!face) continue;
+      const int first = wash.vertexCount();
+      for (const PMhalfedge* c : face->corners)
+        if (c) wash.Push({F(part->x + c->pos2d.x), F(part->y + c->pos2d.y), 10.0f, F(c->u), F(c->v)});
+      if (wash.vertexCount() > first)
+        wash.ranges.push_back({static_cast<int>(pi), 0, GL_POLYGON, first, wash.vertexCount() - first});
+    }
+  }
+  wash.MoveToBuffer();
+}
+
 // The 2D view's frame from its arrays as they are drawn, and the same arrays drawn the long way:
 // each piece of the overlap band a quad and each washed face a polygon, each in a draw of its
 // own, and every run of lines in one draw.
@@ -1026,10 +1090,9 @@ class PatternPair {
     core_.SetClientSize(kSide, kSide);
     core_.ZoomToFit();
     core_.UpdateProjection();
-    longWay_.batches().PiecesApart(true);
     longWay_.SetLineDrawVertices(0);
-    Open(view_, viewFrame_, doc, {});
-    Open(longWay_, longWayFrame_, doc, [this] { return static_cast<const EglContext*>(viewFrame_->context()); });
+    Open(view_, viewFrame_, doc, {}, false);
+    Open(longWay_, longWayFrame_, doc, [this] { return static_cast<const EglContext*>(viewFrame_->context()); }, true);
   }
   PatternViewCore& core() { return core_; }
   // Both frames drawn with the given number of vertices to a draw of lines; the number of
@@ -1048,11 +1111,17 @@ class PatternPair {
 
  private:
   static constexpr int kSide = 400;
-  void Open(PatternGLRenderer& r, std::unique_ptr<GlViewFrame>& frame, PMdoc* doc, GlViewFrame::ShareProvider share) {
+  // `apart`: the band and the wash drawn in pieces (see PiecesApart).
+  void Open(PatternGLRenderer& r, std::unique_ptr<GlViewFrame>& frame, PMdoc* doc, GlViewFrame::ShareProvider share,
+            bool apart) {
     r.SetDocument(doc);
     GlViewFrame::Hooks hooks;
     hooks.initGL = [&r] { r.InitGL(); };
-    hooks.render = [this, &r] { r.Render(core_.viewport); };
+    hooks.render = [this, &r, doc, apart] {
+      r.Prepare();
+      if (apart && doc->sheet) PiecesApart(*doc->sheet, iVirtualFlapHeightMM, r.batches());
+      r.DrawFrame(core_.viewport);
+    };
     hooks.report = [](const std::wstring&) { ADD_FAILURE() << "frame failure"; };
     frame = std::make_unique<GlViewFrame>(hooks, std::move(share));
     frame->OnSize(kSide, kSide);
