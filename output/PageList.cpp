@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "core/PMdoc.h"
 #include "core/Settings.h"
+#include "core/geometry/Fingerprinter.h"
 #include "core/geometry/Geometry2D.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -30,17 +32,21 @@ bool Inside(const Point2& p, const PageRect& r) {
 // True when PQ properly crosses one of the page's four sides.
 bool CrossesPageSide(const Point2& p, const Point2& q, const PageRect& r) {
   const Point2 tl(r.x0, r.y0), tr(r.x1, r.y0), bl(r.x0, r.y1), br(r.x1, r.y1);
+  // Every side lies in the page's box: a segment wholly to one side of it crosses none of them.
+  if ((p.x < r.x0 && q.x < r.x0) || (p.x > r.x1 && q.x > r.x1) || (p.y < r.y0 && q.y < r.y0) ||
+      (p.y > r.y1 && q.y > r.y1))
+    return false;
   return SegmentsCross(p, q, tl, tr, false) || SegmentsCross(p, q, bl, br, false) ||
          SegmentsCross(p, q, tr, br, false) || SegmentsCross(p, q, tl, bl, false);
 }
 
 bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown) {
-  bool cornerTested = false;
-  bool pageCornerInside = false;
+  bool anyCorner = false;
   for (const PMface* face : part.faces) {
     if (!face) continue;
     for (const PMhalfedge* c : face->corners) {
       if (!c) continue;
+      anyCorner = true;
       const Point2 p(part.x + c->pos2d.x, part.y + c->pos2d.y);
       if (Inside(p, r)) return true;
       if (c->next) {
@@ -54,18 +60,12 @@ bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown) {
             return true;
         }
       }
-      // The same answer for every corner of the part, so it is asked once.
-      if (!cornerTested) {
-        cornerTested = true;
-        pageCornerInside = PointInPartOutline(r.x0, r.y0, &part) ||
-                           PointInPartOutline(r.x1, r.y0, &part) ||
-                           PointInPartOutline(r.x0, r.y1, &part) ||
-                           PointInPartOutline(r.x1, r.y1, &part);
-      }
-      if (pageCornerInside) return true;
     }
   }
-  return false;
+  // A page inside the part, none of its corners or sides on the page: a corner of the page lies
+  // inside the part's outline. Asked last, once, as it walks every edge of the part.
+  return anyCorner && (PointInPartOutline(r.x0, r.y0, &part) || PointInPartOutline(r.x1, r.y0, &part) ||
+                       PointInPartOutline(r.x0, r.y1, &part) || PointInPartOutline(r.x1, r.y1, &part));
 }
 
 // Borders count. Pictures may carry a negative width or height (mirrored), so the box is
@@ -95,6 +95,63 @@ bool PageHasContent(const PMdoc* doc, int column, int row) {
 }
 
 bool PageHasContent(int column, int row) { return PageHasContent(nullptr, column, row); }
+
+namespace {
+
+// A placed element's box; a missing one as a single zero.
+void AddBox(Fingerprinter& h, const TKelement* e) {
+  if (!e) return h.Add(std::uint64_t{0});
+  h.Add(e->x);
+  h.Add(e->y);
+  h.Add(e->width);
+  h.Add(e->height);
+}
+
+}  // namespace
+
+// Everything the page list reads of the document (PageHasContent and the grid), hashed.
+std::uint64_t PageListKey(const PMdoc& doc) {
+  Fingerprinter h;
+  const CPaper& paper = doc.paper;
+  for (double v : {double(paper.id), double(paper.landscape), double(paper.marginSide), double(paper.marginTop),
+                   paper.customWidth, paper.customHeight, double(doc.pageColumns), double(doc.pageRows)})
+    h.Add(v);
+  h.Add(std::uint64_t{bNoPrintBrankPage} << 1 | std::uint64_t{doc.bDrawFlap});
+  h.Add(static_cast<const void*>(doc.sheet));
+  if (!doc.sheet) return h.Result();
+  const TKsheet& sheet = *doc.sheet;
+  h.Add(std::uint64_t{sheet.parts.size()});
+  for (const TKpart* part : sheet.parts) {
+    AddBox(h, part);
+    if (!part) continue;
+    for (const PMface* face : part->faces) {
+      h.Add(std::uint64_t{face ? face->corners.size() : 0});
+      if (!face) continue;
+      for (const PMhalfedge* c : face->corners) {
+        if (!c) {
+          h.Add(std::uint64_t{0});
+          continue;
+        }
+        h.Add(c->pos2d);
+        h.Add(std::uint64_t{c->flap.present});
+        if (c->flap.present) {
+          h.Add(c->flap.outer1);
+          h.Add(c->flap.outer2);
+        }
+      }
+    }
+    // The outline the page corners are tested against: which pattern edges are outline edges.
+    h.Add(std::uint64_t{part->edges.size()});
+    for (const TKedge* e : part->edges) h.Add(std::uint64_t{e && e->halfedgeB});
+  }
+  h.Add(std::uint64_t{sheet.texts.size()});
+  for (const TKstring* t : sheet.texts) AddBox(h, t);
+  for (const auto* list : {&sheet.imagesAbove, &sheet.imagesBelow}) {
+    h.Add(std::uint64_t{list->size()});
+    for (const TKimage* i : *list) AddBox(h, i);
+  }
+  return h.Result();
+}
 
 namespace {
 
@@ -196,10 +253,26 @@ void BuildPrintPageList(const PMdoc* doc) {
   GridSize(doc, columns, rows);
   if (bNoPrintBrankPage) {
     if (doc && doc->sheet) {
-      const std::vector<bool> has = PagesWithContent(*doc, columns, rows);
-      for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-          if (has[std::size_t(r) * columns + c]) g_printPageList.push_back({c, r});
+      // The content test walks every page a part reaches against the part's corners and
+      // outline (about a second at 200,000 faces); a command's several roads (its checks, its
+      // printout, the 2D view's page numbers) ask for the same list of an unchanged document.
+      static std::mutex lastLock;
+      static std::uint64_t lastKey = 0;
+      static bool lastValid = false;
+      static std::vector<PrintPageCell> lastList;
+      const std::uint64_t key = PageListKey(*doc);
+      std::lock_guard<std::mutex> lock(lastLock);
+      if (lastValid && key == lastKey) {
+        g_printPageList = lastList;
+      } else {
+        const std::vector<bool> has = PagesWithContent(*doc, columns, rows);
+        for (int r = 0; r < rows; ++r)
+          for (int c = 0; c < columns; ++c)
+            if (has[std::size_t(r) * columns + c]) g_printPageList.push_back({c, r});
+        lastList = g_printPageList;
+        lastKey = key;
+        lastValid = true;
+      }
     }
   } else {
     g_printPageList.reserve(std::size_t(columns) * rows);

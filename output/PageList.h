@@ -3,6 +3,7 @@
 // they come out. Printing, preview, the PDF export, the cutter files and the page numbers of
 // the 2D view rebuild the list before they use it; page numbers are 1-based positions in it.
 
+#include <cstdint>
 #include <vector>
 
 class PMdoc;
@@ -29,6 +30,10 @@ extern int g_printPageCount;
 void BuildPrintPageList();
 // The same for a given document (the installed one when null).
 void BuildPrintPageList(const PMdoc* doc);
+
+// Everything the page list reads of the document (the content test and the grid), hashed: an
+// equal key gives an equal list.
+std::uint64_t PageListKey(const PMdoc& doc);
 // The cells of the document's page grid (the installed one when null), counted without building
 // the list: the page count when blank pages are kept, and never below it when they are left out.
 long long PrintPageGridCount(const PMdoc* doc);

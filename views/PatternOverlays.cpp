@@ -10,7 +10,6 @@
 #include "core/ColorTable.h"
 #include "core/PMdoc.h"
 #include "core/Settings.h"
-#include "core/geometry/Fingerprinter.h"
 #include "core/mesh/PMedge.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
@@ -54,58 +53,6 @@ std::wstring Format(const std::wstring& format, auto... args) {
 
 gdi::Argb EditArgb() { return gdi::ArgbFromGdi(g_colorTable[kColorEditElement] & 0xFFFFFF); }
 
-// A placed element's box; a missing one as a single zero.
-void AddBox(Fingerprinter& h, const TKelement* e) {
-  if (!e) return h.Add(std::uint64_t{0});
-  h.Add(e->x);
-  h.Add(e->y);
-  h.Add(e->width);
-  h.Add(e->height);
-}
-
-// Everything the page list reads of the document (PageHasContent and the grid), hashed.
-std::uint64_t PageListKey(const PMdoc& doc) {
-  Fingerprinter h;
-  const CPaper& paper = doc.paper;
-  for (double v : {double(paper.id), double(paper.landscape), double(paper.marginSide), double(paper.marginTop),
-                   paper.customWidth, paper.customHeight, double(doc.pageColumns), double(doc.pageRows)})
-    h.Add(v);
-  h.Add(std::uint64_t{bNoPrintBrankPage} << 1 | std::uint64_t{doc.bDrawFlap});
-  h.Add(static_cast<const void*>(doc.sheet));
-  if (!doc.sheet) return h.Result();
-  const TKsheet& sheet = *doc.sheet;
-  h.Add(std::uint64_t{sheet.parts.size()});
-  for (const TKpart* part : sheet.parts) {
-    AddBox(h, part);
-    if (!part) continue;
-    for (const PMface* face : part->faces) {
-      h.Add(std::uint64_t{face ? face->corners.size() : 0});
-      if (!face) continue;
-      for (const PMhalfedge* c : face->corners) {
-        if (!c) {
-          h.Add(std::uint64_t{0});
-          continue;
-        }
-        h.Add(c->pos2d);
-        h.Add(std::uint64_t{c->flap.present});
-        if (c->flap.present) {
-          h.Add(c->flap.outer1);
-          h.Add(c->flap.outer2);
-        }
-      }
-    }
-    // The outline the page corners are tested against: which pattern edges are outline edges.
-    h.Add(std::uint64_t{part->edges.size()});
-    for (const TKedge* e : part->edges) h.Add(std::uint64_t{e && e->halfedgeB});
-  }
-  h.Add(std::uint64_t{sheet.texts.size()});
-  for (const TKstring* t : sheet.texts) AddBox(h, t);
-  for (const auto* list : {&sheet.imagesAbove, &sheet.imagesBelow}) {
-    h.Add(std::uint64_t{list->size()});
-    for (const TKimage* i : *list) AddBox(h, i);
-  }
-  return h.Result();
-}
 
 }  // namespace
 

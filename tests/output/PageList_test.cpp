@@ -94,6 +94,34 @@ TEST(PageList, AFlapOverABorderCountsOnlyWhileFlapsAreShown) {
   EXPECT_EQ(Pages(), (std::vector<PrintPageCell>{{0, 0}}));
 }
 
+// The list of an unchanged document is kept between builds; any change of what the content
+// test reads (a part moved, a corner moved, the grid) gives the list of the new state.
+TEST(PageList, ARebuildFollowsEveryChangeOfWhatItReads) {
+  OutputDoc f;
+  bNoPrintBrankPage = true;
+  f.doc->pageColumns = 3;
+  f.doc->pageRows = 2;
+  TKpart* part = f.AddSquare(200, 10, 20);
+  BuildPrintPageList();
+  ASSERT_EQ(Pages(), (std::vector<PrintPageCell>{{1, 0}}));
+  g_printPageList.clear();
+  g_printPageCount = 0;
+  BuildPrintPageList();
+  EXPECT_EQ(Pages(), (std::vector<PrintPageCell>{{1, 0}})) << "built again, not left as a caller left it";
+  EXPECT_EQ(g_printPageCount, 1);
+  part->x += 180;  // the whole part one page to the right
+  BuildPrintPageList();
+  EXPECT_EQ(Pages(), (std::vector<PrintPageCell>{{2, 0}}));
+  // One corner pulled down onto the second row, the part's box as it was.
+  PMhalfedge* corner = part->faces[0]->corners[2];
+  corner->pos2d.y += 300;
+  BuildPrintPageList();
+  EXPECT_EQ(Pages(), (std::vector<PrintPageCell>{{2, 0}, {2, 1}}));
+  f.doc->pageColumns = 2;
+  BuildPrintPageList();
+  EXPECT_TRUE(Pages().empty()) << "the part's column is no longer in the grid";
+}
+
 TEST(PageList, WithoutASheetNoPageHasContent) {
   OutputDoc f;
   delete f.doc->sheet;
