@@ -25,6 +25,7 @@
 #include "platform/gdi/CairoDrawContext.h"
 #include "platform/gdi/DrawContext.h"
 #include "output/PatternJob.h"
+#include "platform/HeapTuning.h"
 
 namespace {
 
@@ -621,6 +622,10 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
 }
 
 bool PatternRenderer::PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::vector<TKpart*>& parts, bool join) {
+  // The clipping and each part's collection free large working arrays as the next ones are
+  // made: the heap keeps them rather than the system taking them back and the next step
+  // faulting in fresh pages.
+  const HeapTopKept heapKept;
   if (!doc.sheet->ClipFlapLinesOf(lines.flapLines, parts, &doc, [this] { return GoOn(); })) return false;
   if (!join) return true;
   std::vector<TKpart*> one(1);
