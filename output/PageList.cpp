@@ -40,7 +40,9 @@ bool CrossesPageSide(const Point2& p, const Point2& q, const PageRect& r) {
          SegmentsCross(p, q, tr, br, false) || SegmentsCross(p, q, tl, bl, false);
 }
 
-bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown) {
+// `cornersInside(r)`: whether a corner of the page lies inside the part's outline.
+template <class CornersInside>
+bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown, CornersInside&& cornersInside) {
   bool anyCorner = false;
   for (const PMface* face : part.faces) {
     if (!face) continue;
@@ -64,8 +66,14 @@ bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown) {
   }
   // A page inside the part, none of its corners or sides on the page: a corner of the page lies
   // inside the part's outline. Asked last, once, as it walks every edge of the part.
-  return anyCorner && (PointInPartOutline(r.x0, r.y0, &part) || PointInPartOutline(r.x1, r.y0, &part) ||
-                       PointInPartOutline(r.x0, r.y1, &part) || PointInPartOutline(r.x1, r.y1, &part));
+  return anyCorner && cornersInside(r);
+}
+
+bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown) {
+  return PartTouchesPage(part, r, flapsShown, [&part](const PageRect& page) {
+    return PointInPartOutline(page.x0, page.y0, &part) || PointInPartOutline(page.x1, page.y0, &part) ||
+           PointInPartOutline(page.x0, page.y1, &part) || PointInPartOutline(page.x1, page.y1, &part);
+  });
 }
 
 // Borders count. Pictures may carry a negative width or height (mirrored), so the box is
@@ -186,9 +194,22 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
         const std::size_t i = std::size_t(r) * columns + c;
         if (has[i]) continue;
         const PageRect rect = PrintablePageRect(doc, c, r);
-        if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && test(rect)) has[i] = true;
+        if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && test(rect, c - c0, r - r0)) has[i] = true;
       }
   };
+  // The page corners of the cells [c0, c1] x [r0, r1] as PrintablePageRect gives them.
+  auto gridCorners = [&](double x0, double y0, double x1, double y1, std::vector<double>& xs, std::vector<double>& ys) {
+    int c0, c1, r0, r1;
+    xs.clear();
+    ys.clear();
+    if (!span(x0, x1, pw, columns, c0, c1) || !span(y0, y1, ph, rows, r0, r1)) return;
+    for (int c = c0; c <= c1 + 1; ++c) xs.push_back(c * pw);
+    for (int r = r0; r <= r1 + 1; ++r) ys.push_back(r * ph);
+  };
+  std::vector<double> xs, ys;
+  std::vector<char> inside;
+  // The grid's lines in ascending order, as the one walk needs them.
+  const bool gridUsable = pw > 0 && ph > 0 && std::isfinite(pw) && std::isfinite(ph);
   for (const TKpart* part : sheet.parts) {
     if (!part) continue;
     // The box of the part's corners, its flaps while they are shown, and of its element box
@@ -215,13 +236,30 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
     }
     finite = finite && std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
     if (!finite) x0 = y0 = -std::numeric_limits<double>::infinity(), x1 = y1 = std::numeric_limits<double>::infinity();
-    each(x0, y0, x1, y1, [&](const PageRect& r) { return PartTouchesPage(*part, r, doc.bDrawFlap); });
+    // Whether the page corners lie inside the part is asked of every page the part's box
+    // reaches and none of its corners or sides did: answered for all of them in one walk of the
+    // part's edges, made the first time it is asked.
+    bool cornersKnown = false;
+    each(x0, y0, x1, y1, [&](const PageRect& r, int column, int row) {
+      return PartTouchesPage(*part, r, doc.bDrawFlap, [&](const PageRect& page) {
+        if (!gridUsable)
+          return PointInPartOutline(page.x0, page.y0, part) || PointInPartOutline(page.x1, page.y0, part) ||
+                 PointInPartOutline(page.x0, page.y1, part) || PointInPartOutline(page.x1, page.y1, part);
+        if (!cornersKnown) {
+          gridCorners(x0, y0, x1, y1, xs, ys);
+          GridPointsInPartOutline(part, xs, ys, inside);
+          cornersKnown = true;
+        }
+        const std::size_t w = xs.size(), c = std::size_t(column), k = std::size_t(row);
+        return inside[k * w + c] || inside[k * w + c + 1] || inside[(k + 1) * w + c] || inside[(k + 1) * w + c + 1];
+      });
+    });
   }
   auto element = [&](const TKelement* e) {
     if (!e) return;
     const double ex0 = std::min(e->x, e->x + e->width), ex1 = std::max(e->x, e->x + e->width);
     const double ey0 = std::min(e->y, e->y + e->height), ey1 = std::max(e->y, e->y + e->height);
-    each(ex0, ey0, ex1, ey1, [&](const PageRect& r) { return BoxTouchesPage(*e, r); });
+    each(ex0, ey0, ex1, ey1, [&](const PageRect& r, int, int) { return BoxTouchesPage(*e, r); });
   };
   for (const TKstring* t : sheet.texts) element(t);
   for (const TKimage* i : sheet.imagesAbove) element(i);

@@ -120,6 +120,37 @@ bool PointInPartOutline(double px, double py, const TKpart* part) {
   return inside;
 }
 
+void GridPointsInPartOutline(const TKpart* part, const std::vector<double>& xs, const std::vector<double>& ys,
+                             std::vector<char>& inside) {
+  inside.assign(xs.size() * ys.size(), 0);
+  if (xs.empty() || ys.empty()) return;
+  for (const TKedge* e : part->edges) {
+    if (e->halfedgeB) continue;
+    Point2 s, t;
+    if (!EdgeSegment(part, e, s, t)) continue;
+    const double lo = std::min(s.y, t.y), hi = std::max(s.y, t.y);
+    // The rows strictly between the edge's ends, as PointInPartOutline takes them.
+    for (auto row = std::upper_bound(ys.begin(), ys.end(), lo); row != ys.end() && *row < hi; ++row) {
+      const double py = *row;
+      if (!(part->y < py && py < part->y + part->height)) continue;
+      const std::size_t j = std::size_t(row - ys.begin());
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double px = xs[i];
+        if (!(part->x < px && px < part->x + part->width)) continue;
+        bool counts;
+        if (px < s.x && px < t.x) {
+          counts = true;
+        } else if (px > s.x && px > t.x) {
+          counts = false;
+        } else {
+          counts = px < s.x + (t.x - s.x) * (py - s.y) / (t.y - s.y);
+        }
+        if (counts) inside[j * xs.size() + i] ^= 1;
+      }
+    }
+  }
+}
+
 bool PartsOverlap(const TKpart* a, const TKpart* b) {
   if (BoxesApart(a, b)) return false;
   for (const TKedge* e : a->edges) {

@@ -131,5 +131,9 @@ bool PartOutlinesOverlap(const TKpart* a, const TKpart* b);
 bool SegmentCrossesPart(double px, double py, double qx, double qy, const TKpart* part);
 bool PointInPartFaces(double px, double py, const TKpart* part);
 bool PointInPartOutline(double px, double py, const TKpart* part);
+// PointInPartOutline of every point of a grid (x = xs[i], y = ys[j]; ys ascending) in one walk
+// of the part's edges: inside[j * xs.size() + i].
+void GridPointsInPartOutline(const TKpart* part, const std::vector<double>& xs, const std::vector<double>& ys,
+                             std::vector<char>& inside);
 bool SegmentTouchesElementBox(double px, double py, double qx, double qy,
                               const TKelement* element);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "OutputFixture.h"
 #include "output/PageList.h"
 
@@ -120,6 +122,37 @@ TEST(PageList, ARebuildFollowsEveryChangeOfWhatItReads) {
   f.doc->pageColumns = 2;
   BuildPrintPageList();
   EXPECT_TRUE(Pages().empty()) << "the part's column is no longer in the grid";
+}
+
+// The list is the content test of every page: parts of every size and shape (pages lying
+// wholly inside a part, concave parts whose box reaches pages they miss, corners on borders).
+TEST(PageList, TheListIsTheContentTestOfEveryPage) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    OutputDoc f;
+    bNoPrintBrankPage = true;
+    f.doc->pageColumns = 5;
+    f.doc->pageRows = 4;
+    std::uniform_real_distribution<double> at(-50, 950), size(5, 600);
+    for (int k = 0; k < 4; ++k) {
+      const double x = at(random), y = at(random), w = size(random), h = size(random);
+      if (k % 2 == 0) {
+        // An L: its box reaches pages its corner cut misses.
+        f.AddPolygon({{x, y}, {x + w, y}, {x + w, y + h / 4}, {x + w / 4, y + h / 4}, {x + w / 4, y + h}, {x, y + h}});
+      } else {
+        f.AddPolygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+      }
+    }
+    // A corner exactly on a page corner (180 x 267 mm printable pages).
+    f.AddPolygon({{360, 534}, {400, 560}, {370, 600}});
+    BuildPrintPageList();
+    std::vector<PrintPageCell> expected;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 5; ++c)
+        if (PageHasContent(c, r)) expected.push_back({c, r});
+    EXPECT_EQ(Pages(), expected);
+  }
 }
 
 TEST(PageList, WithoutASheetNoPageHasContent) {
