@@ -97,6 +97,17 @@ bool PointInPartFaces(double px, double py, const TKpart* part) {
   return false;
 }
 
+namespace {
+
+// Whether the ray from (px, py) towards +x crosses the outline edge S-T, which spans py.
+bool RayCrosses(double px, double py, const Point2& s, const Point2& t) {
+  if (px < s.x && px < t.x) return true;
+  if (px > s.x && px > t.x) return false;
+  return px < s.x + (t.x - s.x) * (py - s.y) / (t.y - s.y);
+}
+
+}  // namespace
+
 bool PointInPartOutline(double px, double py, const TKpart* part) {
   if (!(part->x < px && px < part->x + part->width && part->y < py && py < part->y + part->height))
     return false;
@@ -107,15 +118,7 @@ bool PointInPartOutline(double px, double py, const TKpart* part) {
     if (!EdgeSegment(part, e, s, t)) continue;
     const bool between = (s.y < py && py < t.y) || (t.y < py && py < s.y);
     if (!between) continue;
-    bool counts;
-    if (px < s.x && px < t.x) {
-      counts = true;
-    } else if (px > s.x && px > t.x) {
-      counts = false;
-    } else {
-      counts = px < s.x + (t.x - s.x) * (py - s.y) / (t.y - s.y);
-    }
-    if (counts) inside = !inside;
+    if (RayCrosses(px, py, s, t)) inside = !inside;
   }
   return inside;
 }
@@ -137,15 +140,7 @@ void GridPointsInPartOutline(const TKpart* part, const std::vector<double>& xs, 
       for (std::size_t i = 0; i < xs.size(); ++i) {
         const double px = xs[i];
         if (!(part->x < px && px < part->x + part->width)) continue;
-        bool counts;
-        if (px < s.x && px < t.x) {
-          counts = true;
-        } else if (px > s.x && px > t.x) {
-          counts = false;
-        } else {
-          counts = px < s.x + (t.x - s.x) * (py - s.y) / (t.y - s.y);
-        }
-        if (counts) inside[j * xs.size() + i] ^= 1;
+        if (RayCrosses(px, py, s, t)) inside[j * xs.size() + i] ^= 1;
       }
     }
   }
