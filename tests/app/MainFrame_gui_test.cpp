@@ -392,6 +392,17 @@ void ExpectPatternFittedToTheView(CMainFrame* f) {
   EXPECT_DOUBLE_EQ(core.viewport.zoom, refit.zoom);
 }
 
+// Once the placement has ended, a resize by the user keeps the zoom the fit gave.
+void ExpectAResizeKeepsTheZoom(CMainFrame* f) {
+  const double zoom = f->patternView()->core().viewport.zoom;
+  const wxSize shown = f->patternView()->GetClientSize();
+  f->SetSize(f->GetSize() - wxSize(120, 80));
+  PumpUntil([&] { return f->patternView()->GetClientSize() != shown; });
+  Pump(200);
+  EXPECT_NE(f->patternView()->GetClientSize(), shown);
+  EXPECT_DOUBLE_EQ(f->patternView()->core().viewport.zoom, zoom);
+}
+
 // A document of several pages written once to a file of its own: 80 x 80 cells in parts of
 // ten cells a row, over six A4 pages.
 std::wstring MultiPageDocumentPath() {
@@ -926,13 +937,7 @@ void ExpectThePlacementToEndOnABusyMachine() {
     }
     ASSERT_FALSE(f->patternView()->FitsOnEverySize());
     ExpectPatternFittedToTheView(f);
-    const double zoom = f->patternView()->core().viewport.zoom;
-    const wxSize shown = f->patternView()->GetClientSize();
-    f->SetSize(f->GetSize() - wxSize(120, 80));
-    PumpUntil([&] { return f->patternView()->GetClientSize() != shown; });
-    Pump(200);
-    EXPECT_NE(f->patternView()->GetClientSize(), shown);
-    EXPECT_DOUBLE_EQ(f->patternView()->core().viewport.zoom, zoom);
+    ExpectAResizeKeepsTheZoom(f);
   }
   CSplashWnd::EnableSplash(true);
   ForgetRecentFiles();
@@ -955,13 +960,7 @@ TEST(MainFrameGui, PatternOpenedBeforeThePlacementIsFittedToTheShownView) {
     PumpUntil([&] { return !f->patternView()->FitsOnEverySize(); }, tvtest::kHangGuardMs);
     ASSERT_FALSE(f->patternView()->FitsOnEverySize());
     ExpectPatternFittedToTheView(f);
-    const double zoom = f->patternView()->core().viewport.zoom;
-    const wxSize shown = f->patternView()->GetClientSize();
-    f->SetSize(f->GetSize() - wxSize(120, 80));
-    PumpUntil([&] { return f->patternView()->GetClientSize() != shown; });
-    Pump(200);
-    EXPECT_NE(f->patternView()->GetClientSize(), shown);
-    EXPECT_DOUBLE_EQ(f->patternView()->core().viewport.zoom, zoom);
+    ExpectAResizeKeepsTheZoom(f);
   }
   ForgetRecentFiles();
 }

@@ -698,20 +698,18 @@ TEST_F(PatternReferenceFrame, PicturesShowTheirImageAsItLies) {
   material->SetImage(image);
   doc->sheet->textures.push_back(material);
   // Above the parts of the first rows, and below the pattern beside it, where nothing covers it.
-  auto* above = new TKimage();
-  above->x = 20;
-  above->y = 2;
-  above->width = 24;
-  above->height = 12;
-  above->texture = material;
-  doc->sheet->imagesAbove.push_back(above);
-  auto* below = new TKimage();
-  below->x = 115;
-  below->y = 20;
-  below->width = 16;
-  below->height = 10;
-  below->texture = material;
-  doc->sheet->imagesBelow.push_back(below);
+  auto addPicture = [material](std::vector<TKimage*>& list, double x, double y, double width, double height) {
+    auto* p = new TKimage();
+    p->x = x;
+    p->y = y;
+    p->width = width;
+    p->height = height;
+    p->texture = material;
+    list.push_back(p);
+    return p;
+  };
+  TKimage* above = addPicture(doc->sheet->imagesAbove, 20, 2, 24, 12);
+  TKimage* below = addPicture(doc->sheet->imagesBelow, 115, 20, 16, 10);
   ViewAndReference pair(doc.get());
   // Both drawn; they differ where the texture is smoothed between its pixels.
   pair.Compare();
