@@ -71,9 +71,26 @@ struct VectorFlap {
 // the order of their first lines, as the joining of any collection holding the part gives them
 // (a stroke never leaves its part).
 struct PartOutlines {
-  std::vector<RenderPolyline> chains;
-  std::size_t flapFirst = 0;  // the first chains, these many, begin with a flap outline piece
-  std::vector<SheetBoxGrid::Box> boxes;  // of each chain
+  // The strokes' points one after another: stroke i ends before ends[i] and begins where
+  // stroke i - 1 ends. Held flat, a stroke costs its points and a few bytes (a part of a large
+  // model has millions of strokes of two or three points).
+  std::vector<Point2> points;
+  std::vector<std::size_t> ends;
+  struct Look {
+    std::int32_t style = 0;
+    bool flapOutline = false;
+    unsigned char red = 0, green = 0, blue = 0;
+  };
+  std::vector<Look> looks;  // of each stroke
+  std::size_t flapFirst = 0;  // the first strokes, these many, begin with a flap outline piece
+
+  std::size_t size() const { return ends.size(); }
+  PolylineRef Ref(std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends[i - 1];
+    const Look& look = looks[i];
+    return PolylineRef{points.data() + from, ends[i] - from, look.style, look.flapOutline,
+                       look.red, look.green, look.blue};
+  }
 };
 
 // The lines of one state of the pattern that every page, tile and picture of a job is cut from:

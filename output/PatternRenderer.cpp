@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "core/PMdoc.h"
@@ -184,7 +185,7 @@ void PatternRenderer::UseFlapOutlinesOf(const PatternRenderer& from) {
 
 void PatternRenderer::ReleaseWindow() {
   std::vector<std::unique_ptr<RenderPolyline>>().swap(polylines);
-  std::vector<const RenderPolyline*>().swap(drawn_);
+  std::vector<PolylineRef>().swap(drawn_);
   drawnSet_ = false;
   prepared = false;
   if (!job_) return;
@@ -457,16 +458,21 @@ void PatternRenderer::ForgetChangedContent() {
 namespace {
 
 // The box of a polyline's points.
-SheetBoxGrid::Box PolylineBox(const RenderPolyline& poly) {
+SheetBoxGrid::Box PolylineBox(const PolylineRef& poly) {
   SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                       -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-  for (const Point2& p : poly.points) {
-    b.x0 = std::min(b.x0, p.x);
-    b.y0 = std::min(b.y0, p.y);
-    b.x1 = std::max(b.x1, p.x);
-    b.y1 = std::max(b.y1, p.y);
+  for (const Point2* p = poly.points; p != poly.points + poly.count; ++p) {
+    b.x0 = std::min(b.x0, p->x);
+    b.y0 = std::min(b.y0, p->y);
+    b.x1 = std::max(b.x1, p->x);
+    b.y1 = std::max(b.y1, p->y);
   }
   return b;
+}
+
+PolylineRef RefOf(const RenderPolyline& poly) {
+  return PolylineRef{poly.points.data(), poly.points.size(), poly.style, poly.flapOutline,
+                     poly.red, poly.green, poly.blue};
 }
 
 // Frees the collected lines however the joining ends.
@@ -489,7 +495,8 @@ RenderPolyline PolylineOf(const PatternLine& l) {
 }
 
 // Joins the cut and flap outline segments of one part, `local` in list order, and calls
-// emit(number of its first line in `local`, chain) for each chain in the order of those numbers.
+// emit(number of its first line in `local`, the chain's points) for each chain in the order of
+// those numbers.
 // A chain grows by the first remaining line, in list order, of its colour that has an end within
 // 1e-6 mm of the chain's head or tail (head before tail, first point before second). The ends
 // are hashed, small enough to stay in the cache, so each step measures only the lines with an
@@ -508,8 +515,7 @@ void ChainPartLines(const std::vector<PatternLine*>& local, Emit emit) {
     used[first] = true;
     const auto like = static_cast<std::uint32_t>(first);
     ends.Remove(like);
-    RenderPolyline poly = PolylineOf(*local[first]);
-    chain.assign(poly.points.begin(), poly.points.end());
+    chain.assign({Point2(local[first]->x1, local[first]->y1), Point2(local[first]->x2, local[first]->y2)});
     bool headKnown = false, tailKnown = false;
     std::uint32_t atHead = none, atTail = none;
     for (;;) {
@@ -540,8 +546,7 @@ void ChainPartLines(const std::vector<PatternLine*>& local, Emit emit) {
       if (atHead == next) headKnown = false;
       if (atTail == next) tailKnown = false;
     }
-    poly.points.assign(chain.begin(), chain.end());
-    emit(first, std::move(poly));
+    emit(first, chain);
   }
 }
 
@@ -584,8 +589,8 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
     drawn_.reserve(polylines.size());
     boxes.reserve(polylines.size());
     for (const auto& poly : polylines) {
-      drawn_.push_back(poly.get());
-      boxes.push_back(PolylineBox(*poly));
+      drawn_.push_back(RefOf(*poly));
+      boxes.push_back(PolylineBox(drawn_.back()));
     }
     if (join) {
       const std::vector<TKpart*>& drawnParts = job.windowed ? parts : doc.sheet->parts;
@@ -594,16 +599,17 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
           const auto found = lines.outlines.find(part);
           if (found == lines.outlines.end() || !found->second) continue;
           const PartOutlines& o = *found->second;
-          const std::size_t from = pass == 0 ? 0 : o.flapFirst, to = pass == 0 ? o.flapFirst : o.chains.size();
+          const std::size_t from = pass == 0 ? 0 : o.flapFirst, to = pass == 0 ? o.flapFirst : o.size();
           for (std::size_t i = from; i < to; ++i) {
             // An outline that cannot reach the window is left out, as its fold lines are (a
             // polyline with a point that is not a number draws nothing anyway).
-            const SheetBoxGrid::Box& b = o.boxes[i];
+            const PolylineRef poly = o.Ref(i);
+            const SheetBoxGrid::Box b = PolylineBox(poly);
             if (job.windowed &&
                 (b.x1 < foldWindow[0] || b.x0 > foldWindow[2] || b.y1 < foldWindow[1] || b.y0 > foldWindow[3]))
               continue;
-            drawn_.push_back(&o.chains[i]);
-            boxes.push_back(o.boxes[i]);
+            drawn_.push_back(poly);
+            boxes.push_back(b);
           }
         }
     }
@@ -638,14 +644,18 @@ bool PatternRenderer::PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::
     doc.sheet->CollectLines(collected.lines, lines.flapLines, false, &doc, &one, nullptr, TKsheet::LinePick::kOutlines);
     local.assign(collected.lines.begin(), collected.lines.end());
     auto o = std::make_unique<PartOutlines>();
-    ChainPartLines(local, [&](std::size_t first, RenderPolyline&& poly) {
-      if (local[first]->flapOutline) ++o->flapFirst;
-      o->chains.push_back(std::move(poly));
+    // A chain of k lines has k + 1 points.
+    o->points.reserve(2 * local.size());
+    ChainPartLines(local, [&](std::size_t first, const std::deque<Point2>& chain) {
+      const PatternLine& l = *local[first];
+      if (l.flapOutline) ++o->flapFirst;
+      o->points.insert(o->points.end(), chain.begin(), chain.end());
+      o->ends.push_back(o->points.size());
+      o->looks.push_back({l.lineStyle, l.flapOutline, l.red, l.green, l.blue});
     });
+    if (o->points.capacity() > o->points.size() + o->points.size() / 4) o->points.shrink_to_fit();
     if (const auto pieces = lines.flapLines.byPart.find(part); pieces != lines.flapLines.byPart.end())
       std::vector<PatternLine>().swap(pieces->second);
-    o->boxes.reserve(o->chains.size());
-    for (const RenderPolyline& poly : o->chains) o->boxes.push_back(PolylineBox(poly));
     lines.outlines.emplace(part, std::move(o));
   }
   return true;
@@ -777,13 +787,31 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
       number.push_back(order[k]);
     }
     from = to;
-    ChainPartLines(local, [&](std::size_t first, RenderPolyline&& poly) {
-      chains[number[first]] = std::make_unique<RenderPolyline>(std::move(poly));
+    ChainPartLines(local, [&](std::size_t first, const std::deque<Point2>& chain) {
+      auto poly = std::make_unique<RenderPolyline>(PolylineOf(*local[first]));
+      poly->points.assign(chain.begin(), chain.end());
+      chains[number[first]] = std::move(poly);
     });
   }
   for (std::unique_ptr<RenderPolyline>& poly : chains)
     if (poly) polylines.push_back(std::move(poly));
   FreePatternLines(lines);
+}
+
+PolylineRef PatternRenderer::Drawn(std::size_t i) const {
+  return drawnSet_ ? drawn_[i] : RefOf(*polylines[i]);
+}
+
+RenderPolyline PatternRenderer::DrawnPolyline(std::size_t i) const {
+  const PolylineRef ref = Drawn(i);
+  RenderPolyline poly;
+  poly.points.assign(ref.points, ref.points + ref.count);
+  poly.style = ref.style;
+  poly.flapOutline = ref.flapOutline;
+  poly.red = ref.red;
+  poly.green = ref.green;
+  poly.blue = ref.blue;
+  return poly;
 }
 
 void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double originX,
@@ -837,8 +865,9 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
   }
   const std::size_t count = near ? near->size() : DrawnCount();
   for (std::size_t n = 0; n < count; ++n) {
-    const RenderPolyline* poly = &Drawn(near ? (*near)[n] : n);
-    if (poly->points.size() < 2) continue;
+    const PolylineRef line = Drawn(near ? (*near)[n] : n);
+    const PolylineRef* poly = &line;
+    if (poly->count < 2) continue;
     const std::vector<double>* dashes = nullptr;
     if (poly->style == 2)
       dashes = &valley;
@@ -849,9 +878,9 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
     // A dash pattern without one valid pair has nothing to draw.
     if (dashes && dashes->empty()) continue;
     std::vector<gdi::PointD> pts;
-    pts.reserve(poly->points.size());
+    pts.reserve(poly->count);
     bool finite = true;
-    for (const Point2& p : poly->points) {
+    for (const Point2& p : std::span<const Point2>(poly->points, poly->count)) {
       const gdi::PointD q{float((p.x - originX) * s), float((p.y - originY) * s)};
       if (!std::isfinite(q.x) || !std::isfinite(q.y)) finite = false;
       pts.push_back(q);

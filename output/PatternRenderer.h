@@ -40,6 +40,16 @@ struct RenderPolyline {
   unsigned char red = 0, green = 0, blue = 0;
 };
 
+// A stroke as it is drawn, wherever its points are held: the renderer's own polylines, or the
+// joined outlines of a part that the strokes of a job share.
+struct PolylineRef {
+  const Point2* points = nullptr;
+  std::size_t count = 0;
+  int style = 0;  // as RenderPolyline's
+  bool flapOutline = false;
+  unsigned char red = 0, green = 0, blue = 0;
+};
+
 // A triangle of the face rasteriser, in bitmap pixels.
 struct RenderTriangle {
   double x[3] = {0, 0, 0};
@@ -173,7 +183,8 @@ class PatternRenderer {
   // The polylines the page bitmaps draw: the window's, when the renderer prepared them from the
   // sheet, else those of `polylines`.
   std::size_t DrawnPolylineCount() const { return DrawnCount(); }
-  const RenderPolyline& DrawnPolyline(std::size_t i) const { return Drawn(i); }
+  // A copy of the i-th (its part is not known).
+  RenderPolyline DrawnPolyline(std::size_t i) const;
 
   bool prepared = false;  // the polylines have been built from the sheet
   std::vector<std::unique_ptr<RenderPolyline>> polylines;
@@ -197,7 +208,7 @@ class PatternRenderer {
   bool PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::vector<TKpart*>& parts, bool join);
   // The polylines drawn: those of `drawn_` when it is set, else the renderer's own list.
   std::size_t DrawnCount() const { return drawnSet_ ? drawn_.size() : polylines.size(); }
-  const RenderPolyline& Drawn(std::size_t i) const { return drawnSet_ ? *drawn_[i] : *polylines[i]; }
+  PolylineRef Drawn(std::size_t i) const;
   // The edge labels of the sheet, made when missing or made for other switches.
   void PrepareLabels(PMdoc& doc);
   // The triangles of one layer, made when missing or made for other switches.
@@ -214,7 +225,7 @@ class PatternRenderer {
   std::shared_ptr<SheetLines> lines_;
   // The polylines of the current window, in drawing order: the renderer's own fold lines and
   // the joined outlines of its parts held by `lines_`.
-  std::vector<const RenderPolyline*> drawn_;
+  std::vector<PolylineRef> drawn_;
   bool drawnSet_ = false;
   // Pictures converted for drawing, kept for the later tiles of the job.
   std::unique_ptr<ImageCache> images_;
