@@ -63,8 +63,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,6 +117,19 @@ double PeakMb() {
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024.0;
 }
+
+// A line of /proc/self/status in MB (VmRSS, VmHWM).
+double StatusMb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::strtod(line.c_str() + n, nullptr) / 1024.0;
+  return 0;
+}
+
+// Starts the resident high-water mark again from what the process holds now.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Bytes the heap has handed out and not had back (small blocks and mapped ones).
 double HeapMb() {
@@ -188,6 +203,9 @@ void BM_Pdf(benchmark::State& state, std::filesystem::path document) {
   }
   const std::filesystem::path out = g_folder / "whole.pdf";
   double cpu = 0, mainCpu = 0, bytes = 0;
+  // What the open document holds, and the peak of the export alone above it.
+  const double openMb = StatusMb("VmRSS:");
+  ResetPeak();
   for (auto _ : state) {
     const double cpu0 = CpuSeconds(), main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = Clock::now();
@@ -207,6 +225,8 @@ void BM_Pdf(benchmark::State& state, std::filesystem::path document) {
   state.counters["main_cpu_s"] = mainCpu;
   state.counters["file_MB"] = bytes / (1024.0 * 1024.0);
   state.counters["peak_MB"] = PeakMb();
+  state.counters["open_MB"] = openMb;
+  state.counters["export_peak_MB"] = StatusMb("VmHWM:");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -207,7 +207,7 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
     for (int r = r0; r <= r1 + 1; ++r) ys.push_back(r * ph);
   };
   std::vector<double> xs, ys;
-  std::vector<char> inside;
+  std::vector<char> inside, touched;
   // The grid's lines in ascending order, as the one walk needs them.
   const bool gridUsable = pw > 0 && ph > 0 && std::isfinite(pw) && std::isfinite(ph);
   for (const TKpart* part : sheet.parts) {
@@ -236,23 +236,103 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
     }
     finite = finite && std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
     if (!finite) x0 = y0 = -std::numeric_limits<double>::infinity(), x1 = y1 = std::numeric_limits<double>::infinity();
-    // Whether the page corners lie inside the part is asked of every page the part's box
-    // reaches and none of its corners or sides did: answered for all of them in one walk of the
-    // part's edges, made the first time it is asked.
-    bool cornersKnown = false;
-    each(x0, y0, x1, y1, [&](const PageRect& r, int column, int row) {
-      return PartTouchesPage(*part, r, doc.bDrawFlap, [&](const PageRect& page) {
-        if (!gridUsable)
-          return PointInPartOutline(page.x0, page.y0, part) || PointInPartOutline(page.x1, page.y0, part) ||
-                 PointInPartOutline(page.x0, page.y1, part) || PointInPartOutline(page.x1, page.y1, part);
-        if (!cornersKnown) {
-          gridCorners(x0, y0, x1, y1, xs, ys);
-          GridPointsInPartOutline(part, xs, ys, inside);
-          cornersKnown = true;
+    int c0, c1, r0, r1;
+    if (!span(x0, x1, pw, columns, c0, c1) || !span(y0, y1, ph, rows, r0, r1)) continue;
+    const std::size_t w = std::size_t(c1 - c0 + 1);
+    // The pages the part's corners, sides and flaps touch, found in one walk of its corners:
+    // each is tested against the pages its box reaches (PartTouchesPage tests every corner
+    // against one page at a time, a walk of the whole part for each page).
+    touched.assign(w * std::size_t(r1 - r0 + 1), 0);
+    // The box of the pages in reach still untouched: a corner whose points and sides lie
+    // wholly beside it touches none of them.
+    // While they are few, each of them.
+    PageRect open{0, 0, -1, -1};
+    constexpr std::size_t kFewPages = 16;
+    std::vector<PageRect> openPages;
+    auto findOpen = [&] {
+      open = PageRect{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+      openPages.clear();
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+          if (touched[std::size_t(r - r0) * w + std::size_t(c - c0)] || has[std::size_t(r) * columns + c]) continue;
+          const PageRect rect = PrintablePageRect(doc, c, r);
+          open = PageRect{std::min(open.x0, rect.x0), std::min(open.y0, rect.y0), std::max(open.x1, rect.x1),
+                          std::max(open.y1, rect.y1)};
+          if (openPages.size() <= kFewPages) openPages.push_back(rect);
         }
-        const std::size_t w = xs.size(), c = std::size_t(column), k = std::size_t(row);
-        return inside[k * w + c] || inside[k * w + c + 1] || inside[(k + 1) * w + c] || inside[(k + 1) * w + c + 1];
-      });
+    };
+    findOpen();
+    auto test = [&](double ax0, double ay0, double ax1, double ay1, auto&& touches) {
+      int a0, a1, b0, b1;
+      if (!span(ax0, ax1, pw, columns, a0, a1) || !span(ay0, ay1, ph, rows, b0, b1)) return;
+      for (int r = std::max(b0, r0); r <= std::min(b1, r1); ++r)
+        for (int c = std::max(a0, c0); c <= std::min(a1, c1); ++c) {
+          char& t = touched[std::size_t(r - r0) * w + std::size_t(c - c0)];
+          if (t || has[std::size_t(r) * columns + c]) continue;
+          const PageRect rect = PrintablePageRect(doc, c, r);
+          if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && touches(rect)) {
+            t = 1;
+            findOpen();
+          }
+        }
+    };
+    auto point = [&](const Point2& p) {
+      test(p.x, p.y, p.x, p.y, [&](const PageRect& r) { return Inside(p, r); });
+    };
+    auto side = [&](const Point2& p, const Point2& q) {
+      test(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y),
+           [&](const PageRect& r) { return CrossesPageSide(p, q, r); });
+    };
+    bool anyCorner = false;
+    for (const PMface* face : part->faces) {
+      if (!face) continue;
+      for (const PMhalfedge* c : face->corners) {
+        if (!c) continue;
+        anyCorner = true;
+        const Point2 p(part->x + c->pos2d.x, part->y + c->pos2d.y);
+        const bool flap = doc.bDrawFlap && c->flap.present && c->next;
+        const Point2 q = c->next ? Point2(part->x + c->next->pos2d.x, part->y + c->next->pos2d.y) : p;
+        const Point2 f2 = flap ? Point2(part->x + c->flap.outer2.x, part->y + c->flap.outer2.y) : p;
+        const Point2 f1 = flap ? Point2(part->x + c->flap.outer1.x, part->y + c->flap.outer1.y) : p;
+        // Wholly beside the open pages (a coordinate that is not a number is never beside).
+        const double bx0 = std::min({p.x, q.x, f1.x, f2.x}), bx1 = std::max({p.x, q.x, f1.x, f2.x});
+        const double by0 = std::min({p.y, q.y, f1.y, f2.y}), by1 = std::max({p.y, q.y, f1.y, f2.y});
+        auto beside = [&](const PageRect& r) { return bx1 < r.x0 || bx0 > r.x1 || by1 < r.y0 || by0 > r.y1; };
+        if (beside(open) || (openPages.size() <= kFewPages && std::all_of(openPages.begin(), openPages.end(), beside))) {
+          bool numbers = true;
+          for (const Point2& v : {p, q, f1, f2}) numbers = numbers && !std::isnan(v.x) && !std::isnan(v.y);
+          if (numbers) continue;
+        }
+        point(p);
+        if (!c->next) continue;
+        side(p, q);
+        if (flap) {
+          point(f2);
+          point(f1);
+          side(p, f2);
+          side(f2, f1);
+          side(f1, q);
+        }
+      }
+    }
+    // A page inside the part, none of its corners or sides on the page: a corner of the page
+    // lies inside the part's outline. Asked last, of the pages the part's box reaches that
+    // nothing touched, all answered in one walk of the part's edges.
+    bool cornersKnown = false;
+    each(x0, y0, x1, y1, [&](const PageRect& page, int column, int row) {
+      if (touched[std::size_t(row) * w + std::size_t(column)]) return true;
+      if (!anyCorner) return false;
+      if (!gridUsable)
+        return PointInPartOutline(page.x0, page.y0, part) || PointInPartOutline(page.x1, page.y0, part) ||
+               PointInPartOutline(page.x0, page.y1, part) || PointInPartOutline(page.x1, page.y1, part);
+      if (!cornersKnown) {
+        gridCorners(x0, y0, x1, y1, xs, ys);
+        GridPointsInPartOutline(part, xs, ys, inside);
+        cornersKnown = true;
+      }
+      const std::size_t gw = xs.size(), c = std::size_t(column), k = std::size_t(row);
+      return inside[k * gw + c] || inside[k * gw + c + 1] || inside[(k + 1) * gw + c] || inside[(k + 1) * gw + c + 1];
     });
   }
   auto element = [&](const TKelement* e) {

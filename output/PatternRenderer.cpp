@@ -502,15 +502,18 @@ RenderPolyline PolylineOf(const PatternLine& l) {
 // are hashed, small enough to stay in the cache, so each step measures only the lines with an
 // end nearby, and the first line near an end is looked for again only when that end has moved or
 // the line has joined.
+// `goOn`, when given, is asked now and then whether to go on; false when it said no.
 template <class Emit>
-void ChainPartLines(const std::vector<PatternLine*>& local, Emit emit) {
-  if (local.empty()) return;
+bool ChainPartLines(const std::vector<const PatternLine*>& local, Emit emit,
+                    const std::function<bool()>& goOn = {}) {
+  if (local.empty()) return true;
   auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
   PatternLineEnds ends(local);
   const auto none = static_cast<std::uint32_t>(local.size());
   std::vector<bool> used(local.size(), false);
   std::deque<Point2> chain;
   for (std::size_t first = 0; first < local.size(); ++first) {
+    if (goOn && (first & 0x3FFF) == 0x3FFF && !goOn()) return false;
     if (used[first]) continue;
     used[first] = true;
     const auto like = static_cast<std::uint32_t>(first);
@@ -548,6 +551,7 @@ void ChainPartLines(const std::vector<PatternLine*>& local, Emit emit) {
     }
     emit(first, chain);
   }
+  return true;
 }
 
 }  // namespace
@@ -634,25 +638,29 @@ bool PatternRenderer::PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::
   const HeapTopKept heapKept;
   if (!doc.sheet->ClipFlapLinesOf(lines.flapLines, parts, &doc, [this] { return GoOn(); })) return false;
   if (!join) return true;
-  std::vector<TKpart*> one(1);
-  std::vector<PatternLine*> local;
+  // The clipping's index is gone; what the joining makes is held beside the clipped pieces, and
+  // a large sheet's peak is the smaller for not keeping the index's memory too.
+  GiveBackFreeHeap(kKeptHeapTop * 4);
+  std::vector<PatternLine> cuts;
+  std::vector<const PatternLine*> local;
   for (TKpart* part : parts) {
     if (!part || lines.outlines.count(part)) continue;
     if (!GoOn()) return false;
-    one[0] = part;
-    CollectedLines collected;
-    doc.sheet->CollectLines(collected.lines, lines.flapLines, false, &doc, &one, nullptr, TKsheet::LinePick::kOutlines);
-    local.assign(collected.lines.begin(), collected.lines.end());
+    doc.sheet->CollectOutlines(part, lines.flapLines, &doc, cuts, local);
     auto o = std::make_unique<PartOutlines>();
     // A chain of k lines has k + 1 points.
     o->points.reserve(2 * local.size());
-    ChainPartLines(local, [&](std::size_t first, const std::deque<Point2>& chain) {
-      const PatternLine& l = *local[first];
-      if (l.flapOutline) ++o->flapFirst;
-      o->points.insert(o->points.end(), chain.begin(), chain.end());
-      o->ends.push_back(o->points.size());
-      o->looks.push_back({l.lineStyle, l.flapOutline, l.red, l.green, l.blue});
-    });
+    const bool joined = ChainPartLines(
+        local,
+        [&](std::size_t first, const std::deque<Point2>& chain) {
+          const PatternLine& l = *local[first];
+          if (l.flapOutline) ++o->flapFirst;
+          o->points.insert(o->points.end(), chain.begin(), chain.end());
+          o->ends.push_back(o->points.size());
+          o->looks.push_back({l.lineStyle, l.flapOutline, l.red, l.green, l.blue});
+        },
+        [this] { return GoOn(); });
+    if (!joined) return false;
     if (o->points.capacity() > o->points.size() + o->points.size() / 4) o->points.shrink_to_fit();
     if (const auto pieces = lines.flapLines.byPart.find(part); pieces != lines.flapLines.byPart.end())
       std::vector<PatternLine>().swap(pieces->second);
@@ -775,7 +783,7 @@ void PatternRenderer::BuildPolylines(PatternLineList& lines, bool join) {
     for (std::size_t i = 0; i < rest.size(); ++i) order[next[group[i]]++] = static_cast<std::uint32_t>(i);
   }
   std::vector<std::unique_ptr<RenderPolyline>> chains(rest.size());  // by the number of the first line
-  std::vector<PatternLine*> local;
+  std::vector<const PatternLine*> local;
   std::vector<std::uint32_t> number;  // the numbers in the whole list of `local`'s lines
   for (std::size_t from = 0; from < order.size();) {
     std::size_t to = from + 1;

@@ -95,3 +95,15 @@ void KeepHeapTop(std::size_t bytes) {
 HeapTopKept::HeapTopKept() { KeepHeapTop(static_cast<std::size_t>(INT_MAX)); }
 
 HeapTopKept::~HeapTopKept() { KeepHeapTop(kKeptHeapTop); }
+
+bool GiveBackFreeHeap(std::size_t atLeast) {
+#ifdef __GLIBC__
+  const struct mallinfo2 m = mallinfo2();
+  if (m.fordblks < atLeast) return false;
+  malloc_trim(0);
+  return true;
+#else
+  (void)atLeast;
+  return false;
+#endif
+}

@@ -41,3 +41,8 @@ class HeapTopKept {
   HeapTopKept(const HeapTopKept&) = delete;
   HeapTopKept& operator=(const HeapTopKept&) = delete;
 };
+
+// Gives the free memory the heap holds back to the system when it is at least `atLeast` bytes
+// (true then): a job whose next step makes arrays of another kind than the last step freed
+// would otherwise hold both at its peak.
+bool GiveBackFreeHeap(std::size_t atLeast);

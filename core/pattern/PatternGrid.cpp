@@ -323,7 +323,10 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
     for (const TKpart* part : indexed) {
       if (!part || !keepGoing()) continue;
       partBegins(part);
+      std::size_t faces = 0;
       for (const PMface* f : part->faces) {
+        // A part of a million faces is not read without asking.
+        if ((++faces & 0xFFFF) == 0 && !keepGoing()) break;
         if (!f) continue;
         const std::vector<PMhalfedge*>& cs = f->corners;
         if (cs.size() == 4 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {

@@ -28,7 +28,7 @@ std::uint64_t PatternLineEnds::Key(const PatternLine& line, double cx, double cy
   return MixBits(h ^ CellBits(cy));
 }
 
-PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines)
+PatternLineEnds::PatternLineEnds(const std::vector<const PatternLine*>& lines)
     : lines_(lines), removed_(lines.size(), 0) {
   // The cells of a line's ends, each once (not finite ends are near nothing).
   auto keysOf = [&](const PatternLine& l, std::uint64_t keys[2]) {
@@ -40,9 +40,10 @@ PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines)
     }
     return n;
   };
-  // Open addressing, at most half full: a line files at most two cells.
+  // Open addressing, at most two thirds full: a line files at most two cells (and where lines
+  // join, two lines share one).
   std::size_t size = 16;
-  while (size < 4 * lines.size()) size *= 2;
+  while (size < 3 * lines.size()) size *= 2;
   slots_.assign(size, 0);
   cells_.reserve(2 * lines.size());
   auto cellOf = [&](std::uint64_t key) -> Cell& {
@@ -53,23 +54,24 @@ PatternLineEnds::PatternLineEnds(const std::vector<PatternLine*>& lines)
       if ((slot >> 32) == (key >> 32) && cells_[(slot & 0xFFFFFFFFu) - 1].key == key)
         return cells_[(slot & 0xFFFFFFFFu) - 1];
     }
-    cells_.push_back(Cell{key, 0, 0, 0});
+    cells_.push_back(Cell{key, 0, 0});
     slots_[s] = (key & 0xFFFFFFFF00000000ull) | cells_.size();
     return cells_.back();
   };
-  // Count, then place: a cell's entries come in ascending line order.
+  // Count (in the cursors), then place: a cell's entries come in ascending line order.
   std::uint64_t keys[2];
   for (const PatternLine* l : lines)
-    for (int k = 0, n = keysOf(*l, keys); k < n; ++k) ++cellOf(keys[k]).end;
+    for (int k = 0, n = keysOf(*l, keys); k < n; ++k) ++cellOf(keys[k]).cursor;
   std::uint32_t sum = 0;
   for (Cell& c : cells_) {
-    c.start = c.cursor = sum;
-    sum += c.end;
-    c.end = c.start;
+    c.start = sum;
+    sum += c.cursor;
+    c.cursor = c.start;
   }
   ids_.resize(sum);
   for (std::uint32_t i = 0; i < lines.size(); ++i)
-    for (int k = 0, n = keysOf(*lines[i], keys); k < n; ++k) ids_[cellOf(keys[k]).end++] = i;
+    for (int k = 0, n = keysOf(*lines[i], keys); k < n; ++k) ids_[cellOf(keys[k]).cursor++] = i;
+  for (Cell& c : cells_) c.cursor = c.start;
 }
 
 PatternLineEnds::Cell* PatternLineEnds::Find(std::uint64_t key) const {

@@ -13,7 +13,7 @@
 // of it (the rounded subtraction, division and floor are all monotone).
 class PatternLineEnds {
  public:
-  explicit PatternLineEnds(const std::vector<PatternLine*>& lines);
+  explicit PatternLineEnds(const std::vector<const PatternLine*>& lines);
 
   // The first line, in list order, not removed, of the part and colour of line `like`, that
   // has an end in a cell near `p` and for which `joins(first point, second point)` is true;
@@ -26,9 +26,13 @@ class PatternLineEnds {
  private:
   struct Cell {
     std::uint64_t key;
-    std::uint32_t start, end;  // its entries in ids_
-    std::uint32_t cursor;      // entries before it are removed lines
+    std::uint32_t start;   // its entries in ids_, up to the next cell's start
+    std::uint32_t cursor;  // entries before it are removed lines
   };
+  std::uint32_t EndOf(const Cell& cell) const {
+    const std::size_t next = static_cast<std::size_t>(&cell - cells_.data()) + 1;
+    return next < cells_.size() ? cells_[next].start : static_cast<std::uint32_t>(ids_.size());
+  }
   static double CellOf(double v);
   static std::uint64_t Key(const PatternLine& line, double cx, double cy);
   static bool SameGroup(const PatternLine& a, const PatternLine& b) {
@@ -37,7 +41,7 @@ class PatternLineEnds {
   // The cell with this key, or null.
   Cell* Find(std::uint64_t key) const;
 
-  const std::vector<PatternLine*>& lines_;
+  const std::vector<const PatternLine*>& lines_;
   std::vector<unsigned char> removed_;
   std::vector<std::uint32_t> ids_;   // line numbers by cell, ascending within a cell
   mutable std::vector<Cell> cells_;
@@ -62,8 +66,9 @@ std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins 
     for (int c = 0; c < columns; ++c) {
       Cell* cell = Find(Key(l, cx0 + c, cy0 + r));
       if (!cell) continue;
-      while (cell->cursor < cell->end && removed_[ids_[cell->cursor]]) ++cell->cursor;
-      for (std::uint32_t e = cell->cursor; e < cell->end; ++e) {
+      const std::uint32_t end = EndOf(*cell);
+      while (cell->cursor < end && removed_[ids_[cell->cursor]]) ++cell->cursor;
+      for (std::uint32_t e = cell->cursor; e < end; ++e) {
         const std::uint32_t i = ids_[e];
         if (i >= best) break;
         if (removed_[i]) continue;

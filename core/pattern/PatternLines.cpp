@@ -68,11 +68,6 @@ PatternLine MakeLine(const Point2& a, const Point2& b, TKpart* part, int style, 
   return l;
 }
 
-PatternLine* NewLine(const Point2& a, const Point2& b, TKpart* part, int style, bool flap,
-                     const float color[3], int lineType) {
-  return new PatternLine(MakeLine(a, b, part, style, flap, color, lineType));
-}
-
 }  // namespace
 
 namespace {
@@ -105,9 +100,9 @@ bool IsFlapEdge(const TKedge* e) { return e->lineType >= TKedge::kFlapMountain &
 
 // Appends the cut and fold lines of `parts`, part by part, edge by edge; with `foldWindow`, the
 // fold lines wholly outside it are left out.
-void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& parts, const LineOptions& o,
-                           bool includeLinesWithoutStyle, const double* foldWindow = nullptr, bool cuts = true,
-                           bool folds = true) {
+template <class Emit>
+void ForEachCutAndFoldLine(const std::vector<TKpart*>& parts, const LineOptions& o, bool includeLinesWithoutStyle,
+                           const double* foldWindow, bool cuts, bool folds, Emit emit) {
   for (TKpart* p : parts)
     for (const TKedge* e : p->edges) {
       if (e->foldHidden) continue;
@@ -124,8 +119,15 @@ void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& p
             std::min(from.y, to.y) > w[3])
           continue;
       }
-      lines.push_back(NewLine(from, to, p, style, false, a->edgeColor, e->lineType));
+      emit(MakeLine(from, to, p, style, false, a->edgeColor, e->lineType));
     }
+}
+
+void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& parts, const LineOptions& o,
+                           bool includeLinesWithoutStyle, const double* foldWindow = nullptr, bool cuts = true,
+                           bool folds = true) {
+  ForEachCutAndFoldLine(parts, o, includeLinesWithoutStyle, foldWindow, cuts, folds,
+                        [&](const PatternLine& l) { lines.push_back(new PatternLine(l)); });
 }
 
 // The flap outline lines of a part's flap edge, in collection order: end side, top, start side
@@ -413,6 +415,19 @@ void TKsheet::CollectLines(PatternLineList& lines, const ClippedFlapLines& flapL
     }
   AppendCutAndFoldLines(lines, collected, o, includeLinesWithoutStyle, foldWindow, pick != LinePick::kFolds,
                         pick != LinePick::kOutlines);
+}
+
+void TKsheet::CollectOutlines(TKpart* part, const ClippedFlapLines& flapLines, const PMdoc* doc,
+                              std::vector<PatternLine>& cuts, std::vector<const PatternLine*>& lines) {
+  const LineOptions o(doc);
+  const std::vector<TKpart*> one{part};
+  cuts.clear();
+  ForEachCutAndFoldLine(one, o, false, nullptr, true, false, [&](const PatternLine& l) { cuts.push_back(l); });
+  lines.clear();
+  if (o.flapsShown)
+    if (const auto found = flapLines.byPart.find(part); found != flapLines.byPart.end())
+      for (const PatternLine& piece : found->second) lines.push_back(&piece);
+  for (const PatternLine& l : cuts) lines.push_back(&l);
 }
 
 void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {

@@ -115,6 +115,11 @@ class TKsheet {
   void CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
                     const PMdoc* doc = nullptr, const std::vector<TKpart*>* only = nullptr,
                     const double* foldWindow = nullptr, LinePick pick = LinePick::kAll);
+  // The outline lines of `part` that CollectLines with `flapLines`, the part alone and
+  // LinePick::kOutlines collects, in its order, without records of their own: the flap outline
+  // pieces held by `flapLines` and the cut lines, made into `cuts`. `lines` points into both.
+  void CollectOutlines(TKpart* part, const ClippedFlapLines& flapLines, const PMdoc* doc,
+                       std::vector<PatternLine>& cuts, std::vector<const PatternLine*>& lines);
   // Takes ownership of `line` and appends its pieces that lie neither on a part's face nor on
   // a flap emitted earlier in this collection. Like HitTestParts, it uses the index in use or
   // builds one for the call.

@@ -10,6 +10,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/EdgeClassification.h"
+#include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 #include "support/DocBuilder.h"
@@ -292,6 +293,23 @@ TEST(PatternLines, ShortLineIsReleasedWithoutPieces) {
   f.doc->sheet->AddLineClipped(visible, f.lines);
   ASSERT_EQ(f.lines.size(), 1u);
   EXPECT_EQ(f.lines.front(), visible);
+}
+
+// The index of a part of a hundred thousand faces asks whether to go on while it reads the
+// part, not only before it: told no there, it stops.
+TEST(PatternLines, TheIndexOfALargePartAsksWhileItReadsIt) {
+  std::unique_ptr<PMdoc> doc = tvtest::MakeDocument();
+  PMobject* grid = tvtest::AddTriangleGrid(*doc->model, 230);
+  ASSERT_GT(grid->faces.size(), 100000u);
+  tvtest::LayOutObject(*doc, grid, std::vector<int>(grid->faces.size(), 0));
+  ASSERT_EQ(doc->sheet->parts.size(), 1u);
+  int asked = 0;
+  const PatternGrid read(*doc->sheet, nullptr, false, [&] { return ++asked, true; });
+  EXPECT_FALSE(read.Stopped());
+  EXPECT_GT(asked, 2) << "more than once a pass over the part";
+  asked = 0;
+  const PatternGrid stopped(*doc->sheet, nullptr, false, [&] { return ++asked < 2; });
+  EXPECT_TRUE(stopped.Stopped());
 }
 
 }  // namespace

@@ -395,4 +395,25 @@ TEST(PatternJobWindows, AJobToldToStopPreparesAndDrawsNothingMore) {
   EXPECT_EQ(Differences(Paint(r, page), FromWholeSheet(*d.doc, page, 0)), 0u);
 }
 
+// A part of tens of thousands of outline lines is joined asking now and then whether to go on,
+// not only once before it: told no there, the job stops preparing.
+TEST(PatternJobWindows, APartOfManyLinesIsJoinedAskingWhetherToGoOn) {
+  OutputDoc d;
+  PMobject* strip = tvtest::AddOpenStrip(*d.doc->model, 20000);
+  tvtest::LayOutObject(*d.doc, strip, std::vector<int>(strip->faces.size(), 0));
+  ClassifyPatternEdges(d.doc->sheet);
+  d.doc->bDrawFlap = false;
+  bConnectOutlineEdgesWhenOutput = true;
+  {
+    PatternRenderer whole(d.doc.get());
+    ASSERT_TRUE(whole.PrepareFlapOutlines());
+  }
+  PatternRenderer r(d.doc.get());
+  int asked = 0;
+  r.goOn = [&] { return ++asked < 2; };
+  EXPECT_FALSE(r.PrepareFlapOutlines());
+  EXPECT_TRUE(r.Stopped());
+  EXPECT_EQ(asked, 2);
+}
+
 }  // namespace

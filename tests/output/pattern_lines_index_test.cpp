@@ -506,6 +506,19 @@ void ExpectSameClippedFlapLines(PMdoc& doc, const std::string& what) {
   }
   ASSERT_TRUE(sheet.ClipFlapLinesOf(lazy, sheet.parts, &doc));
   same(lazy, "a window's parts at a time");
+  // A part's outline lines taken without records of their own are its collection's.
+  std::vector<PatternLine> cuts;
+  std::vector<const PatternLine*> outline;
+  for (TKpart* p : sheet.parts) {
+    PatternLineList records, taken;
+    const std::vector<TKpart*> one{p};
+    sheet.CollectLines(records, lazy, false, &doc, &one, nullptr, TKsheet::LinePick::kOutlines);
+    sheet.CollectOutlines(p, lazy, &doc, cuts, outline);
+    for (const PatternLine* l : outline) taken.push_back(new PatternLine(*l));
+    ExpectSameLines(records, taken, what + ", a part's outline lines");
+    FreePatternLines(records);
+    FreePatternLines(taken);
+  }
   PatternLineList actual;
   sheet.CollectLines(actual, lazy, false, &doc);
   ExpectSameLines(expected, actual, what + ", from the kept flap outlines");
