@@ -358,42 +358,51 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     for (std::size_t n = 0; n < indexed.size(); ++n)
       for (TKedge* e : indexed[n]->edges) e->emitted = n < done && IsFlapEdge(e);
   };
-  std::size_t w = 0;
-  while (w < work.size()) {
-    // A batch of whole parts; its lines in chunks that do not cross a part, in order.
-    std::size_t end = w, count = 0;
-    while (end < work.size() && (end == w || count + work[end].lines.size() <= kLinesABatch))
-      count += work[end++].lines.size();
+  // The next line to clip: work[k].lines[i].
+  std::size_t k = 0, i = 0;
+  while (k < work.size()) {
+    // A batch of about kLinesABatch lines in chunks that do not cross a part, in order: a part
+    // of a million lines is clipped in many batches, with a question between them.
     struct Chunk {
+      std::size_t part;  // in work
       const Pending* first;
       std::size_t size;
       std::vector<PatternLine> pieces;
     };
     std::vector<Chunk> chunks;
-    for (std::size_t k = w; k < end; ++k)
-      for (std::size_t i = 0; i < work[k].lines.size(); i += kLinesAChunk)
-        chunks.push_back({work[k].lines.data() + i, std::min(kLinesAChunk, work[k].lines.size() - i), {}});
+    std::size_t count = 0;
+    while (k < work.size() && (chunks.empty() || count < kLinesABatch)) {
+      if (i == 0) cache.byPart[work[k].part].clear();
+      if (i >= work[k].lines.size()) {
+        ++k;
+        i = 0;
+        continue;
+      }
+      const std::size_t n = std::min(kLinesAChunk, work[k].lines.size() - i);
+      chunks.push_back({k, work[k].lines.data() + i, n, {}});
+      count += n;
+      i += n;
+    }
     // Each thread reads the index through a reader of its own.
     ForEachIndexWith(
         chunks.size(), ThreadsForWork(count, kLinesForThreads, kClipThreads),
         [&index, &flapRanks] { return PatternGrid::Reader(index.Grid(), &flapRanks); },
         [&](PatternGrid::Reader& reader, std::size_t c) {
           Chunk& chunk = chunks[c];
-          for (std::size_t i = 0; i < chunk.size; ++i) {
-            reader.SetLimit(chunk.first[i].limit);
-            ClipLine(chunk.first[i].line, reader, chunk.pieces);
+          for (std::size_t j = 0; j < chunk.size; ++j) {
+            reader.SetLimit(chunk.first[j].limit);
+            ClipLine(chunk.first[j].line, reader, chunk.pieces);
           }
         });
-    std::size_t c = 0;
-    for (std::size_t k = w; k < end; ++k) {
-      std::vector<PatternLine>& kept = cache.byPart[work[k].part];
-      kept.clear();
-      for (std::size_t i = 0; i < work[k].lines.size(); i += kLinesAChunk, ++c)
-        kept.insert(kept.end(), chunks[c].pieces.begin(), chunks[c].pieces.end());
+    for (const Chunk& chunk : chunks) {
+      std::vector<PatternLine>& kept = cache.byPart[work[chunk.part].part];
+      kept.insert(kept.end(), chunk.pieces.begin(), chunk.pieces.end());
     }
-    w = end;
-    if (between && w < work.size()) {
-      markPassed(work[w - 1].at + 1);
+    if (between && k < work.size()) {
+      // The marks as the walk leaves them past the last part clipped whole.
+      const bool whole = i >= work[k].lines.size();
+      if (whole || k > 0) markPassed(work[whole ? k : k - 1].at + 1);
+      else markPassed(0);
       if (!between()) return false;
     }
   }

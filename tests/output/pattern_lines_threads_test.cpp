@@ -113,4 +113,31 @@ TEST(PatternLinesThreads, ManyPartsInSeveralBatches) {
   EXPECT_LT(stopped.byPart.size(), d.doc->sheet->parts.size());
 }
 
+// One part of more flap lines than a batch holds is clipped in several batches, asking whether
+// to go on between them, and gives the pieces of one pass; stopped, it keeps fewer.
+TEST(PatternLinesThreads, OnePartInSeveralBatches) {
+  const tvtest::WorkSharedAs fourCores(4);
+  OutputDoc d;
+  std::vector<std::vector<Point2>> row;
+  for (int i = 0; i < 4000; ++i) row.push_back({{i * 1.5, 0}, {i * 1.5 + 1.5, 0}, {i * 1.5 + 1.5, 1.5}, {i * 1.5, 1.5}});
+  PMobject* o = tvtest::AddSheetPolygons(*d.doc->model, row);
+  tvtest::LayOutObject(*d.doc, o, std::vector<int>(o->faces.size(), 0));
+  CarryAll(d.doc->sheet->parts.back(), 1.2);
+  d.Classify();
+  ASSERT_EQ(d.doc->sheet->parts.size(), 1u);
+  int asked = 0;
+  ClippedFlapLines whole;
+  ASSERT_TRUE(d.doc->sheet->CollectClippedFlapLines(whole, d.doc.get(), [&] { return ++asked, true; }));
+  EXPECT_GE(asked, 4) << "asked between batches, not only as the index reads the part and at the end";
+  ExpectSameAsOneThread(d, whole, "one long part");
+
+  // Told no at the last question between batches.
+  const int last = asked - 1;
+  asked = 0;
+  ClippedFlapLines stopped;
+  EXPECT_FALSE(d.doc->sheet->CollectClippedFlapLines(stopped, d.doc.get(), [&] { return ++asked < last; }));
+  ASSERT_EQ(stopped.byPart.size(), 1u);
+  EXPECT_LT(stopped.byPart.begin()->second.size(), whole.byPart.begin()->second.size());
+}
+
 }  // namespace
