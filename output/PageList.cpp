@@ -40,40 +40,55 @@ bool CrossesPageSide(const Point2& p, const Point2& q, const PageRect& r) {
          SegmentsCross(p, q, tr, br, false) || SegmentsCross(p, q, tl, bl, false);
 }
 
-// `cornersInside(r)`: whether a corner of the page lies inside the part's outline.
-template <class CornersInside>
-bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown, CornersInside&& cornersInside) {
+// What one corner of a part puts on the sheet: its point, its side to the next corner when it
+// has one and, with its flap shown, the flap's outer corners (the flap runs p, f2, f1, q).
+// Missing ones stand at p.
+struct CornerShape {
+  Point2 p, q, f2, f1;
+  bool side = false, flap = false;
+};
+
+CornerShape ShapeOf(const TKpart& part, const PMhalfedge& c, bool flapsShown) {
+  CornerShape s;
+  s.p = s.q = s.f2 = s.f1 = Point2(part.x + c.pos2d.x, part.y + c.pos2d.y);
+  if (!c.next) return s;
+  s.side = true;
+  s.q = Point2(part.x + c.next->pos2d.x, part.y + c.next->pos2d.y);
+  if (!flapsShown || !c.flap.present) return s;
+  s.flap = true;
+  s.f2 = Point2(part.x + c.flap.outer2.x, part.y + c.flap.outer2.y);
+  s.f1 = Point2(part.x + c.flap.outer1.x, part.y + c.flap.outer1.y);
+  return s;
+}
+
+// Whether the corner's point, its side or its flap lies on the page or crosses its border.
+bool ShapeTouchesPage(const CornerShape& s, const PageRect& r) {
+  if (Inside(s.p, r)) return true;
+  if (!s.side) return false;
+  if (CrossesPageSide(s.p, s.q, r)) return true;
+  return s.flap && (Inside(s.f2, r) || Inside(s.f1, r) || CrossesPageSide(s.p, s.f2, r) ||
+                    CrossesPageSide(s.f2, s.f1, r) || CrossesPageSide(s.f1, s.q, r));
+}
+
+// Whether a corner of the page lies inside the part's outline.
+bool PageCornerInPart(const TKpart& part, const PageRect& page) {
+  return PointInPartOutline(page.x0, page.y0, &part) || PointInPartOutline(page.x1, page.y0, &part) ||
+         PointInPartOutline(page.x0, page.y1, &part) || PointInPartOutline(page.x1, page.y1, &part);
+}
+
+bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown) {
   bool anyCorner = false;
   for (const PMface* face : part.faces) {
     if (!face) continue;
     for (const PMhalfedge* c : face->corners) {
       if (!c) continue;
       anyCorner = true;
-      const Point2 p(part.x + c->pos2d.x, part.y + c->pos2d.y);
-      if (Inside(p, r)) return true;
-      if (c->next) {
-        const Point2 q(part.x + c->next->pos2d.x, part.y + c->next->pos2d.y);
-        if (CrossesPageSide(p, q, r)) return true;
-        if (flapsShown && c->flap.present) {
-          const Point2 c2(part.x + c->flap.outer2.x, part.y + c->flap.outer2.y);
-          const Point2 c1(part.x + c->flap.outer1.x, part.y + c->flap.outer1.y);
-          if (Inside(c2, r) || Inside(c1, r)) return true;
-          if (CrossesPageSide(p, c2, r) || CrossesPageSide(c2, c1, r) || CrossesPageSide(c1, q, r))
-            return true;
-        }
-      }
+      if (ShapeTouchesPage(ShapeOf(part, *c, flapsShown), r)) return true;
     }
   }
   // A page inside the part, none of its corners or sides on the page: a corner of the page lies
   // inside the part's outline. Asked last, once, as it walks every edge of the part.
-  return anyCorner && cornersInside(r);
-}
-
-bool PartTouchesPage(const TKpart& part, const PageRect& r, bool flapsShown) {
-  return PartTouchesPage(part, r, flapsShown, [&part](const PageRect& page) {
-    return PointInPartOutline(page.x0, page.y0, &part) || PointInPartOutline(page.x1, page.y0, &part) ||
-           PointInPartOutline(page.x0, page.y1, &part) || PointInPartOutline(page.x1, page.y1, &part);
-  });
+  return anyCorner && PageCornerInPart(part, r);
 }
 
 // Borders count. Pictures may carry a negative width or height (mirrored), so the box is
@@ -243,77 +258,52 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
     // each is tested against the pages its box reaches (PartTouchesPage tests every corner
     // against one page at a time, a walk of the whole part for each page).
     touched.assign(w * std::size_t(r1 - r0 + 1), 0);
-    // The box of the pages in reach still untouched: a corner whose points and sides lie
-    // wholly beside it touches none of them.
-    // While they are few, each of them.
+    // The box of the pages in reach still untouched: a corner whose shape lies wholly beside it
+    // touches none of them.
     PageRect open{0, 0, -1, -1};
-    constexpr std::size_t kFewPages = 16;
-    std::vector<PageRect> openPages;
     auto findOpen = [&] {
       open = PageRect{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                       -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-      openPages.clear();
       for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
           if (touched[std::size_t(r - r0) * w + std::size_t(c - c0)] || has[std::size_t(r) * columns + c]) continue;
           const PageRect rect = PrintablePageRect(doc, c, r);
           open = PageRect{std::min(open.x0, rect.x0), std::min(open.y0, rect.y0), std::max(open.x1, rect.x1),
                           std::max(open.y1, rect.y1)};
-          if (openPages.size() <= kFewPages) openPages.push_back(rect);
         }
     };
     findOpen();
-    auto test = [&](double ax0, double ay0, double ax1, double ay1, auto&& touches) {
-      int a0, a1, b0, b1;
-      if (!span(ax0, ax1, pw, columns, a0, a1) || !span(ay0, ay1, ph, rows, b0, b1)) return;
-      for (int r = std::max(b0, r0); r <= std::min(b1, r1); ++r)
-        for (int c = std::max(a0, c0); c <= std::min(a1, c1); ++c) {
-          char& t = touched[std::size_t(r - r0) * w + std::size_t(c - c0)];
-          if (t || has[std::size_t(r) * columns + c]) continue;
-          const PageRect rect = PrintablePageRect(doc, c, r);
-          if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && touches(rect)) {
-            t = 1;
-            findOpen();
-          }
-        }
-    };
-    auto point = [&](const Point2& p) {
-      test(p.x, p.y, p.x, p.y, [&](const PageRect& r) { return Inside(p, r); });
-    };
-    auto side = [&](const Point2& p, const Point2& q) {
-      test(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y),
-           [&](const PageRect& r) { return CrossesPageSide(p, q, r); });
-    };
     bool anyCorner = false;
     for (const PMface* face : part->faces) {
       if (!face) continue;
       for (const PMhalfedge* c : face->corners) {
         if (!c) continue;
         anyCorner = true;
-        const Point2 p(part->x + c->pos2d.x, part->y + c->pos2d.y);
-        const bool flap = doc.bDrawFlap && c->flap.present && c->next;
-        const Point2 q = c->next ? Point2(part->x + c->next->pos2d.x, part->y + c->next->pos2d.y) : p;
-        const Point2 f2 = flap ? Point2(part->x + c->flap.outer2.x, part->y + c->flap.outer2.y) : p;
-        const Point2 f1 = flap ? Point2(part->x + c->flap.outer1.x, part->y + c->flap.outer1.y) : p;
+        const CornerShape shape = ShapeOf(*part, *c, doc.bDrawFlap);
+        const double bx0 = std::min({shape.p.x, shape.q.x, shape.f1.x, shape.f2.x});
+        const double bx1 = std::max({shape.p.x, shape.q.x, shape.f1.x, shape.f2.x});
+        const double by0 = std::min({shape.p.y, shape.q.y, shape.f1.y, shape.f2.y});
+        const double by1 = std::max({shape.p.y, shape.q.y, shape.f1.y, shape.f2.y});
         // Wholly beside the open pages (a coordinate that is not a number is never beside).
-        const double bx0 = std::min({p.x, q.x, f1.x, f2.x}), bx1 = std::max({p.x, q.x, f1.x, f2.x});
-        const double by0 = std::min({p.y, q.y, f1.y, f2.y}), by1 = std::max({p.y, q.y, f1.y, f2.y});
-        auto beside = [&](const PageRect& r) { return bx1 < r.x0 || bx0 > r.x1 || by1 < r.y0 || by0 > r.y1; };
-        if (beside(open) || (openPages.size() <= kFewPages && std::all_of(openPages.begin(), openPages.end(), beside))) {
+        if (bx1 < open.x0 || bx0 > open.x1 || by1 < open.y0 || by0 > open.y1) {
           bool numbers = true;
-          for (const Point2& v : {p, q, f1, f2}) numbers = numbers && !std::isnan(v.x) && !std::isnan(v.y);
+          for (const Point2& v : {shape.p, shape.q, shape.f1, shape.f2})
+            numbers = numbers && !std::isnan(v.x) && !std::isnan(v.y);
           if (numbers) continue;
         }
-        point(p);
-        if (!c->next) continue;
-        side(p, q);
-        if (flap) {
-          point(f2);
-          point(f1);
-          side(p, f2);
-          side(f2, f1);
-          side(f1, q);
-        }
+        // The pages the shape's box reaches.
+        int a0, a1, b0, b1;
+        if (!span(bx0, bx1, pw, columns, a0, a1) || !span(by0, by1, ph, rows, b0, b1)) continue;
+        for (int r = std::max(b0, r0); r <= std::min(b1, r1); ++r)
+          for (int col = std::max(a0, c0); col <= std::min(a1, c1); ++col) {
+            char& t = touched[std::size_t(r - r0) * w + std::size_t(col - c0)];
+            if (t || has[std::size_t(r) * columns + col]) continue;
+            const PageRect rect = PrintablePageRect(doc, col, r);
+            if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && ShapeTouchesPage(shape, rect)) {
+              t = 1;
+              findOpen();
+            }
+          }
       }
     }
     // A page inside the part, none of its corners or sides on the page: a corner of the page
@@ -323,9 +313,7 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
     each(x0, y0, x1, y1, [&](const PageRect& page, int column, int row) {
       if (touched[std::size_t(row) * w + std::size_t(column)]) return true;
       if (!anyCorner) return false;
-      if (!gridUsable)
-        return PointInPartOutline(page.x0, page.y0, part) || PointInPartOutline(page.x1, page.y0, part) ||
-               PointInPartOutline(page.x0, page.y1, part) || PointInPartOutline(page.x1, page.y1, part);
+      if (!gridUsable) return PageCornerInPart(*part, page);
       if (!cornersKnown) {
         gridCorners(x0, y0, x1, y1, xs, ys);
         GridPointsInPartOutline(part, xs, ys, inside);
