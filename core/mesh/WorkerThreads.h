@@ -113,9 +113,12 @@ void ForEachIndexWith(std::size_t count, unsigned threads, const Make& make, con
   if (count == 0) return;
   worker_threads::Share share(count);
   const unsigned n = static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), count));
+  // The calling thread has the first item before the helpers are woken: the work starts at once
+  // however slowly they wake, and the calling thread always takes part.
+  const std::size_t first = share.Take();
   const std::exception_ptr threadFailure = worker_threads::RunOnThreads(n, [&](bool onHelper) {
     std::optional<worker_threads::ThreadState<Make>> state;
-    for (std::size_t i; (i = share.Take()) < count;) {
+    for (std::size_t i = onHelper ? share.Take() : first; i < count; i = share.Take()) {
       try {
         worker_threads::Fault(onHelper);
         if (!state) state.emplace(make);

@@ -187,7 +187,7 @@ void ClipLine(const PatternLine& line, const PatternGrid::Reader& reader, std::v
 // before the pass asks whether to go on; a batch of fewer lines than kLinesForThreads is
 // clipped on the calling thread alone.
 constexpr unsigned kClipThreads = 4;
-constexpr std::size_t kLinesABatch = 8192, kLinesForThreads = 256, kLinesAChunk = 32;
+constexpr std::size_t kLinesABatch = 8192, kLinesForThreads = 256, kEdgesAChunk = 11;
 
 }  // namespace
 
@@ -315,22 +315,25 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     if (near) indexed.push_back(parts[i]);
   }
 
-  PatternGridScope index(*this, &indexed, true, between);
-  if (index.Grid().Stopped()) return false;
+  std::optional<PatternGridScope> index(std::in_place, *this, &indexed, true, between);
+  if (index->Grid().Stopped()) return false;
 
   // The lines of each flap edge are clipped against the faces and the flaps of the edges before
   // it in the walk (the whole of a part not clipped here counts at once), as a collection of
   // the whole sheet marks them emitted: each edge's rank in that order, and each line with the
   // rank of its edge as its limit, so that the lines can be clipped in any order, on several
-  // threads, and give the same pieces.
-  struct Pending {
-    PatternLine line;
-    std::uint32_t limit;
+  // threads, and give the same pieces. The lines are made from their edges as they are clipped:
+  // a part of a million flap lines holds no copy of them all.
+  struct Ranked {
+    TKedge* edge;
+    std::uint32_t rank;
   };
   struct Clipped {
     TKpart* part;
     std::size_t at;  // its place among the indexed parts
-    std::vector<Pending> lines;
+    std::vector<Ranked> edges;
+    // Its pieces as the batches made them, put together once the index is gone.
+    std::vector<std::vector<PatternLine>> pieces;
   };
   std::unordered_map<const TKedge*, std::uint32_t> rank;
   std::vector<Clipped> work;
@@ -343,14 +346,14 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
       ++next;
       continue;
     }
-    Clipped& c = work.emplace_back(Clipped{p, n, {}});
+    Clipped& c = work.emplace_back(Clipped{p, n, {}, {}});
     for (TKedge* e : p->edges) {
       if (!IsFlapEdge(e)) continue;
-      ForEachFlapLineValue(p, e, [&](const PatternLine& l) { c.lines.push_back({l, next}); });
+      c.edges.push_back({e, next});
       rank[e] = next++;
     }
   }
-  const PatternGrid::FlapRanks flapRanks = index.Grid().RankFlaps(rank);
+  std::optional<PatternGrid::FlapRanks> flapRanks(index->Grid().RankFlaps(rank));
   rank = {};
 
   // The emitted marks as the walk leaves them once it has passed the first `done` indexed parts.
@@ -358,14 +361,34 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     for (std::size_t n = 0; n < indexed.size(); ++n)
       for (TKedge* e : indexed[n]->edges) e->emitted = n < done && IsFlapEdge(e);
   };
-  // The next line to clip: work[k].lines[i].
+  // Each clipped part's pieces in one list of their exact size, made once the index and the
+  // edges are freed (a list grown piece by piece would hold twice its size and more while it
+  // grows, on top of the index).
+  auto putTogether = [&] {
+    index.reset();
+    flapRanks.reset();
+    for (Clipped& c : work) {
+      std::vector<Ranked>().swap(c.edges);
+      if (c.pieces.empty()) continue;
+      std::size_t total = 0;
+      for (const std::vector<PatternLine>& block : c.pieces) total += block.size();
+      std::vector<PatternLine>& kept = cache.byPart[c.part];
+      kept.reserve(kept.size() + total);
+      for (std::vector<PatternLine>& block : c.pieces) {
+        kept.insert(kept.end(), block.begin(), block.end());
+        std::vector<PatternLine>().swap(block);
+      }
+      c.pieces.clear();
+    }
+  };
+  // The next edge to clip: work[k].edges[i].
   std::size_t k = 0, i = 0;
   while (k < work.size()) {
     // A batch of about kLinesABatch lines in chunks that do not cross a part, in order: a part
     // of a million lines is clipped in many batches, with a question between them.
     struct Chunk {
       std::size_t part;  // in work
-      const Pending* first;
+      const Ranked* first;
       std::size_t size;
       std::vector<PatternLine> pieces;
     };
@@ -373,39 +396,52 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     std::size_t count = 0;
     while (k < work.size() && (chunks.empty() || count < kLinesABatch)) {
       if (i == 0) cache.byPart[work[k].part].clear();
-      if (i >= work[k].lines.size()) {
+      if (i >= work[k].edges.size()) {
         ++k;
         i = 0;
         continue;
       }
-      const std::size_t n = std::min(kLinesAChunk, work[k].lines.size() - i);
-      chunks.push_back({k, work[k].lines.data() + i, n, {}});
-      count += n;
+      const std::size_t n = std::min(kEdgesAChunk, work[k].edges.size() - i);
+      chunks.push_back({k, work[k].edges.data() + i, n, {}});
+      count += 3 * n;  // at most three lines an edge
       i += n;
     }
     // Each thread reads the index through a reader of its own.
     ForEachIndexWith(
         chunks.size(), ThreadsForWork(count, kLinesForThreads, kClipThreads),
-        [&index, &flapRanks] { return PatternGrid::Reader(index.Grid(), &flapRanks); },
+        [&index, &flapRanks] { return PatternGrid::Reader(index->Grid(), &*flapRanks); },
         [&](PatternGrid::Reader& reader, std::size_t c) {
           Chunk& chunk = chunks[c];
+          TKpart* part = work[chunk.part].part;
           for (std::size_t j = 0; j < chunk.size; ++j) {
-            reader.SetLimit(chunk.first[j].limit);
-            ClipLine(chunk.first[j].line, reader, chunk.pieces);
+            reader.SetLimit(chunk.first[j].rank);
+            ForEachFlapLineValue(part, chunk.first[j].edge,
+                                 [&](const PatternLine& l) { ClipLine(l, reader, chunk.pieces); });
           }
         });
-    for (const Chunk& chunk : chunks) {
-      std::vector<PatternLine>& kept = cache.byPart[work[chunk.part].part];
-      kept.insert(kept.end(), chunk.pieces.begin(), chunk.pieces.end());
+    // One block of each part's pieces from this batch, of its exact size.
+    for (std::size_t c = 0; c < chunks.size();) {
+      std::size_t end = c, total = 0;
+      for (; end < chunks.size() && chunks[end].part == chunks[c].part; ++end) total += chunks[end].pieces.size();
+      std::vector<PatternLine>& block = work[chunks[c].part].pieces.emplace_back();
+      block.reserve(total);
+      for (; c < end; ++c) {
+        block.insert(block.end(), chunks[c].pieces.begin(), chunks[c].pieces.end());
+        std::vector<PatternLine>().swap(chunks[c].pieces);
+      }
     }
     if (between && k < work.size()) {
       // The marks as the walk leaves them past the last part clipped whole.
-      const bool whole = i >= work[k].lines.size();
+      const bool whole = i >= work[k].edges.size();
       if (whole || k > 0) markPassed(work[whole ? k : k - 1].at + 1);
       else markPassed(0);
-      if (!between()) return false;
+      if (!between()) {
+        putTogether();
+        return false;
+      }
     }
   }
+  putTogether();
   markPassed(indexed.size());
   if (between && !work.empty() && !between()) return false;
   return true;
