@@ -201,6 +201,22 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     wx0 = job.window[0] - kWindowMargin, wy0 = job.window[1] - kWindowMargin;
     wx1 = job.window[2] + kWindowMargin, wy1 = job.window[3] + kWindowMargin;
   }
+  // The faces and edges of a large part that may reach the window, from its cells (ascending,
+  // so kept in the part's order); the others lie wholly outside it.
+  const std::vector<const PartCells*> cells = WindowCells(doc, parts);
+  const double windowBox[4] = {wx0, wy0, wx1, wy1};
+  std::vector<std::uint32_t> picked;
+  using Ask = void (PartCells::*)(const double[4], std::vector<std::uint32_t>&) const;
+  auto forEachNear = [&](std::size_t n, const auto& items, Ask ask, auto&& f) {
+    if (n < cells.size() && cells[n]) {
+      (cells[n]->*ask)(windowBox, picked);
+      for (std::uint32_t i : picked) f(items[i]);
+    } else {
+      for (const auto* item : items) f(item);
+    }
+  };
+  auto forEachEdge = [&](std::size_t n, auto&& f) { forEachNear(n, parts[n]->edges, &PartCells::Edges, f); };
+  auto forEachFace = [&](std::size_t n, auto&& f) { forEachNear(n, parts[n]->faces, &PartCells::Faces, f); };
   auto kept = [&](const Point2 (&p)[3]) {
     if (!windowed) return true;
     const double x0 = std::min({p[0].x, p[1].x, p[2].x}), x1 = std::max({p[0].x, p[1].x, p[2].x});
@@ -306,23 +322,22 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
   if (stale(job.flaps, {double(doc.bDrawFlap)})) {
     if (doc.bDrawFlap) {
       // Made to size at once: a large sheet's list is not copied as it grows.
+      auto isFlap = [](const TKedge* edge) {
+        return edge && (edge->lineType == TKedge::kFlapMountain || edge->lineType == TKedge::kFlapValley ||
+                        edge->lineType == TKedge::kFlapNoFold);
+      };
       std::size_t count = 0;
-      for (const TKpart* part : parts)
-        if (part)
-          for (const TKedge* edge : part->edges)
-            if (edge && (edge->lineType == TKedge::kFlapMountain || edge->lineType == TKedge::kFlapValley ||
-                         edge->lineType == TKedge::kFlapNoFold))
-              ++count;
+      for (std::size_t n = 0; n < parts.size(); ++n)
+        if (parts[n]) forEachEdge(n, [&](const TKedge* edge) { count += isFlap(edge) ? 1 : 0; });
       sizeFor(job.flaps, 3 * count);
-      for (const TKpart* part : parts) {
-        if (!part) continue;
+      for (std::size_t n = 0; n < parts.size(); ++n) {
+        if (!parts[n]) continue;
+        const TKpart* part = parts[n];
         if (stop(job.flaps)) return;
-        for (const TKedge* edge : part->edges) {
-          if (!edge || (edge->lineType != TKedge::kFlapMountain && edge->lineType != TKedge::kFlapValley &&
-                        edge->lineType != TKedge::kFlapNoFold))
-            continue;
+        forEachEdge(n, [&](const TKedge* edge) {
+          if (!isFlap(edge)) return;
           const PMhalfedge* e = edge->halfedgeA;
-          if (!e || !e->next || !e->face) continue;
+          if (!e || !e->next || !e->face) return;
           const Point2 S = abs(*part, e->pos2d), T = abs(*part, e->next->pos2d);
           const Point2 C2 = abs(*part, e->flap.outer2), C1 = abs(*part, e->flap.outer1);
           const int material = e->face->material;
@@ -349,7 +364,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
               t2->gapMM = gap;
             }
           }
-        }
+        });
       }
     }
     fit(job.flaps);
@@ -360,15 +375,16 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
   if (stale(job.faces, {})) {
     // Counted as they are kept: a window keeps only some of its parts' faces.
     std::size_t count = 0;
-    for (const TKpart* part : parts) {
+    for (std::size_t n = 0; n < parts.size(); ++n) {
+      const TKpart* part = parts[n];
       if (!part) continue;
-      for (const PMface* face : part->faces) {
-        if (!face || face->corners.size() < 3) continue;
+      forEachFace(n, [&](const PMface* face) {
+        if (!face || face->corners.size() < 3) return;
         const PMhalfedge* c0 = face->corners[0];
-        if (!c0) continue;
+        if (!c0) return;
         if (!windowed) {
           count += face->corners.size() - 2;
-          continue;
+          return;
         }
         for (std::size_t i = 1; i + 1 < face->corners.size(); ++i) {
           const PMhalfedge* ci = face->corners[i];
@@ -377,16 +393,17 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
           const Point2 p[3] = {abs(*part, c0->pos2d), abs(*part, ci->pos2d), abs(*part, cj->pos2d)};
           if (kept(p)) ++count;
         }
-      }
+      });
     }
     sizeFor(job.faces, count);
-    for (const TKpart* part : parts) {
+    for (std::size_t n = 0; n < parts.size(); ++n) {
+      const TKpart* part = parts[n];
       if (!part) continue;
       if (stop(job.faces)) return;
-      for (const PMface* face : part->faces) {
-        if (!face || face->corners.size() < 3) continue;
+      forEachFace(n, [&](const PMface* face) {
+        if (!face || face->corners.size() < 3) return;
         const PMhalfedge* c0 = face->corners[0];
-        if (!c0) continue;
+        if (!c0) return;
         for (std::size_t i = 1; i + 1 < face->corners.size(); ++i) {
           const PMhalfedge* ci = face->corners[i];
           const PMhalfedge* cj = face->corners[i + 1];
@@ -395,7 +412,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
           const PMhalfedge* c[3] = {c0, ci, cj};
           emit(job.faces, p, c, face->material, false);
         }
-      }
+      });
     }
     index(job.faces);
   }

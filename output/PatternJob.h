@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/pattern/PartCells.h"
 #include "core/pattern/TKsheet.h"
 #include "output/PatternRenderer.h"
 #include "output/SheetBoxGrid.h"
@@ -108,6 +109,11 @@ struct SheetLines {
   // (and kept, as the mark that the part is clipped).
   ClippedFlapLines flapLines;
   std::unordered_map<const TKpart*, std::unique_ptr<PartOutlines>> outlines;
+  // Where the faces and edges of each large part lie, made when a window first needs them: a
+  // window's triangles and fold lines are then taken from what lies near it.
+  std::unordered_map<const TKpart*, std::unique_ptr<PartCells>> cells;
+  // Those of `part`, made now if missing; null for a part too small to have them.
+  const PartCells* CellsOf(const TKpart* part);
 };
 
 struct PatternJobCache {

@@ -429,6 +429,23 @@ SheetLines& PatternRenderer::Lines(const PMdoc& doc) {
   return *lines_;
 }
 
+const PartCells* SheetLines::CellsOf(const TKpart* part) {
+  if (!part || part->faces.size() < PartCells::kMinFaces) return nullptr;
+  std::unique_ptr<PartCells>& held = cells[part];
+  if (!held) held = std::make_unique<PartCells>(*part);
+  return held.get();
+}
+
+std::vector<const PartCells*> PatternRenderer::WindowCells(PMdoc& doc, const std::vector<TKpart*>& parts) {
+  std::vector<const PartCells*> out;
+  if (!job_ || !job_->windowed) return out;
+  SheetLines& lines = Lines(doc);
+  const std::lock_guard<std::mutex> lock(lines.mutex);
+  out.reserve(parts.size());
+  for (const TKpart* part : parts) out.push_back(lines.CellsOf(part));
+  return out;
+}
+
 void PatternRenderer::ForgetChangedContent() {
   PMdoc* doc = Doc();
   const PatternContent content = doc ? ContentOf(*doc) : PatternContent{};
@@ -582,9 +599,13 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
                                   job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
     CollectedLines collected;
     polylines.clear();
+    // A window's fold lines are looked for near it alone.
+    std::vector<const PartCells*> cells;
+    if (job.windowed)
+      for (const TKpart* part : parts) cells.push_back(lines.CellsOf(part));
     doc.sheet->CollectLines(collected.lines, lines.flapLines, false, &doc, job.windowed ? &parts : nullptr,
                             job.windowed ? foldWindow : nullptr,
-                            join ? TKsheet::LinePick::kFolds : TKsheet::LinePick::kAll);
+                            join ? TKsheet::LinePick::kFolds : TKsheet::LinePick::kAll, &cells);
     BuildPolylines(collected.lines, join);
     // The fold lines come first, then the outlines that begin with a flap outline piece, part
     // by part, and then those that begin with a cut line: the order in which the joining of the

@@ -29,6 +29,7 @@ class TKimage;
 class TKpart;
 struct PatternJobCache;
 struct SheetLines;
+class PartCells;
 
 // One stroke of the page bitmap: joined pattern lines of one part and one colour.
 struct RenderPolyline {
@@ -203,6 +204,9 @@ class PatternRenderer {
   // The job's lines of the pattern, made anew when missing or made for another flap display or
   // cut-line style.
   SheetLines& Lines(const PMdoc& doc);
+  // The cells of each of `parts` (null where a part has none) for a windowed job; empty for a
+  // job without a window.
+  std::vector<const PartCells*> WindowCells(PMdoc& doc, const std::vector<TKpart*>& parts);
   // Clips the flap outlines of `parts` that `lines` lacks and, with `join`, joins their
   // outlines; false when goOn said no. With `lines`' mutex held.
   bool PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::vector<TKpart*>& parts, bool join);

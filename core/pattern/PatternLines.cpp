@@ -13,6 +13,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/RecordPool.h"
 #include "core/mesh/WorkerThreads.h"
+#include "core/pattern/PartCells.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
 #include "core/pattern/TKedge.h"
@@ -100,11 +101,20 @@ bool IsFlapEdge(const TKedge* e) { return e->lineType >= TKedge::kFlapMountain &
 
 // Appends the cut and fold lines of `parts`, part by part, edge by edge; with `foldWindow`, the
 // fold lines wholly outside it are left out.
+// With `cells` (one for each part, null for a part without), `foldWindow` and the fold lines
+// alone, a part with cells has only the edges its cells give for that box read.
 template <class Emit>
 void ForEachCutAndFoldLine(const std::vector<TKpart*>& parts, const LineOptions& o, bool includeLinesWithoutStyle,
-                           const double* foldWindow, bool cuts, bool folds, Emit emit) {
-  for (TKpart* p : parts)
-    for (const TKedge* e : p->edges) {
+                           const double* foldWindow, bool cuts, bool folds, Emit emit,
+                           const std::vector<const PartCells*>* cells = nullptr) {
+  std::vector<std::uint32_t> picked;
+  for (std::size_t n = 0; n < parts.size(); ++n) {
+    TKpart* p = parts[n];
+    const PartCells* near = cells && foldWindow && !cuts && n < cells->size() ? (*cells)[n] : nullptr;
+    if (near) near->Edges(foldWindow, picked);
+    const std::size_t count = near ? picked.size() : p->edges.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const TKedge* e = p->edges[near ? picked[k] : k];
       if (e->foldHidden) continue;
       if (!(e->lineType == TKedge::kCut ? cuts : folds)) continue;
       const int style = o.StyleOf(e);
@@ -121,13 +131,15 @@ void ForEachCutAndFoldLine(const std::vector<TKpart*>& parts, const LineOptions&
       }
       emit(MakeLine(from, to, p, style, false, a->edgeColor, e->lineType));
     }
+  }
 }
 
 void AppendCutAndFoldLines(PatternLineList& lines, const std::vector<TKpart*>& parts, const LineOptions& o,
                            bool includeLinesWithoutStyle, const double* foldWindow = nullptr, bool cuts = true,
-                           bool folds = true) {
-  ForEachCutAndFoldLine(parts, o, includeLinesWithoutStyle, foldWindow, cuts, folds,
-                        [&](const PatternLine& l) { lines.push_back(new PatternLine(l)); });
+                           bool folds = true, const std::vector<const PartCells*>* cells = nullptr) {
+  ForEachCutAndFoldLine(
+      parts, o, includeLinesWithoutStyle, foldWindow, cuts, folds,
+      [&](const PatternLine& l) { lines.push_back(new PatternLine(l)); }, cells);
 }
 
 // The flap outline lines of a part's flap edge, in collection order: end side, top, start side
@@ -449,7 +461,7 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
 
 void TKsheet::CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
                            const PMdoc* doc, const std::vector<TKpart*>* only, const double* foldWindow,
-                           LinePick pick) {
+                           LinePick pick, const std::vector<const PartCells*>* cells) {
   const std::vector<TKpart*>& collected = only ? *only : parts;
   const LineOptions o(doc);
   if (o.flapsShown && pick != LinePick::kFolds)
@@ -459,7 +471,7 @@ void TKsheet::CollectLines(PatternLineList& lines, const ClippedFlapLines& flapL
       for (const PatternLine& piece : found->second) lines.push_back(new PatternLine(piece));
     }
   AppendCutAndFoldLines(lines, collected, o, includeLinesWithoutStyle, foldWindow, pick != LinePick::kFolds,
-                        pick != LinePick::kOutlines);
+                        pick != LinePick::kOutlines, only ? cells : nullptr);
 }
 
 void TKsheet::CollectOutlines(TKpart* part, const ClippedFlapLines& flapLines, const PMdoc* doc,

@@ -14,6 +14,7 @@
 #include "core/pattern/TKelement.h"
 
 class PMdoc;
+class PartCells;
 class PMmaterial;
 class PatternGrid;
 
@@ -111,10 +112,14 @@ class TKsheet {
   // wholly outside that box are left out.
   // With `pick`, only the outline lines (the flap outline pieces and the cut lines, which outputs
   // join into outlines) or only the fold lines, each in the order the whole collection has them.
+  // With `cells` (one for each of the `only` parts, null for a part without) and `foldWindow`,
+  // the fold lines of a part with cells are looked for among the edges its cells give for that
+  // box alone.
   enum class LinePick { kAll, kOutlines, kFolds };
   void CollectLines(PatternLineList& lines, const ClippedFlapLines& flapLines, bool includeLinesWithoutStyle,
                     const PMdoc* doc = nullptr, const std::vector<TKpart*>* only = nullptr,
-                    const double* foldWindow = nullptr, LinePick pick = LinePick::kAll);
+                    const double* foldWindow = nullptr, LinePick pick = LinePick::kAll,
+                    const std::vector<const PartCells*>* cells = nullptr);
   // The outline lines of `part` that CollectLines with `flapLines`, the part alone and
   // LinePick::kOutlines collects, in its order, without records of their own: the flap outline
   // pieces held by `flapLines` and the cut lines, made into `cuts`. `lines` points into both.

@@ -20,6 +20,7 @@
 #include "OutputFixture.h"
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
+#include "core/mesh/PMvertex.h"
 #include "core/pattern/TKelement.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/Bitmap.h"
@@ -264,6 +265,34 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
          AddSpikes(d, pw + 2, 44, 1.0, 9);
          for (int k = 0; k < 4; ++k) outtest::CarryFlap(d.AddSquare(pw - 30 + 12 * k, 60, 10)->edges[0], 5);
          d.doc->bDrawFlap = true;
+         d.doc->sheet->UpdateBounds(true);
+         ClassifyPatternEdges(d.doc->sheet, d.doc.get());
+         d.doc->UpdatePageCount(true);
+       }},
+      {"one textured part of 20,000 faces over four pages, a gently waved grid, flaps on its outline",
+       [](OutputDoc& d) {
+         // Large enough for the job to file its faces and edges in cells and read a page's
+         // from them.
+         constexpr int kCells = 100;
+         const int m = tvtest::AddTexturedMaterial(*d.doc->model, L"texture");
+         PMobject* grid = tvtest::AddTriangleGrid(*d.doc->model, kCells, 1.0);
+         for (PMface* f : grid->faces) {
+           f->material = m;
+           for (PMhalfedge* h : f->corners) {
+             h->u = h->vertex->x / kCells;
+             h->v = h->vertex->y / kCells;
+           }
+         }
+         for (PMvertex* v : grid->vertices) v->z = 0.3 * std::sin(v->x * 0.37) * std::cos(v->y * 0.23);
+         for (PMface* f : grid->faces) f->ComputeNormal();
+         tvtest::LayOutObject(*d.doc, grid, std::vector<int>(grid->faces.size(), 0), tvtest::PlanarLayout(3.0, 0, 300));
+         TKpart* part = d.doc->sheet->parts.back();
+         part->x += 40, part->y += 30;  // its corners then lie off its own origin
+         int n = 0;
+         for (TKedge* e : part->edges)
+           if (!e->halfedgeB && ++n % 2 == 0) CarryFlap(e, 4.0);
+         d.doc->bDrawFlap = true;
+         d.doc->bCullEdge = false;
          d.doc->sheet->UpdateBounds(true);
          ClassifyPatternEdges(d.doc->sheet, d.doc.get());
          d.doc->UpdatePageCount(true);

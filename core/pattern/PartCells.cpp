@@ -1,0 +1,154 @@
+#include "core/pattern/PartCells.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/mesh/PMface.h"
+#include "core/mesh/PMhalfedge.h"
+#include "core/pattern/TKedge.h"
+#include "core/pattern/TKelement.h"
+
+namespace {
+
+// A box grown point by point; a point that is not finite makes it so (x0 not a number).
+struct Growing {
+  PartCells::Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  bool finite = true;
+  void Add(const TKpart& part, const Point2& p) {
+    const double x = part.x + p.x, y = part.y + p.y;
+    if (!std::isfinite(x) || !std::isfinite(y)) finite = false;
+    b.x0 = std::min(b.x0, x);
+    b.y0 = std::min(b.y0, y);
+    b.x1 = std::max(b.x1, x);
+    b.y1 = std::max(b.y1, y);
+  }
+  PartCells::Box Result() const { return finite ? b : PartCells::Box{NAN, NAN, NAN, NAN}; }
+};
+
+}  // namespace
+
+std::uint32_t PartCells::Grid::Cell(double at, double from, std::uint32_t count) const {
+  const double t = (at - from) / cell_;
+  return !(t > 0) ? 0u : t >= double(count - 1) ? count - 1 : static_cast<std::uint32_t>(t);
+}
+
+void PartCells::Grid::Build(const std::vector<Box>& boxes) {
+  const std::size_t n = boxes.size();
+  std::vector<double> sizes;
+  double ex0 = HUGE_VAL, ey0 = HUGE_VAL, ex1 = -HUGE_VAL, ey1 = -HUGE_VAL;
+  auto finite = [](const Box& b) {
+    return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+  };
+  for (const Box& b : boxes) {
+    if (!(b.x0 <= b.x1 && b.y0 <= b.y1) || !finite(b)) continue;  // no point, or kept apart
+    sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+    ex0 = std::min(ex0, b.x0);
+    ey0 = std::min(ey0, b.y0);
+    ex1 = std::max(ex1, b.x1);
+    ey1 = std::max(ey1, b.y1);
+  }
+  x0_ = 0, y0_ = 0, cell_ = 1, reach_ = 0, nx_ = ny_ = 1;
+  if (!sizes.empty()) {
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double w = ex1 - ex0, h = ey1 - ey0;
+    // About four items a cell, never fewer than two items' sizes across, and at most 4,096
+    // cells along a side.
+    double c = std::max(2 * sizes[sizes.size() / 2], std::sqrt(w * h / double(sizes.size() / 4 + 1)));
+    c = std::max(c, std::max(w, h) / 4096.0);
+    if (c > 0 && std::isfinite(c)) {
+      x0_ = ex0, y0_ = ey0, cell_ = c;
+      nx_ = static_cast<std::uint32_t>(std::min(4096.0, std::floor(w / c))) + 1;
+      ny_ = static_cast<std::uint32_t>(std::min(4096.0, std::floor(h / c))) + 1;
+    }
+  }
+  std::vector<double>().swap(sizes);
+  const double big = 8 * cell_;
+  // Where each item goes: a cell, apart, or nowhere.
+  constexpr std::uint32_t kApart = ~std::uint32_t(0), kNowhere = kApart - 1;
+  std::vector<std::uint32_t> where(n);
+  start_.assign(std::size_t(nx_) * ny_ + 1, 0);
+  apart_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Box& b = boxes[i];
+    if (b.x0 > b.x1 || b.y0 > b.y1) {
+      where[i] = kNowhere;
+    } else if (!finite(b) || b.x1 - b.x0 > big || b.y1 - b.y0 > big) {
+      where[i] = kApart;
+      apart_.push_back(static_cast<std::uint32_t>(i));
+    } else {
+      reach_ = std::max(reach_, std::max(b.x1 - b.x0, b.y1 - b.y0));
+      where[i] = Row(b.y0) * nx_ + Column(b.x0);
+      ++start_[where[i] + 1];
+    }
+  }
+  for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+  items_.assign(start_.back(), 0);
+  std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+  for (std::size_t i = 0; i < n; ++i)
+    if (where[i] < kNowhere) items_[fill[where[i]]++] = static_cast<std::uint32_t>(i);
+}
+
+void PartCells::Grid::Query(const double box[4], std::vector<std::uint32_t>& out) const {
+  out.clear();
+  if (std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3])) {
+    out = items_;
+  } else {
+    // An item filed under its low corner meets the box only when that corner lies within the
+    // box widened down by the largest item's size.
+    if (box[2] >= box[0] - reach_ && box[3] >= box[1] - reach_) {
+      const std::uint32_t c0 = Column(box[0] - reach_), c1 = Column(box[2]);
+      const std::uint32_t r0 = Row(box[1] - reach_), r1 = Row(box[3]);
+      for (std::uint32_t r = r0; r <= r1; ++r) {
+        const std::size_t from = std::size_t(r) * nx_;
+        out.insert(out.end(), items_.begin() + start_[from + c0], items_.begin() + start_[from + c1 + 1]);
+      }
+    }
+  }
+  out.insert(out.end(), apart_.begin(), apart_.end());
+  std::sort(out.begin(), out.end());
+}
+
+std::size_t PartCells::Grid::Bytes() const {
+  return (start_.capacity() + items_.capacity() + apart_.capacity()) * sizeof(std::uint32_t);
+}
+
+PartCells::PartCells(const TKpart& part) {
+  std::vector<Box> boxes;
+  boxes.reserve(part.faces.size());
+  for (const PMface* f : part.faces) {
+    Growing g;
+    if (f)
+      for (const PMhalfedge* c : f->corners) {
+        if (!c) continue;
+        g.Add(part, c->pos2d);
+        if (c->flap.present) {
+          g.Add(part, c->flap.outer1);
+          g.Add(part, c->flap.outer2);
+        }
+      }
+    boxes.push_back(g.Result());
+  }
+  faces_.Build(boxes);
+  boxes.clear();
+  boxes.reserve(part.edges.size());
+  for (const TKedge* e : part.edges) {
+    Growing g;
+    const PMhalfedge* a = e ? e->halfedgeA : nullptr;
+    if (a && a->next) {
+      g.Add(part, a->pos2d);
+      g.Add(part, a->next->pos2d);
+      if (e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold) {
+        g.Add(part, a->flap.outer1);
+        g.Add(part, a->flap.outer2);
+      }
+    }
+    boxes.push_back(g.Result());
+  }
+  edges_.Build(boxes);
+}
+
+void PartCells::Faces(const double box[4], std::vector<std::uint32_t>& out) const { faces_.Query(box, out); }
+
+void PartCells::Edges(const double box[4], std::vector<std::uint32_t>& out) const { edges_.Query(box, out); }
+
+std::size_t PartCells::Bytes() const { return sizeof(*this) + faces_.Bytes() + edges_.Bytes(); }

@@ -1,0 +1,61 @@
+#pragma once
+// Where the faces and the pattern edges of one large part lie on the sheet, so that the work for
+// a window of the sheet (a page of a preview or a PDF file, one picture) reads what lies near
+// the window alone instead of walking a part of a million faces again for each window.
+//
+// Each face and each edge is filed once, under the cell of a uniform grid that holds the low
+// corner of its box; a question widens its box by the size of the largest item filed. Items much
+// larger than a cell, and items with a point that is not finite, are kept apart and given to
+// every question. Once built it is only read, by any number of threads; it holds for one state
+// of the part (its place, corners and flaps).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TKpart;
+
+class PartCells {
+ public:
+  // Below this many faces a part is walked whole: its cells would save nothing.
+  static constexpr std::size_t kMinFaces = 20000;
+
+  explicit PartCells(const TKpart& part);
+
+  // The numbers in part.faces of the faces whose boxes (their corners and the outer corners of
+  // their flaps, in sheet millimetres) may meet the box (x0, y0, x1, y1), ascending: every one
+  // that does, and perhaps others.
+  void Faces(const double box[4], std::vector<std::uint32_t>& out) const;
+  // Likewise the numbers in part.edges of its edges: an edge's box holds the segment from its
+  // first corner to that corner's next, and a flap edge's its flap too.
+  void Edges(const double box[4], std::vector<std::uint32_t>& out) const;
+  // The bytes it holds.
+  std::size_t Bytes() const;
+
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  class Grid {
+   public:
+    // Files item i of `boxes` (a box with x0 > x1 is filed nowhere: the item has no point).
+    void Build(const std::vector<Box>& boxes);
+    void Query(const double box[4], std::vector<std::uint32_t>& out) const;
+    std::size_t Bytes() const;
+
+   private:
+    // The column or row of a coordinate, those outside the grid (and not a number) in the
+    // nearest.
+    std::uint32_t Cell(double at, double from, std::uint32_t count) const;
+    std::uint32_t Column(double x) const { return Cell(x, x0_, nx_); }
+    std::uint32_t Row(double y) const { return Cell(y, y0_, ny_); }
+
+    double x0_ = 0, y0_ = 0, cell_ = 1, reach_ = 0;
+    std::uint32_t nx_ = 0, ny_ = 0;
+    std::vector<std::uint32_t> start_;  // of each cell's items in items_, and the end
+    std::vector<std::uint32_t> items_;
+    std::vector<std::uint32_t> apart_;  // given to every question
+  };
+
+ private:
+  Grid faces_, edges_;
+};
