@@ -236,7 +236,16 @@ BENCHMARK(BM_StartWithDocument)
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  for (int i = 1; i < argc; ++i) g_argumentDocuments.emplace_back(std::filesystem::absolute(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    g_argumentDocuments.emplace_back(std::filesystem::absolute(argv[i]));
+    // Each document named is started with as the own ones are, on a quiet machine.
+    benchmark::RegisterBenchmark("BM_StartWithDocument", BM_StartWithDocument)
+        ->ArgNames({"doc", "busy"})
+        ->Args({i + 1, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
