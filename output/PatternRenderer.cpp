@@ -525,12 +525,16 @@ bool ChainPartLines(const std::vector<const PatternLine*>& local, Emit emit,
                     const std::function<bool()>& goOn = {}) {
   if (local.empty()) return true;
   auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
-  PatternLineEnds ends(local);
+  PatternLineEnds ends(local, goOn);
+  if (ends.Stopped()) return false;
   const auto none = static_cast<std::uint32_t>(local.size());
   std::vector<bool> used(local.size(), false);
   std::deque<Point2> chain;
+  // Asked once every so many lines taken or passed over: one chain can take a million lines.
+  std::size_t steps = 0;
+  auto stop = [&] { return goOn && (++steps & 0x3FFF) == 0 && !goOn(); };
   for (std::size_t first = 0; first < local.size(); ++first) {
-    if (goOn && (first & 0x3FFF) == 0x3FFF && !goOn()) return false;
+    if (stop()) return false;
     if (used[first]) continue;
     used[first] = true;
     const auto like = static_cast<std::uint32_t>(first);
@@ -547,6 +551,7 @@ bool ChainPartLines(const std::vector<const PatternLine*>& local, Emit emit,
       headKnown = tailKnown = true;
       const std::uint32_t next = std::min(atHead, atTail);
       if (next == none) break;
+      if (stop()) return false;
       const Point2 p1(local[next]->x1, local[next]->y1), p2(local[next]->x2, local[next]->y2);
       if (near(head, p1)) {
         chain.push_front(p2);

@@ -28,8 +28,11 @@ std::uint64_t PatternLineEnds::Key(const PatternLine& line, double cx, double cy
   return MixBits(h ^ CellBits(cy));
 }
 
-PatternLineEnds::PatternLineEnds(const std::vector<const PatternLine*>& lines)
+PatternLineEnds::PatternLineEnds(const std::vector<const PatternLine*>& lines, const std::function<bool()>& goOn)
     : lines_(lines), removed_(lines.size(), 0) {
+  // Asked once every so many lines of each pass.
+  constexpr std::uint32_t kAskEvery = 0xFFFF;
+  auto stop = [&](std::size_t i) { return goOn && (i & kAskEvery) == kAskEvery && !goOn(); };
   // The cells of a line's ends, each once (not finite ends are near nothing).
   auto keysOf = [&](const PatternLine& l, std::uint64_t keys[2]) {
     int n = 0;
@@ -60,8 +63,13 @@ PatternLineEnds::PatternLineEnds(const std::vector<const PatternLine*>& lines)
   };
   // Count (in the cursors), then place: a cell's entries come in ascending line order.
   std::uint64_t keys[2];
-  for (const PatternLine* l : lines)
-    for (int k = 0, n = keysOf(*l, keys); k < n; ++k) ++cellOf(keys[k]).cursor;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (stop(i)) {
+      stopped_ = true;
+      return;
+    }
+    for (int k = 0, n = keysOf(*lines[i], keys); k < n; ++k) ++cellOf(keys[k]).cursor;
+  }
   std::uint32_t sum = 0;
   for (Cell& c : cells_) {
     c.start = sum;
@@ -69,8 +77,13 @@ PatternLineEnds::PatternLineEnds(const std::vector<const PatternLine*>& lines)
     c.cursor = c.start;
   }
   ids_.resize(sum);
-  for (std::uint32_t i = 0; i < lines.size(); ++i)
+  for (std::uint32_t i = 0; i < lines.size(); ++i) {
+    if (stop(i)) {
+      stopped_ = true;
+      return;
+    }
     for (int k = 0, n = keysOf(*lines[i], keys); k < n; ++k) ids_[cellOf(keys[k]).cursor++] = i;
+  }
   for (Cell& c : cells_) c.cursor = c.start;
 }
 

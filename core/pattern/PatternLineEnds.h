@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -13,7 +14,12 @@
 // of it (the rounded subtraction, division and floor are all monotone).
 class PatternLineEnds {
  public:
-  explicit PatternLineEnds(const std::vector<const PatternLine*>& lines);
+  // `goOn`, when given, is asked now and then while the ends are filed (a part's outlines can
+  // be millions of lines); once it said no the index is left unfinished and Stopped() is true.
+  explicit PatternLineEnds(const std::vector<const PatternLine*>& lines,
+                           const std::function<bool()>& goOn = {});
+  // True when goOn said no while the index was built: it must not be asked.
+  bool Stopped() const { return stopped_; }
 
   // The first line, in list order, not removed, of the part and colour of line `like`, that
   // has an end in a cell near `p` and for which `joins(first point, second point)` is true;
@@ -47,6 +53,7 @@ class PatternLineEnds {
   mutable std::vector<Cell> cells_;
   // Open addressing on the key: the key's upper half and the cell's number + 1, or 0.
   std::vector<std::uint64_t> slots_;
+  bool stopped_ = false;
 };
 
 template <class Joins>
