@@ -1,11 +1,8 @@
 #include "app/CModelviewerDoc.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "core/PMdoc.h"
 #include "core/mesh/PMmodel.h"
+#include "platform/HeapTuning.h"
 #include "views/CModelviewerView.h"
 #include "views/CTenkaizuView.h"
 
@@ -77,11 +74,9 @@ void CModelviewerDoc::InstallDocument(PMdoc* newDoc, bool keepFreedMemory) {
 void CModelviewerDoc::ReturnFreedMemory() {
   if (!memoryFreed_) return;
   memoryFreed_ = false;
-#ifdef __GLIBC__
   // Freed large blocks stay in the heap for the next ones (platform/HeapTuning.h); what the
   // document let go of beyond the new one's needs goes back to the system.
-  malloc_trim(0);
-#endif
+  GiveBackFreeHeap(0);
 }
 
 void CModelviewerDoc::RegisterGLContexts(EglContext* context3d, EglContext* context2d) {

@@ -114,6 +114,8 @@ struct SheetLines {
   std::unordered_map<const TKpart*, std::unique_ptr<PartCells>> cells;
   // Those of `part`, made now if missing; null for a part too small to have them.
   const PartCells* CellsOf(const TKpart* part);
+  // Those of each of `parts`, in order.
+  std::vector<const PartCells*> CellsOf(const std::vector<TKpart*>& parts);
 };
 
 struct PatternJobCache {

@@ -436,14 +436,18 @@ const PartCells* SheetLines::CellsOf(const TKpart* part) {
   return held.get();
 }
 
-std::vector<const PartCells*> PatternRenderer::WindowCells(PMdoc& doc, const std::vector<TKpart*>& parts) {
+std::vector<const PartCells*> SheetLines::CellsOf(const std::vector<TKpart*>& parts) {
   std::vector<const PartCells*> out;
-  if (!job_ || !job_->windowed) return out;
+  out.reserve(parts.size());
+  for (const TKpart* part : parts) out.push_back(CellsOf(part));
+  return out;
+}
+
+std::vector<const PartCells*> PatternRenderer::WindowCells(PMdoc& doc, const std::vector<TKpart*>& parts) {
+  if (!job_ || !job_->windowed) return {};
   SheetLines& lines = Lines(doc);
   const std::lock_guard<std::mutex> lock(lines.mutex);
-  out.reserve(parts.size());
-  for (const TKpart* part : parts) out.push_back(lines.CellsOf(part));
-  return out;
+  return lines.CellsOf(parts);
 }
 
 void PatternRenderer::ForgetChangedContent() {
@@ -605,9 +609,7 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
     CollectedLines collected;
     polylines.clear();
     // A window's fold lines are looked for near it alone.
-    std::vector<const PartCells*> cells;
-    if (job.windowed)
-      for (const TKpart* part : parts) cells.push_back(lines.CellsOf(part));
+    const std::vector<const PartCells*> cells = job.windowed ? lines.CellsOf(parts) : std::vector<const PartCells*>{};
     doc.sheet->CollectLines(collected.lines, lines.flapLines, false, &doc, job.windowed ? &parts : nullptr,
                             job.windowed ? foldWindow : nullptr,
                             join ? TKsheet::LinePick::kFolds : TKsheet::LinePick::kAll, &cells);

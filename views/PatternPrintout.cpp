@@ -8,11 +8,11 @@
 #include <wx/utils.h>
 
 #include <cairo.h>
-#include <malloc.h>
 
 #include "core/PMdoc.h"
 #include "output/PageList.h"
 #include "output/PatternRenderer.h"
+#include "platform/HeapTuning.h"
 #include "platform/gdi/CairoDrawContext.h"
 #include "views/DisplayState.h"
 #include "views/PatternOverlays.h"
@@ -27,7 +27,7 @@ PatternPrintout::~PatternPrintout() {
   // What the preview drew its pages from goes with it, and the heap gives the freed pages back:
   // a closed preview keeps nothing of the lines of a large pattern.
   renderer_.reset();
-  malloc_trim(0);
+  GiveBackFreeHeap(0);
 }
 
 PMdoc* PatternPrintout::Doc() const {
