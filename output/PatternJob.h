@@ -129,6 +129,9 @@ struct PatternJobCache {
   std::vector<VectorFlap> vectorFlaps;
   std::vector<Point2> vectorFlapPieces;
 
+  // The strokes of the large parts whose outlines were joined for this window alone (the groups
+  // of lines that reach it).
+  std::unordered_map<const TKpart*, std::unique_ptr<PartOutlines>> nearOutlines;
   std::vector<double> polylineKey;
   SheetBoxGrid polylineGrid;
   bool polylineGridBuilt = false;

@@ -192,6 +192,7 @@ void PatternRenderer::ReleaseWindow() {
   PatternJobCache& job = *job_;
   for (SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces}) *layer = SheetTriangleLayer();
   job.polylineKey.clear();
+  std::unordered_map<const TKpart*, std::unique_ptr<PartOutlines>>().swap(job.nearOutlines);
   job.polylineGrid = SheetBoxGrid();
   job.polylineGridBuilt = false;
   job.windowPartsKnown = false;
@@ -430,7 +431,7 @@ SheetLines& PatternRenderer::Lines(const PMdoc& doc) {
 }
 
 const PartCells* SheetLines::CellsOf(const TKpart* part) {
-  if (!part || part->faces.size() < PartCells::kMinFaces) return nullptr;
+  if (!part || part->faces.size() < PartCells::minFaces) return nullptr;
   std::unique_ptr<PartCells>& held = cells[part];
   if (!held) held = std::make_unique<PartCells>(*part);
   return held.get();
@@ -580,6 +581,27 @@ bool ChainPartLines(const std::vector<const PatternLine*>& local, Emit emit,
   return true;
 }
 
+// The strokes of one part's outline lines, `local` in collection order; null when `goOn` said no.
+std::unique_ptr<PartOutlines> JoinOutlines(const std::vector<const PatternLine*>& local,
+                                           const std::function<bool()>& goOn) {
+  auto o = std::make_unique<PartOutlines>();
+  // A chain of k lines has k + 1 points.
+  o->points.reserve(2 * local.size());
+  const bool joined = ChainPartLines(
+      local,
+      [&](std::size_t first, const std::deque<Point2>& chain) {
+        const PatternLine& l = *local[first];
+        if (l.flapOutline) ++o->flapFirst;
+        o->points.insert(o->points.end(), chain.begin(), chain.end());
+        o->ends.push_back(o->points.size());
+        o->looks.push_back({l.lineStyle, l.flapOutline, l.red, l.green, l.blue});
+      },
+      goOn);
+  if (!joined) return nullptr;
+  if (o->points.capacity() > o->points.size() + o->points.size() / 4) o->points.shrink_to_fit();
+  return o;
+}
+
 }  // namespace
 
 void PatternRenderer::PreparePolylines(PMdoc& doc) {
@@ -599,13 +621,40 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
   if (!prepared) {
     SheetLines& lines = Lines(doc);
     const std::lock_guard<std::mutex> lock(lines.mutex);
-    // The flap outlines are clipped and each part's outlines joined once for the job, a part's
-    // when a window first needs it.
-    if (!PrepareOutlines(lines, doc, job.windowed ? parts : doc.sheet->parts, lines.join)) return;
     // A window's lines that cannot reach it are left out: its fold lines, single strokes, and
-    // its parts' outlines, each joined whole.
+    // its parts' outlines.
     const double foldWindow[4] = {job.window[0] - kWindowMargin, job.window[1] - kWindowMargin,
                                   job.window[2] + kWindowMargin, job.window[3] + kWindowMargin};
+    // A large part not joined whole yet has only the groups of its outline lines that reach the
+    // window read, clipped and joined, for this window alone: a page that shows a corner of a
+    // part of millions of lines costs what lies near that corner.
+    job.nearOutlines.clear();
+    std::vector<TKpart*> whole;
+    if (job.windowed && lines.join) {
+      const auto cellsOf = [&lines](const TKpart* p) { return lines.CellsOf(p); };
+      std::vector<PatternLine> near;
+      std::vector<const PatternLine*> local;
+      for (TKpart* part : parts) {
+        const PartCells* cells = lines.outlines.count(part) ? nullptr : lines.CellsOf(part);
+        const int found = cells ? doc.sheet->CollectOutlinesNear(part, *cells, foldWindow, lines.flapLines, &doc,
+                                                                  cellsOf, near, [this] { return GoOn(); })
+                                : -1;
+        if (found == 0) return;
+        if (found < 0) {
+          whole.push_back(part);
+          continue;
+        }
+        local.clear();
+        for (const PatternLine& l : near) local.push_back(&l);
+        std::unique_ptr<PartOutlines> o = JoinOutlines(local, [this] { return GoOn(); });
+        if (!o) return;
+        job.nearOutlines.emplace(part, std::move(o));
+      }
+    }
+    // The other parts' flap outlines are clipped and their outlines joined once for the job, a
+    // part's when a window first needs it.
+    if (!PrepareOutlines(lines, doc, job.windowed ? (lines.join ? whole : parts) : doc.sheet->parts, lines.join))
+      return;
     CollectedLines collected;
     polylines.clear();
     // A window's fold lines are looked for near it alone.
@@ -628,9 +677,13 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
       const std::vector<TKpart*>& drawnParts = job.windowed ? parts : doc.sheet->parts;
       for (int pass = 0; pass < 2; ++pass)
         for (const TKpart* part : drawnParts) {
-          const auto found = lines.outlines.find(part);
-          if (found == lines.outlines.end() || !found->second) continue;
-          const PartOutlines& o = *found->second;
+          const PartOutlines* held = nullptr;
+          if (const auto near = job.nearOutlines.find(part); near != job.nearOutlines.end())
+            held = near->second.get();
+          else if (const auto found = lines.outlines.find(part); found != lines.outlines.end())
+            held = found->second.get();
+          if (!held) continue;
+          const PartOutlines& o = *held;
           const std::size_t from = pass == 0 ? 0 : o.flapFirst, to = pass == 0 ? o.flapFirst : o.size();
           for (std::size_t i = from; i < to; ++i) {
             // An outline that cannot reach the window is left out, as its fold lines are (a
@@ -675,21 +728,8 @@ bool PatternRenderer::PrepareOutlines(SheetLines& lines, PMdoc& doc, const std::
     if (!part || lines.outlines.count(part)) continue;
     if (!GoOn()) return false;
     doc.sheet->CollectOutlines(part, lines.flapLines, &doc, cuts, local);
-    auto o = std::make_unique<PartOutlines>();
-    // A chain of k lines has k + 1 points.
-    o->points.reserve(2 * local.size());
-    const bool joined = ChainPartLines(
-        local,
-        [&](std::size_t first, const std::deque<Point2>& chain) {
-          const PatternLine& l = *local[first];
-          if (l.flapOutline) ++o->flapFirst;
-          o->points.insert(o->points.end(), chain.begin(), chain.end());
-          o->ends.push_back(o->points.size());
-          o->looks.push_back({l.lineStyle, l.flapOutline, l.red, l.green, l.blue});
-        },
-        [this] { return GoOn(); });
-    if (!joined) return false;
-    if (o->points.capacity() > o->points.size() + o->points.size() / 4) o->points.shrink_to_fit();
+    std::unique_ptr<PartOutlines> o = JoinOutlines(local, [this] { return GoOn(); });
+    if (!o) return false;
     if (const auto pieces = lines.flapLines.byPart.find(part); pieces != lines.flapLines.byPart.end())
       std::vector<PatternLine>().swap(pieces->second);
     lines.outlines.emplace(part, std::move(o));

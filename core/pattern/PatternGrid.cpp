@@ -291,6 +291,17 @@ struct PatternGrid::Impl {
 PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only, bool flapOutlinesOnly,
                          const std::function<bool()>& goOn)
     : impl_(std::make_unique<Impl>()) {
+  Build(sheet, only, flapOutlinesOnly, nullptr, goOn);
+}
+
+PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>& only, const Region& region,
+                         const std::function<bool()>& goOn)
+    : impl_(std::make_unique<Impl>()) {
+  Build(sheet, &only, true, &region, goOn);
+}
+
+void PatternGrid::Build(const TKsheet& sheet, const std::vector<TKpart*>* only, bool flapOutlinesOnly,
+                        const Region* region, const std::function<bool()>& goOn) {
   Impl& m = *impl_;
   auto keepGoing = [&] {
     if (!m.stopped && goOn && !goOn()) m.stopped = true;
@@ -301,7 +312,15 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
   // clip them): only what lies near them is filed.
   QueryCover cover;
   m.flapOutlinesOnly = flapOutlinesOnly;
-  if (flapOutlinesOnly) {
+  if (region) {
+    std::vector<Box> sides;
+    sides.reserve(region->sides.size());
+    for (const auto& [a, b] : region->sides) {
+      const Point2 q[2] = {a, b};
+      sides.push_back(LevelIndex::BoxOf(q, 2));
+    }
+    cover = QueryCover(sides);
+  } else if (flapOutlinesOnly) {
     std::vector<Box> sides;
     for (const TKpart* part : indexed) {
       if (!part) continue;
@@ -319,14 +338,22 @@ PatternGrid::PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only,
   // Exact sizes first, so that no list grows by copying or takes more memory than it fills.
   std::size_t triangles = 0, segments = 0, flaps = 0;
   auto forEachItem = [&](auto&& triangle, auto&& segment, auto&& flap, auto&& partBegins, auto&& partEnds) {
+    // With a region's faces alone, the corners are numbered in the order of the faces read: the
+    // order of the scan, which is all their numbers tell.
     std::uint32_t corner = 0;
-    for (const TKpart* part : indexed) {
+    for (std::size_t n = 0; n < indexed.size(); ++n) {
+      const TKpart* part = indexed[n];
       if (!part || !keepGoing()) continue;
       partBegins(part);
-      std::size_t faces = 0;
-      for (const PMface* f : part->faces) {
+      const std::vector<std::uint32_t>* picked =
+          region && n < region->faces.size() ? region->faces[n] : nullptr;
+      const std::size_t count = picked ? picked->size() : part->faces.size();
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = picked ? (*picked)[k] : k;
+        if (at >= part->faces.size()) continue;
+        const PMface* f = part->faces[at];
         // A part of a million faces is not read without asking.
-        if ((++faces & 0xFFFF) == 0 && !keepGoing()) break;
+        if (((k + 1) & 0xFFFF) == 0 && !keepGoing()) break;
         if (!f) continue;
         const std::vector<PMhalfedge*>& cs = f->corners;
         if (cs.size() == 4 && std::find(cs.begin(), cs.end(), nullptr) == cs.end()) {
@@ -519,6 +546,14 @@ PatternGrid::FlapRanks PatternGrid::RankFlaps(const std::unordered_map<const TKe
     const auto found = ranks.find(edge);
     out.rank[i] = found != ranks.end() ? found->second : edge->emitted ? 0 : ~std::uint32_t(0);
   }
+  return out;
+}
+
+std::vector<PatternGrid::FlapEdge> PatternGrid::FlapEdges() const {
+  const Impl& m = *impl_;
+  std::vector<FlapEdge> out;
+  out.reserve(m.flaps.size());
+  for (const Impl::Flap& f : m.flaps) out.push_back({m.parts[f.part].part, f.edge, {f.p[0], f.p[3]}});
   return out;
 }
 

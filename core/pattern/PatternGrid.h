@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -36,6 +37,17 @@ class PatternGrid {
   // it says no, the building stops and the index is Stopped.
   explicit PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>* only = nullptr,
                        bool flapOutlinesOnly = false, const std::function<bool()>& goOn = {});
+  // An index that answers only about the given segments (each from first to second point) of
+  // the `only` parts' flap outlines, reading of each part only the faces `faces` names for it
+  // (their numbers in part.faces, ascending; null for every face): those must hold every face
+  // whose corners or flaps may meet a segment. Its answers about those segments are those of
+  // the index of the whole parts.
+  struct Region {
+    std::vector<std::pair<Point2, Point2>> sides;
+    std::vector<const std::vector<std::uint32_t>*> faces;  // one for each `only` part
+  };
+  PatternGrid(const TKsheet& sheet, const std::vector<TKpart*>& only, const Region& region,
+              const std::function<bool()>& goOn = {});
   ~PatternGrid();
   PatternGrid(const PatternGrid&) = delete;
   PatternGrid& operator=(const PatternGrid&) = delete;
@@ -90,6 +102,13 @@ class PatternGrid {
   // a flap whose edge is not there ranks before every limit when its edge carries the emitted
   // mark now, else after all. The index itself is not changed.
   FlapRanks RankFlaps(const std::unordered_map<const TKedge*, std::uint32_t>& ranks) const;
+  // The pattern edge of each of its flaps, with its part and the ends of its base.
+  struct FlapEdge {
+    const TKpart* part;
+    const TKedge* edge;
+    Point2 base[2];
+  };
+  std::vector<FlapEdge> FlapEdges() const;
   struct Scratch;
   class Reader {
    public:
@@ -131,6 +150,8 @@ class PatternGrid {
   // Leaves the crossings of the segment in the scratch's list, in no order.
   void FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
                      Limit limit) const;
+  void Build(const TKsheet& sheet, const std::vector<TKpart*>* only, bool flapOutlinesOnly, const Region* region,
+             const std::function<bool()>& goOn);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

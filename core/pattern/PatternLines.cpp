@@ -2,6 +2,8 @@
 // slide under a part or an earlier flap), then cut and fold lines.
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
+#include "core/geometry/ToleranceCells.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/RecordPool.h"
@@ -252,6 +255,34 @@ struct PartBox : ClippedFlapLines::Box {
 
 }  // namespace
 
+namespace {
+
+// Each part's place in the sheet and what it reaches, once per cache.
+void KnowPlaces(const std::vector<TKpart*>& parts, ClippedFlapLines& cache) {
+  if (cache.place.size() == parts.size() && cache.reach.size() == parts.size()) return;
+  cache.place.clear();
+  for (std::size_t i = 0; i < parts.size(); ++i) cache.place.emplace(parts[i], i);
+  cache.reach.assign(parts.size(), ClippedFlapLines::Box{});
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const TKpart* p = parts[i];
+    if (!p) continue;
+    PartBox box;
+    for (const PMface* f : p->faces)
+      if (f)
+        for (const PMhalfedge* c : f->corners)
+          if (c) {
+            box.Add(Abs(p, c->pos2d));
+            if (c->flap.present) {
+              box.Add(Abs(p, c->flap.outer1));
+              box.Add(Abs(p, c->flap.outer2));
+            }
+          }
+    cache.reach[i] = box;
+  }
+}
+
+}  // namespace
+
 bool TKsheet::CollectClippedFlapLines(ClippedFlapLines& out, const PMdoc* doc, const std::function<bool()>& between) {
   out = ClippedFlapLines();
   return ClipFlapLinesOf(out, parts, doc, between);
@@ -263,28 +294,7 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
     for (TKpart* p : needed) cache.byPart.try_emplace(p);
     return true;
   }
-  // Each part's place in the sheet and what it reaches, once per cache.
-  if (cache.place.size() != parts.size() || cache.reach.size() != parts.size()) {
-    cache.place.clear();
-    for (std::size_t i = 0; i < parts.size(); ++i) cache.place.emplace(parts[i], i);
-    cache.reach.assign(parts.size(), ClippedFlapLines::Box{});
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const TKpart* p = parts[i];
-      if (!p) continue;
-      PartBox box;
-      for (const PMface* f : p->faces)
-        if (f)
-          for (const PMhalfedge* c : f->corners)
-            if (c) {
-              box.Add(Abs(p, c->pos2d));
-              if (c->flap.present) {
-                box.Add(Abs(p, c->flap.outer1));
-                box.Add(Abs(p, c->flap.outer2));
-              }
-            }
-      cache.reach[i] = box;
-    }
-  }
+  KnowPlaces(parts, cache);
   std::vector<std::size_t> missing;
   for (TKpart* p : needed)
     if (p && !cache.byPart.count(p)) {
@@ -485,6 +495,384 @@ void TKsheet::CollectOutlines(TKpart* part, const ClippedFlapLines& flapLines, c
     if (const auto found = flapLines.byPart.find(part); found != flapLines.byPart.end())
       for (const PatternLine& piece : found->second) lines.push_back(&piece);
   for (const PatternLine& l : cuts) lines.push_back(&l);
+}
+
+namespace {
+
+// A line of a window's outline groups and its place in the part's collection: the flap outline
+// pieces by edge and piece, then the cut lines by edge.
+struct PlacedLine {
+  PatternLine line;
+  std::uint32_t edge = 0, piece = 0;
+  bool cut = false;
+  bool Before(const PlacedLine& o) const {
+    if (cut != o.cut) return !cut;
+    if (edge != o.edge) return edge < o.edge;
+    return piece < o.piece;
+  }
+};
+
+// The ends of the lines found so far, filed by cells of 1e-4 mm, for the lines whose ends lie
+// within 1e-6 mm of a point (the cells of the box 2e-6 mm around it hold every one). Open
+// addressing on the cell, each cell's ends chained through `next_`.
+class GrowingEnds {
+ public:
+  void Add(const PatternLine& l, std::uint32_t i) {
+    for (int k = 0; k < 2; ++k) {
+      const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      const std::uint32_t slot = 2 * i + k;
+      if (next_.size() <= slot) next_.resize(std::max<std::size_t>(slot + 1, 2 * next_.size()), kNone);
+      if (2 * (used_ + 1) > keys_.size()) Rehash();
+      const std::uint64_t key = Key(CellOf(p.x), CellOf(p.y));
+      std::size_t s = key & (keys_.size() - 1);
+      while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
+      if (heads_[s] == kNone) {
+        keys_[s] = key;
+        ++used_;
+      }
+      next_[slot] = heads_[s];
+      heads_[s] = slot;
+    }
+  }
+  // Calls f(line) for the lines with an end in a cell near `p` (each once per end there).
+  template <class F>
+  void Near(const Point2& p, F f) const {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || keys_.empty()) return;
+    constexpr double kReach = 2e-6;
+    double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
+    double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
+    // Where doubles are coarser than the reach only equal coordinates meet: the point's own cell.
+    if (!(cx1 - cx0 <= 2) || cx0 + 1 == cx0) cx0 = cx1 = CellOf(p.x);
+    if (!(cy1 - cy0 <= 2) || cy0 + 1 == cy0) cy0 = cy1 = CellOf(p.y);
+    const int columns = cx0 == cx1 ? 1 : static_cast<int>(cx1 - cx0) + 1;
+    const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        const std::uint64_t key = Key(cx0 + c, cy0 + r);
+        std::size_t s = key & (keys_.size() - 1);
+        while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
+        for (std::uint32_t slot = heads_[s]; slot != kNone; slot = next_[slot]) f(slot / 2);
+      }
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+  static double CellOf(double v) { return std::floor(v / 1e-4); }
+  static std::uint64_t Bits(double c) {
+    c += 0.0;  // a negative zero becomes positive
+    std::uint64_t b;
+    std::memcpy(&b, &c, sizeof b);
+    return b;
+  }
+  static std::uint64_t Key(double cx, double cy) { return MixBits(MixBits(Bits(cx)) ^ Bits(cy)); }
+  void Rehash() {
+    std::vector<std::uint64_t> keys(std::max<std::size_t>(1024, 2 * keys_.size()));
+    std::vector<std::uint32_t> heads(keys.size(), kNone);
+    for (std::size_t s = 0; s < keys_.size(); ++s) {
+      if (heads_[s] == kNone) continue;
+      std::size_t t = keys_[s] & (keys.size() - 1);
+      while (heads[t] != kNone) t = (t + 1) & (keys.size() - 1);
+      keys[t] = keys_[s];
+      heads[t] = heads_[s];
+    }
+    keys_.swap(keys);
+    heads_.swap(heads);
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> heads_;
+  std::vector<std::uint32_t> next_;
+  std::size_t used_ = 0;
+};
+
+// A box that holds every point of a finite box and of `q`.
+void Grow(double b[4], const Point2& q) {
+  b[0] = std::min(b[0], q.x);
+  b[1] = std::min(b[1], q.y);
+  b[2] = std::max(b[2], q.x);
+  b[3] = std::max(b[3], q.y);
+}
+
+bool FiniteBox(const double b[4]) {
+  return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]) &&
+         b[0] <= b[2] && b[1] <= b[3];
+}
+
+}  // namespace
+
+int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const double box[4], ClippedFlapLines& cache,
+                                 const PMdoc* doc, const std::function<const PartCells*(const TKpart*)>& cellsOf,
+                                 std::vector<PatternLine>& out, const std::function<bool()>& goOn) {
+  out.clear();
+  if (!part || !FiniteBox(box)) return -1;
+  const LineOptions o(doc);
+  KnowPlaces(parts, cache);
+  const auto placed = cache.place.find(part);
+  if (placed == cache.place.end()) return -1;
+  // A flap counts against a line when its edge comes earlier in the walk of the sheet, part by
+  // part and edge by edge: its rank is 1 + the edges of the parts before + its number.
+  std::vector<std::uint64_t> first(parts.size() + 1, 1);
+  for (std::size_t i = 0; i < parts.size(); ++i) first[i + 1] = first[i] + (parts[i] ? parts[i]->edges.size() : 0);
+  if (first.back() >= 0xFFFFFFF0u) return -1;
+  auto rankOf = [&](std::size_t place, std::size_t edge) { return static_cast<std::uint32_t>(first[place] + edge); };
+
+  // The sheet is read in square tiles an eighth of the box's larger side: a group that leaves the
+  // box takes in little more than itself.
+  const double tile = std::max({box[2] - box[0], box[3] - box[1], 1.0}) / 8;
+  constexpr double kFarthest = 1e12;  // tiles from the box: beyond, the part is joined whole
+  struct Tile {
+    double cx, cy;
+  };
+  auto tileOf = [&](const Point2& p, Tile& t) {
+    t.cx = std::floor((p.x - box[0]) / tile);
+    t.cy = std::floor((p.y - box[1]) / tile);
+    return std::fabs(t.cx) <= kFarthest && std::fabs(t.cy) <= kFarthest;
+  };
+  auto tileKey = [](const Tile& t) {
+    return (static_cast<std::uint64_t>(static_cast<std::int64_t>(t.cx)) << 32) ^
+           static_cast<std::uint64_t>(static_cast<std::int64_t>(t.cy)) * 0x9E3779B97F4A7C15ull;
+  };
+  std::unordered_map<std::uint64_t, std::vector<Tile>> explored;  // by key, the tiles of that key
+  auto isExplored = [&](const Tile& t) {
+    const auto at = explored.find(tileKey(t));
+    if (at == explored.end()) return false;
+    for (const Tile& u : at->second)
+      if (u.cx == t.cx && u.cy == t.cy) return true;
+    return false;
+  };
+
+  std::vector<std::uint8_t> known(part->edges.size(), 0);
+  std::vector<PlacedLine> lines;
+  GrowingEnds ends;
+  const std::size_t place = placed->second;
+
+  // Reads the edges of part whose boxes meet the tiles, clips the flap lines of those not read
+  // before, and adds their lines.
+  auto explore = [&](const std::vector<Tile>& tiles) -> bool {
+    std::vector<std::uint32_t> fresh, picked;
+    std::vector<std::array<double, 4>> tileBoxes;  // of the flap edges found in each tile
+    std::vector<std::uint32_t> flapEdges;
+    for (const Tile& t : tiles) {
+      if (isExplored(t)) continue;
+      explored[tileKey(t)].push_back(t);
+      // Wide enough for the rounding of tiles far from the box.
+      const double margin = 1e-5 + 1e-9 * (tile + std::max(std::fabs(box[0]), std::fabs(box[1])) + std::fabs(t.cx * tile) +
+                                           std::fabs(t.cy * tile));
+      const double q[4] = {box[0] + t.cx * tile - margin, box[1] + t.cy * tile - margin,
+                           box[0] + (t.cx + 1) * tile + margin, box[1] + (t.cy + 1) * tile + margin};
+      cells.Edges(q, picked);
+      std::array<double, 4> b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+      for (std::uint32_t n : picked) {
+        if (n >= known.size() || known[n]) continue;
+        known[n] = 1;
+        fresh.push_back(n);
+        const TKedge* e = part->edges[n];
+        if (!o.flapsShown || !IsFlapEdge(e) || !e->halfedgeA || !e->halfedgeA->next) continue;
+        flapEdges.push_back(n);
+        const PMhalfedge* a = e->halfedgeA;
+        for (const Point2& c : {a->pos2d, a->flap.outer1, a->flap.outer2, a->next->pos2d}) {
+          const Point2 abs = Abs(part, c);
+          if (!std::isfinite(abs.x) || !std::isfinite(abs.y)) b = {NAN, NAN, NAN, NAN};
+          else if (!std::isnan(b[0])) Grow(b.data(), abs);
+        }
+      }
+      if (b[0] <= b[2] || std::isnan(b[0])) tileBoxes.push_back(b);
+    }
+    std::sort(fresh.begin(), fresh.end());
+    std::sort(flapEdges.begin(), flapEdges.end());
+    if (!flapEdges.empty()) {
+      // The index of what the new flap lines can meet: the faces near them of every part that
+      // reaches them.
+      PatternGrid::Region region;
+      PartBox sideBox;
+      for (std::uint32_t n : flapEdges) {
+        const PMhalfedge* a = part->edges[n]->halfedgeA;
+        const Point2 q[4] = {Abs(part, a->pos2d), Abs(part, a->flap.outer2), Abs(part, a->flap.outer1),
+                             Abs(part, a->next->pos2d)};
+        for (int k = 0; k < 3; ++k) region.sides.emplace_back(q[k], q[k + 1]);
+        for (const Point2& c : q) sideBox.Add(c);
+      }
+      bool everyFace = false;
+      for (const auto& b : tileBoxes)
+        if (!FiniteBox(b.data())) everyFace = true;
+      std::vector<TKpart*> indexed;
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        if (parts[i] && (i == place || PartBox(cache.reach[i]).Meets(sideBox))) indexed.push_back(parts[i]);
+      std::vector<std::vector<std::uint32_t>> faces(indexed.size());
+      for (std::size_t k = 0; k < indexed.size(); ++k) {
+        const PartCells* c = indexed[k] == part ? &cells : cellsOf ? cellsOf(indexed[k]) : nullptr;
+        if (!c || everyFace) {
+          region.faces.push_back(nullptr);
+          continue;
+        }
+        for (const auto& b : tileBoxes) {
+          c->Faces(b.data(), picked);
+          faces[k].insert(faces[k].end(), picked.begin(), picked.end());
+        }
+        std::sort(faces[k].begin(), faces[k].end());
+        faces[k].erase(std::unique(faces[k].begin(), faces[k].end()), faces[k].end());
+        region.faces.push_back(&faces[k]);
+      }
+      std::optional<PatternGrid> grid(std::in_place, *this, indexed, region, goOn);
+      if (grid->Stopped()) return false;
+      std::vector<std::vector<std::uint32_t>>().swap(faces);
+      // Each flap's rank. Against this part's lines, a flap of another part counts by the
+      // order of the parts alone; one of this part by its edge's number.
+      PatternGrid::FlapRanks ranks;
+      {
+        const std::vector<PatternGrid::FlapEdge> flaps = grid->FlapEdges();
+        ranks.rank.assign(flaps.size(), ~std::uint32_t(0));
+        std::vector<std::pair<const TKedge*, std::uint32_t>> numbers;  // of this part's flap edges, by address
+        double b[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        bool finite = true;
+        const TKpart* last = nullptr;
+        std::uint32_t lastRank = 0;
+        for (std::size_t i = 0; i < flaps.size(); ++i) {
+          const PatternGrid::FlapEdge& f = flaps[i];
+          if (f.part == part) {
+            for (const Point2& q : f.base) {
+              if (!std::isfinite(q.x) || !std::isfinite(q.y)) finite = false;
+              else Grow(b, q);
+            }
+            continue;
+          }
+          if (f.part != last) {
+            const auto at = cache.place.find(f.part);
+            last = f.part;
+            lastRank = at == cache.place.end() ? 0 : rankOf(at->second, 0);
+          }
+          if (lastRank != 0) ranks.rank[i] = lastRank;
+        }
+        const bool some = finite && FiniteBox(b);
+        if (some) {
+          const double q[4] = {b[0] - 1e-6, b[1] - 1e-6, b[2] + 1e-6, b[3] + 1e-6};
+          cells.Edges(q, picked);
+        }
+        const std::size_t count = some ? picked.size() : part->edges.size();
+        numbers.reserve(count);
+        for (std::size_t k = 0; k < count; ++k) {
+          const std::size_t n = some ? picked[k] : k;
+          if (n < part->edges.size()) numbers.emplace_back(part->edges[n], static_cast<std::uint32_t>(n));
+        }
+        std::sort(numbers.begin(), numbers.end());
+        for (std::size_t i = 0; i < flaps.size(); ++i) {
+          if (flaps[i].part != part) continue;
+          const auto at = std::lower_bound(numbers.begin(), numbers.end(),
+                                           std::make_pair(flaps[i].edge, std::uint32_t(0)));
+          if (at != numbers.end() && at->first == flaps[i].edge) ranks.rank[i] = rankOf(place, at->second);
+        }
+      }
+      // Clipped in chunks, on several threads when there are many.
+      constexpr std::size_t kEdgesAChunkNear = 64;
+      const std::size_t chunks = (flapEdges.size() + kEdgesAChunkNear - 1) / kEdgesAChunkNear;
+      std::vector<std::vector<PlacedLine>> pieces(chunks);
+      ForEachIndexWith(
+          chunks, ThreadsForWork(3 * flapEdges.size(), kLinesForThreads, kClipThreads),
+          [&grid, &ranks] { return PatternGrid::Reader(*grid, &ranks); },
+          [&](PatternGrid::Reader& reader, std::size_t c) {
+            std::vector<PatternLine> made;
+            for (std::size_t j = c * kEdgesAChunkNear; j < std::min(flapEdges.size(), (c + 1) * kEdgesAChunkNear); ++j) {
+              const std::uint32_t n = flapEdges[j];
+              reader.SetLimit(rankOf(place, n));
+              made.clear();
+              ForEachFlapLineValue(part, part->edges[n], [&](const PatternLine& l) { ClipLine(l, reader, made); });
+              for (std::size_t k = 0; k < made.size(); ++k)
+                pieces[c].push_back(PlacedLine{made[k], n, static_cast<std::uint32_t>(k), false});
+            }
+          });
+      grid.reset();
+      for (std::vector<PlacedLine>& chunk : pieces)
+        for (PlacedLine& l : chunk) {
+          lines.push_back(l);
+          ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
+        }
+    }
+    // The cut lines.
+    for (std::uint32_t n : fresh) {
+      const TKedge* e = part->edges[n];
+      if (e->foldHidden || e->lineType != TKedge::kCut) continue;
+      const int style = o.StyleOf(e);
+      if (style < 0 || style == kLineNone) continue;
+      PMhalfedge* a = e->halfedgeA;
+      if (!a || !a->next) continue;
+      lines.push_back(PlacedLine{MakeLine(Abs(part, a->pos2d), Abs(part, a->next->pos2d), part, style, false,
+                                          a->edgeColor, e->lineType),
+                                 n, 0, true});
+      ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
+    }
+    return !goOn || goOn();
+  };
+
+  // The tiles of the box first; the lines that meet it are where the groups begin.
+  std::vector<Tile> tiles;
+  {
+    Tile a, b;
+    tileOf(Point2(box[0], box[1]), a);
+    tileOf(Point2(box[2], box[3]), b);
+    if ((b.cx - a.cx + 1) * (b.cy - a.cy + 1) > 4096) return -1;
+    for (double cy = a.cy; cy <= b.cy; ++cy)
+      for (double cx = a.cx; cx <= b.cx; ++cx) tiles.push_back({cx, cy});
+  }
+  if (!explore(tiles)) return 0;
+  std::vector<std::uint8_t> visited(lines.size(), 0), waiting(lines.size(), 0);
+  std::vector<std::uint32_t> queue, waitingList;
+  for (std::uint32_t i = 0; i < lines.size(); ++i) {
+    const PatternLine& l = lines[i].line;
+    // Not a number compares false: such a line is kept, as the whole part's strokes keep it.
+    if (std::max(l.x1, l.x2) < box[0] || std::min(l.x1, l.x2) > box[2] || std::max(l.y1, l.y2) < box[1] ||
+        std::min(l.y1, l.y2) > box[3])
+      continue;
+    visited[i] = 1;
+    queue.push_back(i);
+  }
+  auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
+  for (;;) {
+    std::vector<Tile> next;
+    while (!queue.empty()) {
+      const std::uint32_t i = queue.back();
+      queue.pop_back();
+      const PatternLine l = lines[i].line;
+      for (int k = 0; k < 2; ++k) {
+        const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        Tile t;
+        if (!tileOf(p, t)) return -1;
+        if (!isExplored(t)) {
+          // Its neighbours there are not read yet: it is looked at again once they are.
+          next.push_back(t);
+          if (!waiting[i]) {
+            waiting[i] = 1;
+            waitingList.push_back(i);
+          }
+          continue;
+        }
+        ends.Near(p, [&](std::uint32_t j) {
+          if (visited[j]) return;
+          const PatternLine& o2 = lines[j].line;
+          if (o2.red != l.red || o2.green != l.green || o2.blue != l.blue) return;
+          if (!near(p, Point2(o2.x1, o2.y1)) && !near(p, Point2(o2.x2, o2.y2))) return;
+          visited[j] = 1;
+          queue.push_back(j);
+        });
+      }
+    }
+    if (next.empty()) break;
+    if (!explore(next)) return 0;
+    visited.resize(lines.size(), 0);
+    waiting.resize(lines.size(), 0);
+    for (std::uint32_t i : waitingList) {
+      waiting[i] = 0;
+      queue.push_back(i);
+    }
+    waitingList.clear();
+  }
+  std::vector<std::uint32_t> kept;
+  for (std::uint32_t i = 0; i < lines.size(); ++i)
+    if (visited[i]) kept.push_back(i);
+  std::sort(kept.begin(), kept.end(), [&](std::uint32_t a, std::uint32_t b) { return lines[a].Before(lines[b]); });
+  out.reserve(kept.size());
+  for (std::uint32_t i : kept) out.push_back(lines[i].line);
+  return 1;
 }
 
 void TKsheet::AddLineClipped(PatternLine* line, PatternLineList& lines) {

@@ -21,7 +21,9 @@
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMvertex.h"
+#include "core/pattern/PartCells.h"
 #include "core/pattern/TKelement.h"
+#include "core/unfold/CUnfolder.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/RecordingDrawContext.h"
@@ -207,6 +209,13 @@ TKpart* AddSpikes(OutputDoc& d, double cx, double cy, double r, double width) {
   return part;
 }
 
+// Parts of this many faces and more are read through their cells while it lives.
+struct CellsFrom {
+  explicit CellsFrom(std::size_t faces) : was(PartCells::minFaces) { PartCells::minFaces = faces; }
+  ~CellsFrom() { PartCells::minFaces = was; }
+  std::size_t was;
+};
+
 TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
   struct Row {
     const char* name;
@@ -269,6 +278,17 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
          ClassifyPatternEdges(d.doc->sheet, d.doc.get());
          d.doc->UpdatePageCount(true);
        }},
+      {"a sphere unfolded by the program itself: parts of thin triangles, flaps over their neighbours",
+       [](OutputDoc& d) {
+         PMobject* sphere = tvtest::AddUvSphere(*d.doc->model, 30, 48);
+         for (PMvertex* v : sphere->vertices) v->x *= 40, v->y *= 40, v->z *= 40;
+         for (PMface* f : sphere->faces) f->ComputeNormal();
+         d.doc->bDrawFlap = true;
+         ASSERT_TRUE(UnfoldDocument(*d.doc));
+         d.doc->bDrawFlap = true;
+         d.doc->sheet->UpdateBounds(true);
+         d.doc->UpdatePageCount(true);
+       }},
       {"one textured part of 20,000 faces over four pages, a gently waved grid, flaps on its outline",
        [](OutputDoc& d) {
          // Large enough for the job to file its faces and edges in cells and read a page's
@@ -299,10 +319,15 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
        }},
   };
   for (const Row& r : rows) {
-    OutputDoc d;
-    r.build(d);
-    ASSERT_TRUE(d.doc->bDrawFlap) << r.name;
-    ExpectPagesAsTheWholeSheet(*d.doc, r.name);
+    // As the large parts of a real pattern are read: only the groups of outline lines that
+    // reach each page, clipped and joined for that page alone.
+    for (const std::size_t cellsFrom : {PartCells::kMinFaces, std::size_t(1)}) {
+      const CellsFrom scoped(cellsFrom);
+      OutputDoc d;
+      r.build(d);
+      ASSERT_TRUE(d.doc->bDrawFlap) << r.name;
+      ExpectPagesAsTheWholeSheet(*d.doc, std::string(r.name) + (cellsFrom == 1 ? ", every part read near each page" : ""));
+    }
   }
 }
 
