@@ -616,16 +616,29 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
   if (first.back() >= 0xFFFFFFF0u) return -1;
   auto rankOf = [&](std::size_t place, std::size_t edge) { return static_cast<std::uint32_t>(first[place] + edge); };
 
-  // The sheet is read in square tiles an eighth of the box's larger side: a group that leaves the
-  // box takes in little more than itself.
-  const double tile = std::max({box[2] - box[0], box[3] - box[1], 1.0}) / 8;
+  // The sheet is read in tiles an eighth of the box's sides, the box first cut to what the part
+  // reaches (a row of pages is a strip across the sheet): a group that leaves the box takes in
+  // little more than itself.
+  const std::size_t place = placed->second;
+  double area[4] = {box[0], box[1], box[2], box[3]};
+  if (const ClippedFlapLines::Box& r = cache.reach[place]; r.finite && r.x0 <= r.x1 && r.y0 <= r.y1) {
+    area[0] = std::max(area[0], r.x0);
+    area[1] = std::max(area[1], r.y0);
+    area[2] = std::min(area[2], r.x1);
+    area[3] = std::min(area[3], r.y1);
+    if (!(area[0] <= area[2] && area[1] <= area[3])) return 1;  // nothing of the part reaches the box
+  }
+  // A tile is never smaller than an eighth of the box's smaller side: a part that reaches only a
+  // corner of the box is not read in slivers.
+  const double least = std::max(std::min(box[2] - box[0], box[3] - box[1]), 1.0);
+  const double tileW = std::max(area[2] - area[0], least) / 8, tileH = std::max(area[3] - area[1], least) / 8;
   constexpr double kFarthest = 1e12;  // tiles from the box: beyond, the part is joined whole
   struct Tile {
     double cx, cy;
   };
   auto tileOf = [&](const Point2& p, Tile& t) {
-    t.cx = std::floor((p.x - box[0]) / tile);
-    t.cy = std::floor((p.y - box[1]) / tile);
+    t.cx = std::floor((p.x - area[0]) / tileW);
+    t.cy = std::floor((p.y - area[1]) / tileH);
     return std::fabs(t.cx) <= kFarthest && std::fabs(t.cy) <= kFarthest;
   };
   auto tileKey = [](const Tile& t) {
@@ -644,7 +657,6 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
   std::vector<std::uint8_t> known(part->edges.size(), 0);
   std::vector<PlacedLine> lines;
   GrowingEnds ends;
-  const std::size_t place = placed->second;
 
   // Reads the edges of part whose boxes meet the tiles, clips the flap lines of those not read
   // before, and adds their lines.
@@ -656,10 +668,10 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
       if (isExplored(t)) continue;
       explored[tileKey(t)].push_back(t);
       // Wide enough for the rounding of tiles far from the box.
-      const double margin = 1e-5 + 1e-9 * (tile + std::max(std::fabs(box[0]), std::fabs(box[1])) + std::fabs(t.cx * tile) +
-                                           std::fabs(t.cy * tile));
-      const double q[4] = {box[0] + t.cx * tile - margin, box[1] + t.cy * tile - margin,
-                           box[0] + (t.cx + 1) * tile + margin, box[1] + (t.cy + 1) * tile + margin};
+      const double margin = 1e-5 + 1e-9 * (tileW + tileH + std::fabs(area[0]) + std::fabs(area[1]) +
+                                           std::fabs(t.cx * tileW) + std::fabs(t.cy * tileH));
+      const double q[4] = {area[0] + t.cx * tileW - margin, area[1] + t.cy * tileH - margin,
+                           area[0] + (t.cx + 1) * tileW + margin, area[1] + (t.cy + 1) * tileH + margin};
       cells.Edges(q, picked);
       std::array<double, 4> b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
       for (std::uint32_t n : picked) {
@@ -762,30 +774,36 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
           if (at != numbers.end() && at->first == flaps[i].edge) ranks.rank[i] = rankOf(place, at->second);
         }
       }
-      // Clipped in chunks, on several threads when there are many.
-      constexpr std::size_t kEdgesAChunkNear = 64;
-      const std::size_t chunks = (flapEdges.size() + kEdgesAChunkNear - 1) / kEdgesAChunkNear;
-      std::vector<std::vector<PlacedLine>> pieces(chunks);
-      ForEachIndexWith(
-          chunks, ThreadsForWork(3 * flapEdges.size(), kLinesForThreads, kClipThreads),
-          [&grid, &ranks] { return PatternGrid::Reader(*grid, &ranks); },
-          [&](PatternGrid::Reader& reader, std::size_t c) {
-            std::vector<PatternLine> made;
-            for (std::size_t j = c * kEdgesAChunkNear; j < std::min(flapEdges.size(), (c + 1) * kEdgesAChunkNear); ++j) {
-              const std::uint32_t n = flapEdges[j];
-              reader.SetLimit(rankOf(place, n));
-              made.clear();
-              ForEachFlapLineValue(part, part->edges[n], [&](const PatternLine& l) { ClipLine(l, reader, made); });
-              for (std::size_t k = 0; k < made.size(); ++k)
-                pieces[c].push_back(PlacedLine{made[k], n, static_cast<std::uint32_t>(k), false});
-            }
-          });
+      // Clipped in chunks, on several threads when there are many, in batches of about
+      // kLinesABatch lines with a question between them.
+      constexpr std::size_t kEdgesAChunkNear = 64, kEdgesABatch = kLinesABatch / 3;
+      for (std::size_t from = 0; from < flapEdges.size(); from += kEdgesABatch) {
+        if (from > 0 && goOn && !goOn()) return false;
+        const std::size_t to = std::min(flapEdges.size(), from + kEdgesABatch);
+        const std::size_t chunks = (to - from + kEdgesAChunkNear - 1) / kEdgesAChunkNear;
+        std::vector<std::vector<PlacedLine>> pieces(chunks);
+        ForEachIndexWith(
+            chunks, ThreadsForWork(3 * (to - from), kLinesForThreads, kClipThreads),
+            [&grid, &ranks] { return PatternGrid::Reader(*grid, &ranks); },
+            [&](PatternGrid::Reader& reader, std::size_t c) {
+              std::vector<PatternLine> made;
+              const std::size_t first = from + c * kEdgesAChunkNear;
+              for (std::size_t j = first; j < std::min(to, first + kEdgesAChunkNear); ++j) {
+                const std::uint32_t n = flapEdges[j];
+                reader.SetLimit(rankOf(place, n));
+                made.clear();
+                ForEachFlapLineValue(part, part->edges[n], [&](const PatternLine& l) { ClipLine(l, reader, made); });
+                for (std::size_t k = 0; k < made.size(); ++k)
+                  pieces[c].push_back(PlacedLine{made[k], n, static_cast<std::uint32_t>(k), false});
+              }
+            });
+        for (std::vector<PlacedLine>& chunk : pieces)
+          for (PlacedLine& l : chunk) {
+            lines.push_back(l);
+            ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
+          }
+      }
       grid.reset();
-      for (std::vector<PlacedLine>& chunk : pieces)
-        for (PlacedLine& l : chunk) {
-          lines.push_back(l);
-          ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
-        }
     }
     // The cut lines.
     for (std::uint32_t n : fresh) {
@@ -807,8 +825,8 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
   std::vector<Tile> tiles;
   {
     Tile a, b;
-    tileOf(Point2(box[0], box[1]), a);
-    tileOf(Point2(box[2], box[3]), b);
+    tileOf(Point2(area[0], area[1]), a);
+    tileOf(Point2(area[2], area[3]), b);
     if ((b.cx - a.cx + 1) * (b.cy - a.cy + 1) > 4096) return -1;
     for (double cy = a.cy; cy <= b.cy; ++cy)
       for (double cx = a.cx; cx <= b.cx; ++cx) tiles.push_back({cx, cy});
