@@ -19,7 +19,7 @@ class PartCells {
  public:
   // Below this many faces a part is walked whole: its cells would save nothing. A test lowers it
   // to have small parts take the road of large ones.
-  static constexpr std::size_t kMinFaces = 20000;
+  static constexpr std::size_t kMinFaces = 5000;
   static inline std::size_t minFaces = kMinFaces;
 
   explicit PartCells(const TKpart& part);

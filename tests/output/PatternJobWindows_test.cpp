@@ -185,6 +185,10 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
       ASSERT_TRUE(row.PrepareFlapOutlines());
       row.LimitToWindow(-1e12, p.y, 1e12, p.y + p.h);
       EXPECT_EQ(Differences(Paint(row, p), expected), 0u) << "a job of the row, flap outlines clipped at once";
+      PatternRenderer printed(&doc);
+      printed.minLineWidth = minLineWidth;
+      printed.LimitToWindow(-1e12, p.y, 1e12, p.y + p.h);
+      EXPECT_EQ(Differences(Paint(printed, p), expected), 0u) << "a job of the row as a print's";
     }
   }
 }
