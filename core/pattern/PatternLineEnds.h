@@ -29,6 +29,12 @@ class PatternLineEnds {
   // Takes a line out (it has joined a chain).
   void Remove(std::uint32_t index) { removed_[index] = 1; }
 
+  // The cell of 1e-4 mm of a coordinate.
+  static double CellOf(double v);
+  // Calls cell(column, row) for each cell that may hold an end within 1e-6 mm of `p` (finite).
+  template <class Visit>
+  static void ForEachCellNear(const Point2& p, Visit visit);
+
  private:
   struct Cell {
     std::uint64_t key;
@@ -39,7 +45,6 @@ class PatternLineEnds {
     const std::size_t next = static_cast<std::size_t>(&cell - cells_.data()) + 1;
     return next < cells_.size() ? cells_[next].start : static_cast<std::uint32_t>(ids_.size());
   }
-  static double CellOf(double v);
   static std::uint64_t Key(const PatternLine& line, double cx, double cy);
   static bool SameGroup(const PatternLine& a, const PatternLine& b) {
     return a.part == b.part && a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -61,18 +66,9 @@ std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins 
   auto best = static_cast<std::uint32_t>(lines_.size());
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return best;
   const PatternLine& l = *lines_[like];
-  constexpr double kReach = 2e-6;
-  double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
-  double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
-  // Where doubles are coarser than the reach only equal coordinates meet: the point's own cell.
-  if (!(cx1 - cx0 <= 2) || cx0 + 1 == cx0) cx0 = cx1 = CellOf(p.x);
-  if (!(cy1 - cy0 <= 2) || cy0 + 1 == cy0) cy0 = cy1 = CellOf(p.y);
-  const int columns = cx0 == cx1 ? 1 : static_cast<int>(cx1 - cx0) + 1;
-  const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
-      Cell* cell = Find(Key(l, cx0 + c, cy0 + r));
-      if (!cell) continue;
+  ForEachCellNear(p, [&](double cx, double cy) {
+      Cell* cell = Find(Key(l, cx, cy));
+      if (!cell) return;
       const std::uint32_t end = EndOf(*cell);
       while (cell->cursor < end && removed_[ids_[cell->cursor]]) ++cell->cursor;
       for (std::uint32_t e = cell->cursor; e < end; ++e) {
@@ -86,6 +82,20 @@ std::uint32_t PatternLineEnds::First(std::uint32_t like, const Point2& p, Joins 
           break;
         }
       }
-    }
+  });
   return best;
+}
+
+template <class Visit>
+void PatternLineEnds::ForEachCellNear(const Point2& p, Visit visit) {
+  constexpr double kReach = 2e-6;
+  double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
+  double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
+  // Where doubles are coarser than the reach only equal coordinates meet: the point's own cell.
+  if (!(cx1 - cx0 <= 2) || cx0 + 1 == cx0) cx0 = cx1 = CellOf(p.x);
+  if (!(cy1 - cy0 <= 2) || cy0 + 1 == cy0) cy0 = cy1 = CellOf(p.y);
+  const int columns = cx0 == cx1 ? 1 : static_cast<int>(cx1 - cx0) + 1;
+  const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) visit(cx0 + c, cy0 + r);
 }

@@ -19,6 +19,7 @@
 #include "core/pattern/PartCells.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
+#include "core/pattern/PatternLineEnds.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKsheet.h"
 
@@ -539,26 +540,17 @@ class GrowingEnds {
   template <class F>
   void Near(const Point2& p, F f) const {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || keys_.empty()) return;
-    constexpr double kReach = 2e-6;
-    double cx0 = CellOf(p.x - kReach), cx1 = CellOf(p.x + kReach);
-    double cy0 = CellOf(p.y - kReach), cy1 = CellOf(p.y + kReach);
-    // Where doubles are coarser than the reach only equal coordinates meet: the point's own cell.
-    if (!(cx1 - cx0 <= 2) || cx0 + 1 == cx0) cx0 = cx1 = CellOf(p.x);
-    if (!(cy1 - cy0 <= 2) || cy0 + 1 == cy0) cy0 = cy1 = CellOf(p.y);
-    const int columns = cx0 == cx1 ? 1 : static_cast<int>(cx1 - cx0) + 1;
-    const int rows = cy0 == cy1 ? 1 : static_cast<int>(cy1 - cy0) + 1;
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < columns; ++c) {
-        const std::uint64_t key = Key(cx0 + c, cy0 + r);
-        std::size_t s = key & (keys_.size() - 1);
-        while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
-        for (std::uint32_t slot = heads_[s]; slot != kNone; slot = next_[slot]) f(slot / 2);
-      }
+    PatternLineEnds::ForEachCellNear(p, [&](double cx, double cy) {
+      const std::uint64_t key = Key(cx, cy);
+      std::size_t s = key & (keys_.size() - 1);
+      while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
+      for (std::uint32_t slot = heads_[s]; slot != kNone; slot = next_[slot]) f(slot / 2);
+    });
   }
 
  private:
   static constexpr std::uint32_t kNone = ~std::uint32_t(0);
-  static double CellOf(double v) { return std::floor(v / 1e-4); }
+  static double CellOf(double v) { return PatternLineEnds::CellOf(v); }
   static std::uint64_t Bits(double c) {
     c += 0.0;  // a negative zero becomes positive
     std::uint64_t b;
