@@ -433,6 +433,28 @@ TEST(PatternJobWindows, VectorLinesOfEveryPageAsTheWholeSheetDrawsThem) {
   }
 }
 
+// A part with a corner that is not a number, and one with a flap reaching far off the sheet, read
+// near each page: every page comes out as the whole sheet draws it.
+TEST(PatternJobWindows, PointsThatAreNotNumbersOrFarOffReadNearAPageAsTheWholeSheetDrawsThem) {
+  const CellsFrom scoped(1);
+  OutputDoc d;
+  tvtest::AddPartRowsPattern(*d.doc, 24, 5, 10.0, 0.5, 7.0);
+  std::vector<TKpart*>& parts = d.doc->sheet->parts;
+  ASSERT_GE(parts.size(), 8u);
+  parts[3]->faces[0]->corners[1]->pos2d.x = NAN;
+  for (TKedge* e : parts[6]->edges)
+    if (e->halfedgeA && e->halfedgeA->flap.present) {
+      e->halfedgeA->flap.outer1 = Point2(1e13, -1e13);
+      break;
+    }
+  for (const Page& p : PagesOf(*d.doc)) {
+    SCOPED_TRACE("page at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+    PatternRenderer page(d.doc.get());
+    page.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+    EXPECT_EQ(Differences(Paint(page, p), FromWholeSheet(*d.doc, p, 0.0)), 0u);
+  }
+}
+
 // A job whose goOn says no stops preparing and draws nothing more; cleared, it is as new.
 TEST(PatternJobWindows, AJobToldToStopPreparesAndDrawsNothingMore) {
   OutputDoc d;
