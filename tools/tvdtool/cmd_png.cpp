@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -116,7 +117,11 @@ int RunPng(int argc, char** argv) {
   }
   std::cout << width << " x " << height << " pixels, page " << page << " of " << g_printPageCount
             << " (column " << cell.column << ", row " << cell.row << ")\n";
-  return 0;
+  // The page is written: the document (millions of records for a large pattern) is not taken
+  // apart record by record, the system takes the process's memory back at once.
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(0);
 }
 
 }  // namespace tvdtool
