@@ -134,7 +134,9 @@ PartCells::PartCells(const TKpart& part) {
   for (const TKedge* e : part.edges) {
     Growing g;
     const PMhalfedge* a = e ? e->halfedgeA : nullptr;
-    if (a && a->next) {
+    // A hidden fold draws no line and carries no flap: it is filed nowhere (most edges of a
+    // smooth model are such folds).
+    if (a && a->next && e->lineType != TKedge::kHiddenFold) {
       g.Add(part, a->pos2d);
       g.Add(part, a->next->pos2d);
       if (e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold) {

@@ -28,8 +28,9 @@ class PartCells {
   // their flaps, in sheet millimetres) may meet the box (x0, y0, x1, y1), ascending: every one
   // that does, and perhaps others.
   void Faces(const double box[4], std::vector<std::uint32_t>& out) const;
-  // Likewise the numbers in part.edges of its edges: an edge's box holds the segment from its
-  // first corner to that corner's next, and a flap edge's its flap too.
+  // Likewise the numbers in part.edges of its edges that draw a line or carry a flap (a hidden
+  // fold, line type 3, is never given): an edge's box holds the segment from its first corner to
+  // that corner's next, and a flap edge's its flap too.
   void Edges(const double box[4], std::vector<std::uint32_t>& out) const;
   // The bytes it holds.
   std::size_t Bytes() const;

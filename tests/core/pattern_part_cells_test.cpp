@@ -144,7 +144,7 @@ TEST(PartCells, OddSetsOfItems) {
 }
 
 // On a part: every face with a corner or flap corner in the box and every edge with an end or
-// flap corner there is given; a part of few faces has its faces walked whole.
+// flap corner there is given, but hidden folds; a part of few faces has its faces walked whole.
 TEST(PartCells, APartsFacesAndEdgesNearABox) {
   std::unique_ptr<PMdoc> made = tvtest::MakeDocument();
   PMdoc& doc = *made;
@@ -152,14 +152,20 @@ TEST(PartCells, APartsFacesAndEdgesNearABox) {
   tvtest::LayOutObject(doc, grid, std::vector<int>(grid->faces.size(), 0), tvtest::PlanarLayout(3.0, 20, 320));
   TKpart& part = *doc.sheet->parts.back();
   ASSERT_GE(part.faces.size(), PartCells::kMinFaces);
-  int n = 0;
-  for (TKedge* e : part.edges)
-    if (!e->halfedgeB && ++n % 3 == 0) {
+  // Outline edges cut or carrying flaps, folds inside drawn or hidden.
+  int n = 0, m = 0;
+  for (TKedge* e : part.edges) {
+    if (e->halfedgeB) {
+      e->lineType = ++m % 2 == 0 ? TKedge::kMountain : TKedge::kHiddenFold;
+    } else if (++n % 3 == 0) {
       e->halfedgeA->flap.present = true;
       e->halfedgeA->flap.width = 9.0;
       e->halfedgeA->flap.ComputeOutline();
       e->lineType = TKedge::kFlapMountain;
+    } else {
+      e->lineType = TKedge::kCut;
     }
+  }
   // The part moved off its layout place: boxes are in sheet millimetres.
   part.x += 13.25;
   part.y -= 4.5;
@@ -185,6 +191,11 @@ TEST(PartCells, APartsFacesAndEdgesNearABox) {
       }
     }
     for (std::uint32_t i = 0; i < part.edges.size(); ++i) {
+      // A hidden fold draws nothing: it is never given.
+      if (part.edges[i]->lineType == TKedge::kHiddenFold) {
+        EXPECT_FALSE(std::binary_search(edges.begin(), edges.end(), i)) << "hidden fold " << i;
+        continue;
+      }
       const PMhalfedge* a = part.edges[i]->halfedgeA;
       bool reaches = in(sheet(a->pos2d), q) || in(sheet(a->next->pos2d), q);
       if (a->flap.present) reaches |= in(sheet(a->flap.outer1), q) || in(sheet(a->flap.outer2), q);
