@@ -635,10 +635,10 @@ void PatternRenderer::PreparePolylines(PMdoc& doc) {
       std::vector<PatternLine> near;
       std::vector<const PatternLine*> local;
       for (TKpart* part : parts) {
-        const PartCells* cells = lines.outlines.count(part) ? nullptr : lines.CellsOf(part);
-        const int found = cells ? doc.sheet->CollectOutlinesNear(part, *cells, foldWindow, lines.flapLines, &doc,
-                                                                  cellsOf, near, [this] { return GoOn(); })
-                                : -1;
+        const int found = lines.outlines.count(part) ? -1
+                                                     : doc.sheet->CollectOutlinesNear(part, foldWindow, lines.flapLines,
+                                                                                      &doc, cellsOf, near,
+                                                                                      [this] { return GoOn(); });
         if (found == 0) return;
         if (found < 0) {
           whole.push_back(part);

@@ -2,11 +2,11 @@
 // slide under a part or an earlier flap), then cut and fold lines.
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -103,6 +103,18 @@ struct LineOptions {
 
 bool IsFlapEdge(const TKedge* e) { return e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold; }
 
+// The cut or fold line `e` of part `p` draws, in sheet millimetres; false for an edge that draws
+// none (hidden by the user, of a type or style without a line, or without its corners).
+bool EdgeLine(TKpart* p, const TKedge* e, const LineOptions& o, bool includeLinesWithoutStyle, PatternLine& out) {
+  if (e->foldHidden) return false;
+  const int style = o.StyleOf(e);
+  if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) return false;
+  PMhalfedge* a = e->halfedgeA;
+  if (!a || !a->next) return false;
+  out = MakeLine(Abs(p, a->pos2d), Abs(p, a->next->pos2d), p, style, false, a->edgeColor, e->lineType);
+  return true;
+}
+
 // Appends the cut and fold lines of `parts`, part by part, edge by edge; with `foldWindow`, the
 // fold lines wholly outside it are left out.
 // With `cells` (one for each part, null for a part without), `foldWindow` and the fold lines
@@ -117,23 +129,19 @@ void ForEachCutAndFoldLine(const std::vector<TKpart*>& parts, const LineOptions&
     const PartCells* near = cells && foldWindow && !cuts && n < cells->size() ? (*cells)[n] : nullptr;
     if (near) near->Edges(foldWindow, picked);
     const std::size_t count = near ? picked.size() : p->edges.size();
+    PatternLine l;
     for (std::size_t k = 0; k < count; ++k) {
       const TKedge* e = p->edges[near ? picked[k] : k];
-      if (e->foldHidden) continue;
       if (!(e->lineType == TKedge::kCut ? cuts : folds)) continue;
-      const int style = o.StyleOf(e);
-      if (style < 0 || (style == kLineNone && !includeLinesWithoutStyle)) continue;
-      PMhalfedge* a = e->halfedgeA;
-      if (!a || !a->next) continue;
-      const Point2 from = Abs(p, a->pos2d), to = Abs(p, a->next->pos2d);
+      if (!EdgeLine(p, e, o, includeLinesWithoutStyle, l)) continue;
       if (foldWindow && e->lineType != TKedge::kCut) {
         const double* w = foldWindow;
         // Not a number compares false: such a line is kept.
-        if (std::max(from.x, to.x) < w[0] || std::min(from.x, to.x) > w[2] || std::max(from.y, to.y) < w[1] ||
-            std::min(from.y, to.y) > w[3])
+        if (std::max(l.x1, l.x2) < w[0] || std::min(l.x1, l.x2) > w[2] || std::max(l.y1, l.y2) < w[1] ||
+            std::min(l.y1, l.y2) > w[3])
           continue;
       }
-      emit(MakeLine(from, to, p, style, false, a->edgeColor, e->lineType));
+      emit(l);
     }
   }
 }
@@ -577,14 +585,6 @@ class GrowingEnds {
   std::size_t used_ = 0;
 };
 
-// A box that holds every point of a finite box and of `q`.
-void Grow(double b[4], const Point2& q) {
-  b[0] = std::min(b[0], q.x);
-  b[1] = std::min(b[1], q.y);
-  b[2] = std::max(b[2], q.x);
-  b[3] = std::max(b[3], q.y);
-}
-
 bool FiniteBox(const double b[4]) {
   return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]) &&
          b[0] <= b[2] && b[1] <= b[3];
@@ -592,11 +592,13 @@ bool FiniteBox(const double b[4]) {
 
 }  // namespace
 
-int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const double box[4], ClippedFlapLines& cache,
-                                 const PMdoc* doc, const std::function<const PartCells*(const TKpart*)>& cellsOf,
+int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapLines& cache, const PMdoc* doc,
+                                 const std::function<const PartCells*(const TKpart*)>& cellsOf,
                                  std::vector<PatternLine>& out, const std::function<bool()>& goOn) {
   out.clear();
-  if (!part || !FiniteBox(box)) return -1;
+  const PartCells* own = part && cellsOf ? cellsOf(part) : nullptr;
+  if (!own || !FiniteBox(box)) return -1;
+  const PartCells& cells = *own;
   const LineOptions o(doc);
   KnowPlaces(parts, cache);
   const auto placed = cache.place.find(part);
@@ -633,18 +635,8 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
     t.cy = std::floor((p.y - area[1]) / tileH);
     return std::fabs(t.cx) <= kFarthest && std::fabs(t.cy) <= kFarthest;
   };
-  auto tileKey = [](const Tile& t) {
-    return (static_cast<std::uint64_t>(static_cast<std::int64_t>(t.cx)) << 32) ^
-           static_cast<std::uint64_t>(static_cast<std::int64_t>(t.cy)) * 0x9E3779B97F4A7C15ull;
-  };
-  std::unordered_map<std::uint64_t, std::vector<Tile>> explored;  // by key, the tiles of that key
-  auto isExplored = [&](const Tile& t) {
-    const auto at = explored.find(tileKey(t));
-    if (at == explored.end()) return false;
-    for (const Tile& u : at->second)
-      if (u.cx == t.cx && u.cy == t.cy) return true;
-    return false;
-  };
+  std::set<std::pair<double, double>> explored;  // the tiles read
+  auto isExplored = [&](const Tile& t) { return explored.count({t.cx, t.cy}) > 0; };
 
   std::vector<std::uint8_t> known(part->edges.size(), 0);
   std::vector<PlacedLine> lines;
@@ -654,18 +646,17 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
   // before, and adds their lines.
   auto explore = [&](const std::vector<Tile>& tiles) -> bool {
     std::vector<std::uint32_t> fresh, picked;
-    std::vector<std::array<double, 4>> tileBoxes;  // of the flap edges found in each tile
+    std::vector<PartBox> tileBoxes;  // of the flap edges found in each tile
     std::vector<std::uint32_t> flapEdges;
     for (const Tile& t : tiles) {
-      if (isExplored(t)) continue;
-      explored[tileKey(t)].push_back(t);
+      if (!explored.insert({t.cx, t.cy}).second) continue;
       // Wide enough for the rounding of tiles far from the box.
       const double margin = 1e-5 + 1e-9 * (tileW + tileH + std::fabs(area[0]) + std::fabs(area[1]) +
                                            std::fabs(t.cx * tileW) + std::fabs(t.cy * tileH));
       const double q[4] = {area[0] + t.cx * tileW - margin, area[1] + t.cy * tileH - margin,
                            area[0] + (t.cx + 1) * tileW + margin, area[1] + (t.cy + 1) * tileH + margin};
       cells.Edges(q, picked);
-      std::array<double, 4> b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+      PartBox b;
       for (std::uint32_t n : picked) {
         if (n >= known.size() || known[n]) continue;
         known[n] = 1;
@@ -674,13 +665,9 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
         if (!o.flapsShown || !IsFlapEdge(e) || !e->halfedgeA || !e->halfedgeA->next) continue;
         flapEdges.push_back(n);
         const PMhalfedge* a = e->halfedgeA;
-        for (const Point2& c : {a->pos2d, a->flap.outer1, a->flap.outer2, a->next->pos2d}) {
-          const Point2 abs = Abs(part, c);
-          if (!std::isfinite(abs.x) || !std::isfinite(abs.y)) b = {NAN, NAN, NAN, NAN};
-          else if (!std::isnan(b[0])) Grow(b.data(), abs);
-        }
+        for (const Point2& c : {a->pos2d, a->flap.outer1, a->flap.outer2, a->next->pos2d}) b.Add(Abs(part, c));
       }
-      if (b[0] <= b[2] || std::isnan(b[0])) tileBoxes.push_back(b);
+      if (!b.finite || b.x0 <= b.x1) tileBoxes.push_back(b);
     }
     std::sort(fresh.begin(), fresh.end());
     std::sort(flapEdges.begin(), flapEdges.end());
@@ -697,20 +684,20 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
         for (const Point2& c : q) sideBox.Add(c);
       }
       bool everyFace = false;
-      for (const auto& b : tileBoxes)
-        if (!FiniteBox(b.data())) everyFace = true;
+      for (const PartBox& b : tileBoxes) everyFace = everyFace || !b.finite;
       std::vector<TKpart*> indexed;
       for (std::size_t i = 0; i < parts.size(); ++i)
         if (parts[i] && (i == place || PartBox(cache.reach[i]).Meets(sideBox))) indexed.push_back(parts[i]);
       std::vector<std::vector<std::uint32_t>> faces(indexed.size());
       for (std::size_t k = 0; k < indexed.size(); ++k) {
-        const PartCells* c = indexed[k] == part ? &cells : cellsOf ? cellsOf(indexed[k]) : nullptr;
+        const PartCells* c = cellsOf(indexed[k]);
         if (!c || everyFace) {
           region.faces.push_back(nullptr);
           continue;
         }
-        for (const auto& b : tileBoxes) {
-          c->Faces(b.data(), picked);
+        for (const PartBox& b : tileBoxes) {
+          const double q[4] = {b.x0, b.y0, b.x1, b.y1};
+          c->Faces(q, picked);
           faces[k].insert(faces[k].end(), picked.begin(), picked.end());
         }
         std::sort(faces[k].begin(), faces[k].end());
@@ -727,17 +714,13 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
         const std::vector<PatternGrid::FlapEdge> flaps = grid->FlapEdges();
         ranks.rank.assign(flaps.size(), ~std::uint32_t(0));
         std::vector<std::pair<const TKedge*, std::uint32_t>> numbers;  // of this part's flap edges, by address
-        double b[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        bool finite = true;
+        PartBox b;  // of the bases of this part's flaps
         const TKpart* last = nullptr;
         std::uint32_t lastRank = 0;
         for (std::size_t i = 0; i < flaps.size(); ++i) {
           const PatternGrid::FlapEdge& f = flaps[i];
           if (f.part == part) {
-            for (const Point2& q : f.base) {
-              if (!std::isfinite(q.x) || !std::isfinite(q.y)) finite = false;
-              else Grow(b, q);
-            }
+            for (const Point2& q : f.base) b.Add(q);
             continue;
           }
           if (f.part != last) {
@@ -747,9 +730,9 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
           }
           if (lastRank != 0) ranks.rank[i] = lastRank;
         }
-        const bool some = finite && FiniteBox(b);
+        const bool some = b.finite && b.x0 <= b.x1;
         if (some) {
-          const double q[4] = {b[0] - 1e-6, b[1] - 1e-6, b[2] + 1e-6, b[3] + 1e-6};
+          const double q[4] = {b.x0 - 1e-6, b.y0 - 1e-6, b.x1 + 1e-6, b.y1 + 1e-6};
           cells.Edges(q, picked);
         }
         const std::size_t count = some ? picked.size() : part->edges.size();
@@ -798,16 +781,11 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const PartCells& cells, const dou
       grid.reset();
     }
     // The cut lines.
+    PatternLine cut;
     for (std::uint32_t n : fresh) {
       const TKedge* e = part->edges[n];
-      if (e->foldHidden || e->lineType != TKedge::kCut) continue;
-      const int style = o.StyleOf(e);
-      if (style < 0 || style == kLineNone) continue;
-      PMhalfedge* a = e->halfedgeA;
-      if (!a || !a->next) continue;
-      lines.push_back(PlacedLine{MakeLine(Abs(part, a->pos2d), Abs(part, a->next->pos2d), part, style, false,
-                                          a->edgeColor, e->lineType),
-                                 n, 0, true});
+      if (e->lineType != TKedge::kCut || !EdgeLine(part, e, o, false, cut)) continue;
+      lines.push_back(PlacedLine{cut, n, 0, true});
       ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
     }
     return !goOn || goOn();

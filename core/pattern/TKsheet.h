@@ -130,12 +130,11 @@ class TKsheet {
   // colour, to a line whose box meets `box` (x0, y0, x1, y1): every line of each such group and
   // no other, so that joining them gives the strokes that reach the box exactly as joining the
   // part's outlines whole does. Only the edges near those groups are read and clipped, found
-  // through `cells` (the part's own); `cellsOf` gives the cells of another part (null for one
-  // without). `cache` keeps each part's place and reach for the next call. 1 when done, 0 when
-  // `goOn` said no, -1 when a line lies too far out for this to be worth it (join the part
-  // whole).
-  int CollectOutlinesNear(TKpart* part, const PartCells& cells, const double box[4], ClippedFlapLines& cache,
-                          const PMdoc* doc, const std::function<const PartCells*(const TKpart*)>& cellsOf,
+  // through the cells `cellsOf` gives (null for a part without). `cache` keeps each part's place
+  // and reach for the next call. 1 when done, 0 when `goOn` said no, -1 when the part has no
+  // cells or a line lies too far out for this to be worth it (join the part whole).
+  int CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapLines& cache, const PMdoc* doc,
+                          const std::function<const PartCells*(const TKpart*)>& cellsOf,
                           std::vector<PatternLine>& out, const std::function<bool()>& goOn = {});
   // Takes ownership of `line` and appends its pieces that lie neither on a part's face nor on
   // a flap emitted earlier in this collection. Like HitTestParts, it uses the index in use or
