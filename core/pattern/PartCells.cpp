@@ -51,9 +51,10 @@ void PartCells::Grid::Build(const std::vector<Box>& boxes) {
   if (!sizes.empty()) {
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     const double w = ex1 - ex0, h = ey1 - ey0;
-    // About four items a cell, never fewer than two items' sizes across, and at most 4,096
+    // About 64 items a cell (the finer the cells, the more their starts and first items cost
+    // beside the packed gaps), never fewer than two items' sizes across, and at most 4,096
     // cells along a side.
-    double c = std::max(2 * sizes[sizes.size() / 2], std::sqrt(w * h / double(sizes.size() / 4 + 1)));
+    double c = std::max(2 * sizes[sizes.size() / 2], std::sqrt(w * h / double(sizes.size() / 64 + 1)));
     c = std::max(c, std::max(w, h) / 4096.0);
     if (c > 0 && std::isfinite(c)) {
       x0_ = ex0, y0_ = ey0, cell_ = c;
@@ -66,7 +67,7 @@ void PartCells::Grid::Build(const std::vector<Box>& boxes) {
   // Where each item goes: a cell, apart, or nowhere.
   constexpr std::uint32_t kApart = ~std::uint32_t(0), kNowhere = kApart - 1;
   std::vector<std::uint32_t> where(n);
-  start_.assign(std::size_t(nx_) * ny_ + 1, 0);
+  std::vector<std::uint32_t> start(std::size_t(nx_) * ny_ + 1, 0);
   apart_.clear();
   for (std::size_t i = 0; i < n; ++i) {
     const Box& b = boxes[i];
@@ -78,20 +79,90 @@ void PartCells::Grid::Build(const std::vector<Box>& boxes) {
     } else {
       reach_ = std::max(reach_, std::max(b.x1 - b.x0, b.y1 - b.y0));
       where[i] = Row(b.y0) * nx_ + Column(b.x0);
-      ++start_[where[i] + 1];
+      ++start[where[i] + 1];
     }
   }
-  for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-  items_.assign(start_.back(), 0);
-  std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-  for (std::size_t i = 0; i < n; ++i)
-    if (where[i] < kNowhere) items_[fill[where[i]]++] = static_cast<std::uint32_t>(i);
+  apart_.shrink_to_fit();
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  filed_ = start.back();
+  std::vector<std::uint32_t> items(filed_);
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+      if (where[i] < kNowhere) items[fill[where[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  std::vector<std::uint32_t>().swap(where);
+
+  // Packed cell by cell.
+  width_ = 1;
+  while (width_ < 32 && (std::uint64_t(1) << width_) < n) ++width_;
+  std::vector<std::uint64_t> bits;
+  std::uint64_t at = 0;
+  // Puts the low `count` (at most 32) bits of v.
+  auto put = [&](std::uint64_t v, unsigned count) {
+    if (count == 0) return;
+    const std::size_t word = at >> 6;
+    const unsigned used = at & 63, room = 64 - used;
+    if (word + 1 >= bits.size()) bits.resize(std::max<std::size_t>(2 * bits.size(), word + 2), 0);
+    if (count <= room) {
+      bits[word] |= v << (room - count);
+    } else {
+      bits[word] |= v >> (count - room);
+      bits[word + 1] |= v << (64 - (count - room));
+    }
+    at += count;
+  };
+  start_.assign(start.size(), 0);
+  for (std::size_t c = 0; c + 1 < start.size(); ++c) {
+    start_[c] = at;
+    for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+      if (k == start[c]) {
+        put(items[k], width_);
+      } else {
+        // The gap plus one, g, as floor(log2 g) zeros and then g's bits.
+        const std::uint64_t g = std::uint64_t(items[k]) - items[k - 1];
+        unsigned l = 0;
+        while ((g >> (l + 1)) != 0) ++l;
+        put(0, l);
+        put(g, l + 1);
+      }
+    }
+  }
+  start_.back() = at;
+  bits.resize((at >> 6) + 2);
+  bits.shrink_to_fit();
+  bits_.swap(bits);
+}
+
+void PartCells::Grid::Read(std::size_t from, std::size_t to, std::vector<std::uint32_t>& out) const {
+  // The 64 bits from bit `at` on (the padding word makes the second word always there).
+  auto peek = [this](std::uint64_t at) {
+    const std::size_t word = at >> 6;
+    const unsigned used = at & 63;
+    return used == 0 ? bits_[word] : (bits_[word] << used) | (bits_[word + 1] >> (64 - used));
+  };
+  for (std::size_t c = from; c < to; ++c) {
+    std::uint64_t at = start_[c];
+    const std::uint64_t end = start_[c + 1];
+    if (at >= end) continue;
+    std::uint32_t item = static_cast<std::uint32_t>(peek(at) >> (64 - width_));
+    out.push_back(item);
+    at += width_;
+    while (at < end) {
+      const std::uint64_t v = peek(at);
+      const unsigned l = static_cast<unsigned>(__builtin_clzll(v));  // never all zero: g >= 1
+      item += static_cast<std::uint32_t>((v >> (63 - 2 * l)) & ((std::uint64_t(2) << l) - 1));
+      out.push_back(item);
+      at += 2 * l + 1;
+    }
+  }
 }
 
 void PartCells::Grid::Query(const double box[4], std::vector<std::uint32_t>& out) const {
   out.clear();
   if (std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3])) {
-    out = items_;
+    out.reserve(filed_ + apart_.size());
+    Read(0, start_.empty() ? 0 : start_.size() - 1, out);
   } else {
     // An item filed under its low corner meets the box only when that corner lies within the
     // box widened down by the largest item's size.
@@ -100,7 +171,7 @@ void PartCells::Grid::Query(const double box[4], std::vector<std::uint32_t>& out
       const std::uint32_t r0 = Row(box[1] - reach_), r1 = Row(box[3]);
       for (std::uint32_t r = r0; r <= r1; ++r) {
         const std::size_t from = std::size_t(r) * nx_;
-        out.insert(out.end(), items_.begin() + start_[from + c0], items_.begin() + start_[from + c1 + 1]);
+        Read(from + c0, from + c1 + 1, out);
       }
     }
   }
@@ -109,7 +180,7 @@ void PartCells::Grid::Query(const double box[4], std::vector<std::uint32_t>& out
 }
 
 std::size_t PartCells::Grid::Bytes() const {
-  return (start_.capacity() + items_.capacity() + apart_.capacity()) * sizeof(std::uint32_t);
+  return (bits_.capacity() + start_.capacity()) * sizeof(std::uint64_t) + apart_.capacity() * sizeof(std::uint32_t);
 }
 
 PartCells::PartCells(const TKpart& part) {

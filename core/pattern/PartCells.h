@@ -52,11 +52,20 @@ class PartCells {
     std::uint32_t Column(double x) const { return Cell(x, x0_, nx_); }
     std::uint32_t Row(double y) const { return Cell(y, y0_, ny_); }
 
+    // Appends the items of cells [from, to) (in one row) to out.
+    void Read(std::size_t from, std::size_t to, std::vector<std::uint32_t>& out) const;
+
     double x0_ = 0, y0_ = 0, cell_ = 1, reach_ = 0;
     std::uint32_t nx_ = 0, ny_ = 0;
-    std::vector<std::uint32_t> start_;  // of each cell's items in items_, and the end
-    std::vector<std::uint32_t> items_;
+    // A preview holds the cells of its large parts while it is open, so they are kept packed:
+    // each cell's items ascending, the first in `width_` bits, each next as the gap from the one
+    // before in an Elias gamma code (neighbouring faces and edges mostly have near numbers, so
+    // a gap takes a few bits where a number took 32).
+    std::vector<std::uint64_t> bits_;   // most significant bit first, one word of padding
+    std::vector<std::uint64_t> start_;  // the bit where each cell's items begin, and the end
     std::vector<std::uint32_t> apart_;  // given to every question
+    std::size_t filed_ = 0;             // the items in the cells
+    unsigned width_ = 1;
   };
 
  private:

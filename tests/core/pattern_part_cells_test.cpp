@@ -204,7 +204,10 @@ TEST(PartCells, APartsFacesAndEdgesNearABox) {
       }
     }
   }
+  // A preview holds them while it is open: neighbouring faces and edges have near numbers, and
+  // the cells keep them in less than a byte an item.
   EXPECT_GT(cells.Bytes(), 0u);
+  EXPECT_LT(cells.Bytes(), part.faces.size() + part.edges.size());
 }
 
 }  // namespace
