@@ -36,10 +36,10 @@ bool ExportDocument::Open(const char* command, const std::string& path, bool req
   previous_ = g_pmdoc;
   g_pmdoc = doc_.get();
   installed_ = true;
-  if (doc_->sheet) {
-    doc_->sheet->UpdateBounds(true);
-    ClassifyPatternEdges(doc_->sheet, doc_.get());
-  }
+  // The edge classes read no place or flap outline: the parts are bounded once, with the page
+  // grid, as the viewer does for a document it opens (a large pattern's corners and flaps are
+  // walked once, not twice).
+  if (doc_->sheet) ClassifyPatternEdges(doc_->sheet, doc_.get());
   doc_->UpdatePageCount(true);
   return true;
 }
