@@ -23,7 +23,7 @@
 // canvas's paint that shows the page and the X server's receipt of it. Goals: at most 0.25 s
 // at 200,000 faces and 1 s at 1,000,000. Counters: first_ms (from the command to the first
 // page's pixels), close_ms (from the preview's close to its window's end and the main window's
-// repaint; goal 0.25 s), added_MB (heap the open preview holds after the pages were shown, above
+// repaint; goal 0.25 s), added_MB (heap the open preview holds once every page was shown, above
 // what was held before it opened; goal: at most page_pictures_MB, the pixels of a page at the
 // preview's zoom, twice: the preview's picture and the tile it is drawn from), kept_MB (heap
 // still held once it closed). A document of one page has no next page: its iterations show
@@ -300,6 +300,15 @@ void BM_PreviewNextPage(benchmark::State& state, std::filesystem::path document)
       state.SkipWithError("the next page was not shown");
       break;
     }
+  }
+  // Every page shown before the preview's memory is read: what it holds must not grow with
+  // the pages seen.
+  for (int k = 0; k < pages && pages > 1; ++k) {
+    const int current = OpenPreview()->GetCurrentPage();
+    if (current >= pages) break;
+    canvasPaints.Take();
+    PressPreviewButton(wxID_PREVIEW_NEXT);
+    if (!shown(current + 1, 600)) break;
   }
   PumpUntil([] { return false; }, 0.3);
   const double heapOpen = HeapMb();

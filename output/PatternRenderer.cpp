@@ -175,6 +175,15 @@ void PatternRenderer::Clear() {
   lines_.reset();
 }
 
+std::size_t PatternRenderer::HeldPartOutlines() const {
+  if (!lines_) return 0;
+  const std::lock_guard<std::mutex> lock(lines_->mutex);
+  std::size_t n = lines_->outlines.size();
+  for (const auto& [part, pieces] : lines_->flapLines.byPart)
+    if (!lines_->outlines.count(part)) ++n;
+  return n;
+}
+
 void PatternRenderer::UseFlapOutlinesOf(const PatternRenderer& from) {
   lines_ = from.lines_;
   drawn_.clear();
@@ -188,6 +197,14 @@ void PatternRenderer::ReleaseWindow() {
   std::vector<PolylineRef>().swap(drawn_);
   drawnSet_ = false;
   prepared = false;
+  // The outlines of the parts this page met go too, unless other renderers draw from them: a
+  // preview flipped through a pattern of thousands of parts would otherwise end up holding
+  // every part's strokes. Each page clips and joins its own parts again, as the first did.
+  if (lines_ && lines_.use_count() == 1) {
+    const std::lock_guard<std::mutex> lock(lines_->mutex);
+    std::unordered_map<const TKpart*, std::unique_ptr<PartOutlines>>().swap(lines_->outlines);
+    std::unordered_map<const TKpart*, std::vector<PatternLine>>().swap(lines_->flapLines.byPart);
+  }
   if (!job_) return;
   PatternJobCache& job = *job_;
   for (SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces}) *layer = SheetTriangleLayer();

@@ -130,11 +130,14 @@ class PatternRenderer {
   // sheet's. Never set: the whole sheet.
   void LimitToWindow(double x0, double y0, double x1, double y1);
   // Deletes what was made for the current window (its face triangles, fold lines and the
-  // grids, its pictures' images converted for drawing, the texture levels it made), keeping
-  // the clipped and joined outlines of the parts, what each part reaches and the labels: a job
-  // that has drawn a page and may wait long for the next (an open print preview) holds no more
-  // than that. The next bitmap makes them again, the same.
+  // grids, its pictures' images converted for drawing, the texture levels it made, and the
+  // clipped and joined outlines of its parts unless other renderers share them), keeping what
+  // each part reaches, the cells of the large parts and the labels: a job that has drawn a page
+  // and may wait long for the next (an open print preview) holds no more than that, however
+  // many pages it has shown. The next bitmap makes them again, the same.
   void ReleaseWindow();
+  // The parts whose clipped flap outlines or joined outlines the job holds.
+  std::size_t HeldPartOutlines() const;
   // Deletes the polylines and everything else prepared, and makes the renderer as new (the
   // next bitmap builds them again).
   void Clear();

@@ -172,6 +172,7 @@ void ExpectPagesAsTheWholeSheet(PMdoc& doc, const std::string& name) {
       EXPECT_TRUE(InWholeSheetOrder(strokes, whole)) << "the page's strokes are the whole sheet's, in its order";
       released.ReleaseWindow();
       EXPECT_EQ(released.DrawnPolylineCount(), 0u);
+      EXPECT_EQ(released.HeldPartOutlines(), 0u) << "the page's parts' outlines went with it";
       EXPECT_EQ(Differences(Paint(released, p), expected), 0u) << "the page drawn again once released";
       EXPECT_EQ(Strokes(released), strokes) << "the page's strokes made again, bit for bit";
       released.ReleaseWindow();
