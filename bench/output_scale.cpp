@@ -22,7 +22,8 @@
 // (back to the first page after the last), each timed from the button to the end of the
 // canvas's paint that shows the page and the X server's receipt of it. Goals: at most 0.25 s
 // at 200,000 faces and 1 s at 1,000,000. Counters: first_ms (from the command to the first
-// page's pixels), close_ms (from the preview's close to its window's end and the main window's
+// page's pixels), slowest_ms (the slowest next-page step, the timed ones and those of showing
+// every page once), close_ms (from the preview's close to its window's end and the main window's
 // repaint; goal 0.25 s), added_MB (heap the open preview holds once every page was shown, above
 // what was held before it opened; goal: at most page_pictures_MB, the pixels of a page at the
 // preview's zoom, twice: the preview's picture and the tile it is drawn from), kept_MB (heap
@@ -286,6 +287,7 @@ void BM_PreviewNextPage(benchmark::State& state, std::filesystem::path document)
   const double first = Seconds(start, Clock::now());
   wxPrintPreviewBase* preview = OpenPreview();
   const int pages = preview->GetMaxPage();
+  double slowest = 0;  // of the next-page steps, timed and of the flip through every page
   for (auto _ : state) {
     const int current = OpenPreview()->GetCurrentPage();
     const bool wrap = current >= pages;
@@ -296,6 +298,7 @@ void BM_PreviewNextPage(benchmark::State& state, std::filesystem::path document)
     const bool ok = shown(wrap ? 1 : current + 1, 600);
     SyncWithServer();
     state.SetIterationTime(Seconds(start, Clock::now()));
+    slowest = std::max(slowest, Seconds(start, Clock::now()));
     if (!ok) {
       state.SkipWithError("the next page was not shown");
       break;
@@ -307,8 +310,11 @@ void BM_PreviewNextPage(benchmark::State& state, std::filesystem::path document)
     const int current = OpenPreview()->GetCurrentPage();
     if (current >= pages) break;
     canvasPaints.Take();
+    start = Clock::now();
     PressPreviewButton(wxID_PREVIEW_NEXT);
     if (!shown(current + 1, 600)) break;
+    SyncWithServer();
+    slowest = std::max(slowest, Seconds(start, Clock::now()));
   }
   PumpUntil([] { return false; }, 0.3);
   const double heapOpen = HeapMb();
@@ -338,6 +344,7 @@ void BM_PreviewNextPage(benchmark::State& state, std::filesystem::path document)
   PumpUntil([] { return false; }, 0.3);
   state.counters["pages"] = pages;
   state.counters["first_ms"] = first * 1000;
+  state.counters["slowest_ms"] = slowest * 1000;
   state.counters["close_ms"] = close * 1000;
   state.counters["added_MB"] = heapOpen - heapBefore;
   state.counters["kept_MB"] = HeapMb() - heapBefore;

@@ -51,10 +51,11 @@ void PartCells::Grid::Build(const std::vector<Box>& boxes) {
   if (!sizes.empty()) {
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     const double w = ex1 - ex0, h = ey1 - ey0;
-    // About 64 items a cell (the finer the cells, the more their starts and first items cost
-    // beside the packed gaps), never fewer than two items' sizes across, and at most 4,096
-    // cells along a side.
-    double c = std::max(2 * sizes[sizes.size() / 2], std::sqrt(w * h / double(sizes.size() / 64 + 1)));
+    // About 256 items a cell (the finer the cells, the more their starts and first items cost
+    // beside the packed gaps: an open preview holds them, and a cell is still a tenth of a page
+    // or less across for a part that spans pages), never fewer than two items' sizes across,
+    // and at most 4,096 cells along a side.
+    double c = std::max(2 * sizes[sizes.size() / 2], std::sqrt(w * h / double(sizes.size() / 256 + 1)));
     c = std::max(c, std::max(w, h) / 4096.0);
     if (c > 0 && std::isfinite(c)) {
       x0_ = ex0, y0_ = ey0, cell_ = c;
