@@ -1,6 +1,7 @@
 #include "core/pattern/PartCells.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/mesh/PMface.h"
@@ -95,8 +96,7 @@ void PartCells::Grid::Build(const std::vector<Box>& boxes) {
   std::vector<std::uint32_t>().swap(where);
 
   // Packed cell by cell.
-  width_ = 1;
-  while (width_ < 32 && (std::uint64_t(1) << width_) < n) ++width_;
+  width_ = std::max(1u, static_cast<unsigned>(std::bit_width(std::uint64_t(n > 0 ? n - 1 : 0))));
   std::vector<std::uint64_t> bits;
   std::uint64_t at = 0;
   // Puts the low `count` (at most 32) bits of v.
@@ -122,8 +122,7 @@ void PartCells::Grid::Build(const std::vector<Box>& boxes) {
       } else {
         // The gap plus one, g, as floor(log2 g) zeros and then g's bits.
         const std::uint64_t g = std::uint64_t(items[k]) - items[k - 1];
-        unsigned l = 0;
-        while ((g >> (l + 1)) != 0) ++l;
+        const unsigned l = static_cast<unsigned>(std::bit_width(g)) - 1;
         put(0, l);
         put(g, l + 1);
       }
@@ -151,7 +150,7 @@ void PartCells::Grid::Read(std::size_t from, std::size_t to, std::vector<std::ui
     at += width_;
     while (at < end) {
       const std::uint64_t v = peek(at);
-      const unsigned l = static_cast<unsigned>(__builtin_clzll(v));  // never all zero: g >= 1
+      const unsigned l = static_cast<unsigned>(std::countl_zero(v));  // never all zero: g >= 1
       item += static_cast<std::uint32_t>((v >> (63 - 2 * l)) & ((std::uint64_t(2) << l) - 1));
       out.push_back(item);
       at += 2 * l + 1;
@@ -208,7 +207,7 @@ PartCells::PartCells(const TKpart& part) {
     const PMhalfedge* a = e ? e->halfedgeA : nullptr;
     // A hidden fold draws no line and carries no flap: it is filed nowhere (most edges of a
     // smooth model are such folds).
-    if (a && a->next && e->lineType != TKedge::kHiddenFold) {
+    if (a && e->lineType != TKedge::kHiddenFold && a->next) {
       g.Add(part, a->pos2d);
       g.Add(part, a->next->pos2d);
       if (e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold) {
