@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -585,6 +586,114 @@ class GrowingEnds {
   std::size_t used_ = 0;
 };
 
+// The flap and cut lines of the edges read so far, as they are before any clipping, filed by the
+// cells of a uniform grid that they pass within `reach`: the lines that pass that near a point
+// are those that may have a clipped piece ending near it (a piece ends at an end of its line or
+// where the line crosses something; the clipping checks that each crossing lies on its line).
+class RawLines {
+ public:
+  struct Line {
+    Point2 a, b;
+    std::uint32_t edge;
+    unsigned char red, green, blue;
+  };
+  RawLines(double cell, double reach) : cell_(cell), reach_(reach) {}
+  // False when the line cannot be filed: a point that is not finite, too far away, or a line
+  // across too many cells.
+  bool Add(const Line& l) {
+    if (!std::isfinite(l.a.x) || !std::isfinite(l.a.y) || !std::isfinite(l.b.x) || !std::isfinite(l.b.y))
+      return false;
+    const double x0 = std::min(l.a.x, l.b.x) - reach_, x1 = std::max(l.a.x, l.b.x) + reach_;
+    const double cx0 = CellOf(x0), cx1 = CellOf(x1);
+    if (!(std::fabs(cx0) < kFarthest && std::fabs(cx1) < kFarthest && std::fabs(CellOf(l.a.y)) < kFarthest &&
+          std::fabs(CellOf(l.b.y)) < kFarthest))
+      return false;
+    const auto i = static_cast<std::uint32_t>(lines_.size());
+    lines_.push_back(l);
+    // Column by column, the rows of the part of the line within reach of the column.
+    const double dx = l.b.x - l.a.x;
+    std::size_t filed = 0;
+    for (double cx = cx0; cx <= cx1; ++cx) {
+      double t0 = 0, t1 = 1;
+      if (dx != 0) {
+        const double u = (cx * cell_ - reach_ - l.a.x) / dx, v = ((cx + 1) * cell_ + reach_ - l.a.x) / dx;
+        t0 = std::max(0.0, std::min(u, v));
+        t1 = std::min(1.0, std::max(u, v));
+        if (t0 > t1) continue;
+      }
+      const double ya = l.a.y + t0 * (l.b.y - l.a.y), yb = l.a.y + t1 * (l.b.y - l.a.y);
+      const double cy0 = CellOf(std::min(ya, yb) - reach_), cy1 = CellOf(std::max(ya, yb) + reach_);
+      filed += static_cast<std::size_t>(cy1 - cy0 + 1);
+      if (filed > kMostCells) return false;
+      for (double cy = cy0; cy <= cy1; ++cy) File(Key(cx, cy), i);
+    }
+    return true;
+  }
+  // Calls f(line) for each line that passes within reach of `p` (finite).
+  template <class F>
+  void Near(const Point2& p, F f) const {
+    if (keys_.empty()) return;
+    const double cx = CellOf(p.x), cy = CellOf(p.y);
+    if (!(std::fabs(cx) < kFarthest && std::fabs(cy) < kFarthest)) return;
+    const std::uint64_t key = Key(cx, cy);
+    std::size_t s = MixBits(key) & (keys_.size() - 1);
+    while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
+    for (std::uint32_t n = heads_[s]; n != kNone; n = next_[n]) {
+      const Line& l = lines_[line_[n]];
+      if (Distance(p, l) <= reach_) f(l);
+    }
+  }
+  // How far a point lies from the line.
+  static double Distance(const Point2& p, const Line& l) {
+    const double dx = l.b.x - l.a.x, dy = l.b.y - l.a.y, wx = p.x - l.a.x, wy = p.y - l.a.y;
+    const double dd = dx * dx + dy * dy;
+    double t = dd > 0 ? (wx * dx + wy * dy) / dd : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(wx - t * dx, wy - t * dy);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+  static constexpr double kFarthest = 1e9;  // cells from the origin, within 32 bits
+  static constexpr std::size_t kMostCells = 4096;
+  double CellOf(double v) const { return std::floor(v / cell_); }
+  static std::uint64_t Key(double cx, double cy) {
+    return (std::uint64_t{static_cast<std::uint32_t>(static_cast<std::int32_t>(cx))} << 32) |
+           static_cast<std::uint32_t>(static_cast<std::int32_t>(cy));
+  }
+  void File(std::uint64_t key, std::uint32_t line) {
+    if (2 * (used_ + 1) > keys_.size()) Rehash();
+    std::size_t s = MixBits(key) & (keys_.size() - 1);
+    while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
+    if (heads_[s] == kNone) {
+      keys_[s] = key;
+      ++used_;
+    }
+    next_.push_back(heads_[s]);
+    line_.push_back(line);
+    heads_[s] = static_cast<std::uint32_t>(next_.size() - 1);
+  }
+  void Rehash() {
+    std::vector<std::uint64_t> keys(std::max<std::size_t>(1024, 2 * keys_.size()));
+    std::vector<std::uint32_t> heads(keys.size(), kNone);
+    for (std::size_t s = 0; s < keys_.size(); ++s) {
+      if (heads_[s] == kNone) continue;
+      std::size_t t = MixBits(keys_[s]) & (keys.size() - 1);
+      while (heads[t] != kNone) t = (t + 1) & (keys.size() - 1);
+      keys[t] = keys_[s];
+      heads[t] = heads_[s];
+    }
+    keys_.swap(keys);
+    heads_.swap(heads);
+  }
+  double cell_, reach_;
+  std::vector<Line> lines_;
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> heads_;
+  std::vector<std::uint32_t> next_, line_;  // a chain of filings for each cell, and their lines
+  std::size_t used_ = 0;
+};
+
 bool FiniteBox(const double b[4]) {
   return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]) &&
          b[0] <= b[2] && b[1] <= b[3];
@@ -610,22 +719,22 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   if (first.back() >= 0xFFFFFFF0u) return -1;
   auto rankOf = [&](std::size_t place, std::size_t edge) { return static_cast<std::uint32_t>(first[place] + edge); };
 
-  // The sheet is read in tiles an eighth of the box's sides, the box first cut to what the part
-  // reaches (a row of pages is a strip across the sheet): a group that leaves the box takes in
-  // little more than itself.
+  // The sheet is read in tiles a sixteenth of the box's sides, the box first cut to what the
+  // part reaches (a row of pages is a strip across the sheet). Reading a tile only files its
+  // edges' lines as they are; an edge's flap lines are clipped once a group reaches them.
   const std::size_t place = placed->second;
-  double area[4] = {box[0], box[1], box[2], box[3]};
-  if (const ClippedFlapLines::Box& r = cache.reach[place]; r.finite && r.x0 <= r.x1 && r.y0 <= r.y1) {
-    area[0] = std::max(area[0], r.x0);
-    area[1] = std::max(area[1], r.y0);
-    area[2] = std::min(area[2], r.x1);
-    area[3] = std::min(area[3], r.y1);
-    if (!(area[0] <= area[2] && area[1] <= area[3])) return 1;  // nothing of the part reaches the box
-  }
-  // A tile is never smaller than an eighth of the box's smaller side: a part that reaches only a
-  // corner of the box is not read in slivers.
+  const ClippedFlapLines::Box& r = cache.reach[place];
+  if (!r.finite) return -1;
+  if (!(r.x0 <= r.x1 && r.y0 <= r.y1)) return 1;  // nothing of the part has a point
+  const double area[4] = {std::max(box[0], r.x0), std::max(box[1], r.y0), std::min(box[2], r.x1),
+                          std::min(box[3], r.y1)};
+  if (!(area[0] <= area[2] && area[1] <= area[3])) return 1;  // nothing of the part reaches the box
+  // A tile is never smaller than a sixteenth of the box's smaller side: a part that reaches only
+  // a corner of the box is not read in slivers.
+  constexpr double kTilesAcross = 16;
   const double least = std::max(std::min(box[2] - box[0], box[3] - box[1]), 1.0);
-  const double tileW = std::max(area[2] - area[0], least) / 8, tileH = std::max(area[3] - area[1], least) / 8;
+  const double tileW = std::max(area[2] - area[0], least) / kTilesAcross;
+  const double tileH = std::max(area[3] - area[1], least) / kTilesAcross;
   constexpr double kFarthest = 1e12;  // tiles from the box: beyond, the part is joined whole
   struct Tile {
     double cx, cy;
@@ -635,175 +744,272 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     t.cy = std::floor((p.y - area[1]) / tileH);
     return std::fabs(t.cx) <= kFarthest && std::fabs(t.cy) <= kFarthest;
   };
-  std::set<std::pair<double, double>> explored;  // the tiles read
-  auto isExplored = [&](const Tile& t) { return explored.count({t.cx, t.cy}) > 0; };
+  // How far outside a line's box a piece of it may end (a crossing lies within the
+  // intersection's tolerance of the box, and two ends join within 1e-6 mm), with room for the
+  // rounding of the part's coordinates; a tile is read that far around itself.
+  const double far = std::max({std::fabs(r.x0), std::fabs(r.y0), std::fabs(r.x1), std::fabs(r.y1)});
+  const double reach = 3e-5 + 1e-9 * (2 * far + tileW + tileH);
 
-  std::vector<std::uint8_t> known(part->edges.size(), 0);
-  std::vector<PlacedLine> lines;
+  // kRaw: a flap edge not clipped yet; kPassed: a cut edge the walk ahead of a round went
+  // through; kFollowed: a cut edge whose line a group holds.
+  enum : std::uint8_t { kUnread, kRaw, kQueued, kDone, kPassed, kFollowed };
+  std::vector<std::uint8_t> state(part->edges.size(), kUnread);
+  std::vector<PlacedLine> lines;  // the clipped pieces and the cut lines found so far
   GrowingEnds ends;
-
-  // Reads the edges of part whose boxes meet the tiles, clips the flap lines of those not read
-  // before, and adds their lines.
-  auto explore = [&](const std::vector<Tile>& tiles) -> bool {
-    std::vector<std::uint32_t> fresh, picked;
-    std::vector<PartBox> tileBoxes;  // of the flap edges found in each tile
-    std::vector<std::uint32_t> flapEdges;
+  std::optional<RawLines> raws;
+  std::vector<std::pair<const TKedge*, std::uint32_t>> flapNumbers;  // of the flap edges read
+  std::size_t flapNumbersSorted = 0;
+  std::set<std::pair<double, double>> explored;  // the tiles read
+  std::vector<std::uint32_t> picked;
+  std::vector<std::uint8_t> visited, waiting;  // by line
+  auto grow = [&] {
+    visited.resize(lines.size(), 0);
+    waiting.resize(lines.size(), 0);
+  };
+  auto rawOf = [](const PatternLine& l, std::uint32_t n) {
+    return RawLines::Line{Point2(l.x1, l.y1), Point2(l.x2, l.y2), n, l.red, l.green, l.blue};
+  };
+  // The lines the edge draws as they are before clipping.
+  auto forEachRaw = [&](std::uint32_t n, auto&& f) {
+    TKedge* e = part->edges[n];
+    if (e->lineType == TKedge::kCut) {
+      PatternLine cut;
+      if (EdgeLine(part, e, o, false, cut)) f(cut);
+    } else if (o.flapsShown && IsFlapEdge(e) && e->halfedgeA && e->halfedgeA->next) {
+      ForEachFlapLineValue(part, e, f);
+    }
+  };
+  // Files an edge read in a tile: a cut line is found as it is, a flap edge's lines wait for
+  // their clipping. False when a line cannot be filed.
+  auto file = [&](std::uint32_t n) {
+    TKedge* e = part->edges[n];
+    bool filed = true;
+    if (e->lineType == TKedge::kCut) {
+      state[n] = kDone;
+      PatternLine cut;
+      if (!EdgeLine(part, e, o, false, cut)) return true;
+      lines.push_back(PlacedLine{cut, n, 0, true});
+      ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
+      return raws->Add(rawOf(cut, n));
+    }
+    if (!(o.flapsShown && IsFlapEdge(e) && e->halfedgeA && e->halfedgeA->next)) {
+      state[n] = kDone;
+      return true;
+    }
+    state[n] = kRaw;
+    flapNumbers.emplace_back(e, n);
+    ForEachFlapLineValue(part, e, [&](const PatternLine& l) { filed = raws->Add(rawOf(l, n)) && filed; });
+    return filed;
+  };
+  // Reads the tiles not read yet: -1 when a line cannot be filed.
+  auto explore = [&](const std::vector<Tile>& tiles) -> int {
+    std::vector<std::uint32_t> fresh;
     for (const Tile& t : tiles) {
       if (!explored.insert({t.cx, t.cy}).second) continue;
-      // Wide enough for the rounding of tiles far from the box.
-      const double margin = 1e-5 + 1e-9 * (tileW + tileH + std::fabs(area[0]) + std::fabs(area[1]) +
-                                           std::fabs(t.cx * tileW) + std::fabs(t.cy * tileH));
-      const double q[4] = {area[0] + t.cx * tileW - margin, area[1] + t.cy * tileH - margin,
-                           area[0] + (t.cx + 1) * tileW + margin, area[1] + (t.cy + 1) * tileH + margin};
+      const double q[4] = {area[0] + t.cx * tileW - reach, area[1] + t.cy * tileH - reach,
+                           area[0] + (t.cx + 1) * tileW + reach, area[1] + (t.cy + 1) * tileH + reach};
       cells.Edges(q, picked);
-      PartBox b;
-      for (std::uint32_t n : picked) {
-        if (n >= known.size() || known[n]) continue;
-        known[n] = 1;
-        fresh.push_back(n);
-        const TKedge* e = part->edges[n];
-        if (!o.flapsShown || !IsFlapEdge(e) || !e->halfedgeA || !e->halfedgeA->next) continue;
-        flapEdges.push_back(n);
-        const PMhalfedge* a = e->halfedgeA;
-        for (const Point2& c : {a->pos2d, a->flap.outer1, a->flap.outer2, a->next->pos2d}) b.Add(Abs(part, c));
-      }
-      if (!b.finite || b.x0 <= b.x1) tileBoxes.push_back(b);
+      for (std::uint32_t n : picked)
+        if (n < state.size() && state[n] == kUnread) {
+          state[n] = kDone;  // until filed
+          fresh.push_back(n);
+        }
     }
-    std::sort(fresh.begin(), fresh.end());
-    std::sort(flapEdges.begin(), flapEdges.end());
-    if (!flapEdges.empty()) {
-      // The index of what the new flap lines can meet: the faces near them of every part that
-      // reaches them.
-      PatternGrid::Region region;
-      PartBox sideBox;
-      for (std::uint32_t n : flapEdges) {
-        const PMhalfedge* a = part->edges[n]->halfedgeA;
-        const Point2 q[4] = {Abs(part, a->pos2d), Abs(part, a->flap.outer2), Abs(part, a->flap.outer1),
-                             Abs(part, a->next->pos2d)};
-        for (int k = 0; k < 3; ++k) region.sides.emplace_back(q[k], q[k + 1]);
-        for (const Point2& c : q) sideBox.Add(c);
+    if (!raws) {
+      // Cells of about four times the area each of the first lines read has to itself.
+      std::size_t count = 0;
+      for (std::uint32_t n : fresh) forEachRaw(n, [&](const PatternLine&) { ++count; });
+      const double read = double(explored.size()) * tileW * tileH;
+      const double cell = count > 0 ? 2 * std::sqrt(read / double(count)) : std::max(tileW, tileH);
+      raws.emplace(std::max({cell, 8 * reach, std::max(tileW, tileH) / 1024}), reach);
+    }
+    for (std::uint32_t n : fresh)
+      if (!file(n)) return -1;
+    grow();
+    return 1;
+  };
+  // The tiles of the box, read first, with every flap edge read there clipped.
+  Tile boxFrom, boxTo;
+  tileOf(Point2(area[0], area[1]), boxFrom);
+  tileOf(Point2(area[2], area[3]), boxTo);
+  auto inBox = [&](const Tile& t) {
+    return t.cx >= boxFrom.cx && t.cx <= boxTo.cx && t.cy >= boxFrom.cy && t.cy <= boxTo.cy;
+  };
+  // Reads the tile of a point: -1 when it lies too far from the box, else 1, or 2 when every
+  // line that passes near the point is clipped already.
+  auto readAt = [&](const Point2& p) -> int {
+    Tile t;
+    if (!tileOf(p, t)) return -1;
+    if (inBox(t)) return 2;
+    if (explored.count({t.cx, t.cy})) return 1;
+    return explore({t});
+  };
+
+  std::size_t clipped = 0;  // flap edges
+  // Clips the flap lines of the queued edges and adds their pieces: 0 when `goOn` said no, -1
+  // when a piece ends off its line (a crossing of lines all but parallel can be computed well
+  // away from both, and the lines near such an end are not all known).
+  auto clip = [&](std::vector<std::uint32_t>& batch) -> int {
+    std::sort(batch.begin(), batch.end());
+    if (flapNumbersSorted < flapNumbers.size()) {
+      std::sort(flapNumbers.begin() + flapNumbersSorted, flapNumbers.end());
+      std::inplace_merge(flapNumbers.begin(), flapNumbers.begin() + flapNumbersSorted, flapNumbers.end());
+      flapNumbersSorted = flapNumbers.size();
+    }
+    // The index of what the new flap lines can meet: the faces near them of every part that
+    // reaches them, read for the box of the lines from each square of four tiles.
+    PatternGrid::Region region;
+    PartBox sideBox;
+    std::map<std::pair<double, double>, PartBox> tileBoxes;
+    for (std::uint32_t n : batch) {
+      const PMhalfedge* a = part->edges[n]->halfedgeA;
+      const Point2 q[4] = {Abs(part, a->pos2d), Abs(part, a->flap.outer2), Abs(part, a->flap.outer1),
+                           Abs(part, a->next->pos2d)};
+      for (int k = 0; k < 3; ++k) region.sides.emplace_back(q[k], q[k + 1]);
+      Tile t;
+      tileOf(q[0], t);
+      PartBox& b = tileBoxes[{std::floor(t.cx / 2), std::floor(t.cy / 2)}];
+      for (const Point2& c : q) {
+        sideBox.Add(c);
+        b.Add(c);
       }
-      bool everyFace = false;
-      for (const PartBox& b : tileBoxes) everyFace = everyFace || !b.finite;
-      std::vector<TKpart*> indexed;
-      for (std::size_t i = 0; i < parts.size(); ++i)
-        if (parts[i] && (i == place || PartBox(cache.reach[i]).Meets(sideBox))) indexed.push_back(parts[i]);
-      std::vector<std::vector<std::uint32_t>> faces(indexed.size());
-      for (std::size_t k = 0; k < indexed.size(); ++k) {
-        const PartCells* c = cellsOf(indexed[k]);
-        if (!c || everyFace) {
-          region.faces.push_back(nullptr);
+    }
+    bool everyFace = false;
+    for (const auto& [at, b] : tileBoxes) everyFace = everyFace || !b.finite;
+    std::vector<TKpart*> indexed;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      if (parts[i] && (i == place || PartBox(cache.reach[i]).Meets(sideBox))) indexed.push_back(parts[i]);
+    std::vector<std::vector<std::uint32_t>> faces(indexed.size());
+    for (std::size_t k = 0; k < indexed.size(); ++k) {
+      const PartCells* c = cellsOf(indexed[k]);
+      if (!c || everyFace) {
+        region.faces.push_back(nullptr);
+        continue;
+      }
+      for (const auto& [at, b] : tileBoxes) {
+        const double q[4] = {b.x0, b.y0, b.x1, b.y1};
+        c->Faces(q, picked);
+        faces[k].insert(faces[k].end(), picked.begin(), picked.end());
+      }
+      std::sort(faces[k].begin(), faces[k].end());
+      faces[k].erase(std::unique(faces[k].begin(), faces[k].end()), faces[k].end());
+      region.faces.push_back(&faces[k]);
+    }
+    std::optional<PatternGrid> grid(std::in_place, *this, indexed, region, goOn);
+    if (grid->Stopped()) return 0;
+    std::vector<std::vector<std::uint32_t>>().swap(faces);
+    // Each flap's rank. Against this part's lines, a flap of another part counts by the
+    // order of the parts alone; one of this part by its edge's number.
+    PatternGrid::FlapRanks ranks;
+    {
+      const std::vector<PatternGrid::FlapEdge> flaps = grid->FlapEdges();
+      ranks.rank.assign(flaps.size(), ~std::uint32_t(0));
+      const TKpart* last = nullptr;
+      std::uint32_t lastRank = 0;
+      PartBox unread;  // of the bases of this part's flaps whose edges no tile gave
+      for (std::size_t i = 0; i < flaps.size(); ++i) {
+        const PatternGrid::FlapEdge& f = flaps[i];
+        if (f.part == part) {
+          const auto at = std::lower_bound(flapNumbers.begin(), flapNumbers.end(),
+                                           std::make_pair(f.edge, std::uint32_t(0)));
+          if (at != flapNumbers.end() && at->first == f.edge) {
+            ranks.rank[i] = rankOf(place, at->second);
+          } else {
+            for (const Point2& q : f.base) unread.Add(q);
+          }
           continue;
         }
-        for (const PartBox& b : tileBoxes) {
-          const double q[4] = {b.x0, b.y0, b.x1, b.y1};
-          c->Faces(q, picked);
-          faces[k].insert(faces[k].end(), picked.begin(), picked.end());
+        if (f.part != last) {
+          const auto at = cache.place.find(f.part);
+          last = f.part;
+          lastRank = at == cache.place.end() ? 0 : rankOf(at->second, 0);
         }
-        std::sort(faces[k].begin(), faces[k].end());
-        faces[k].erase(std::unique(faces[k].begin(), faces[k].end()), faces[k].end());
-        region.faces.push_back(&faces[k]);
+        if (lastRank != 0) ranks.rank[i] = lastRank;
       }
-      std::optional<PatternGrid> grid(std::in_place, *this, indexed, region, goOn);
-      if (grid->Stopped()) return false;
-      std::vector<std::vector<std::uint32_t>>().swap(faces);
-      // Each flap's rank. Against this part's lines, a flap of another part counts by the
-      // order of the parts alone; one of this part by its edge's number.
-      PatternGrid::FlapRanks ranks;
-      {
-        const std::vector<PatternGrid::FlapEdge> flaps = grid->FlapEdges();
-        ranks.rank.assign(flaps.size(), ~std::uint32_t(0));
-        std::vector<std::pair<const TKedge*, std::uint32_t>> numbers;  // of this part's flap edges, by address
-        PartBox b;  // of the bases of this part's flaps
-        const TKpart* last = nullptr;
-        std::uint32_t lastRank = 0;
-        for (std::size_t i = 0; i < flaps.size(); ++i) {
-          const PatternGrid::FlapEdge& f = flaps[i];
-          if (f.part == part) {
-            for (const Point2& q : f.base) b.Add(q);
-            continue;
-          }
-          if (f.part != last) {
-            const auto at = cache.place.find(f.part);
-            last = f.part;
-            lastRank = at == cache.place.end() ? 0 : rankOf(at->second, 0);
-          }
-          if (lastRank != 0) ranks.rank[i] = lastRank;
-        }
-        const bool some = b.finite && b.x0 <= b.x1;
-        if (some) {
-          const double q[4] = {b.x0 - 1e-6, b.y0 - 1e-6, b.x1 + 1e-6, b.y1 + 1e-6};
+      if (!unread.finite || unread.x0 <= unread.x1) {
+        std::vector<std::pair<const TKedge*, std::uint32_t>> numbers;
+        if (unread.finite) {
+          const double q[4] = {unread.x0 - 1e-6, unread.y0 - 1e-6, unread.x1 + 1e-6, unread.y1 + 1e-6};
           cells.Edges(q, picked);
-        }
-        const std::size_t count = some ? picked.size() : part->edges.size();
-        numbers.reserve(count);
-        for (std::size_t k = 0; k < count; ++k) {
-          const std::size_t n = some ? picked[k] : k;
-          if (n < part->edges.size()) numbers.emplace_back(part->edges[n], static_cast<std::uint32_t>(n));
+          for (std::uint32_t n : picked)
+            if (n < part->edges.size()) numbers.emplace_back(part->edges[n], n);
+        } else {
+          for (std::size_t n = 0; n < part->edges.size(); ++n)
+            numbers.emplace_back(part->edges[n], static_cast<std::uint32_t>(n));
         }
         std::sort(numbers.begin(), numbers.end());
         for (std::size_t i = 0; i < flaps.size(); ++i) {
-          if (flaps[i].part != part) continue;
+          if (flaps[i].part != part || ranks.rank[i] != ~std::uint32_t(0)) continue;
           const auto at = std::lower_bound(numbers.begin(), numbers.end(),
                                            std::make_pair(flaps[i].edge, std::uint32_t(0)));
           if (at != numbers.end() && at->first == flaps[i].edge) ranks.rank[i] = rankOf(place, at->second);
         }
       }
-      // Clipped in chunks, on several threads when there are many, in batches of about
-      // kLinesABatch lines with a question between them.
-      constexpr std::size_t kEdgesAChunkNear = 64, kEdgesABatch = kLinesABatch / 3;
-      for (std::size_t from = 0; from < flapEdges.size(); from += kEdgesABatch) {
-        if (from > 0 && goOn && !goOn()) return false;
-        const std::size_t to = std::min(flapEdges.size(), from + kEdgesABatch);
-        const std::size_t chunks = (to - from + kEdgesAChunkNear - 1) / kEdgesAChunkNear;
-        std::vector<std::vector<PlacedLine>> pieces(chunks);
-        ForEachIndexWith(
-            chunks, ThreadsForWork(3 * (to - from), kLinesForThreads, kClipThreads),
-            [&grid, &ranks] { return PatternGrid::Reader(*grid, &ranks); },
-            [&](PatternGrid::Reader& reader, std::size_t c) {
-              std::vector<PatternLine> made;
-              const std::size_t first = from + c * kEdgesAChunkNear;
-              for (std::size_t j = first; j < std::min(to, first + kEdgesAChunkNear); ++j) {
-                const std::uint32_t n = flapEdges[j];
-                reader.SetLimit(rankOf(place, n));
-                made.clear();
-                ForEachFlapLineValue(part, part->edges[n], [&](const PatternLine& l) { ClipLine(l, reader, made); });
-                for (std::size_t k = 0; k < made.size(); ++k)
-                  pieces[c].push_back(PlacedLine{made[k], n, static_cast<std::uint32_t>(k), false});
-              }
-            });
-        for (std::vector<PlacedLine>& chunk : pieces)
-          for (PlacedLine& l : chunk) {
-            lines.push_back(l);
-            ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
-          }
-      }
-      grid.reset();
     }
-    // The cut lines.
-    PatternLine cut;
-    for (std::uint32_t n : fresh) {
-      const TKedge* e = part->edges[n];
-      if (e->lineType != TKedge::kCut || !EdgeLine(part, e, o, false, cut)) continue;
-      lines.push_back(PlacedLine{cut, n, 0, true});
-      ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
+    // Clipped in chunks, on several threads when there are many, in batches of about
+    // kLinesABatch lines with a question between them.
+    constexpr std::size_t kEdgesAChunkNear = 64, kEdgesABatch = kLinesABatch / 3;
+    for (std::size_t from = 0; from < batch.size(); from += kEdgesABatch) {
+      if (from > 0 && goOn && !goOn()) return 0;
+      const std::size_t to = std::min(batch.size(), from + kEdgesABatch);
+      const std::size_t chunks = (to - from + kEdgesAChunkNear - 1) / kEdgesAChunkNear;
+      std::vector<std::vector<PlacedLine>> pieces(chunks);
+      std::vector<char> offLine(chunks, 0);
+      ForEachIndexWith(
+          chunks, ThreadsForWork(3 * (to - from), kLinesForThreads, kClipThreads),
+          [&grid, &ranks] { return PatternGrid::Reader(*grid, &ranks); },
+          [&](PatternGrid::Reader& reader, std::size_t c) {
+            std::vector<PatternLine> made;
+            const std::size_t first = from + c * kEdgesAChunkNear;
+            for (std::size_t j = first; j < std::min(to, first + kEdgesAChunkNear); ++j) {
+              const std::uint32_t n = batch[j];
+              reader.SetLimit(rankOf(place, n));
+              made.clear();
+              ForEachFlapLineValue(part, part->edges[n], [&](const PatternLine& l) {
+                const std::size_t before = made.size();
+                ClipLine(l, reader, made);
+                const RawLines::Line line = rawOf(l, n);
+                for (std::size_t k = before; k < made.size(); ++k)
+                  if (!(RawLines::Distance(Point2(made[k].x1, made[k].y1), line) <= reach / 2 &&
+                        RawLines::Distance(Point2(made[k].x2, made[k].y2), line) <= reach / 2))
+                    offLine[c] = 1;
+              });
+              for (std::size_t k = 0; k < made.size(); ++k)
+                pieces[c].push_back(PlacedLine{made[k], n, static_cast<std::uint32_t>(k), false});
+            }
+          });
+      if (std::find(offLine.begin(), offLine.end(), 1) != offLine.end()) return -1;
+      for (std::vector<PlacedLine>& chunk : pieces)
+        for (PlacedLine& l : chunk) {
+          lines.push_back(l);
+          ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
+        }
     }
-    return !goOn || goOn();
+    for (std::uint32_t n : batch) state[n] = kDone;
+    grow();
+    return !goOn || goOn() ? 1 : 0;
   };
 
-  // The tiles of the box first; the lines that meet it are where the groups begin.
-  std::vector<Tile> tiles;
+  // The tiles of the box first, every flap edge read there clipped; the lines that meet the box
+  // are where the groups begin.
   {
-    Tile a, b;
-    tileOf(Point2(area[0], area[1]), a);
-    tileOf(Point2(area[2], area[3]), b);
+    const Tile a = boxFrom, b = boxTo;
     if ((b.cx - a.cx + 1) * (b.cy - a.cy + 1) > 4096) return -1;
+    std::vector<Tile> tiles;
     for (double cy = a.cy; cy <= b.cy; ++cy)
       for (double cx = a.cx; cx <= b.cx; ++cx) tiles.push_back({cx, cy});
+    if (explore(tiles) < 0) return -1;
+    std::vector<std::uint32_t> batch;
+    for (std::uint32_t n = 0; n < state.size(); ++n)
+      if (state[n] == kRaw) {
+        state[n] = kQueued;
+        batch.push_back(n);
+      }
+    clipped = batch.size();
+    if (!batch.empty())
+      if (const int done = clip(batch); done <= 0) return done;
   }
-  if (!explore(tiles)) return 0;
-  std::vector<std::uint8_t> visited(lines.size(), 0), waiting(lines.size(), 0);
-  std::vector<std::uint32_t> queue, waitingList;
+  std::vector<std::uint32_t> queue, waitingList, needed;
   for (std::uint32_t i = 0; i < lines.size(); ++i) {
     const PatternLine& l = lines[i].line;
     // Not a number compares false: such a line is kept, as the whole part's strokes keep it.
@@ -812,28 +1018,34 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
       continue;
     visited[i] = 1;
     queue.push_back(i);
+    if (lines[i].cut) state[lines[i].edge] = kFollowed;
   }
   auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
+  auto same = [](const RawLines::Line& a, const PatternLine& l) {
+    return a.red == l.red && a.green == l.green && a.blue == l.blue;
+  };
   for (;;) {
-    std::vector<Tile> next;
     while (!queue.empty()) {
       const std::uint32_t i = queue.back();
       queue.pop_back();
       const PatternLine l = lines[i].line;
+      bool pending = false;
       for (int k = 0; k < 2; ++k) {
         const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        Tile t;
-        if (!tileOf(p, t)) return -1;
-        if (!isExplored(t)) {
-          // Its neighbours there are not read yet: it is looked at again once they are.
-          next.push_back(t);
-          if (!waiting[i]) {
-            waiting[i] = 1;
-            waitingList.push_back(i);
+        const int read = readAt(p);
+        if (read < 0) return -1;
+        // The edges whose lines may have a piece ending here must all be clipped before the
+        // line's neighbours there are known: it is looked at again once they are.
+        if (read == 1)
+          raws->Near(p, [&](const RawLines::Line& c) {
+          if (!same(c, l)) return;
+          if (state[c.edge] == kRaw) {
+            state[c.edge] = kQueued;
+            needed.push_back(c.edge);
           }
-          continue;
-        }
+          pending = pending || state[c.edge] == kQueued;
+        });
         ends.Near(p, [&](std::uint32_t j) {
           if (visited[j]) return;
           const PatternLine& o2 = lines[j].line;
@@ -841,13 +1053,51 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
           if (!near(p, Point2(o2.x1, o2.y1)) && !near(p, Point2(o2.x2, o2.y2))) return;
           visited[j] = 1;
           queue.push_back(j);
+          if (lines[j].cut) state[lines[j].edge] = kFollowed;
         });
       }
+      if (pending && !waiting[i]) {
+        waiting[i] = 1;
+        waitingList.push_back(i);
+      }
     }
-    if (next.empty()) break;
-    if (!explore(next)) return 0;
-    visited.resize(lines.size(), 0);
-    waiting.resize(lines.size(), 0);
+    if (needed.empty()) break;
+    // The groups most often run on along the part's outline: the edges that follow the needed
+    // ones, end to end, are clipped with them, up to a quarter of those clipped before (at
+    // least nearRoundEdges), so that a long group takes a few rounds, not one for each edge.
+    const std::size_t budget = std::max(nearRoundEdges, clipped / 4);
+    std::vector<std::uint32_t> batch = needed, walk = needed;
+    bool failed = false;
+    for (std::size_t h = 0; h < walk.size() && batch.size() < budget && walk.size() < 4 * budget && !failed; ++h) {
+      // The walk goes through the needed and added edges and the cut edges between them.
+      const std::uint32_t n = walk[h];
+      forEachRaw(n, [&](const PatternLine& l) {
+        for (int k = 0; k < 2 && !failed; ++k) {
+          const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
+          if (readAt(p) < 0) {
+            failed = true;
+            return;
+          }
+          raws->Near(p, [&](const RawLines::Line& c) {
+            if (c.edge == n || !same(c, l) || !(near(p, c.a) || near(p, c.b))) return;
+            if (state[c.edge] == kRaw) {
+              state[c.edge] = kQueued;
+              batch.push_back(c.edge);
+              walk.push_back(c.edge);
+            } else if (state[c.edge] == kDone && part->edges[c.edge]->lineType == TKedge::kCut) {
+              state[c.edge] = kPassed;
+              walk.push_back(c.edge);
+            }
+          });
+        }
+      });
+    }
+    for (std::uint32_t n : walk)
+      if (state[n] == kPassed) state[n] = kDone;
+    if (failed) return -1;
+    clipped += batch.size();
+    if (const int done = clip(batch); done <= 0) return done;
+    needed.clear();
     for (std::uint32_t i : waitingList) {
       waiting[i] = 0;
       queue.push_back(i);

@@ -132,10 +132,15 @@ class TKsheet {
   // part's outlines whole does. Only the edges near those groups are read and clipped, found
   // through the cells `cellsOf` gives (null for a part without). `cache` keeps each part's place
   // and reach for the next call. 1 when done, 0 when `goOn` said no, -1 when the part has no
-  // cells or a line lies too far out for this to be worth it (join the part whole).
+  // cells, a line lies too far out for this to be worth it, or a clipped piece ends off its
+  // line (join the part whole).
   int CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapLines& cache, const PMdoc* doc,
                           const std::function<const PartCells*(const TKpart*)>& cellsOf,
                           std::vector<PatternLine>& out, const std::function<bool()>& goOn = {});
+  // The fewest flap edges CollectOutlinesNear clips in a round after the first, with those a
+  // group needs next the edges that follow them; a test lowers it to have groups followed over
+  // many rounds.
+  static inline std::size_t nearRoundEdges = 1024;
   // Takes ownership of `line` and appends its pieces that lie neither on a part's face nor on
   // a flap emitted earlier in this collection. Like HitTestParts, it uses the index in use or
   // builds one for the call.

@@ -23,6 +23,7 @@
 #include "core/mesh/PMvertex.h"
 #include "core/pattern/PartCells.h"
 #include "core/pattern/TKelement.h"
+#include "core/pattern/TKsheet.h"
 #include "core/unfold/CUnfolder.h"
 #include "output/PatternRenderer.h"
 #include "platform/gdi/Bitmap.h"
@@ -332,6 +333,55 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
       r.build(d);
       ASSERT_TRUE(d.doc->bDrawFlap) << r.name;
       ExpectPagesAsTheWholeSheet(*d.doc, std::string(r.name) + (cellsFrom == 1 ? ", every part read near each page" : ""));
+    }
+  }
+}
+
+// The groups of outline lines that reach a page are followed beyond it round by round, the
+// edges ahead of each group clipped with those it needs: with rounds of a single edge, every
+// group is followed as far as it runs, through many rounds, and the pages come out as before.
+TEST(PatternJobWindows, GroupsFollowedInManySmallRoundsDrawEveryPageAsTheWholeSheet) {
+  const CellsFrom scoped(1);
+  struct Rounds {
+    std::size_t was = TKsheet::nearRoundEdges;
+    Rounds() { TKsheet::nearRoundEdges = 1; }
+    ~Rounds() { TKsheet::nearRoundEdges = was; }
+  } rounds;
+  struct Row {
+    const char* name;
+    std::function<void(OutputDoc&)> build;
+  };
+  const Row rows[] = {
+      {"flaps over neighbouring parts and over each other",
+       [](OutputDoc& d) { tvtest::AddPartRowsPattern(*d.doc, 24, 5, 10.0, 0.5, 7.0); }},
+      {"a sphere unfolded by the program itself",
+       [](OutputDoc& d) {
+         PMobject* sphere = tvtest::AddUvSphere(*d.doc->model, 30, 48);
+         for (PMvertex* v : sphere->vertices) v->x *= 40, v->y *= 40, v->z *= 40;
+         for (PMface* f : sphere->faces) f->ComputeNormal();
+         d.doc->bDrawFlap = true;
+         ASSERT_TRUE(UnfoldDocument(*d.doc));
+         d.doc->bDrawFlap = true;
+         d.doc->sheet->UpdateBounds(true);
+         d.doc->UpdatePageCount(true);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    OutputDoc d;
+    r.build(d);
+    const std::vector<std::string> whole = WholeSheetStrokes(*d.doc);
+    PatternRenderer moved(d.doc.get());
+    for (const Page& p : PagesOf(*d.doc)) {
+      SCOPED_TRACE("page at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+      const std::vector<gdi::GdiColor> expected = FromWholeSheet(*d.doc, p, 0.0);
+      PatternRenderer page(d.doc.get());
+      page.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+      EXPECT_EQ(Differences(Paint(page, p), expected), 0u) << "a job of the page";
+      EXPECT_TRUE(InWholeSheetOrder(Strokes(page), whole)) << "the page's strokes are the whole sheet's";
+      moved.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+      EXPECT_EQ(Differences(Paint(moved, p), expected), 0u) << "one job moved from page to page";
+      moved.ReleaseWindow();
     }
   }
 }
