@@ -215,6 +215,18 @@ TKpart* AddSpikes(OutputDoc& d, double cx, double cy, double r, double width) {
   return part;
 }
 
+// A sphere of radius 40 mm unfolded by the program itself, flaps shown.
+void AddUnfoldedSphere(OutputDoc& d) {
+  PMobject* sphere = tvtest::AddUvSphere(*d.doc->model, 30, 48);
+  for (PMvertex* v : sphere->vertices) v->x *= 40, v->y *= 40, v->z *= 40;
+  for (PMface* f : sphere->faces) f->ComputeNormal();
+  d.doc->bDrawFlap = true;
+  ASSERT_TRUE(UnfoldDocument(*d.doc));
+  d.doc->bDrawFlap = true;
+  d.doc->sheet->UpdateBounds(true);
+  d.doc->UpdatePageCount(true);
+}
+
 // Parts of this many faces and more are read through their cells while it lives.
 struct CellsFrom {
   explicit CellsFrom(std::size_t faces) : was(PartCells::minFaces) { PartCells::minFaces = faces; }
@@ -285,16 +297,7 @@ TEST(PatternJobWindows, EveryPageAsTheWholeSheetDrawsIt) {
          d.doc->UpdatePageCount(true);
        }},
       {"a sphere unfolded by the program itself: parts of thin triangles, flaps over their neighbours",
-       [](OutputDoc& d) {
-         PMobject* sphere = tvtest::AddUvSphere(*d.doc->model, 30, 48);
-         for (PMvertex* v : sphere->vertices) v->x *= 40, v->y *= 40, v->z *= 40;
-         for (PMface* f : sphere->faces) f->ComputeNormal();
-         d.doc->bDrawFlap = true;
-         ASSERT_TRUE(UnfoldDocument(*d.doc));
-         d.doc->bDrawFlap = true;
-         d.doc->sheet->UpdateBounds(true);
-         d.doc->UpdatePageCount(true);
-       }},
+       AddUnfoldedSphere},
       {"one textured part of 20,000 faces over four pages, a gently waved grid, flaps on its outline",
        [](OutputDoc& d) {
          // Large enough for the job to file its faces and edges in cells and read a page's
@@ -355,16 +358,7 @@ TEST(PatternJobWindows, GroupsFollowedInManySmallRoundsDrawEveryPageAsTheWholeSh
       {"flaps over neighbouring parts and over each other",
        [](OutputDoc& d) { tvtest::AddPartRowsPattern(*d.doc, 24, 5, 10.0, 0.5, 7.0); }},
       {"a sphere unfolded by the program itself",
-       [](OutputDoc& d) {
-         PMobject* sphere = tvtest::AddUvSphere(*d.doc->model, 30, 48);
-         for (PMvertex* v : sphere->vertices) v->x *= 40, v->y *= 40, v->z *= 40;
-         for (PMface* f : sphere->faces) f->ComputeNormal();
-         d.doc->bDrawFlap = true;
-         ASSERT_TRUE(UnfoldDocument(*d.doc));
-         d.doc->bDrawFlap = true;
-         d.doc->sheet->UpdateBounds(true);
-         d.doc->UpdatePageCount(true);
-       }},
+       AddUnfoldedSphere},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
