@@ -780,8 +780,10 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     }
   };
   // Files an edge read in a tile: a cut line is found as it is, a flap edge's lines wait for
-  // their clipping. False when a line cannot be filed.
-  auto file = [&](std::uint32_t n) {
+  // their clipping. With `raw`, its lines as they are are filed too (the box's own edges are
+  // all clipped at once, and no group needs to know of them before). False when a line cannot
+  // be filed.
+  auto file = [&](std::uint32_t n, bool raw) {
     TKedge* e = part->edges[n];
     bool filed = true;
     if (e->lineType == TKedge::kCut) {
@@ -790,7 +792,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
       if (!EdgeLine(part, e, o, false, cut)) return true;
       lines.push_back(PlacedLine{cut, n, 0, true});
       ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
-      return raws->Add(rawOf(cut, n));
+      return !raw || raws->Add(rawOf(cut, n));
     }
     if (!(o.flapsShown && IsFlapEdge(e) && e->halfedgeA && e->halfedgeA->next)) {
       state[n] = kDone;
@@ -798,11 +800,12 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     }
     state[n] = kRaw;
     flapNumbers.emplace_back(e, n);
-    ForEachFlapLineValue(part, e, [&](const PatternLine& l) { filed = raws->Add(rawOf(l, n)) && filed; });
+    if (raw) ForEachFlapLineValue(part, e, [&](const PatternLine& l) { filed = raws->Add(rawOf(l, n)) && filed; });
     return filed;
   };
-  // Reads the tiles not read yet: -1 when a line cannot be filed.
-  auto explore = [&](const std::vector<Tile>& tiles) -> int {
+  // Reads the tiles not read yet, with their lines as they are unless they are the box's:
+  // -1 when a line cannot be filed.
+  auto explore = [&](const std::vector<Tile>& tiles, bool raw) -> int {
     std::vector<std::uint32_t> fresh;
     for (const Tile& t : tiles) {
       if (!explored.insert({t.cx, t.cy}).second) continue;
@@ -824,7 +827,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
       raws.emplace(std::max({cell, 8 * reach, std::max(tileW, tileH) / 1024}), reach);
     }
     for (std::uint32_t n : fresh)
-      if (!file(n)) return -1;
+      if (!file(n, raw)) return -1;
     grow();
     return 1;
   };
@@ -842,7 +845,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     if (!tileOf(p, t)) return -1;
     if (inBox(t)) return 2;
     if (explored.count({t.cx, t.cy})) return 1;
-    return explore({t});
+    return explore({t}, true);
   };
 
   std::size_t clipped = 0;  // flap edges
@@ -998,7 +1001,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     std::vector<Tile> tiles;
     for (double cy = a.cy; cy <= b.cy; ++cy)
       for (double cx = a.cx; cx <= b.cx; ++cx) tiles.push_back({cx, cy});
-    if (explore(tiles) < 0) return -1;
+    if (explore(tiles, false) < 0) return -1;
     std::vector<std::uint32_t> batch;
     for (std::uint32_t n = 0; n < state.size(); ++n)
       if (state[n] == kRaw) {
@@ -1020,6 +1023,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     queue.push_back(i);
     if (lines[i].cut) state[lines[i].edge] = kFollowed;
   }
+  const double inner[4] = {box[0] + reach, box[1] + reach, box[2] - reach, box[3] - reach};
   auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
   auto same = [](const RawLines::Line& a, const PatternLine& l) {
     return a.red == l.red && a.green == l.green && a.blue == l.blue;
@@ -1033,6 +1037,9 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
       for (int k = 0; k < 2; ++k) {
         const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        // Every line with an end near a point well inside the box meets the box: it is among
+        // those the groups began with.
+        if (p.x > inner[0] && p.x < inner[2] && p.y > inner[1] && p.y < inner[3]) continue;
         const int read = readAt(p);
         if (read < 0) return -1;
         // The edges whose lines may have a piece ending here must all be clipped before the
