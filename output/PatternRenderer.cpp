@@ -1,7 +1,5 @@
 #include "output/PatternRenderer.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -250,11 +248,6 @@ struct FaceSlice {
   const TKpart* part;
   std::size_t begin, end;
 };
-
-// A page of this many polylines is stroked in bands on several threads, each band at least
-// this many rows high.
-constexpr std::size_t kPolylinesForThreads = 20000;
-constexpr int kLeastBandRows = 64;
 
 // Faces per slice: the slices (and so the fingerprint) do not depend on how many threads take
 // them.
@@ -779,11 +772,9 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
       if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture, bitmap.Width(), bitmap.Height());
   }
   if (g_faceDisplayMode == 0) RasterizeFaces(bitmap, pixelsPerMm, originX, originY);
-  if (drawLines) DrawPolylinesOnBitmap(bitmap, pixelsPerMm, originX, originY);
   {
     gdi::CairoDrawContext dc(bitmap);
-    // The pictures above are drawn as the lines left the context: smoothed.
-    if (drawLines) dc.SetSmoothing(gdi::Smoothing::AntiAlias);
+    if (drawLines) DrawPolylines(dc, pixelsPerMm, originX, originY, bitmap.Width(), bitmap.Height());
     if (bTextureSmooth)
       dc.SetInterpolation(bUseMIPMAPforPrint ? gdi::Interpolation::HighQualityBilinear
                                              : gdi::Interpolation::Bilinear);
@@ -918,76 +909,17 @@ RenderPolyline PatternRenderer::DrawnPolyline(std::size_t i) const {
 
 void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double originX,
                                     double originY) {
-  std::vector<std::uint32_t> scratch;
-  DrawPolylinesIn(dc, s, originX, originY, nullptr, scratch);
+  DrawPolylinesIn(dc, s, originX, originY, nullptr);
 }
 
 void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double originX, double originY, int width,
                                     int height) {
   const gdi::RectD visible{0, 0, double(width), double(height)};
-  PatternJobCache* job = job_.get();
-  std::vector<std::uint32_t> own;
-  DrawPolylinesIn(dc, s, originX, originY, &visible, job ? job->scratch : own);
-}
-
-void PatternRenderer::DrawPolylinesOnBitmap(gdi::Bitmap& bitmap, double s, double originX, double originY) {
-  // Stroking is most of a dense page's drawing. Bands of rows are stroked apart, each through
-  // a surface of its own on the bitmap's rows (the same pixels, each written by one thread),
-  // with every polyline that reaches the band in drawing order: a pixel is drawn by the same
-  // strokes, in the same order, as on the whole bitmap.
-  const std::size_t count = DrawnCount();
-  const unsigned threads = ThreadsForWork(count, kPolylinesForThreads);
-  const int height = bitmap.Height(), width = bitmap.Width();
-  if (threads <= 1 || height < 2 * kLeastBandRows || !bitmap.Surface()) {
-    gdi::CairoDrawContext dc(bitmap);
-    DrawPolylines(dc, s, originX, originY, width, height);
-    return;
-  }
-  const std::size_t bands = std::min<std::size_t>(2 * threads, std::size_t(height / kLeastBandRows));
-  auto rowOf = [&](std::size_t b) { return int(std::int64_t(height) * std::int64_t(b) / std::int64_t(bands)); };
-  // The index of the polylines answers one question at a time: each band's are listed first.
-  std::vector<std::vector<std::uint32_t>> near(bands);
-  std::vector<char> listed(bands, 0);
-  for (std::size_t b = 0; b < bands; ++b)
-    listed[b] = NearPolylines(s, originX, originY, gdi::RectD{0, double(rowOf(b)), double(width),
-                                                              double(rowOf(b + 1) - rowOf(b))},
-                              near[b]);
-  gdi::BitmapLock pixels(bitmap);
-  ForEachIndex(bands, threads, [&](std::size_t b) {
-    const int y0 = rowOf(b), y1 = rowOf(b + 1);
-    cairo_surface_t* band = cairo_image_surface_create_for_data(pixels.Row(y0), CAIRO_FORMAT_RGB24, width, y1 - y0,
-                                                                pixels.Stride());
-    cairo_surface_set_device_offset(band, 0, -y0);
-    cairo_t* cr = cairo_create(band);
-    {
-      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
-      const gdi::RectD visible{0, double(y0), double(width), double(y1 - y0)};
-      DrawPolylinesIn(dc, s, originX, originY, &visible, near[b], listed[b] != 0);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(band);
-    cairo_surface_destroy(band);
-  });
-}
-
-float PatternRenderer::StrokeWidth(double s) const {
-  const float width = float((iLineWidthID + 1) * 0.025 * s);
-  return minLineWidth > 0 && std::isfinite(minLineWidth) && width < minLineWidth ? float(minLineWidth) : width;
-}
-
-bool PatternRenderer::NearPolylines(double s, double originX, double originY, const gdi::RectD& visible,
-                                    std::vector<std::uint32_t>& out) const {
-  const PatternJobCache* job = job_.get();
-  if (!job || !job->polylineGridBuilt || job->polylineGrid.size() != DrawnCount()) return false;
-  const double m = (StrokeWidth(s) + 2.0) / s;
-  job->polylineGrid.Query(originX + visible.x / s - m, originY + visible.y / s - m,
-                          originX + (visible.x + visible.width) / s + m,
-                          originY + (visible.y + visible.height) / s + m, out);
-  return true;
+  DrawPolylinesIn(dc, s, originX, originY, &visible);
 }
 
 void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY,
-                                      const gdi::RectD* visible, std::vector<std::uint32_t>& scratch, bool listed) {
+                                      const gdi::RectD* visible) {
   const PMdoc* doc = Doc();
   if (!doc || !std::isfinite(s) || !(s > 0)) return;
   dc.SetSmoothing(gdi::Smoothing::AntiAlias);
@@ -1014,10 +946,16 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
   const std::vector<double> mountain = DashLengths(doc->mountainDash, s / t);
 
   // Far-off polylines draw nothing on the device: only those whose box, widened by the pen and
-  // a pixel, meets the visible window are stroked, in list order (`scratch` holds them already
-  // when `listed`).
-  const std::vector<std::uint32_t>* near =
-      listed || (visible && NearPolylines(s, originX, originY, *visible, scratch)) ? &scratch : nullptr;
+  // a pixel, meets the visible window are stroked, in list order.
+  const std::vector<std::uint32_t>* near = nullptr;
+  PatternJobCache* job = job_.get();
+  if (visible && job && job->polylineGridBuilt && job->polylineGrid.size() == DrawnCount()) {
+    const double m = (width + 2.0) / s;
+    job->polylineGrid.Query(originX + visible->x / s - m, originY + visible->y / s - m,
+                            originX + (visible->x + visible->width) / s + m,
+                            originY + (visible->y + visible->height) / s + m, job->scratch);
+    near = &job->scratch;
+  }
   const std::size_t count = near ? near->size() : DrawnCount();
   for (std::size_t n = 0; n < count; ++n) {
     const PolylineRef line = Drawn(near ? (*near)[n] : n);

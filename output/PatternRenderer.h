@@ -221,19 +221,7 @@ class PatternRenderer {
   // The triangles of one layer, made when missing or made for other switches.
   void PrepareTriangleLayers(PMdoc& doc);
   void DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX, double offsetY, const gdi::RectD* visible);
-  // `scratch` takes the numbers of the polylines near the visible window, or holds them when
-  // `listed`.
-  void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible,
-                       std::vector<std::uint32_t>& scratch, bool listed = false);
-  // The width of a stroke at `s` pixels a millimetre, widened to minLineWidth.
-  float StrokeWidth(double s) const;
-  // The numbers of the polylines whose boxes, widened by the pen and a pixel, meet `visible`
-  // (device pixels), ascending; false when the job has no index of them. One caller at a time.
-  bool NearPolylines(double s, double originX, double originY, const gdi::RectD& visible,
-                     std::vector<std::uint32_t>& out) const;
-  // The polylines stroked into a page bitmap; a page of many in bands of rows, on several
-  // threads, each stroking the polylines that reach its band.
-  void DrawPolylinesOnBitmap(gdi::Bitmap& bitmap, double s, double originX, double originY);
+  void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible);
   // False (for good) once goOn has said no.
   bool GoOn();
   PMdoc* doc_ = nullptr;

@@ -21,7 +21,6 @@
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMvertex.h"
-#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/PartCells.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
@@ -377,37 +376,6 @@ TEST(PatternJobWindows, GroupsFollowedInManySmallRoundsDrawEveryPageAsTheWholeSh
       moved.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
       EXPECT_EQ(Differences(Paint(moved, p), expected), 0u) << "one job moved from page to page";
       moved.ReleaseWindow();
-    }
-  }
-}
-
-// A page of many lines is stroked in bands of rows on several threads: the same pixels as one
-// stroke after another over the whole page, with half-transparent lines crossing the bands'
-// borders, dashed folds on white underlays and lines widened to a pixel.
-TEST(PatternJobWindows, APageStrokedInBandsOnSeveralThreadsIsThePageStrokedWhole) {
-  OutputDoc d;
-  tvtest::AddPartRowsPattern(*d.doc, 28, 9, 9.0, 1.5, 4.0);
-  d.doc->iYamaLineType = 3;
-  d.doc->bDrawWhiteBkLine = true;
-  struct Threads {
-    ~Threads() { SetWorkerThreadLimit(0); }
-  } restore;
-  for (double minLineWidth : {0.0, 1.0}) {
-    SCOPED_TRACE(minLineWidth > 0 ? "lines at least a pixel wide" : "lines of their own width");
-    for (const Page& p : PagesOf(*d.doc)) {
-      SCOPED_TRACE("page at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
-      std::vector<gdi::GdiColor> pages[2];
-      for (int banded = 0; banded < 2; ++banded) {
-        // One thread strokes the page whole; four, each taking work from the first polyline,
-        // stroke it in bands.
-        SetWorkerThreadLimit(banded ? 4 : 1, banded ? 1 : 0);
-        PatternRenderer r(d.doc.get());
-        r.minLineWidth = minLineWidth;
-        r.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
-        pages[banded] = Paint(r, p);
-      }
-      EXPECT_GT(std::count_if(pages[0].begin(), pages[0].end(), [](gdi::GdiColor c) { return c != gdi::kWhite; }), 0);
-      EXPECT_EQ(Differences(pages[1], pages[0]), 0u);
     }
   }
 }
