@@ -522,57 +522,39 @@ struct PlacedLine {
   }
 };
 
-// The ends of the lines found so far, filed by cells of 1e-4 mm, for the lines whose ends lie
-// within 1e-6 mm of a point (the cells of the box 2e-6 mm around it hold every one). Open
-// addressing on the cell, each cell's ends chained through `next_`.
-class GrowingEnds {
+// Numbers filed under the 64-bit keys of cells, each cell's numbers chained newest first: open
+// addressing on the key, the chains through one list of filings.
+class CellChains {
  public:
-  void Add(const PatternLine& l, std::uint32_t i) {
-    for (int k = 0; k < 2; ++k) {
-      const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      const std::uint32_t slot = 2 * i + k;
-      if (next_.size() <= slot) next_.resize(std::max<std::size_t>(slot + 1, 2 * next_.size()), kNone);
-      if (2 * (used_ + 1) > keys_.size()) Rehash();
-      const std::uint64_t key = Key(CellOf(p.x), CellOf(p.y));
-      std::size_t s = key & (keys_.size() - 1);
-      while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
-      if (heads_[s] == kNone) {
-        keys_[s] = key;
-        ++used_;
-      }
-      next_[slot] = heads_[s];
-      heads_[s] = slot;
+  void File(std::uint64_t key, std::uint32_t number) {
+    if (2 * (used_ + 1) > keys_.size()) Rehash();
+    std::size_t s = MixBits(key) & (keys_.size() - 1);
+    while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
+    if (heads_[s] == kNone) {
+      keys_[s] = key;
+      ++used_;
     }
+    next_.push_back(heads_[s]);
+    number_.push_back(number);
+    heads_[s] = static_cast<std::uint32_t>(next_.size() - 1);
   }
-  // Calls f(line) for the lines with an end in a cell near `p` (each once per end there).
+  // Calls f(number) for each number filed under `key`, the newest first.
   template <class F>
-  void Near(const Point2& p, F f) const {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || keys_.empty()) return;
-    PatternLineEnds::ForEachCellNear(p, [&](double cx, double cy) {
-      const std::uint64_t key = Key(cx, cy);
-      std::size_t s = key & (keys_.size() - 1);
-      while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
-      for (std::uint32_t slot = heads_[s]; slot != kNone; slot = next_[slot]) f(slot / 2);
-    });
+  void ForEach(std::uint64_t key, F f) const {
+    if (keys_.empty()) return;
+    std::size_t s = MixBits(key) & (keys_.size() - 1);
+    while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
+    for (std::uint32_t n = heads_[s]; n != kNone; n = next_[n]) f(number_[n]);
   }
 
  private:
   static constexpr std::uint32_t kNone = ~std::uint32_t(0);
-  static double CellOf(double v) { return PatternLineEnds::CellOf(v); }
-  static std::uint64_t Bits(double c) {
-    c += 0.0;  // a negative zero becomes positive
-    std::uint64_t b;
-    std::memcpy(&b, &c, sizeof b);
-    return b;
-  }
-  static std::uint64_t Key(double cx, double cy) { return MixBits(MixBits(Bits(cx)) ^ Bits(cy)); }
   void Rehash() {
     std::vector<std::uint64_t> keys(std::max<std::size_t>(1024, 2 * keys_.size()));
     std::vector<std::uint32_t> heads(keys.size(), kNone);
     for (std::size_t s = 0; s < keys_.size(); ++s) {
       if (heads_[s] == kNone) continue;
-      std::size_t t = keys_[s] & (keys.size() - 1);
+      std::size_t t = MixBits(keys_[s]) & (keys.size() - 1);
       while (heads[t] != kNone) t = (t + 1) & (keys.size() - 1);
       keys[t] = keys_[s];
       heads[t] = heads_[s];
@@ -582,14 +564,39 @@ class GrowingEnds {
   }
   std::vector<std::uint64_t> keys_;
   std::vector<std::uint32_t> heads_;
-  std::vector<std::uint32_t> next_;
+  std::vector<std::uint32_t> next_, number_;  // the filings: the next in their cell, and their numbers
   std::size_t used_ = 0;
 };
 
-// The flap and cut lines of the edges read so far, as they are before any clipping, filed by the
-// cells of a uniform grid that they pass within `reach`: the lines that pass that near a point
-// are those that may have a clipped piece ending near it (a piece ends at an end of its line or
-// where the line crosses something; the clipping checks that each crossing lies on its line).
+// The ends of the lines found so far, filed by cells of 1e-4 mm, for the lines whose ends lie
+// within 1e-6 mm of a point (the cells of the box 2e-6 mm around it hold every one).
+class GrowingEnds {
+ public:
+  void Add(const PatternLine& l, std::uint32_t i) {
+    for (int k = 0; k < 2; ++k) {
+      const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      cells_.File(Key(PatternLineEnds::CellOf(p.x), PatternLineEnds::CellOf(p.y)), i);
+    }
+  }
+  // Calls f(line) for the lines with an end in a cell near `p` (each once per end there).
+  template <class F>
+  void Near(const Point2& p, F f) const {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    PatternLineEnds::ForEachCellNear(p, [&](double cx, double cy) { cells_.ForEach(Key(cx, cy), f); });
+  }
+
+ private:
+  static std::uint64_t Bits(double c) {
+    c += 0.0;  // a negative zero becomes positive
+    std::uint64_t b;
+    std::memcpy(&b, &c, sizeof b);
+    return b;
+  }
+  static std::uint64_t Key(double cx, double cy) { return MixBits(MixBits(Bits(cx)) ^ Bits(cy)); }
+  CellChains cells_;
+};
+
 class RawLines {
  public:
   struct Line {
@@ -625,23 +632,18 @@ class RawLines {
       const double cy0 = CellOf(std::min(ya, yb) - reach_), cy1 = CellOf(std::max(ya, yb) + reach_);
       filed += static_cast<std::size_t>(cy1 - cy0 + 1);
       if (filed > kMostCells) return false;
-      for (double cy = cy0; cy <= cy1; ++cy) File(Key(cx, cy), i);
+      for (double cy = cy0; cy <= cy1; ++cy) cells_.File(Key(cx, cy), i);
     }
     return true;
   }
   // Calls f(line) for each line that passes within reach of `p` (finite).
   template <class F>
   void Near(const Point2& p, F f) const {
-    if (keys_.empty()) return;
     const double cx = CellOf(p.x), cy = CellOf(p.y);
     if (!(std::fabs(cx) < kFarthest && std::fabs(cy) < kFarthest)) return;
-    const std::uint64_t key = Key(cx, cy);
-    std::size_t s = MixBits(key) & (keys_.size() - 1);
-    while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
-    for (std::uint32_t n = heads_[s]; n != kNone; n = next_[n]) {
-      const Line& l = lines_[line_[n]];
-      if (Distance(p, l) <= reach_) f(l);
-    }
+    cells_.ForEach(Key(cx, cy), [&](std::uint32_t i) {
+      if (Distance(p, lines_[i]) <= reach_) f(lines_[i]);
+    });
   }
   // How far a point lies from the line.
   static double Distance(const Point2& p, const Line& l) {
@@ -653,7 +655,6 @@ class RawLines {
   }
 
  private:
-  static constexpr std::uint32_t kNone = ~std::uint32_t(0);
   static constexpr double kFarthest = 1e9;  // cells from the origin, within 32 bits
   static constexpr std::size_t kMostCells = 4096;
   double CellOf(double v) const { return std::floor(v / cell_); }
@@ -661,37 +662,9 @@ class RawLines {
     return (std::uint64_t{static_cast<std::uint32_t>(static_cast<std::int32_t>(cx))} << 32) |
            static_cast<std::uint32_t>(static_cast<std::int32_t>(cy));
   }
-  void File(std::uint64_t key, std::uint32_t line) {
-    if (2 * (used_ + 1) > keys_.size()) Rehash();
-    std::size_t s = MixBits(key) & (keys_.size() - 1);
-    while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
-    if (heads_[s] == kNone) {
-      keys_[s] = key;
-      ++used_;
-    }
-    next_.push_back(heads_[s]);
-    line_.push_back(line);
-    heads_[s] = static_cast<std::uint32_t>(next_.size() - 1);
-  }
-  void Rehash() {
-    std::vector<std::uint64_t> keys(std::max<std::size_t>(1024, 2 * keys_.size()));
-    std::vector<std::uint32_t> heads(keys.size(), kNone);
-    for (std::size_t s = 0; s < keys_.size(); ++s) {
-      if (heads_[s] == kNone) continue;
-      std::size_t t = MixBits(keys_[s]) & (keys.size() - 1);
-      while (heads[t] != kNone) t = (t + 1) & (keys.size() - 1);
-      keys[t] = keys_[s];
-      heads[t] = heads_[s];
-    }
-    keys_.swap(keys);
-    heads_.swap(heads);
-  }
   double cell_, reach_;
   std::vector<Line> lines_;
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> heads_;
-  std::vector<std::uint32_t> next_, line_;  // a chain of filings for each cell, and their lines
-  std::size_t used_ = 0;
+  CellChains cells_;
 };
 
 bool FiniteBox(const double b[4]) {
@@ -769,13 +742,17 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   auto rawOf = [](const PatternLine& l, std::uint32_t n) {
     return RawLines::Line{Point2(l.x1, l.y1), Point2(l.x2, l.y2), n, l.red, l.green, l.blue};
   };
+  // True when the edge draws flap lines (to be clipped); else it draws a cut line or nothing.
+  auto drawsFlap = [&](const TKedge* e) {
+    return o.flapsShown && IsFlapEdge(e) && e->halfedgeA && e->halfedgeA->next;
+  };
   // The lines the edge draws as they are before clipping.
   auto forEachRaw = [&](std::uint32_t n, auto&& f) {
     TKedge* e = part->edges[n];
     if (e->lineType == TKedge::kCut) {
       PatternLine cut;
       if (EdgeLine(part, e, o, false, cut)) f(cut);
-    } else if (o.flapsShown && IsFlapEdge(e) && e->halfedgeA && e->halfedgeA->next) {
+    } else if (drawsFlap(e)) {
       ForEachFlapLineValue(part, e, f);
     }
   };
@@ -785,22 +762,17 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   // be filed.
   auto file = [&](std::uint32_t n, bool raw) {
     TKedge* e = part->edges[n];
+    const bool flap = drawsFlap(e);
+    state[n] = flap ? kRaw : kDone;
+    if (flap) flapNumbers.emplace_back(e, n);
     bool filed = true;
-    if (e->lineType == TKedge::kCut) {
-      state[n] = kDone;
-      PatternLine cut;
-      if (!EdgeLine(part, e, o, false, cut)) return true;
-      lines.push_back(PlacedLine{cut, n, 0, true});
-      ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
-      return !raw || raws->Add(rawOf(cut, n));
-    }
-    if (!(o.flapsShown && IsFlapEdge(e) && e->halfedgeA && e->halfedgeA->next)) {
-      state[n] = kDone;
-      return true;
-    }
-    state[n] = kRaw;
-    flapNumbers.emplace_back(e, n);
-    if (raw) ForEachFlapLineValue(part, e, [&](const PatternLine& l) { filed = raws->Add(rawOf(l, n)) && filed; });
+    forEachRaw(n, [&](const PatternLine& l) {
+      if (!flap) {
+        lines.push_back(PlacedLine{l, n, 0, true});
+        ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
+      }
+      if (raw) filed = raws->Add(rawOf(l, n)) && filed;
+    });
     return filed;
   };
   // Reads the tiles not read yet, with their lines as they are unless they are the box's:
@@ -1046,13 +1018,13 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
         // line's neighbours there are known: it is looked at again once they are.
         if (read == 1)
           raws->Near(p, [&](const RawLines::Line& c) {
-          if (!same(c, l)) return;
-          if (state[c.edge] == kRaw) {
-            state[c.edge] = kQueued;
-            needed.push_back(c.edge);
-          }
-          pending = pending || state[c.edge] == kQueued;
-        });
+            if (!same(c, l)) return;
+            if (state[c.edge] == kRaw) {
+              state[c.edge] = kQueued;
+              needed.push_back(c.edge);
+            }
+            pending = pending || state[c.edge] == kQueued;
+          });
         ends.Near(p, [&](std::uint32_t j) {
           if (visited[j]) return;
           const PatternLine& o2 = lines[j].line;
