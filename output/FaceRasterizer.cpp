@@ -187,7 +187,7 @@ void RasterizeTriangleEdge(std::vector<SpanRow>& spans, const RenderTriangle& t,
   }
 }
 
-void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
+void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const PartCells*>* windowCells) {
   PatternJobCache& job = Job();
   const TKsheet& sheet = *doc.sheet;
   const std::vector<TKpart*>& parts = JobParts(doc);
@@ -203,7 +203,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
   }
   // The faces and edges of a large part that may reach the window, from its cells (ascending,
   // so kept in the part's order); the others lie wholly outside it.
-  const std::vector<const PartCells*> cells = WindowCells(doc, parts);
+  const std::vector<const PartCells*> cells = windowCells ? *windowCells : WindowCells(doc, parts);
   const double windowBox[4] = {wx0, wy0, wx1, wy1};
   std::vector<std::uint32_t> picked;
   using Ask = void (PartCells::*)(const double[4], std::vector<std::uint32_t>&) const;
@@ -248,8 +248,8 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc) {
     layer.built = true;
   };
   // Asked at every part: a job told to stop leaves the layer it was making unmade.
-  auto stop = [this](SheetTriangleLayer& layer) {
-    if (GoOn()) return false;
+  auto stop = [this, windowCells](SheetTriangleLayer& layer) {
+    if (windowCells || GoOn()) return false;
     layer.built = false;
     layer.key.clear();
     layer.list.clear();
@@ -467,6 +467,18 @@ void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double
 
   PrepareTriangleLayers(*doc);
   if (stopped_) return;
+  PaintFaces(pixels, s, originX, originY, Job().scratch);
+}
+
+void PatternRenderer::PaintFaces(const PixelBuffer& pixels, double s, double originX, double originY,
+                                 std::vector<std::uint32_t>& scratch) {
+  PMdoc* doc = Doc();
+  if (!doc || !doc->sheet || !doc->model || !pixels.data || pixels.width <= 0 ||
+      pixels.height <= 0 || pixels.stride < pixels.width * 4)
+    return;
+  if (!std::isfinite(s) || !(s > 0) || !std::isfinite(originX) || !std::isfinite(originY)) return;
+  const int W = pixels.width, Hrows = pixels.height;
+  PMmodel& model = *doc->model;
   PatternJobCache& job = Job();
   const bool skipFlaps = doc->overlapPaint && g_faceDisplayMode == 0 &&
                          !bPaintFlapWithNeighboringFaceInsteadOfOffsetFill;
@@ -482,8 +494,8 @@ void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double
   const double wx1 = originX + W / s + margin, wy1 = originY + Hrows / s + margin;
   std::vector<RenderTriangle> triangles;
   for (const SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces}) {
-    layer->grid.Query(wx0, wy0, wx1, wy1, job.scratch);
-    for (std::uint32_t i : job.scratch)
+    layer->grid.Query(wx0, wy0, wx1, wy1, scratch);
+    for (std::uint32_t i : scratch)
       if (layer->list[i].DrawnAt(s)) triangles.push_back(Placed(layer->list[i], s, originX, originY));
   }
   for (const RenderTriangle& t : triangles) {

@@ -1,7 +1,11 @@
 #include "output/PatternRenderer.h"
 
+#include <cairo.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -248,6 +252,15 @@ struct FaceSlice {
   const TKpart* part;
   std::size_t begin, end;
 };
+
+// A page of this many polylines is stroked in bands on several threads, each band at least
+// this many rows high.
+constexpr std::size_t kPolylinesForThreads = 20000;
+constexpr int kLeastBandRows = 64;
+// A band is stroked with this many rows of the bitmap above and below it. At the first and last
+// rows of a surface the rasteriser can take another road than in the middle of the bitmap (the
+// edges of a stroke begin and end there), so those rows are not copied back.
+constexpr int kBandPadRows = 8;
 
 // Faces per slice: the slices (and so the fingerprint) do not depend on how many threads take
 // them.
@@ -763,18 +776,52 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
   TKsheet* sheet = doc ? doc->sheet : nullptr;
   const bool usable = std::isfinite(pixelsPerMm) && pixelsPerMm > 0 && std::isfinite(originX) &&
                       std::isfinite(originY);
-  if (drawLines && sheet) PreparePolylines(*doc);
-  {
+  // White, and the pictures below.
+  auto paper = [&] {
     gdi::CairoDrawContext dc(bitmap);
     dc.Clear(0xFFFFFFFF);
-    if (!sheet || !usable || stopped_) return;
+    if (!sheet || !usable || stopped_) return false;
     for (const TKimage* picture : sheet->imagesBelow)
       if (picture) DrawImageElement(dc, pixelsPerMm, originX, originY, *picture, bitmap.Width(), bitmap.Height());
+    return true;
+  };
+  // The faces are laid out and painted on a thread of their own while the lines are prepared,
+  // which alone asks goOn: neither touches what the other reads or writes once the window's
+  // parts and their cells are known.
+  const bool beside = drawLines && sheet && usable && !stopped_ && drawOnThreads && g_faceDisplayMode == 0 &&
+                      doc->model && WorkerThreadCount() > 1;
+  if (beside) {
+    const std::vector<const PartCells*> cells = WindowCells(*doc, JobParts(*doc));
+    paper();
+    std::exception_ptr failure;
+    {
+      gdi::BitmapLock lock(bitmap);
+      const PixelBuffer pixels{lock.Data(), lock.Width(), lock.Height(), lock.Stride()};
+      failure = worker_threads::RunOnThreads(2, [&](bool onHelper) {
+        if (!onHelper) {
+          PreparePolylines(*doc);
+          return;
+        }
+        PrepareTriangleLayers(*doc, &cells);
+        std::vector<std::uint32_t> scratch;
+        if (pixels.data) PaintFaces(pixels, pixelsPerMm, originX, originY, scratch);
+      });
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (stopped_) {
+      paper();
+      return;
+    }
+  } else {
+    if (drawLines && sheet) PreparePolylines(*doc);
+    if (!paper()) return;
+    if (g_faceDisplayMode == 0) RasterizeFaces(bitmap, pixelsPerMm, originX, originY);
   }
-  if (g_faceDisplayMode == 0) RasterizeFaces(bitmap, pixelsPerMm, originX, originY);
+  if (drawLines) DrawPolylinesOnBitmap(bitmap, pixelsPerMm, originX, originY);
   {
     gdi::CairoDrawContext dc(bitmap);
-    if (drawLines) DrawPolylines(dc, pixelsPerMm, originX, originY, bitmap.Width(), bitmap.Height());
+    // The pictures above are drawn as the lines leave a context: smoothed.
+    if (drawLines) dc.SetSmoothing(gdi::Smoothing::AntiAlias);
     if (bTextureSmooth)
       dc.SetInterpolation(bUseMIPMAPforPrint ? gdi::Interpolation::HighQualityBilinear
                                              : gdi::Interpolation::Bilinear);
@@ -909,17 +956,122 @@ RenderPolyline PatternRenderer::DrawnPolyline(std::size_t i) const {
 
 void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double originX,
                                     double originY) {
-  DrawPolylinesIn(dc, s, originX, originY, nullptr);
+  std::vector<std::uint32_t> scratch;
+  DrawPolylinesIn(dc, s, originX, originY, nullptr, scratch);
 }
 
 void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double originX, double originY, int width,
                                     int height) {
   const gdi::RectD visible{0, 0, double(width), double(height)};
-  DrawPolylinesIn(dc, s, originX, originY, &visible);
+  PatternJobCache* job = job_.get();
+  std::vector<std::uint32_t> own;
+  DrawPolylinesIn(dc, s, originX, originY, &visible, job ? job->scratch : own);
+}
+
+namespace {
+
+// Rows of pixels of their own, mapped apart from the heap (which would keep them).
+class BandRows {
+ public:
+  explicit BandRows(std::size_t bytes) : bytes_(bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    data_ = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+  }
+  ~BandRows() {
+    if (data_) munmap(data_, bytes_);
+  }
+  BandRows(const BandRows&) = delete;
+  BandRows& operator=(const BandRows&) = delete;
+  std::uint8_t* Data() const { return data_; }
+
+ private:
+  std::size_t bytes_;
+  std::uint8_t* data_ = nullptr;
+};
+
+}  // namespace
+
+void PatternRenderer::DrawPolylinesOnBitmap(gdi::Bitmap& bitmap, double s, double originX, double originY) {
+  // Stroking is most of a dense page's drawing. Bands of rows are stroked apart on several
+  // threads, each on a copy of its rows and a few more above and below, with every polyline
+  // that reaches them in drawing order; only the band's own rows are copied back. Each stroke is
+  // rasterised on its own, so a pixel of the band gets the same strokes, in the same order and
+  // with the same coverage, as on the whole bitmap.
+  const int height = bitmap.Height(), width = bitmap.Width();
+  const unsigned threads = drawOnThreads ? ThreadsForWork(DrawnCount(), kPolylinesForThreads) : 1;
+  if (threads <= 1 || height < 2 * kLeastBandRows || !bitmap.Surface() ||
+      cairo_image_surface_get_format(bitmap.Surface()) == CAIRO_FORMAT_INVALID) {
+    gdi::CairoDrawContext dc(bitmap);
+    DrawPolylines(dc, s, originX, originY, width, height);
+    return;
+  }
+  const cairo_format_t format = cairo_image_surface_get_format(bitmap.Surface());
+  const std::size_t bands = std::min<std::size_t>(2 * threads, std::size_t(height / kLeastBandRows));
+  auto rowOf = [&](std::size_t b) { return int(std::int64_t(height) * std::int64_t(b) / std::int64_t(bands)); };
+  auto topOf = [&](std::size_t b) { return std::max(0, rowOf(b) - kBandPadRows); };
+  auto bottomOf = [&](std::size_t b) { return std::min(height, rowOf(b + 1) + kBandPadRows); };
+  const std::size_t stride = std::size_t(cairo_image_surface_get_stride(bitmap.Surface()));
+  // The bands' rows, all had before any is stroked: without them the bitmap is stroked whole.
+  std::vector<std::unique_ptr<BandRows>> rows(bands);
+  for (std::size_t b = 0; b < bands; ++b) {
+    rows[b] = std::make_unique<BandRows>(stride * std::size_t(bottomOf(b) - topOf(b)));
+    if (!rows[b]->Data()) {
+      rows.clear();
+      gdi::CairoDrawContext dc(bitmap);
+      DrawPolylines(dc, s, originX, originY, width, height);
+      return;
+    }
+  }
+  // The index of the polylines answers one question at a time: each band's are listed first.
+  std::vector<std::vector<std::uint32_t>> near(bands);
+  std::vector<char> listed(bands, 0);
+  for (std::size_t b = 0; b < bands; ++b)
+    listed[b] = NearPolylines(s, originX, originY,
+                              gdi::RectD{0, double(topOf(b)), double(width), double(bottomOf(b) - topOf(b))}, near[b]);
+  gdi::BitmapLock pixels(bitmap);
+  if (!pixels.Data() || std::size_t(pixels.Stride()) != stride) return;
+  // Every band's rows are copied before any band's are written back: a band's extra rows are
+  // its neighbours' own.
+  for (std::size_t b = 0; b < bands; ++b)
+    std::memcpy(rows[b]->Data(), pixels.Row(topOf(b)), stride * std::size_t(bottomOf(b) - topOf(b)));
+  ForEachIndex(bands, threads, [&](std::size_t b) {
+    const int top = topOf(b), bottom = bottomOf(b), y0 = rowOf(b), y1 = rowOf(b + 1);
+    std::uint8_t* band = rows[b]->Data();
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(band, format, width, bottom - top, int(stride));
+    cairo_surface_set_device_offset(surface, 0, -top);
+    cairo_t* cr = cairo_create(surface);
+    {
+      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
+      const gdi::RectD visible{0, double(top), double(width), double(bottom - top)};
+      DrawPolylinesIn(dc, s, originX, originY, &visible, near[b], listed[b] != 0);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    std::memcpy(pixels.Row(y0), band + stride * std::size_t(y0 - top), stride * std::size_t(y1 - y0));
+    rows[b].reset();
+  });
+}
+
+float PatternRenderer::StrokeWidth(double s) const {
+  const float width = float((iLineWidthID + 1) * 0.025 * s);
+  return minLineWidth > 0 && std::isfinite(minLineWidth) && width < minLineWidth ? float(minLineWidth) : width;
+}
+
+bool PatternRenderer::NearPolylines(double s, double originX, double originY, const gdi::RectD& visible,
+                                    std::vector<std::uint32_t>& out) const {
+  const PatternJobCache* job = job_.get();
+  if (!job || !job->polylineGridBuilt || job->polylineGrid.size() != DrawnCount()) return false;
+  const double m = (StrokeWidth(s) + 2.0) / s;
+  job->polylineGrid.Query(originX + visible.x / s - m, originY + visible.y / s - m,
+                          originX + (visible.x + visible.width) / s + m,
+                          originY + (visible.y + visible.height) / s + m, out);
+  return true;
 }
 
 void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY,
-                                      const gdi::RectD* visible) {
+                                      const gdi::RectD* visible, std::vector<std::uint32_t>& scratch,
+                                      bool listed) {
   const PMdoc* doc = Doc();
   if (!doc || !std::isfinite(s) || !(s > 0)) return;
   dc.SetSmoothing(gdi::Smoothing::AntiAlias);
@@ -946,16 +1098,10 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
   const std::vector<double> mountain = DashLengths(doc->mountainDash, s / t);
 
   // Far-off polylines draw nothing on the device: only those whose box, widened by the pen and
-  // a pixel, meets the visible window are stroked, in list order.
-  const std::vector<std::uint32_t>* near = nullptr;
-  PatternJobCache* job = job_.get();
-  if (visible && job && job->polylineGridBuilt && job->polylineGrid.size() == DrawnCount()) {
-    const double m = (width + 2.0) / s;
-    job->polylineGrid.Query(originX + visible->x / s - m, originY + visible->y / s - m,
-                            originX + (visible->x + visible->width) / s + m,
-                            originY + (visible->y + visible->height) / s + m, job->scratch);
-    near = &job->scratch;
-  }
+  // a pixel, meets the visible window are stroked, in list order (`scratch` holds them already
+  // when `listed`).
+  const std::vector<std::uint32_t>* near =
+      listed || (visible && NearPolylines(s, originX, originY, *visible, scratch)) ? &scratch : nullptr;
   const std::size_t count = near ? near->size() : DrawnCount();
   for (std::size_t n = 0; n < count; ++n) {
     const PolylineRef line = Drawn(near ? (*near)[n] : n);
@@ -980,14 +1126,21 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
     }
     if (!finite) continue;
     // A line of no length draws nothing (not even a dot from its joins).
+    // (A point a millionth or more apart along either axis is that far apart.)
+    auto apart = [](const gdi::PointD& a, const gdi::PointD& b) {
+      const double dx = a.x - b.x, dy = a.y - b.y;
+      return std::fabs(dx) >= 1e-6 || std::fabs(dy) >= 1e-6 || std::hypot(dx, dy) >= 1e-6;
+    };
     bool extent = false;
     for (const gdi::PointD& q : pts)
-      if (std::hypot(q.x - pts.front().x, q.y - pts.front().y) >= 1e-6) extent = true;
+      if (apart(q, pts.front())) {
+        extent = true;
+        break;
+      }
     if (!extent) continue;
     gdi::Path path;
     path.AddLines(pts);
-    if (std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) < 1e-6)
-      path.CloseFigure();
+    if (!apart(pts.front(), pts.back())) path.CloseFigure();
     pen.color = gdi::MakeArgb(alpha, poly->red, poly->green, poly->blue);
     pen.dashPattern = dashes ? *dashes : std::vector<double>{};
     if (poly->style != 0 && doc->bDrawWhiteBkLine) dc.StrokePath(path, white);

@@ -183,6 +183,10 @@ class PatternRenderer {
   // nothing more until Clear.
   std::function<bool()> goOn;
   bool Stopped() const { return stopped_; }
+  // A page bitmap is drawn on two threads or more: its faces while its lines are prepared, and
+  // many lines in bands of rows. Off where the caller already draws on several threads (a
+  // PDF's page drawers).
+  bool drawOnThreads = true;
 
   // The polylines the page bitmaps draw: the window's, when the renderer prepared them from the
   // sheet, else those of `polylines`.
@@ -218,10 +222,28 @@ class PatternRenderer {
   PolylineRef Drawn(std::size_t i) const;
   // The edge labels of the sheet, made when missing or made for other switches.
   void PrepareLabels(PMdoc& doc);
-  // The triangles of one layer, made when missing or made for other switches.
-  void PrepareTriangleLayers(PMdoc& doc);
+  // The triangles of one layer, made when missing or made for other switches. With the cells of
+  // the window's parts given (WindowCells), goOn is not asked and the lines' lock not taken: the
+  // layers may be made beside the preparation of the lines.
+  void PrepareTriangleLayers(PMdoc& doc, const std::vector<const PartCells*>* windowCells = nullptr);
   void DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX, double offsetY, const gdi::RectD* visible);
-  void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible);
+  // `scratch` takes the numbers of the polylines near the visible window, or holds them when
+  // `listed`.
+  void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible,
+                       std::vector<std::uint32_t>& scratch, bool listed = false);
+  // The width of a stroke at `s` pixels a millimetre, widened to minLineWidth.
+  float StrokeWidth(double s) const;
+  // The numbers of the polylines whose boxes, widened by the pen and a pixel, meet `visible`
+  // (device pixels), ascending; false when the job has no index of them. One caller at a time.
+  bool NearPolylines(double s, double originX, double originY, const gdi::RectD& visible,
+                     std::vector<std::uint32_t>& out) const;
+  // The faces painted from the triangle layers made already, the grids' answers in `scratch`;
+  // goOn is not asked.
+  void PaintFaces(const PixelBuffer& pixels, double s, double originX, double originY,
+                  std::vector<std::uint32_t>& scratch);
+  // The polylines stroked into a page bitmap; a page of many in bands of rows on several
+  // threads (drawOnThreads).
+  void DrawPolylinesOnBitmap(gdi::Bitmap& bitmap, double s, double originX, double originY);
   // False (for good) once goOn has said no.
   bool GoOn();
   PMdoc* doc_ = nullptr;

@@ -104,6 +104,8 @@ void PdfPageDrawers::Broken() {
 void PdfPageDrawers::Run() {
   PatternRenderer renderer(setup_.document);
   renderer.goOn = [this] { return !Stopping(); };
+  // The pages are drawn on several threads already.
+  renderer.drawOnThreads = false;
   if (setup_.flapOutlines) renderer.UseFlapOutlinesOf(*setup_.flapOutlines);
   std::optional<gdi::Bitmap> bitmap;
   std::vector<unsigned char> rgb;

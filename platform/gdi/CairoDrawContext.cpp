@@ -370,6 +370,26 @@ CairoDrawContext::~CairoDrawContext() {
   pango_.reset();
   cairo_restore(cr_);
   cairo_destroy(cr_);
+  for (const auto& [color, pattern] : solids_) cairo_pattern_destroy(pattern);
+}
+
+void CairoDrawContext::SetSolidSource(Argb color) {
+  // A page's lines come in a few colours.
+  constexpr std::size_t kMostKept = 64;
+  for (const auto& [c, pattern] : solids_)
+    if (c == color) {
+      cairo_set_source(cr_, pattern);
+      return;
+    }
+  if (solids_.size() >= kMostKept) {
+    SetSourceArgb(cr_, color);
+    return;
+  }
+  // As cairo_set_source_rgba makes it.
+  cairo_pattern_t* pattern =
+      cairo_pattern_create_rgba(ArgbR(color) / 255.0, ArgbG(color) / 255.0, ArgbB(color) / 255.0, ArgbA(color) / 255.0);
+  solids_.emplace_back(color, pattern);
+  cairo_set_source(cr_, pattern);
 }
 
 void CairoDrawContext::LineTo(int x, int y) {
@@ -618,7 +638,7 @@ void CairoDrawContext::StrokePath(const Path& path, const StrokeStyle& style) {
     case LineCap::Square: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE); break;
   }
   if (!dashes.empty()) cairo_set_dash(cr_, dashes.data(), int(dashes.size()), 0);
-  SetSourceArgb(cr_, style.color);
+  SetSolidSource(style.color);
   // Mitred corners reach up to the miter limit (10) times half the width past a vertex.
   const double margin = style.width * 5 + 2;
   for (const Path::Figure& figure : path.Figures()) AddPolyline(cr_, figure.points, figure.closed, margin);

@@ -2,11 +2,15 @@
 // The drawing context over Cairo: on a bitmap, or on any cairo_t the caller owns (a print
 // job's context, a PDF or PostScript surface, a window's back buffer).
 
+#include <utility>
+#include <vector>
+
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DrawContext.h"
 #include "platform/gdi/TextLayout.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace gdi {
 
@@ -45,10 +49,15 @@ class CairoDrawContext : public DrawContext {
   bool TurnedOnRaster() const;
   // The kept mask of `text` in the current font, made when missing.
   const detail::TextMask* TurnedTextMask(std::wstring_view text);
+  // Sets the source to `color`, from a pattern kept for the context: each new solid pattern
+  // is taken from and given back to Cairo's pool shared by every thread, and strokes drawn on
+  // several threads at once fought over it.
+  void SetSolidSource(Argb color);
 
   cairo_t* cr_ = nullptr;
   double base_[6] = {1, 0, 0, 1, 0, 0};  // the caller's matrix (xx, yx, xy, yy, x0, y0)
   detail::PangoContextPtr pango_;
+  std::vector<std::pair<Argb, cairo_pattern_t*>> solids_;
 };
 
 }  // namespace gdi

@@ -21,6 +21,7 @@
 #include "core/Settings.h"
 #include "core/material/PMmaterial.h"
 #include "core/mesh/PMvertex.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/PartCells.h"
 #include "core/pattern/TKelement.h"
 #include "core/pattern/TKsheet.h"
@@ -377,6 +378,105 @@ TEST(PatternJobWindows, GroupsFollowedInManySmallRoundsDrawEveryPageAsTheWholeSh
       EXPECT_EQ(Differences(Paint(moved, p), expected), 0u) << "one job moved from page to page";
       moved.ReleaseWindow();
     }
+  }
+}
+
+// A page of many lines is stroked in bands of rows on several threads, and its faces are painted
+// while its lines are prepared: the same pixels as one thread drawing it all, stroke after stroke
+// over the whole page. Half-transparent lines, dashed folds on white underlays, lines widened to
+// a pixel and a sphere's long outlines cross the bands' borders, at several scales (so the
+// borders fall on other rows).
+TEST(PatternJobWindows, APageDrawnOnSeveralThreadsIsThePageDrawnOnOne) {
+  struct Threads {
+    ~Threads() { SetWorkerThreadLimit(0); }
+  } restore;
+  struct Row {
+    const char* name;
+    std::function<void(OutputDoc&)> build;
+  };
+  const Row rows[] = {
+      {"flaps over neighbouring parts, dashed folds on white",
+       [](OutputDoc& d) {
+         tvtest::AddPartRowsPattern(*d.doc, 28, 9, 9.0, 1.5, 4.0);
+         d.doc->iYamaLineType = 3;
+         d.doc->bDrawWhiteBkLine = true;
+       }},
+      {"a sphere unfolded by the program itself", AddUnfoldedSphere},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OutputDoc d;
+    row.build(d);
+    for (double minLineWidth : {0.0, 1.0})
+      for (double scale : {kScale, 4.7}) {
+        SCOPED_TRACE((minLineWidth > 0 ? "lines at least a pixel wide, " : "lines of their own width, ") +
+                     std::to_string(scale) + " pixels a mm");
+        for (const Page& p : PagesOf(*d.doc)) {
+          SCOPED_TRACE("page at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+          std::vector<gdi::GdiColor> pages[2];
+          for (int threads = 0; threads < 2; ++threads) {
+            // One thread draws the page whole; four, each taking work from the first polyline,
+            // draw it in bands.
+            SetWorkerThreadLimit(threads ? 4 : 1, threads ? 1 : 0);
+            PatternRenderer r(d.doc.get());
+            r.minLineWidth = minLineWidth;
+            r.LimitToWindow(p.x, p.y, p.x + p.w, p.y + p.h);
+            pages[threads] = Paint(r, p, scale);
+          }
+          EXPECT_GT(std::count_if(pages[0].begin(), pages[0].end(), [](gdi::GdiColor c) { return c != gdi::kWhite; }),
+                    0);
+          EXPECT_EQ(Differences(pages[1], pages[0]), 0u);
+        }
+      }
+  }
+}
+
+// Thin flaps folded back on themselves (the sides of a sphere's flaps near a pole, as a PDF's
+// tiles met them), each stroked in bands on four threads across the border of two bands: the
+// pixels of the stroke over the whole tile. (The rasteriser covers a row by another road where
+// a stroke's edges begin in it, as they do in the first row of a surface: a band's surface
+// reaches a few rows beyond the band.)
+TEST(PatternJobWindows, StrokesAcrossTheBandsBordersComeOutAsOverTheWholeBitmap) {
+  struct Threads {
+    ~Threads() { SetWorkerThreadLimit(0); }
+  } restore;
+  OutputDoc d;
+  constexpr double kTileScale = 0x1.6aaaaaaaaaaabp+2;  // pixels a mm of a 512-pixel tile
+  struct Case {
+    double x0, y0;  // the tile's corner on the sheet
+    std::vector<Point2> points;
+  };
+  const Case cases[] = {
+      {0x0p+0,
+       0x1.bfb4b4b4b4b4bp+8,
+       {{0x1.addc506f7a8bep+5, 0x1.d7f6011359d5ap+8},
+        {0x1.a07403632e4d1p+5, 0x1.d5ec2156155a1p+8},
+        {0x1.b0a2d93f00133p+5, 0x1.d79d32cc37fe9p+8}}},
+      {0x1.3b2d2d2d2d2d3p+9,
+       0x1.0bp+8,
+       {{0x1.569e4490c1a0dp+9, 0x1.1fadab85f1d8p+8},
+        {0x1.5539000285abap+9, 0x1.21de73db991f3p+8},
+        {0x1.5673bed98fedfp+9, 0x1.1f505743adeb3p+8}}},
+      {0x1.68p+7,
+       0x1.0bp+9,
+       {{0x1.84bd7f70fd60dp+7, 0x1.112b72ecf024dp+9},
+        {0x1.874475698dfbep+7, 0x1.0f72de7812607p+9},
+        {0x1.84f3deee82d1dp+7, 0x1.1130354c93c3cp+9}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<gdi::GdiColor> tiles[2];
+    for (int threads = 0; threads < 2; ++threads) {
+      // Four threads: eight bands of 64 rows.
+      SetWorkerThreadLimit(threads ? 4 : 1, threads ? 1 : 0);
+      PatternRenderer r(d.doc.get());
+      RenderPolyline flap;
+      flap.points = c.points;
+      r.polylines.push_back(std::make_unique<RenderPolyline>(flap));
+      r.prepared = true;
+      tiles[threads] = Paint(r, Page{c.x0, c.y0, 512 / kTileScale, 512 / kTileScale}, kTileScale);
+    }
+    EXPECT_GT(std::count_if(tiles[0].begin(), tiles[0].end(), [](gdi::GdiColor p) { return p != gdi::kWhite; }), 0);
+    EXPECT_EQ(Differences(tiles[1], tiles[0]), 0u);
   }
 }
 
