@@ -179,6 +179,42 @@ void PartCells::Grid::Query(const double box[4], std::vector<std::uint32_t>& out
   std::sort(out.begin(), out.end());
 }
 
+void PartCells::Grid::QueryAll(const std::vector<std::array<double, 4>>& boxes, std::vector<std::uint32_t>& out) const {
+  out.clear();
+  if (boxes.empty()) return;
+  // The cells each box reads, row by row; those of a row joined where they meet or overlap.
+  struct Run {
+    std::uint32_t row, c0, c1;
+  };
+  std::vector<Run> runs;
+  bool every = false;
+  for (const std::array<double, 4>& box : boxes) {
+    if (std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3])) {
+      every = true;
+      break;
+    }
+    if (!(box[2] >= box[0] - reach_ && box[3] >= box[1] - reach_)) continue;
+    const std::uint32_t c0 = Column(box[0] - reach_), c1 = Column(box[2]);
+    const std::uint32_t r0 = Row(box[1] - reach_), r1 = Row(box[3]);
+    for (std::uint32_t r = r0; r <= r1; ++r) runs.push_back({r, c0, c1});
+  }
+  if (every) {
+    out.reserve(filed_ + apart_.size());
+    Read(0, start_.empty() ? 0 : start_.size() - 1, out);
+  } else {
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.row != b.row ? a.row < b.row : a.c0 < b.c0; });
+    for (std::size_t i = 0; i < runs.size();) {
+      const std::uint32_t row = runs[i].row, c0 = runs[i].c0;
+      std::uint32_t c1 = runs[i].c1;
+      for (++i; i < runs.size() && runs[i].row == row && runs[i].c0 <= c1 + 1; ++i) c1 = std::max(c1, runs[i].c1);
+      const std::size_t from = std::size_t(row) * nx_;
+      Read(from + c0, from + c1 + 1, out);
+    }
+  }
+  out.insert(out.end(), apart_.begin(), apart_.end());
+  std::sort(out.begin(), out.end());
+}
+
 std::size_t PartCells::Grid::Bytes() const {
   return (bits_.capacity() + start_.capacity()) * sizeof(std::uint64_t) + apart_.capacity() * sizeof(std::uint32_t);
 }
@@ -221,6 +257,10 @@ PartCells::PartCells(const TKpart& part) {
 }
 
 void PartCells::Faces(const double box[4], std::vector<std::uint32_t>& out) const { faces_.Query(box, out); }
+
+void PartCells::FacesOfBoxes(const std::vector<std::array<double, 4>>& boxes, std::vector<std::uint32_t>& out) const {
+  faces_.QueryAll(boxes, out);
+}
 
 void PartCells::Edges(const double box[4], std::vector<std::uint32_t>& out) const { edges_.Query(box, out); }
 

@@ -9,6 +9,7 @@
 // every question. Once built it is only read, by any number of threads; it holds for one state
 // of the part (its place, corners and flaps).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,8 @@ class PartCells {
   // their flaps, in sheet millimetres) may meet the box (x0, y0, x1, y1), ascending: every one
   // that does, and perhaps others.
   void Faces(const double box[4], std::vector<std::uint32_t>& out) const;
+  // The faces Faces gives for any of the boxes (each x0, y0, x1, y1), ascending, each once.
+  void FacesOfBoxes(const std::vector<std::array<double, 4>>& boxes, std::vector<std::uint32_t>& out) const;
   // Likewise the numbers in part.edges of its edges that draw a line or carry a flap (a hidden
   // fold, line type 3, is never given): an edge's box holds the segment from its first corner to
   // that corner's next, and a flap edge's its flap too.
@@ -43,6 +46,9 @@ class PartCells {
     // Files item i of `boxes` (a box with x0 > x1 is filed nowhere: the item has no point).
     void Build(const std::vector<Box>& boxes);
     void Query(const double box[4], std::vector<std::uint32_t>& out) const;
+    // What Query gives for any of the boxes, each item once: the cells of all of them are read
+    // once each.
+    void QueryAll(const std::vector<std::array<double, 4>>& boxes, std::vector<std::uint32_t>& out) const;
     std::size_t Bytes() const;
 
    private:

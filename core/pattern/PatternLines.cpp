@@ -2,6 +2,7 @@
 // slide under a part or an earlier flap), then cut and fold lines.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cmath>
 #include <functional>
@@ -854,6 +855,8 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     std::vector<TKpart*> indexed;
     for (std::size_t i = 0; i < parts.size(); ++i)
       if (parts[i] && (i == place || PartBox(cache.reach[i]).Meets(sideBox))) indexed.push_back(parts[i]);
+    std::vector<std::array<double, 4>> squares;
+    for (const auto& [at, b] : tileBoxes) squares.push_back({b.x0, b.y0, b.x1, b.y1});
     std::vector<std::vector<std::uint32_t>> faces(indexed.size());
     for (std::size_t k = 0; k < indexed.size(); ++k) {
       const PartCells* c = cellsOf(indexed[k]);
@@ -861,13 +864,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
         region.faces.push_back(nullptr);
         continue;
       }
-      for (const auto& [at, b] : tileBoxes) {
-        const double q[4] = {b.x0, b.y0, b.x1, b.y1};
-        c->Faces(q, picked);
-        faces[k].insert(faces[k].end(), picked.begin(), picked.end());
-      }
-      std::sort(faces[k].begin(), faces[k].end());
-      faces[k].erase(std::unique(faces[k].begin(), faces[k].end()), faces[k].end());
+      c->FacesOfBoxes(squares, faces[k]);
       region.faces.push_back(&faces[k]);
     }
     std::optional<PatternGrid> grid(std::in_place, *this, indexed, region, goOn);

@@ -100,6 +100,27 @@ TEST(PartCells, EveryQuestionGetsEveryItemItsBoxMeets) {
                  "(" + std::to_string(q[0]) + ", " + std::to_string(q[1]) + ")-(" + std::to_string(q[2]) + ", " +
                      std::to_string(q[3]) + ")");
   }
+  // Several boxes at once, overlapping, side by side, inside out, far off, not a box: the union
+  // of their answers, ascending, each once.
+  const std::vector<std::vector<std::array<double, 4>>> sets = {
+      {},
+      {{0, 0, 210, 297}},
+      {{0, 0, 30, 30}, {20, 20, 60, 40}, {60, 0, 90, 20}, {30.5, 0, 59.5, 10}},
+      {{100, 100, 101, 101}, {100, 100, 101, 101}, {20, 20, 10, 10}, {-1000, -1000, -900, -900}},
+      {{0, 0, 10, 10}, {kNaN, 0, 10, 10}},
+      {{-kInf, 0, 5, 5}, {400, 400, kInf, kInf}},
+  };
+  for (const auto& set : sets) {
+    std::vector<std::uint32_t> expected;
+    for (const auto& q : set) {
+      grid.Query(q.data(), got);
+      expected.insert(expected.end(), got.begin(), got.end());
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    grid.QueryAll(set, got);
+    EXPECT_EQ(got, expected) << set.size() << " boxes";
+  }
   // A page's answer is a small share of the sheet's items.
   const double page[4] = {0, 0, 100, 100};
   grid.Query(page, got);
