@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/geometry/Geometry2D.h"
@@ -643,16 +644,18 @@ class RawLines {
     const double cx = CellOf(p.x), cy = CellOf(p.y);
     if (!(std::fabs(cx) < kFarthest && std::fabs(cy) < kFarthest)) return;
     cells_.ForEach(Key(cx, cy), [&](std::uint32_t i) {
-      if (Distance(p, lines_[i]) <= reach_) f(lines_[i]);
+      if (Within(p, lines_[i], reach_)) f(lines_[i]);
     });
   }
-  // How far a point lies from the line.
-  static double Distance(const Point2& p, const Line& l) {
+  // Whether the point lies within `limit` of the line, as std::hypot measures the distance.
+  static bool Within(const Point2& p, const Line& l, double limit) {
     const double dx = l.b.x - l.a.x, dy = l.b.y - l.a.y, wx = p.x - l.a.x, wy = p.y - l.a.y;
     const double dd = dx * dx + dy * dy;
     double t = dd > 0 ? (wx * dx + wy * dy) / dd : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(wx - t * dx, wy - t * dy);
+    const double ex = wx - t * dx, ey = wy - t * dy;
+    // Not a number is within nothing.
+    return !std::isnan(ex) && !std::isnan(ey) && CompareLength(ex, ey, limit) <= 0;
   }
 
  private:
@@ -733,7 +736,18 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   std::optional<RawLines> raws;
   std::vector<std::pair<const TKedge*, std::uint32_t>> flapNumbers;  // of the flap edges read
   std::size_t flapNumbersSorted = 0;
-  std::set<std::pair<double, double>> explored;  // the tiles read
+  // The tiles read (their column and row, whole numbers).
+  struct TileHash {
+    std::size_t operator()(const std::pair<double, double>& t) const {
+      // A negative zero hashes as the zero it equals.
+      const double cx = t.first + 0.0, cy = t.second + 0.0;
+      std::uint64_t x, y;
+      std::memcpy(&x, &cx, sizeof x);
+      std::memcpy(&y, &cy, sizeof y);
+      return std::size_t(MixBits(MixBits(x) ^ y));
+    }
+  };
+  std::unordered_set<std::pair<double, double>, TileHash> explored;
   std::vector<std::uint32_t> picked;
   std::vector<std::uint8_t> visited, waiting;  // by line
   auto grow = [&] {
@@ -942,8 +956,8 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
                 ClipLine(l, reader, made);
                 const RawLines::Line line = rawOf(l, n);
                 for (std::size_t k = before; k < made.size(); ++k)
-                  if (!(RawLines::Distance(Point2(made[k].x1, made[k].y1), line) <= reach / 2 &&
-                        RawLines::Distance(Point2(made[k].x2, made[k].y2), line) <= reach / 2))
+                  if (!(RawLines::Within(Point2(made[k].x1, made[k].y1), line, reach / 2) &&
+                        RawLines::Within(Point2(made[k].x2, made[k].y2), line, reach / 2)))
                     offLine[c] = 1;
               });
               for (std::size_t k = 0; k < made.size(); ++k)
