@@ -455,16 +455,22 @@ void PatternRenderer::RasterizeFaces(gdi::Bitmap& bitmap, double s, double origi
                  originY);
 }
 
+namespace {
+
+// Whether faces can be painted: a document with a model, pixels to paint and a usable scale
+// and origin.
+bool FacesPaintable(const PMdoc* doc, const PixelBuffer& pixels, double s, double originX, double originY) {
+  return doc && doc->sheet && doc->model && pixels.data && pixels.width > 0 && pixels.height > 0 &&
+         pixels.stride >= pixels.width * 4 && std::isfinite(s) && s > 0 && std::isfinite(originX) &&
+         std::isfinite(originY);
+}
+
+}  // namespace
+
 void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double originX,
                                      double originY) {
   PMdoc* doc = Doc();
-  if (!doc || !doc->sheet || !doc->model || !pixels.data || pixels.width <= 0 ||
-      pixels.height <= 0 || pixels.stride < pixels.width * 4)
-    return;
-  if (!std::isfinite(s) || !(s > 0) || !std::isfinite(originX) || !std::isfinite(originY)) return;
-  const int W = pixels.width, Hrows = pixels.height;
-  PMmodel& model = *doc->model;
-
+  if (!FacesPaintable(doc, pixels, s, originX, originY)) return;
   PrepareTriangleLayers(*doc);
   if (stopped_) return;
   PaintFaces(pixels, s, originX, originY, Job().scratch);
@@ -473,10 +479,7 @@ void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double
 void PatternRenderer::PaintFaces(const PixelBuffer& pixels, double s, double originX, double originY,
                                  std::vector<std::uint32_t>& scratch) {
   PMdoc* doc = Doc();
-  if (!doc || !doc->sheet || !doc->model || !pixels.data || pixels.width <= 0 ||
-      pixels.height <= 0 || pixels.stride < pixels.width * 4)
-    return;
-  if (!std::isfinite(s) || !(s > 0) || !std::isfinite(originX) || !std::isfinite(originY)) return;
+  if (!FacesPaintable(doc, pixels, s, originX, originY)) return;
   const int W = pixels.width, Hrows = pixels.height;
   PMmodel& model = *doc->model;
   PatternJobCache& job = Job();
