@@ -1,7 +1,6 @@
 #include "output/PatternRenderer.h"
 
 #include <cairo.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -968,59 +967,28 @@ void PatternRenderer::DrawPolylines(gdi::DrawContext& dc, double s, double origi
   DrawPolylinesIn(dc, s, originX, originY, &visible, job ? job->scratch : own);
 }
 
-namespace {
-
-// Rows of pixels of their own, mapped apart from the heap (which would keep them).
-class BandRows {
- public:
-  explicit BandRows(std::size_t bytes) : bytes_(bytes) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    data_ = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
-  }
-  ~BandRows() {
-    if (data_) munmap(data_, bytes_);
-  }
-  BandRows(const BandRows&) = delete;
-  BandRows& operator=(const BandRows&) = delete;
-  std::uint8_t* Data() const { return data_; }
-
- private:
-  std::size_t bytes_;
-  std::uint8_t* data_ = nullptr;
-};
-
-}  // namespace
-
 void PatternRenderer::DrawPolylinesOnBitmap(gdi::Bitmap& bitmap, double s, double originX, double originY) {
   // Stroking is most of a dense page's drawing. Bands of rows are stroked apart on several
-  // threads, each on a copy of its rows and a few more above and below, with every polyline
+  // threads, each on a bitmap of its rows and a few more above and below, with every polyline
   // that reaches them in drawing order; only the band's own rows are copied back. Each stroke is
   // rasterised on its own, so a pixel of the band gets the same strokes, in the same order and
   // with the same coverage, as on the whole bitmap.
   const int height = bitmap.Height(), width = bitmap.Width();
-  const unsigned threads = drawOnThreads ? ThreadsForWork(DrawnCount(), kPolylinesForThreads) : 1;
-  if (threads <= 1 || height < 2 * kLeastBandRows || !bitmap.Surface() ||
-      cairo_image_surface_get_format(bitmap.Surface()) == CAIRO_FORMAT_INVALID) {
+  auto whole = [&] {
     gdi::CairoDrawContext dc(bitmap);
     DrawPolylines(dc, s, originX, originY, width, height);
-    return;
-  }
-  const cairo_format_t format = cairo_image_surface_get_format(bitmap.Surface());
+  };
+  const unsigned threads = drawOnThreads ? ThreadsForWork(DrawnCount(), kPolylinesForThreads) : 1;
+  if (threads <= 1 || height < 2 * kLeastBandRows) return whole();
   const std::size_t bands = std::min<std::size_t>(2 * threads, std::size_t(height / kLeastBandRows));
   auto rowOf = [&](std::size_t b) { return int(std::int64_t(height) * std::int64_t(b) / std::int64_t(bands)); };
   auto topOf = [&](std::size_t b) { return std::max(0, rowOf(b) - kBandPadRows); };
   auto bottomOf = [&](std::size_t b) { return std::min(height, rowOf(b + 1) + kBandPadRows); };
-  const std::size_t stride = std::size_t(cairo_image_surface_get_stride(bitmap.Surface()));
-  // The bands' rows, all had before any is stroked: without them the bitmap is stroked whole.
-  std::vector<std::unique_ptr<BandRows>> rows(bands);
+  // The bands' bitmaps, all had before any is stroked: without them the bitmap is stroked whole.
+  std::vector<std::optional<gdi::Bitmap>> rows(bands);
   for (std::size_t b = 0; b < bands; ++b) {
-    rows[b] = std::make_unique<BandRows>(stride * std::size_t(bottomOf(b) - topOf(b)));
-    if (!rows[b]->Data()) {
-      rows.clear();
-      gdi::CairoDrawContext dc(bitmap);
-      DrawPolylines(dc, s, originX, originY, width, height);
-      return;
-    }
+    rows[b] = gdi::Bitmap::Create(width, bottomOf(b) - topOf(b));
+    if (!rows[b] || rows[b]->Stride() != bitmap.Stride()) return whole();
   }
   // The index of the polylines answers one question at a time: each band's are listed first.
   std::vector<std::vector<std::uint32_t>> near(bands);
@@ -1029,40 +997,43 @@ void PatternRenderer::DrawPolylinesOnBitmap(gdi::Bitmap& bitmap, double s, doubl
     listed[b] = NearPolylines(s, originX, originY,
                               gdi::RectD{0, double(topOf(b)), double(width), double(bottomOf(b) - topOf(b))}, near[b]);
   gdi::BitmapLock pixels(bitmap);
-  if (!pixels.Data() || std::size_t(pixels.Stride()) != stride) return;
+  if (!pixels.Data()) return;
+  const std::size_t stride = std::size_t(pixels.Stride());
   // Every band's rows are copied before any band's are written back: a band's extra rows are
   // its neighbours' own.
-  for (std::size_t b = 0; b < bands; ++b)
-    std::memcpy(rows[b]->Data(), pixels.Row(topOf(b)), stride * std::size_t(bottomOf(b) - topOf(b)));
+  for (std::size_t b = 0; b < bands; ++b) {
+    gdi::BitmapLock band(*rows[b]);
+    if (band.Data()) std::memcpy(band.Data(), pixels.Row(topOf(b)), stride * std::size_t(bottomOf(b) - topOf(b)));
+  }
   ForEachIndex(bands, threads, [&](std::size_t b) {
-    const int top = topOf(b), bottom = bottomOf(b), y0 = rowOf(b), y1 = rowOf(b + 1);
-    std::uint8_t* band = rows[b]->Data();
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(band, format, width, bottom - top, int(stride));
-    cairo_surface_set_device_offset(surface, 0, -top);
-    cairo_t* cr = cairo_create(surface);
+    const int top = topOf(b), y0 = rowOf(b), y1 = rowOf(b + 1);
+    cairo_surface_set_device_offset(rows[b]->Surface(), 0, -top);
     {
-      gdi::CairoDrawContext dc(cr, gdi::DeviceCaps{});
-      const gdi::RectD visible{0, double(top), double(width), double(bottom - top)};
+      gdi::CairoDrawContext dc(*rows[b]);
+      const gdi::RectD visible{0, double(top), double(width), double(bottomOf(b) - top)};
       DrawPolylinesIn(dc, s, originX, originY, &visible, near[b], listed[b] != 0);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    std::memcpy(pixels.Row(y0), band + stride * std::size_t(y0 - top), stride * std::size_t(y1 - y0));
+    {
+      gdi::BitmapLock band(*rows[b]);
+      if (band.Data()) std::memcpy(pixels.Row(y0), band.Row(y0 - top), stride * std::size_t(y1 - y0));
+    }
     rows[b].reset();
   });
 }
 
-float PatternRenderer::StrokeWidth(double s) const {
-  const float width = float((iLineWidthID + 1) * 0.025 * s);
-  return minLineWidth > 0 && std::isfinite(minLineWidth) && width < minLineWidth ? float(minLineWidth) : width;
+PatternRenderer::StrokeWidths PatternRenderer::StrokeWidthsAt(double s) const {
+  StrokeWidths w;
+  w.own = float((iLineWidthID + 1) * 0.025 * s);
+  w.widened = minLineWidth > 0 && std::isfinite(minLineWidth) && w.own < minLineWidth;
+  w.drawn = w.widened ? float(minLineWidth) : w.own;
+  return w;
 }
 
 bool PatternRenderer::NearPolylines(double s, double originX, double originY, const gdi::RectD& visible,
                                     std::vector<std::uint32_t>& out) const {
   const PatternJobCache* job = job_.get();
   if (!job || !job->polylineGridBuilt || job->polylineGrid.size() != DrawnCount()) return false;
-  const double m = (StrokeWidth(s) + 2.0) / s;
+  const double m = (StrokeWidthsAt(s).drawn + 2.0) / s;
   job->polylineGrid.Query(originX + visible.x / s - m, originY + visible.y / s - m,
                           originX + (visible.x + visible.width) / s + m,
                           originY + (visible.y + visible.height) / s + m, out);
@@ -1075,14 +1046,12 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
   const PMdoc* doc = Doc();
   if (!doc || !std::isfinite(s) || !(s > 0)) return;
   dc.SetSmoothing(gdi::Smoothing::AntiAlias);
-  const double widthMm = (iLineWidthID + 1) * 0.025;
-  float width = float(widthMm * s);
+  const StrokeWidths widths = StrokeWidthsAt(s);
+  const float width = widths.drawn;
   double alphaValue = std::isfinite(dLineAlphaValue) ? std::clamp(dLineAlphaValue, -1e6, 1e6) : 0.0;
-  if (minLineWidth > 0 && std::isfinite(minLineWidth) && width < minLineWidth) {
-    // Widened, the line keeps its ink: lighter by the share of the new width it had.
-    if (alphaValue >= 0 && alphaValue <= 1) alphaValue *= std::max(0.0, double(width)) / minLineWidth;
-    width = float(minLineWidth);
-  }
+  // Widened, the line keeps its ink: lighter by the share of the new width it had.
+  if (widths.widened && alphaValue >= 0 && alphaValue <= 1)
+    alphaValue *= std::max(0.0, double(widths.own)) / minLineWidth;
   const std::uint8_t alpha = std::uint8_t(static_cast<long long>(alphaValue * 255) & 0xFF);
 
   gdi::StrokeStyle pen;

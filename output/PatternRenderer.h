@@ -231,8 +231,13 @@ class PatternRenderer {
   // `listed`.
   void DrawPolylinesIn(gdi::DrawContext& dc, double s, double originX, double originY, const gdi::RectD* visible,
                        std::vector<std::uint32_t>& scratch, bool listed = false);
-  // The width of a stroke at `s` pixels a millimetre, widened to minLineWidth.
-  float StrokeWidth(double s) const;
+  // The width of a stroke at `s` pixels a millimetre as the settings give it, and as it is drawn:
+  // widened to minLineWidth where it is below.
+  struct StrokeWidths {
+    float own = 0, drawn = 0;
+    bool widened = false;
+  };
+  StrokeWidths StrokeWidthsAt(double s) const;
   // The numbers of the polylines whose boxes, widened by the pen and a pixel, meet `visible`
   // (device pixels), ascending; false when the job has no index of them. One caller at a time.
   bool NearPolylines(double s, double originX, double originY, const gdi::RectD& visible,

@@ -159,24 +159,7 @@ void PartCells::Grid::Read(std::size_t from, std::size_t to, std::vector<std::ui
 }
 
 void PartCells::Grid::Query(const double box[4], std::vector<std::uint32_t>& out) const {
-  out.clear();
-  if (std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3])) {
-    out.reserve(filed_ + apart_.size());
-    Read(0, start_.empty() ? 0 : start_.size() - 1, out);
-  } else {
-    // An item filed under its low corner meets the box only when that corner lies within the
-    // box widened down by the largest item's size.
-    if (box[2] >= box[0] - reach_ && box[3] >= box[1] - reach_) {
-      const std::uint32_t c0 = Column(box[0] - reach_), c1 = Column(box[2]);
-      const std::uint32_t r0 = Row(box[1] - reach_), r1 = Row(box[3]);
-      for (std::uint32_t r = r0; r <= r1; ++r) {
-        const std::size_t from = std::size_t(r) * nx_;
-        Read(from + c0, from + c1 + 1, out);
-      }
-    }
-  }
-  out.insert(out.end(), apart_.begin(), apart_.end());
-  std::sort(out.begin(), out.end());
+  QueryAll({{box[0], box[1], box[2], box[3]}}, out);
 }
 
 void PartCells::Grid::QueryAll(const std::vector<std::array<double, 4>>& boxes, std::vector<std::uint32_t>& out) const {
@@ -193,6 +176,8 @@ void PartCells::Grid::QueryAll(const std::vector<std::array<double, 4>>& boxes, 
       every = true;
       break;
     }
+    // An item filed under its low corner meets the box only when that corner lies within the
+    // box widened down by the largest item's size.
     if (!(box[2] >= box[0] - reach_ && box[3] >= box[1] - reach_)) continue;
     const std::uint32_t c0 = Column(box[0] - reach_), c1 = Column(box[2]);
     const std::uint32_t r0 = Row(box[1] - reach_), r1 = Row(box[3]);
@@ -202,7 +187,8 @@ void PartCells::Grid::QueryAll(const std::vector<std::array<double, 4>>& boxes, 
     out.reserve(filed_ + apart_.size());
     Read(0, start_.empty() ? 0 : start_.size() - 1, out);
   } else {
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.row != b.row ? a.row < b.row : a.c0 < b.c0; });
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.row != b.row ? a.row < b.row : a.c0 < b.c0; });
     for (std::size_t i = 0; i < runs.size();) {
       const std::uint32_t row = runs[i].row, c0 = runs[i].c0;
       std::uint32_t c1 = runs[i].c1;

@@ -524,6 +524,18 @@ struct PlacedLine {
   }
 };
 
+// A key for a cell's column and row (whole numbers): the two hashed, a negative zero as the zero
+// it equals.
+std::uint64_t CellKey(double cx, double cy) {
+  auto bits = [](double c) {
+    c += 0.0;
+    std::uint64_t b;
+    std::memcpy(&b, &c, sizeof b);
+    return b;
+  };
+  return MixBits(MixBits(bits(cx)) ^ bits(cy));
+}
+
 // Numbers filed under the 64-bit keys of cells, each cell's numbers chained newest first: open
 // addressing on the key, the chains through one list of filings.
 class CellChains {
@@ -578,24 +590,17 @@ class GrowingEnds {
     for (int k = 0; k < 2; ++k) {
       const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      cells_.File(Key(PatternLineEnds::CellOf(p.x), PatternLineEnds::CellOf(p.y)), i);
+      cells_.File(CellKey(PatternLineEnds::CellOf(p.x), PatternLineEnds::CellOf(p.y)), i);
     }
   }
   // Calls f(line) for the lines with an end in a cell near `p` (each once per end there).
   template <class F>
   void Near(const Point2& p, F f) const {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    PatternLineEnds::ForEachCellNear(p, [&](double cx, double cy) { cells_.ForEach(Key(cx, cy), f); });
+    PatternLineEnds::ForEachCellNear(p, [&](double cx, double cy) { cells_.ForEach(CellKey(cx, cy), f); });
   }
 
  private:
-  static std::uint64_t Bits(double c) {
-    c += 0.0;  // a negative zero becomes positive
-    std::uint64_t b;
-    std::memcpy(&b, &c, sizeof b);
-    return b;
-  }
-  static std::uint64_t Key(double cx, double cy) { return MixBits(MixBits(Bits(cx)) ^ Bits(cy)); }
   CellChains cells_;
 };
 
@@ -736,16 +741,9 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   std::optional<RawLines> raws;
   std::vector<std::pair<const TKedge*, std::uint32_t>> flapNumbers;  // of the flap edges read
   std::size_t flapNumbersSorted = 0;
-  // The tiles read (their column and row, whole numbers).
+  // The tiles read (their column and row).
   struct TileHash {
-    std::size_t operator()(const std::pair<double, double>& t) const {
-      // A negative zero hashes as the zero it equals.
-      const double cx = t.first + 0.0, cy = t.second + 0.0;
-      std::uint64_t x, y;
-      std::memcpy(&x, &cx, sizeof x);
-      std::memcpy(&y, &cy, sizeof y);
-      return std::size_t(MixBits(MixBits(x) ^ y));
-    }
+    std::size_t operator()(const std::pair<double, double>& t) const { return std::size_t(CellKey(t.first, t.second)); }
   };
   std::unordered_set<std::pair<double, double>, TileHash> explored;
   std::vector<std::uint32_t> picked;

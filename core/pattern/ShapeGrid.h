@@ -116,19 +116,20 @@ bool ShapeGrid::Build(std::size_t count, ShapeOf shapeOf, IdOf idOf, std::vector
                       GoOn goOn) {
   constexpr std::size_t kItemsBetweenQuestions = 1 << 16;
   const std::size_t cells = std::size_t(nx_) * ny_;
-  std::vector<std::uint32_t> counts(cells + 1, 0);
-  // The cells of the filed items, item after item, and how many each has (0: not filed): the
-  // placing reads them rather than working out each shape's cells again.
-  std::vector<std::uint32_t> itemCells;
-  std::vector<std::uint8_t> cellCount(count, 0);
-  itemCells.reserve(2 * count);
-  // Their cells are numbered in 32 bits, and an item meets at most 255 of them.
-  const std::uint32_t most = std::min<std::uint32_t>(maxCellsPerItem_, 255);
+  // The filings are kept as (cell, item) pairs of 32 bits: a grid of more cells files nothing.
   if (cells > std::numeric_limits<std::uint32_t>::max()) {
     for (std::size_t i = 0; i < count; ++i) leftOut.push_back(static_cast<std::uint32_t>(i));
     *this = ShapeGrid();
     return true;
   }
+  std::vector<std::uint32_t> counts(cells + 1, 0);
+  // Each filing as it is counted, item after item: the placing reads them rather than working
+  // out each shape's cells again.
+  struct Filing {
+    std::uint32_t cell, item;
+  };
+  std::vector<Filing> filings;
+  filings.reserve(2 * count);
   Shape shape;
   // Count, then place: the items of a cell come in the order they were filed.
   for (std::size_t i = 0; i < count; ++i) {
@@ -138,18 +139,16 @@ bool ShapeGrid::Build(std::size_t count, ShapeOf shapeOf, IdOf idOf, std::vector
     }
     shape = Shape();
     shapeOf(i, shape);
-    if (most == 0 || !SpanOf(shape, 0, most, span_)) {
+    if (maxCellsPerItem_ == 0 || !SpanOf(shape, 0, maxCellsPerItem_, span_)) {
       leftOut.push_back(static_cast<std::uint32_t>(i));
       continue;
     }
-    const std::size_t before = itemCells.size();
     for (std::uint32_t r = span_.r0; r <= span_.r1; ++r)
       for (std::uint32_t c = span_.c0[r - span_.r0], to = span_.c1[r - span_.r0]; c <= to; ++c) {
-        const std::size_t cell = std::size_t(r) * nx_ + c;
+        const auto cell = static_cast<std::uint32_t>(std::size_t(r) * nx_ + c);
         ++counts[cell];
-        itemCells.push_back(static_cast<std::uint32_t>(cell));
+        filings.push_back({cell, static_cast<std::uint32_t>(i)});
       }
-    cellCount[i] = static_cast<std::uint8_t>(itemCells.size() - before);
   }
   start_.assign(cells + 1, 0);
   std::uint32_t sum = 0;
@@ -161,11 +160,7 @@ bool ShapeGrid::Build(std::size_t count, ShapeOf shapeOf, IdOf idOf, std::vector
   std::vector<std::uint32_t>& next = counts;
   for (std::size_t c = 0; c < cells; ++c) next[c] = start_[c];
   ids_.resize(sum);
-  for (std::size_t i = 0, at = 0; i < count; ++i) {
-    if (!cellCount[i]) continue;
-    const std::uint32_t id = idOf(i);
-    for (const std::size_t end = at + cellCount[i]; at < end; ++at) ids_[next[itemCells[at]]++] = id;
-  }
+  for (const Filing& f : filings) ids_[next[f.cell]++] = idOf(f.item);
   span_ = Span();
   return true;
 }
