@@ -1,6 +1,7 @@
 #include "output/PageList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "core/geometry/Fingerprinter.h"
 #include "core/geometry/Geometry2D.h"
 #include "core/mesh/PMface.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKsheet.h"
@@ -178,12 +180,19 @@ std::uint64_t PageListKey(const PMdoc& doc) {
 
 namespace {
 
+// Parts of fewer faces in all are walked on the calling thread alone; a part is walked in runs
+// of this many faces.
+constexpr std::size_t kFacesForThreads = 20000, kFacesARun = 16384;
+
 // The cells of a columns x rows grid that something of the pattern touches, by the same tests as
 // PageHasContent but asked only of the pages a part's or an element's box reaches: a page the
 // box does not reach has none of the part's corners, crossings or flaps on it, and none of its
 // corners inside the part.
 std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
-  std::vector<bool> has(std::size_t(columns) * rows, false);
+  // The parts are walked on several threads; a page once found is found, whichever part found
+  // it, and the others only skip it (the answer is the same, only the work is less).
+  std::vector<std::atomic<bool>> has(std::size_t(columns) * rows);
+  auto found = [&has](std::size_t i) { return has[i].load(std::memory_order_relaxed); };
   const TKsheet& sheet = *doc.sheet;
   const double pw = doc.paper.GetWidth() - 2.0 * doc.paper.marginSide;
   const double ph = doc.paper.GetHeight() - 2.0 * doc.paper.marginTop;
@@ -207,9 +216,10 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) {
         const std::size_t i = std::size_t(r) * columns + c;
-        if (has[i]) continue;
+        if (found(i)) continue;
         const PageRect rect = PrintablePageRect(doc, c, r);
-        if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && test(rect, c - c0, r - r0)) has[i] = true;
+        if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && test(rect, c - c0, r - r0))
+          has[i].store(true, std::memory_order_relaxed);
       }
   };
   // The page corners of the cells [c0, c1] x [r0, r1] as PrintablePageRect gives them.
@@ -221,14 +231,38 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
     for (int c = c0; c <= c1 + 1; ++c) xs.push_back(c * pw);
     for (int r = r0; r <= r1 + 1; ++r) ys.push_back(r * ph);
   };
-  std::vector<double> xs, ys;
-  std::vector<char> inside, touched;
   // The grid's lines in ascending order, as the one walk needs them.
   const bool gridUsable = pw > 0 && ph > 0 && std::isfinite(pw) && std::isfinite(ph);
-  for (const TKpart* part : sheet.parts) {
-    if (!part) continue;
-    // The box of the part's corners, its flaps while they are shown, and of its element box
-    // (inside which its outline is tested).
+  // A part is walked in runs of its faces, several runs (of one part or of several) at once.
+  struct Run {
+    std::size_t part, from, to;
+    // The box of the run's corners, and the pages of the part's box its corners touch.
+    double x0, y0, x1, y1;
+    bool anyCorner = false;
+    std::vector<char> touched;
+  };
+  struct Reach {
+    double x0, y0, x1, y1;
+    int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+    bool anyCorner = false;
+  };
+  const std::vector<TKpart*>& parts = sheet.parts;
+  std::vector<Run> runs;
+  std::size_t faces = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i]) continue;
+    const std::size_t n = parts[i]->faces.size();
+    faces += n;
+    for (std::size_t from = 0; from == 0 || from < n; from += kFacesARun)
+      runs.push_back(Run{i, from, std::min(n, from + kFacesARun), 0, 0, 0, 0, false, {}});
+  }
+  const unsigned threads = ThreadsForWork(faces, kFacesForThreads);
+  // The box of each run: its corners, its flaps while they are shown, and the part's element
+  // box (inside which its outline is tested). A coordinate that is not a number is passed over,
+  // in any order.
+  ForEachIndex(runs.size(), threads, [&](std::size_t k) {
+    Run& run = runs[k];
+    const TKpart* part = parts[run.part];
     double x0 = std::min(part->x, part->x + part->width), x1 = std::max(part->x, part->x + part->width);
     double y0 = std::min(part->y, part->y + part->height), y1 = std::max(part->y, part->y + part->height);
     auto add = [&](const Point2& p) {
@@ -237,11 +271,12 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
       y0 = std::min(y0, part->y + p.y);
       y1 = std::max(y1, part->y + p.y);
     };
-    bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
-    for (const PMface* face : part->faces) {
+    for (std::size_t f = run.from; f < run.to; ++f) {
+      const PMface* face = part->faces[f];
       if (!face) continue;
       for (const PMhalfedge* c : face->corners) {
         if (!c) continue;
+        run.anyCorner = true;
         add(c->pos2d);
         if (doc.bDrawFlap && c->flap.present) {
           add(c->flap.outer1);
@@ -249,14 +284,40 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
         }
       }
     }
-    finite = finite && std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
-    if (!finite) x0 = y0 = -std::numeric_limits<double>::infinity(), x1 = y1 = std::numeric_limits<double>::infinity();
-    int c0, c1, r0, r1;
-    if (!span(x0, x1, pw, columns, c0, c1) || !span(y0, y1, ph, rows, r0, r1)) continue;
+    run.x0 = x0, run.y0 = y0, run.x1 = x1, run.y1 = y1;
+  });
+  std::vector<Reach> reach(parts.size());
+  for (std::size_t i = 0, k = 0; i < parts.size(); ++i) {
+    if (!parts[i]) continue;
+    Reach& r = reach[i];
+    r.x0 = runs[k].x0, r.y0 = runs[k].y0, r.x1 = runs[k].x1, r.y1 = runs[k].y1;
+    const TKpart* part = parts[i];
+    bool finite = std::isfinite(std::min(part->x, part->x + part->width)) &&
+                  std::isfinite(std::max(part->x, part->x + part->width)) &&
+                  std::isfinite(std::min(part->y, part->y + part->height)) &&
+                  std::isfinite(std::max(part->y, part->y + part->height));
+    for (; k < runs.size() && runs[k].part == i; ++k) {
+      r.x0 = std::min(r.x0, runs[k].x0), r.y0 = std::min(r.y0, runs[k].y0);
+      r.x1 = std::max(r.x1, runs[k].x1), r.y1 = std::max(r.y1, runs[k].y1);
+      r.anyCorner = r.anyCorner || runs[k].anyCorner;
+    }
+    finite = finite && std::isfinite(r.x0) && std::isfinite(r.x1) && std::isfinite(r.y0) && std::isfinite(r.y1);
+    if (!finite)
+      r.x0 = r.y0 = -std::numeric_limits<double>::infinity(), r.x1 = r.y1 = std::numeric_limits<double>::infinity();
+    if (!span(r.x0, r.x1, pw, columns, r.c0, r.c1) || !span(r.y0, r.y1, ph, rows, r.r0, r.r1)) r.c1 = r.c0 - 1;
+  }
+  // The pages each run's corners, sides and flaps touch, found in one walk of its corners: each
+  // is tested against the pages its box reaches (PartTouchesPage tests every corner against one
+  // page at a time, a walk of the whole part for each page).
+  ForEachIndex(runs.size(), threads, [&](std::size_t k) {
+    Run& run = runs[k];
+    const TKpart* part = parts[run.part];
+    const Reach& at = reach[run.part];
+    if (at.c1 < at.c0) return;
+    const int c0 = at.c0, c1 = at.c1, r0 = at.r0, r1 = at.r1;
+    const double x0 = at.x0, y0 = at.y0, x1 = at.x1, y1 = at.y1;
     const std::size_t w = std::size_t(c1 - c0 + 1);
-    // The pages the part's corners, sides and flaps touch, found in one walk of its corners:
-    // each is tested against the pages its box reaches (PartTouchesPage tests every corner
-    // against one page at a time, a walk of the whole part for each page).
+    std::vector<char>& touched = run.touched;
     touched.assign(w * std::size_t(r1 - r0 + 1), 0);
     // The box of the pages in reach still untouched: a corner whose shape lies wholly beside it
     // touches none of them.
@@ -266,19 +327,18 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
                       -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
       for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
-          if (touched[std::size_t(r - r0) * w + std::size_t(c - c0)] || has[std::size_t(r) * columns + c]) continue;
+          if (touched[std::size_t(r - r0) * w + std::size_t(c - c0)] || found(std::size_t(r) * columns + c)) continue;
           const PageRect rect = PrintablePageRect(doc, c, r);
           open = PageRect{std::min(open.x0, rect.x0), std::min(open.y0, rect.y0), std::max(open.x1, rect.x1),
                           std::max(open.y1, rect.y1)};
         }
     };
     findOpen();
-    bool anyCorner = false;
-    for (const PMface* face : part->faces) {
+    for (std::size_t f = run.from; f < run.to; ++f) {
+      const PMface* face = part->faces[f];
       if (!face) continue;
       for (const PMhalfedge* c : face->corners) {
         if (!c) continue;
-        anyCorner = true;
         const CornerShape shape = ShapeOf(*part, *c, doc.bDrawFlap);
         const double bx0 = std::min({shape.p.x, shape.q.x, shape.f1.x, shape.f2.x});
         const double bx1 = std::max({shape.p.x, shape.q.x, shape.f1.x, shape.f2.x});
@@ -297,7 +357,7 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
         for (int r = std::max(b0, r0); r <= std::min(b1, r1); ++r)
           for (int col = std::max(a0, c0); col <= std::min(a1, c1); ++col) {
             char& t = touched[std::size_t(r - r0) * w + std::size_t(col - c0)];
-            if (t || has[std::size_t(r) * columns + col]) continue;
+            if (t || found(std::size_t(r) * columns + col)) continue;
             const PageRect rect = PrintablePageRect(doc, col, r);
             if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && ShapeTouchesPage(shape, rect)) {
               t = 1;
@@ -306,23 +366,41 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
           }
       }
     }
-    // A page inside the part, none of its corners or sides on the page: a corner of the page
-    // lies inside the part's outline. Asked last, of the pages the part's box reaches that
-    // nothing touched, all answered in one walk of the part's edges.
-    bool cornersKnown = false;
-    each(x0, y0, x1, y1, [&](const PageRect& page, int column, int row) {
-      if (touched[std::size_t(row) * w + std::size_t(column)]) return true;
-      if (!anyCorner) return false;
-      if (!gridUsable) return PageCornerInPart(*part, page);
-      if (!cornersKnown) {
-        gridCorners(x0, y0, x1, y1, xs, ys);
-        GridPointsInPartOutline(part, xs, ys, inside);
-        cornersKnown = true;
-      }
-      const std::size_t gw = xs.size(), c = std::size_t(column), k = std::size_t(row);
-      return inside[k * gw + c] || inside[k * gw + c + 1] || inside[(k + 1) * gw + c] || inside[(k + 1) * gw + c + 1];
-    });
-  }
+  });
+  // A page inside the part, none of its corners or sides on the page: a corner of the page lies
+  // inside the part's outline. Asked last, of the pages the part's box reaches that nothing
+  // touched, all answered in one walk of the part's edges.
+  std::vector<std::size_t> firstRun(parts.size() + 1, runs.size());
+  for (std::size_t k = runs.size(); k-- > 0;) firstRun[runs[k].part] = k;
+  ForEachIndexWith(
+      parts.size(), threads, [] { return std::pair<std::vector<double>, std::vector<double>>(); },
+      [&](std::pair<std::vector<double>, std::vector<double>>& grid, std::size_t i) {
+        const TKpart* part = parts[i];
+        const Reach& at = reach[i];
+        if (!part || at.c1 < at.c0) return;
+        const std::size_t w = std::size_t(at.c1 - at.c0 + 1);
+        std::vector<char> touched(w * std::size_t(at.r1 - at.r0 + 1), 0);
+        for (std::size_t k = firstRun[i]; k < runs.size() && runs[k].part == i; ++k)
+          for (std::size_t t = 0; t < touched.size() && t < runs[k].touched.size(); ++t)
+            touched[t] = touched[t] || runs[k].touched[t];
+        std::vector<double>& xs = grid.first;
+        std::vector<double>& ys = grid.second;
+        std::vector<char> inside;
+        bool cornersKnown = false;
+        each(at.x0, at.y0, at.x1, at.y1, [&](const PageRect& page, int column, int row) {
+          if (touched[std::size_t(row) * w + std::size_t(column)]) return true;
+          if (!at.anyCorner) return false;
+          if (!gridUsable) return PageCornerInPart(*part, page);
+          if (!cornersKnown) {
+            gridCorners(at.x0, at.y0, at.x1, at.y1, xs, ys);
+            GridPointsInPartOutline(part, xs, ys, inside);
+            cornersKnown = true;
+          }
+          const std::size_t gw = xs.size(), c = std::size_t(column), k = std::size_t(row);
+          return inside[k * gw + c] || inside[k * gw + c + 1] || inside[(k + 1) * gw + c] ||
+                 inside[(k + 1) * gw + c + 1];
+        });
+      });
   auto element = [&](const TKelement* e) {
     if (!e) return;
     const double ex0 = std::min(e->x, e->x + e->width), ex1 = std::max(e->x, e->x + e->width);
@@ -332,7 +410,9 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
   for (const TKstring* t : sheet.texts) element(t);
   for (const TKimage* i : sheet.imagesAbove) element(i);
   for (const TKimage* i : sheet.imagesBelow) element(i);
-  return has;
+  std::vector<bool> out(has.size());
+  for (std::size_t i = 0; i < has.size(); ++i) out[i] = found(i);
+  return out;
 }
 
 }  // namespace

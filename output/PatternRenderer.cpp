@@ -459,6 +459,13 @@ SheetLines& PatternRenderer::Lines(const PMdoc& doc) {
   return *lines_;
 }
 
+namespace {
+
+// Parts of this many faces in all have their cells filed on several threads.
+constexpr std::size_t kFacesForCellThreads = 50000;
+
+}  // namespace
+
 const PartCells* SheetLines::CellsOf(const TKpart* part) {
   if (!part || part->faces.size() < PartCells::minFaces) return nullptr;
   std::unique_ptr<PartCells>& held = cells[part];
@@ -467,6 +474,22 @@ const PartCells* SheetLines::CellsOf(const TKpart* part) {
 }
 
 std::vector<const PartCells*> SheetLines::CellsOf(const std::vector<TKpart*>& parts) {
+  // The cells still missing are filed first, several parts at once.
+  std::vector<const TKpart*> missing;
+  std::size_t faces = 0;
+  for (const TKpart* part : parts) {
+    if (!part || part->faces.size() < PartCells::minFaces) continue;
+    if (const auto held = cells.find(part); held != cells.end() && held->second) continue;
+    if (std::find(missing.begin(), missing.end(), part) != missing.end()) continue;
+    missing.push_back(part);
+    faces += part->faces.size();
+  }
+  if (missing.size() > 1) {
+    std::vector<std::unique_ptr<PartCells>> made(missing.size());
+    ForEachIndex(missing.size(), ThreadsForWork(faces, kFacesForCellThreads),
+                 [&](std::size_t i) { made[i] = std::make_unique<PartCells>(*missing[i]); });
+    for (std::size_t i = 0; i < missing.size(); ++i) cells[missing[i]] = std::move(made[i]);
+  }
   std::vector<const PartCells*> out;
   out.reserve(parts.size());
   for (const TKpart* part : parts) out.push_back(CellsOf(part));
@@ -796,11 +819,9 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
     {
       gdi::BitmapLock lock(bitmap);
       const PixelBuffer pixels{lock.Data(), lock.Width(), lock.Height(), lock.Stride()};
-      failure = worker_threads::RunOnThreads(2, [&](bool onHelper) {
-        if (!onHelper) {
-          PreparePolylines(*doc);
-          return;
-        }
+      // The lines are prepared on the calling thread, the faces on the helper (or after the
+      // lines when no helper has started on them).
+      failure = RunTwo([&] { PreparePolylines(*doc); }, [&] {
         PrepareTriangleLayers(*doc, &cells);
         std::vector<std::uint32_t> scratch;
         if (pixels.data) PaintFaces(pixels, pixelsPerMm, originX, originY, scratch);

@@ -139,6 +139,21 @@ void Share::Rethrow() const {
 
 }  // namespace worker_threads
 
+std::exception_ptr RunTwo(const std::function<void()>& first, const std::function<void()>& second) {
+  std::atomic<bool> taken{false};
+  return worker_threads::RunOnThreads(2, [&](bool onHelper) {
+    if (!onHelper) {
+      try {
+        first();
+      } catch (...) {
+        taken.store(true);
+        throw;
+      }
+    }
+    if (!taken.exchange(true)) second();
+  });
+}
+
 std::size_t RangeCount(std::size_t count, std::size_t leastPerThread) {
   const std::size_t least = std::max<std::size_t>(LeastPerThread(leastPerThread), 1);
   return std::clamp<std::size_t>(count / least, 1, WorkerThreadCount());

@@ -106,6 +106,12 @@ struct ThreadState {
 
 }  // namespace worker_threads
 
+// Runs `first` on the calling thread and `second` on a helper at once, or after `first` on the
+// calling thread when no helper has started it by then; returns once both have ended, with the
+// calling thread's failure, else the helper's, or null. Once `first` has failed, `second` is not
+// started any more.
+std::exception_ptr RunTwo(const std::function<void()>& first, const std::function<void()>& second);
+
 // Calls work(state, i) for every i in [0, count) on up to `threads` threads, the calling one
 // among them, each thread with a state of its own made by make() before its first item.
 template <class Make, class Work>

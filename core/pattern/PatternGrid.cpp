@@ -1,11 +1,13 @@
 #include "core/pattern/PatternGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/LevelIndex.h"
 #include "core/pattern/ShapeGrid.h"
 #include "core/pattern/TKedge.h"
@@ -114,6 +116,8 @@ void Widen(Box& b, const Box& o) {
 
 // How many cells an item of the uniform grids may meet: more go to the index of mixed sizes.
 constexpr std::uint32_t kGroundCellsPerItem = 64, kEdgeCellsPerItem = 64;
+// An index of this many items or more has its two halves filed on two threads.
+constexpr std::size_t kItemsForTwoThreads = 20000;
 
 // A uniform grid for `count` items whose sizes (larger sides of their boxes) are `sizes` and
 // which lie in `extent` (finite): cells about the items' median size, made larger while there
@@ -441,86 +445,108 @@ void PatternGrid::Build(const TKsheet& sheet, const std::vector<TKpart*>* only, 
     return item;
   };
   if (!keepGoing()) return;
+  // The faces' and flaps' grids and the outline edges' share nothing: a large index has them
+  // filed at once, the edges' on a helper that never asks goOn but stops once the calling thread
+  // has been told to.
+  std::atomic<bool> halted{false};
+  auto keepGoingHere = [&] {
+    if (keepGoing()) return true;
+    halted.store(true, std::memory_order_relaxed);
+    return false;
+  };
+  auto keepGoingThere = [&] { return !halted.load(std::memory_order_relaxed); };
+  bool groundFiled = false, edgesFiled = false;
   // The faces and flaps in a uniform grid of cells about a face's size; what it leaves out (too
   // large for its cells, not finite, or all of it when the items lie too far apart for one
   // grid) in the index of mixed sizes.
-  std::vector<std::uint32_t> leftOut;
-  {
-    std::vector<double> sizes;
-    sizes.reserve(nt > 0 ? nt : nf);
-    Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
-    for (std::size_t i = 0; i < nt + nf; ++i) {
-      const Box b = groundItem(i).box;
-      if (!b.finite) continue;
-      if (nt == 0 || i < nt) sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
-      Widen(extent, b);
-    }
-    m.groundCells = UniformGrid(sizes, extent, nt + nf, kGroundCellsPerItem);
-  }
-  if (!m.groundCells.Build(
-          nt + nf,
-          [&](std::size_t i, ShapeGrid::Shape& shape) {
-            const Item item = groundItem(i);
-            shape.triangleCount = item.triangles;
-            for (int k = 0; k < item.triangles; ++k)
-              for (int n = 0; n < 3; ++n) shape.triangles[k][n] = item.t[k][n];
-          },
-          groundAt, leftOut, keepGoing))
-    return;
-  const bool filed = m.ground.Build(
-      leftOut.size(), [&](std::size_t n) { return groundItem(leftOut[n]); },
-      [&](std::size_t n) { return groundAt(leftOut[n]); }, true, keepGoing);
-  if (!filed) return;
-  m.edgeBox.reserve(m.edgeAt.size());
-  for (std::uint32_t entry : m.edgeAt) m.edgeBox.push_back(m.BoxOfEntry(entry));
-  // The outline edges and flap sides likewise, each filed by the cells its segments pass.
-  auto edgeShape = [&](std::size_t place, ShapeGrid::Shape& shape) {
-    const std::uint32_t entry = m.edgeAt[place];
-    if ((entry & kKind) == kSegment) {
-      const Impl::Segment& g = m.segments[entry & kNumber];
-      shape.segments[0][0] = g.p[0];
-      shape.segments[0][1] = g.p[1];
-      shape.segmentCount = 1;
-    } else {
-      const Impl::Flap& f = m.flaps[entry & kNumber];
-      for (int k = 0; k < 3; ++k) {
-        shape.segments[k][0] = f.p[k];
-        shape.segments[k][1] = f.p[k + 1];
-      }
-      shape.segmentCount = 3;
-    }
-  };
-  {
-    std::vector<double> sizes;
-    sizes.reserve(m.segments.size() + 3 * m.flaps.size());
-    Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
-    ShapeGrid::Shape shape;
-    for (std::size_t place = 0; place < m.edgeAt.size(); ++place) {
-      shape = ShapeGrid::Shape();
-      edgeShape(place, shape);
-      for (int k = 0; k < shape.segmentCount; ++k) {
-        const Box b = LevelIndex::BoxOf(shape.segments[k], 2);
+  auto fileGround = [&] {
+    std::vector<std::uint32_t> leftOut;
+    {
+      std::vector<double> sizes;
+      sizes.reserve(nt > 0 ? nt : nf);
+      Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
+      for (std::size_t i = 0; i < nt + nf; ++i) {
+        const Box b = groundItem(i).box;
         if (!b.finite) continue;
-        sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
-        m.longestSide = std::max(m.longestSide, std::hypot(b.x1 - b.x0, b.y1 - b.y0));
+        if (nt == 0 || i < nt) sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
         Widen(extent, b);
       }
+      m.groundCells = UniformGrid(sizes, extent, nt + nf, kGroundCellsPerItem);
     }
-    m.edgeCells = UniformGrid(sizes, extent, m.edgeAt.size(), kEdgeCellsPerItem);
+    if (!m.groundCells.Build(
+            nt + nf,
+            [&](std::size_t i, ShapeGrid::Shape& shape) {
+              const Item item = groundItem(i);
+              shape.triangleCount = item.triangles;
+              for (int k = 0; k < item.triangles; ++k)
+                for (int n = 0; n < 3; ++n) shape.triangles[k][n] = item.t[k][n];
+            },
+            groundAt, leftOut, keepGoingHere))
+      return;
+    groundFiled = m.ground.Build(
+        leftOut.size(), [&](std::size_t n) { return groundItem(leftOut[n]); },
+        [&](std::size_t n) { return groundAt(leftOut[n]); }, true, keepGoingHere);
+  };
+  auto fileEdges = [&] {
+    m.edgeBox.reserve(m.edgeAt.size());
+    for (std::uint32_t entry : m.edgeAt) m.edgeBox.push_back(m.BoxOfEntry(entry));
+    // The outline edges and flap sides likewise, each filed by the cells its segments pass.
+    auto edgeShape = [&](std::size_t place, ShapeGrid::Shape& shape) {
+      const std::uint32_t entry = m.edgeAt[place];
+      if ((entry & kKind) == kSegment) {
+        const Impl::Segment& g = m.segments[entry & kNumber];
+        shape.segments[0][0] = g.p[0];
+        shape.segments[0][1] = g.p[1];
+        shape.segmentCount = 1;
+      } else {
+        const Impl::Flap& f = m.flaps[entry & kNumber];
+        for (int k = 0; k < 3; ++k) {
+          shape.segments[k][0] = f.p[k];
+          shape.segments[k][1] = f.p[k + 1];
+        }
+        shape.segmentCount = 3;
+      }
+    };
+    {
+      std::vector<double> sizes;
+      sizes.reserve(m.segments.size() + 3 * m.flaps.size());
+      Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, true};
+      ShapeGrid::Shape shape;
+      for (std::size_t place = 0; place < m.edgeAt.size(); ++place) {
+        shape = ShapeGrid::Shape();
+        edgeShape(place, shape);
+        for (int k = 0; k < shape.segmentCount; ++k) {
+          const Box b = LevelIndex::BoxOf(shape.segments[k], 2);
+          if (!b.finite) continue;
+          sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+          m.longestSide = std::max(m.longestSide, std::hypot(b.x1 - b.x0, b.y1 - b.y0));
+          Widen(extent, b);
+        }
+      }
+      m.edgeCells = UniformGrid(sizes, extent, m.edgeAt.size(), kEdgeCellsPerItem);
+    }
+    std::vector<std::uint32_t> leftOut;
+    if (!m.edgeCells.Build(m.edgeAt.size(), edgeShape, [](std::size_t i) { return static_cast<std::uint32_t>(i); },
+                           leftOut, keepGoingThere))
+      return;
+    edgesFiled = m.edges.Build(
+        leftOut.size(),
+        [&](std::size_t n) {
+          Item item;
+          item.box = m.edgeBox[leftOut[n]];
+          return item;
+        },
+        [&](std::size_t n) { return leftOut[n]; }, false, keepGoingThere);
+    std::vector<Box>().swap(m.edgeBox);
+  };
+  if (ThreadsForWork(nt + nf + m.edgeAt.size(), kItemsForTwoThreads) > 1) {
+    if (const std::exception_ptr failure = RunTwo(fileGround, fileEdges)) std::rethrow_exception(failure);
+  } else {
+    fileGround();
+    if (groundFiled) fileEdges();
   }
-  leftOut.clear();
-  if (!m.edgeCells.Build(m.edgeAt.size(), edgeShape, [](std::size_t i) { return static_cast<std::uint32_t>(i); },
-                         leftOut, keepGoing))
-    return;
-  m.edges.Build(
-      leftOut.size(),
-      [&](std::size_t n) {
-        Item item;
-        item.box = m.edgeBox[leftOut[n]];
-        return item;
-      },
-      [&](std::size_t n) { return leftOut[n]; }, false, keepGoing);
-  std::vector<Box>().swap(m.edgeBox);
+  if (halted.load(std::memory_order_relaxed)) m.stopped = true;
+  if (!groundFiled || !edgesFiled) return;
   m.places.reserve(m.edgeAt.size());
   for (std::uint32_t entry : m.edgeAt) {
     Impl::Place& e = m.places.emplace_back();

@@ -214,6 +214,53 @@ TEST(WorkerThreads, OutOfMemoryOnAnyThreadReachesTheCaller) {
   EXPECT_EQ(calls, 10);
 }
 
+// Two pieces of work side by side: the first always on the calling thread, the second once, on
+// the helper or, when the helper comes too late, on the calling thread after the first; a failure
+// of the first keeps the calling thread from starting the second.
+TEST(WorkerThreads, TwoPiecesEachRunOnceTheFirstOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  for (bool helperLate : {false, true}) {
+    SCOPED_TRACE(helperLate ? "the helper wakes after the first piece" : "the helper takes the second piece");
+    std::atomic<bool> firstDone{false}, secondStarted{false};
+    Fault fault([&](bool onHelper) {
+      if (onHelper && helperLate) WaitFor(firstDone);
+    });
+    std::atomic<int> seconds{0};
+    std::thread::id firstOn, secondOn;
+    const std::exception_ptr failure = RunTwo(
+        [&] {
+          firstOn = std::this_thread::get_id();
+          // Without a late helper, the second piece is under way elsewhere before the first ends.
+          if (!helperLate) WaitFor(secondStarted);
+          firstDone = true;
+        },
+        [&] {
+          secondOn = std::this_thread::get_id();
+          secondStarted = true;
+          seconds.fetch_add(1);
+        });
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(firstOn, caller);
+    EXPECT_EQ(seconds.load(), 1);
+    EXPECT_EQ(secondOn == caller, helperLate);
+  }
+  // The first fails and the helper never gets going: the second is not started, and the failure
+  // told is the first's.
+  Fault fault([&](bool onHelper) {
+    if (onHelper) throw std::runtime_error("helper");
+  });
+  std::atomic<int> seconds{0};
+  const std::exception_ptr failure =
+      RunTwo([&] { throw std::runtime_error("first"); }, [&] { seconds.fetch_add(1); });
+  EXPECT_EQ(seconds.load(), 0);
+  ASSERT_TRUE(failure);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "first");
+  }
+}
+
 // A team's threads are joined however they end, and a failure of one is told as it happens and
 // kept for the caller.
 TEST(WorkerThreads, ATeamKeepsTheFailureOfItsLowestThread) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "OutputFixture.h"
+#include "core/mesh/WorkerThreads.h"
 #include "output/PageList.h"
 
 using outtest::OutputDoc;
@@ -153,6 +154,40 @@ TEST(PageList, TheListIsTheContentTestOfEveryPage) {
         if (PageHasContent(c, r)) expected.push_back({c, r});
     EXPECT_EQ(Pages(), expected);
   }
+}
+
+// A part of tens of thousands of faces is walked in runs on several threads: a frame of small
+// squares around a hole of two rows of three pages, its flaps shown, gives the content test of
+// every page (the pages just below the hole are reached only by the last run's corners).
+TEST(PageList, APartWalkedInRunsOnSeveralThreadsGivesTheContentTestOfEveryPage) {
+  struct Threads {
+    ~Threads() { SetWorkerThreadLimit(0); }
+  } restore;
+  SetWorkerThreadLimit(4, 1);
+  OutputDoc f;
+  bNoPrintBrankPage = true;
+  f.doc->pageColumns = 6;
+  f.doc->pageRows = 5;
+  std::vector<std::vector<Point2>> squares;
+  constexpr double kSide = 4.0;
+  for (double y = 3.25; y < 1060; y += kSide)
+    for (double x = 7.5; x < 900; x += kSide)
+      if (x + kSide < 150 || x > 750 || y + kSide < 250 || y > 820)
+        squares.push_back({{x, y}, {x + kSide, y}, {x + kSide, y + kSide}, {x, y + kSide}});
+  ASSERT_GT(squares.size(), 2u * 16384u);  // three runs
+  PMobject* o = tvtest::AddSheetPolygons(*f.doc->model, squares);
+  tvtest::LayOutObject(*f.doc, o, std::vector<int>(squares.size(), 0));
+  f.doc->bDrawFlap = true;
+  f.Classify();
+  ASSERT_EQ(f.doc->sheet->parts.size(), 1u);
+  BuildPrintPageList();
+  std::vector<PrintPageCell> expected;
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 6; ++c)
+      if (PageHasContent(c, r)) expected.push_back({c, r});
+  EXPECT_EQ(Pages(), expected);
+  // The six pages in the hole and the row below the frame are left out.
+  EXPECT_EQ(expected.size(), 30u - 6u - 6u);
 }
 
 TEST(PageList, WithoutASheetNoPageHasContent) {
