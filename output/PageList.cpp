@@ -11,8 +11,9 @@
 #include "core/geometry/Fingerprinter.h"
 #include "core/geometry/Geometry2D.h"
 #include "core/mesh/PMface.h"
-#include "core/mesh/WorkerThreads.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/WorkerThreads.h"
+#include "core/pattern/FaceRuns.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKsheet.h"
 
@@ -123,6 +124,10 @@ bool PageHasContent(int column, int row) { return PageHasContent(nullptr, column
 
 namespace {
 
+// Parts of fewer faces in all are walked on the calling thread alone; a part is walked in runs
+// of this many faces (and read for the key in runs of this many).
+constexpr std::size_t kFacesForThreads = 20000, kFacesARun = 16384, kFacesAKeyRun = 16384;
+
 // A placed element's box; a missing one as a single zero.
 void AddBox(Fingerprinter& h, const TKelement* e) {
   if (!e) return h.Add(std::uint64_t{0});
@@ -145,29 +150,53 @@ std::uint64_t PageListKey(const PMdoc& doc) {
   h.Add(static_cast<const void*>(doc.sheet));
   if (!doc.sheet) return h.Result();
   const TKsheet& sheet = *doc.sheet;
-  h.Add(std::uint64_t{sheet.parts.size()});
-  for (const TKpart* part : sheet.parts) {
-    AddBox(h, part);
-    if (!part) continue;
-    for (const PMface* face : part->faces) {
-      h.Add(std::uint64_t{face ? face->corners.size() : 0});
-      if (!face) continue;
-      for (const PMhalfedge* c : face->corners) {
-        if (!c) {
-          h.Add(std::uint64_t{0});
-          continue;
-        }
-        h.Add(c->pos2d);
-        h.Add(std::uint64_t{c->flap.present});
-        if (c->flap.present) {
-          h.Add(c->flap.outer1);
-          h.Add(c->flap.outer2);
+  const std::vector<TKpart*>& parts = sheet.parts;
+  h.Add(std::uint64_t{parts.size()});
+  // The parts' faces and their pattern edges are read in runs of fixed size on several threads,
+  // each run to a key of its own: the same key whatever the number of threads.
+  std::size_t faces = 0, edges = 0;
+  const std::vector<FaceRun> faceRuns = FaceRunsOf(parts, kFacesAKeyRun, &faces);
+  const std::vector<FaceRun> edgeRuns =
+      RunsOf(parts, [](const TKpart& part) { return part.edges.size(); }, 2 * kFacesAKeyRun, &edges);
+  std::vector<std::uint64_t> keys(faceRuns.size() + edgeRuns.size());
+  ForEachIndex(keys.size(), ThreadsForWork(faces + edges, kFacesForThreads), [&](std::size_t k) {
+    Fingerprinter r;
+    if (k < faceRuns.size()) {
+      const FaceRun& run = faceRuns[k];
+      for (std::size_t f = run.from; f < run.to; ++f) {
+        const PMface* face = parts[run.part]->faces[f];
+        r.Add(std::uint64_t{face ? face->corners.size() : 0});
+        if (!face) continue;
+        for (const PMhalfedge* c : face->corners) {
+          if (!c) {
+            r.Add(std::uint64_t{0});
+            continue;
+          }
+          r.Add(c->pos2d);
+          r.Add(std::uint64_t{c->flap.present});
+          if (c->flap.present) {
+            r.Add(c->flap.outer1);
+            r.Add(c->flap.outer2);
+          }
         }
       }
+    } else {
+      // The outline the page corners are tested against: which pattern edges are outline edges.
+      const FaceRun& run = edgeRuns[k - faceRuns.size()];
+      for (std::size_t n = run.from; n < run.to; ++n) {
+        const TKedge* e = parts[run.part]->edges[n];
+        r.Add(std::uint64_t{e && e->halfedgeB});
+      }
     }
-    // The outline the page corners are tested against: which pattern edges are outline edges.
+    keys[k] = r.Result();
+  });
+  for (std::size_t i = 0, f = 0, e = 0; i < parts.size(); ++i) {
+    const TKpart* part = parts[i];
+    AddBox(h, part);
+    if (!part) continue;
+    for (; f < faceRuns.size() && faceRuns[f].part == i; ++f) h.Add(keys[f]);
     h.Add(std::uint64_t{part->edges.size()});
-    for (const TKedge* e : part->edges) h.Add(std::uint64_t{e && e->halfedgeB});
+    for (; e < edgeRuns.size() && edgeRuns[e].part == i; ++e) h.Add(keys[faceRuns.size() + e]);
   }
   h.Add(std::uint64_t{sheet.texts.size()});
   for (const TKstring* t : sheet.texts) AddBox(h, t);
@@ -179,10 +208,6 @@ std::uint64_t PageListKey(const PMdoc& doc) {
 }
 
 namespace {
-
-// Parts of fewer faces in all are walked on the calling thread alone; a part is walked in runs
-// of this many faces.
-constexpr std::size_t kFacesForThreads = 20000, kFacesARun = 16384;
 
 // The cells of a columns x rows grid that something of the pattern touches, by the same tests as
 // PageHasContent but asked only of the pages a part's or an element's box reaches: a page the
@@ -234,10 +259,9 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
   // The grid's lines in ascending order, as the one walk needs them.
   const bool gridUsable = pw > 0 && ph > 0 && std::isfinite(pw) && std::isfinite(ph);
   // A part is walked in runs of its faces, several runs (of one part or of several) at once.
-  struct Run {
-    std::size_t part, from, to;
+  struct Run : FaceRun {
     // The box of the run's corners, and the pages of the part's box its corners touch.
-    double x0, y0, x1, y1;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool anyCorner = false;
     std::vector<char> touched;
   };
@@ -247,15 +271,9 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
     bool anyCorner = false;
   };
   const std::vector<TKpart*>& parts = sheet.parts;
-  std::vector<Run> runs;
   std::size_t faces = 0;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (!parts[i]) continue;
-    const std::size_t n = parts[i]->faces.size();
-    faces += n;
-    for (std::size_t from = 0; from == 0 || from < n; from += kFacesARun)
-      runs.push_back(Run{i, from, std::min(n, from + kFacesARun), 0, 0, 0, 0, false, {}});
-  }
+  std::vector<Run> runs;
+  for (const FaceRun& run : FaceRunsOf(parts, kFacesARun, &faces)) runs.push_back({run});
   const unsigned threads = ThreadsForWork(faces, kFacesForThreads);
   // The box of each run: its corners, its flaps while they are shown, and the part's element
   // box (inside which its outline is tested). A coordinate that is not a number is passed over,

@@ -19,6 +19,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/WorkerThreads.h"
+#include "core/pattern/FaceRuns.h"
 #include "core/geometry/Fingerprinter.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
@@ -266,6 +267,8 @@ constexpr int kBandPadRows = 8;
 constexpr std::size_t kFacesPerSlice = 8192;
 // Below this many faces the walk is short enough for one thread.
 constexpr std::size_t kFacesForThreads = 20000;
+// The faces of a run when the parts' reach is measured on several threads.
+constexpr std::size_t kFacesAReachRun = 16384;
 
 PatternContent SliceContent(const FaceSlice& slice) {
   Fingerprinter shape, lines;
@@ -358,9 +361,9 @@ void PatternRenderer::LimitToWindow(double x0, double y0, double x1, double y1) 
 
 namespace {
 
-// The box of everything of `part` that can be painted: its corners, its shown flaps and the
-// overlap-paint band `band` mm wide round it.
-SheetBoxGrid::Box PartReach(const TKpart& part, bool flaps, double band) {
+// The box of the finite corners and shown flaps of faces [from, to) of `part` (x0 > x1 when
+// there are none).
+SheetBoxGrid::Box FacesReach(const TKpart& part, std::size_t from, std::size_t to, bool flaps) {
   SheetBoxGrid::Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                       -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   auto add = [&](const Point2& p) {
@@ -371,7 +374,8 @@ SheetBoxGrid::Box PartReach(const TKpart& part, bool flaps, double band) {
     b.x1 = std::max(b.x1, q.x);
     b.y1 = std::max(b.y1, q.y);
   };
-  for (const PMface* face : part.faces) {
+  for (std::size_t f = from; f < to; ++f) {
+    const PMface* face = part.faces[f];
     if (!face) continue;
     for (const PMhalfedge* c : face->corners) {
       if (!c) continue;
@@ -382,11 +386,36 @@ SheetBoxGrid::Box PartReach(const TKpart& part, bool flaps, double band) {
       }
     }
   }
-  b.x0 -= band;
-  b.y0 -= band;
-  b.x1 += band;
-  b.y1 += band;
   return b;
+}
+
+// The box of everything each part can paint: its corners, its shown flaps and the overlap-paint
+// band `band` mm wide round it ({1, 1, 0, 0} for a null part). A sheet's parts are measured in
+// runs of their faces on several threads.
+std::vector<SheetBoxGrid::Box> PartsReach(const std::vector<TKpart*>& parts, bool flaps, double band) {
+  std::size_t faces = 0;
+  const std::vector<FaceRun> runs = FaceRunsOf(parts, kFacesAReachRun, &faces);
+  std::vector<SheetBoxGrid::Box> boxes(runs.size());
+  ForEachIndex(runs.size(), ThreadsForWork(faces, kFacesForThreads), [&](std::size_t k) {
+    boxes[k] = FacesReach(*parts[runs[k].part], runs[k].from, runs[k].to, flaps);
+  });
+  std::vector<SheetBoxGrid::Box> reach(parts.size(), SheetBoxGrid::Box{1, 1, 0, 0});
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    SheetBoxGrid::Box& b = reach[runs[k].part];
+    if (k == 0 || runs[k - 1].part != runs[k].part) b = boxes[k];
+    b.x0 = std::min(b.x0, boxes[k].x0);
+    b.y0 = std::min(b.y0, boxes[k].y0);
+    b.x1 = std::max(b.x1, boxes[k].x1);
+    b.y1 = std::max(b.y1, boxes[k].y1);
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i]) continue;
+    reach[i].x0 -= band;
+    reach[i].y0 -= band;
+    reach[i].x1 += band;
+    reach[i].y1 += band;
+  }
+  return reach;
 }
 
 }  // namespace
@@ -400,10 +429,7 @@ const std::vector<TKpart*>& PatternRenderer::JobParts(PMdoc& doc) {
   const double band = std::isfinite(iVirtualFlapHeightMM) ? std::max(0.0, double(iVirtualFlapHeightMM)) : 0.0;
   const std::vector<double> reachKey{double(doc.bDrawFlap), band, double(doc.sheet->parts.size())};
   if (job.partReachKey != reachKey || job.partReach.size() != doc.sheet->parts.size()) {
-    job.partReach.clear();
-    job.partReach.reserve(doc.sheet->parts.size());
-    for (const TKpart* part : doc.sheet->parts)
-      job.partReach.push_back(part ? PartReach(*part, doc.bDrawFlap, band) : SheetBoxGrid::Box{1, 1, 0, 0});
+    job.partReach = PartsReach(doc.sheet->parts, doc.bDrawFlap, band);
     job.partReachKey = reachKey;
   }
   std::vector<TKpart*> parts;

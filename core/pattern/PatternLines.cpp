@@ -19,6 +19,7 @@
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/RecordPool.h"
 #include "core/mesh/WorkerThreads.h"
+#include "core/pattern/FaceRuns.h"
 #include "core/pattern/PartCells.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/PatternGrid.h"
@@ -269,18 +270,25 @@ struct PartBox : ClippedFlapLines::Box {
 
 namespace {
 
+// The parts' reach is measured in runs of this many faces, on several threads from this many
+// faces in all.
+constexpr std::size_t kFacesAPlaceRun = 16384, kFacesForPlaceThreads = 20000;
+
 // Each part's place in the sheet and what it reaches, once per cache.
 void KnowPlaces(const std::vector<TKpart*>& parts, ClippedFlapLines& cache) {
   if (cache.place.size() == parts.size() && cache.reach.size() == parts.size()) return;
   cache.place.clear();
   for (std::size_t i = 0; i < parts.size(); ++i) cache.place.emplace(parts[i], i);
   cache.reach.assign(parts.size(), ClippedFlapLines::Box{});
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const TKpart* p = parts[i];
-    if (!p) continue;
-    PartBox box;
-    for (const PMface* f : p->faces)
-      if (f)
+  // Measured in runs of the parts' faces on several threads.
+  std::size_t faces = 0;
+  const std::vector<FaceRun> runs = FaceRunsOf(parts, kFacesAPlaceRun, &faces);
+  std::vector<PartBox> boxes(runs.size());
+  ForEachIndex(runs.size(), ThreadsForWork(faces, kFacesForPlaceThreads), [&](std::size_t k) {
+    const TKpart* p = parts[runs[k].part];
+    PartBox& box = boxes[k];
+    for (std::size_t n = runs[k].from; n < runs[k].to; ++n)
+      if (const PMface* f = p->faces[n])
         for (const PMhalfedge* c : f->corners)
           if (c) {
             box.Add(Abs(p, c->pos2d));
@@ -289,7 +297,14 @@ void KnowPlaces(const std::vector<TKpart*>& parts, ClippedFlapLines& cache) {
               box.Add(Abs(p, c->flap.outer2));
             }
           }
-    cache.reach[i] = box;
+  });
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    ClippedFlapLines::Box& b = cache.reach[runs[k].part];
+    b.x0 = std::min(b.x0, boxes[k].x0);
+    b.y0 = std::min(b.y0, boxes[k].y0);
+    b.x1 = std::max(b.x1, boxes[k].x1);
+    b.y1 = std::max(b.y1, boxes[k].y1);
+    b.finite = b.finite && boxes[k].finite;
   }
 }
 

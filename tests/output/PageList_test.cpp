@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "OutputFixture.h"
@@ -188,6 +189,18 @@ TEST(PageList, APartWalkedInRunsOnSeveralThreadsGivesTheContentTestOfEveryPage) 
   EXPECT_EQ(Pages(), expected);
   // The six pages in the hole and the row below the frame are left out.
   EXPECT_EQ(expected.size(), 30u - 6u - 6u);
+  // A corner of the last face (of the last run) pulled into the hole: the list is built again
+  // for the new state, and the hole's pages its sides cross have content.
+  TKpart* part = f.doc->sheet->parts[0];
+  PMhalfedge* corner = part->faces.back()->corners[0];
+  corner->pos2d = Point2(450 - part->x, 400 - part->y);
+  BuildPrintPageList();
+  expected.clear();
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 6; ++c)
+      if (PageHasContent(c, r)) expected.push_back({c, r});
+  EXPECT_EQ(Pages(), expected);
+  EXPECT_NE(std::find(expected.begin(), expected.end(), PrintPageCell{2, 1}), expected.end());
 }
 
 TEST(PageList, WithoutASheetNoPageHasContent) {

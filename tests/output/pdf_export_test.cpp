@@ -779,9 +779,9 @@ TEST(PdfExport, OutOfMemoryOnAnyThreadFailsTheExportAndKeepsTheOldFile) {
     f.doc->bDrawFlap = c.flaps;
     { std::ofstream(f.out) << "old"; }
     const tvtest::WorkSharedAs machine(4, 1);
-    // The list of pages with content is found first (its parts are walked on helper threads too):
-    // the fault then strikes the work named.
-    BuildPrintPageList(f.doc.get());
+    // Blank pages are printed too: no content test walks the parts on helper threads before the
+    // work named.
+    bNoPrintBrankPage = false;
     std::optional<tvtest::WorkerFaultScope> fault;
     if (c.onHelper >= 0)
       fault.emplace([&c](bool helper) {
