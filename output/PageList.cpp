@@ -260,10 +260,9 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
   const bool gridUsable = pw > 0 && ph > 0 && std::isfinite(pw) && std::isfinite(ph);
   // A part is walked in runs of its faces, several runs (of one part or of several) at once.
   struct Run : FaceRun {
-    // The box of the run's corners, and the pages of the part's box its corners touch.
+    // The box of the run's corners.
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool anyCorner = false;
-    std::vector<char> touched;
   };
   struct Reach {
     double x0, y0, x1, y1;
@@ -326,26 +325,24 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
   }
   // The pages each run's corners, sides and flaps touch, found in one walk of its corners: each
   // is tested against the pages its box reaches (PartTouchesPage tests every corner against one
-  // page at a time, a walk of the whole part for each page).
+  // page at a time, a walk of the whole part for each page). A page touched has content, and
+  // every run passes it over from then on.
   ForEachIndex(runs.size(), threads, [&](std::size_t k) {
-    Run& run = runs[k];
+    const Run& run = runs[k];
     const TKpart* part = parts[run.part];
     const Reach& at = reach[run.part];
     if (at.c1 < at.c0) return;
     const int c0 = at.c0, c1 = at.c1, r0 = at.r0, r1 = at.r1;
     const double x0 = at.x0, y0 = at.y0, x1 = at.x1, y1 = at.y1;
-    const std::size_t w = std::size_t(c1 - c0 + 1);
-    std::vector<char>& touched = run.touched;
-    touched.assign(w * std::size_t(r1 - r0 + 1), 0);
-    // The box of the pages in reach still untouched: a corner whose shape lies wholly beside it
-    // touches none of them.
+    // The box of the pages in reach without content found yet: a corner whose shape lies wholly
+    // beside it touches none of them.
     PageRect open{0, 0, -1, -1};
     auto findOpen = [&] {
       open = PageRect{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                       -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
       for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
-          if (touched[std::size_t(r - r0) * w + std::size_t(c - c0)] || found(std::size_t(r) * columns + c)) continue;
+          if (found(std::size_t(r) * columns + c)) continue;
           const PageRect rect = PrintablePageRect(doc, c, r);
           open = PageRect{std::min(open.x0, rect.x0), std::min(open.y0, rect.y0), std::max(open.x1, rect.x1),
                           std::max(open.y1, rect.y1)};
@@ -374,11 +371,11 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
         if (!span(bx0, bx1, pw, columns, a0, a1) || !span(by0, by1, ph, rows, b0, b1)) continue;
         for (int r = std::max(b0, r0); r <= std::min(b1, r1); ++r)
           for (int col = std::max(a0, c0); col <= std::min(a1, c1); ++col) {
-            char& t = touched[std::size_t(r - r0) * w + std::size_t(col - c0)];
-            if (t || found(std::size_t(r) * columns + col)) continue;
+            const std::size_t i = std::size_t(r) * columns + col;
+            if (found(i)) continue;
             const PageRect rect = PrintablePageRect(doc, col, r);
             if (rect.x0 <= x1 && rect.y0 <= y1 && rect.x1 >= x0 && rect.y1 >= y0 && ShapeTouchesPage(shape, rect)) {
-              t = 1;
+              has[i].store(true, std::memory_order_relaxed);
               findOpen();
             }
           }
@@ -388,26 +385,17 @@ std::vector<bool> PagesWithContent(const PMdoc& doc, int columns, int rows) {
   // A page inside the part, none of its corners or sides on the page: a corner of the page lies
   // inside the part's outline. Asked last, of the pages the part's box reaches that nothing
   // touched, all answered in one walk of the part's edges.
-  std::vector<std::size_t> firstRun(parts.size() + 1, runs.size());
-  for (std::size_t k = runs.size(); k-- > 0;) firstRun[runs[k].part] = k;
   ForEachIndexWith(
       parts.size(), threads, [] { return std::pair<std::vector<double>, std::vector<double>>(); },
       [&](std::pair<std::vector<double>, std::vector<double>>& grid, std::size_t i) {
         const TKpart* part = parts[i];
         const Reach& at = reach[i];
-        if (!part || at.c1 < at.c0) return;
-        const std::size_t w = std::size_t(at.c1 - at.c0 + 1);
-        std::vector<char> touched(w * std::size_t(at.r1 - at.r0 + 1), 0);
-        for (std::size_t k = firstRun[i]; k < runs.size() && runs[k].part == i; ++k)
-          for (std::size_t t = 0; t < touched.size() && t < runs[k].touched.size(); ++t)
-            touched[t] = touched[t] || runs[k].touched[t];
+        if (!part || at.c1 < at.c0 || !at.anyCorner) return;
         std::vector<double>& xs = grid.first;
         std::vector<double>& ys = grid.second;
         std::vector<char> inside;
         bool cornersKnown = false;
         each(at.x0, at.y0, at.x1, at.y1, [&](const PageRect& page, int column, int row) {
-          if (touched[std::size_t(row) * w + std::size_t(column)]) return true;
-          if (!at.anyCorner) return false;
           if (!gridUsable) return PageCornerInPart(*part, page);
           if (!cornersKnown) {
             gridCorners(at.x0, at.y0, at.x1, at.y1, xs, ys);
