@@ -399,10 +399,12 @@ std::vector<SheetBoxGrid::Box> PartsReach(const std::vector<TKpart*>& parts, boo
   ForEachIndex(runs.size(), ThreadsForWork(faces, kFacesForThreads), [&](std::size_t k) {
     boxes[k] = FacesReach(*parts[runs[k].part], runs[k].from, runs[k].to, flaps);
   });
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   std::vector<SheetBoxGrid::Box> reach(parts.size(), SheetBoxGrid::Box{1, 1, 0, 0});
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (parts[i]) reach[i] = SheetBoxGrid::Box{kInf, kInf, -kInf, -kInf};
   for (std::size_t k = 0; k < runs.size(); ++k) {
     SheetBoxGrid::Box& b = reach[runs[k].part];
-    if (k == 0 || runs[k - 1].part != runs[k].part) b = boxes[k];
     b.x0 = std::min(b.x0, boxes[k].x0);
     b.y0 = std::min(b.y0, boxes[k].y0);
     b.x1 = std::max(b.x1, boxes[k].x1);
@@ -1142,10 +1144,8 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
     }
     if (!finite) continue;
     // A line of no length draws nothing (not even a dot from its joins).
-    // (A point a millionth or more apart along either axis is that far apart.)
     auto apart = [](const gdi::PointD& a, const gdi::PointD& b) {
-      const double dx = a.x - b.x, dy = a.y - b.y;
-      return std::fabs(dx) >= 1e-6 || std::fabs(dy) >= 1e-6 || std::hypot(dx, dy) >= 1e-6;
+      return CompareLength(a.x - b.x, a.y - b.y, 1e-6) >= 0;
     };
     bool extent = false;
     for (const gdi::PointD& q : pts)
