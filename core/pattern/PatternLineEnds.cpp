@@ -61,14 +61,24 @@ PatternLineEnds::PatternLineEnds(const std::vector<const PatternLine*>& lines, c
     slots_[s] = (key & 0xFFFFFFFF00000000ull) | cells_.size();
     return cells_.back();
   };
-  // Count (in the cursors), then place: a cell's entries come in ascending line order.
+  // Count (in the cursors), then place: a cell's entries come in ascending line order. The cells
+  // each line was counted in are noted, so that placing it hashes nothing again.
+  std::vector<std::uint32_t> filed;  // the cells' numbers, line by line
+  filed.reserve(2 * lines.size());
+  std::vector<unsigned char> count(lines.size(), 0);  // of each line's cells
   std::uint64_t keys[2];
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (stop(i)) {
       stopped_ = true;
       return;
     }
-    for (int k = 0, n = keysOf(*lines[i], keys); k < n; ++k) ++cellOf(keys[k]).cursor;
+    const int n = keysOf(*lines[i], keys);
+    for (int k = 0; k < n; ++k) {
+      Cell& c = cellOf(keys[k]);
+      ++c.cursor;
+      filed.push_back(static_cast<std::uint32_t>(&c - cells_.data()));
+    }
+    count[i] = static_cast<unsigned char>(n);
   }
   std::uint32_t sum = 0;
   for (Cell& c : cells_) {
@@ -77,12 +87,13 @@ PatternLineEnds::PatternLineEnds(const std::vector<const PatternLine*>& lines, c
     c.cursor = c.start;
   }
   ids_.resize(sum);
+  const std::uint32_t* at = filed.data();
   for (std::uint32_t i = 0; i < lines.size(); ++i) {
     if (stop(i)) {
       stopped_ = true;
       return;
     }
-    for (int k = 0, n = keysOf(*lines[i], keys); k < n; ++k) ids_[cellOf(keys[k]).cursor++] = i;
+    for (int k = 0; k < count[i]; ++k) ids_[cells_[*at++].cursor++] = i;
   }
   for (Cell& c : cells_) c.cursor = c.start;
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "core/pattern/PatternLine.h"
@@ -48,6 +50,54 @@ TEST(PatternLineEnds, FilingManyLinesAsksWhetherToGoOnAndStopsWhenToldNo) {
   }
   // Without a question it files them all.
   EXPECT_FALSE(PatternLineEnds(list).Stopped());
+}
+
+// Every question answered as a walk over the whole list answers it: ends on cell borders, a line
+// whose two ends share a cell, an end that is not a number, lines of other parts and colours on
+// the same points, and lines taken out.
+TEST(PatternLineEnds, TheFirstLineNearAPointIsTheOneAWalkOverTheListFinds) {
+  const double border = 1e-4 * 12345;  // a cell border, with ends a little either side of it
+  const Point2 points[] = {{border - 4e-7, 2.0}, {border + 4e-7, 2.0}, {border, 2.0 + 1e-4}, {5.0, 5.0},
+                           {5.0 + 3e-7, 5.0 - 3e-7}, {7.0, 1.0}, {NAN, 1.0}, {border, 3.0}};
+  const std::size_t n = std::size(points);
+  TKpart* parts[2] = {reinterpret_cast<TKpart*>(0x1000), reinterpret_cast<TKpart*>(0x2000)};
+  std::vector<PatternLine> lines;
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = 0; b < n; ++b)
+      for (int look = 0; look < 3; ++look) {
+        if ((a * 7 + b * 3 + look) % 4 == 0) continue;  // not every pair in every look
+        PatternLine l;
+        l.x1 = points[a].x, l.y1 = points[a].y, l.x2 = points[b].x, l.y2 = points[b].y;
+        l.part = parts[look == 2 ? 1 : 0];
+        l.red = look == 1 ? 255 : 0;
+        lines.push_back(l);
+      }
+  std::vector<const PatternLine*> list;
+  for (const PatternLine& l : lines) list.push_back(&l);
+  PatternLineEnds filed(list);
+  std::vector<bool> removed(lines.size(), false);
+  auto near = [](const Point2& p, const Point2& q) { return std::hypot(p.x - q.x, p.y - q.y) < 1e-6; };
+  auto check = [&] {
+    for (std::uint32_t like = 0; like < lines.size(); ++like)
+      for (const Point2& p : points) {
+        auto joins = [&](const Point2& a, const Point2& b) { return near(p, a) || near(p, b); };
+        auto expected = static_cast<std::uint32_t>(lines.size());
+        if (std::isfinite(p.x))
+          for (std::uint32_t i = 0; i < lines.size() && expected == lines.size(); ++i) {
+            const PatternLine& o = lines[i];
+            if (!removed[i] && o.part == lines[like].part && o.red == lines[like].red &&
+                joins(Point2(o.x1, o.y1), Point2(o.x2, o.y2)))
+              expected = i;
+          }
+        ASSERT_EQ(filed.First(like, p, joins), expected) << "line " << like << " at " << p.x << ", " << p.y;
+      }
+  };
+  check();
+  for (std::uint32_t i = 0; i < lines.size(); i += 3) {
+    filed.Remove(i);
+    removed[i] = true;
+  }
+  check();
 }
 
 }  // namespace
