@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/geometry/SortNumbers.h"
+
 namespace {
 
 bool FiniteBox(const SheetBoxGrid::Box& b) {
@@ -106,5 +108,5 @@ void SheetBoxGrid::Query(double x0, double y0, double x1, double y1, std::vector
         }
       }
   }
-  std::sort(out.begin(), out.end());
+  SortNumbers(out);
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/geometry/SortNumbers.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/WorkerThreads.h"
@@ -199,7 +200,7 @@ void PartCells::Grid::QueryAll(const std::vector<std::array<double, 4>>& boxes, 
     }
   }
   out.insert(out.end(), apart_.begin(), apart_.end());
-  std::sort(out.begin(), out.end());
+  SortNumbers(out);
 }
 
 std::size_t PartCells::Grid::Bytes() const {

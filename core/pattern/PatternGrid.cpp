@@ -339,7 +339,8 @@ void PatternGrid::Build(const TKsheet& sheet, const std::vector<TKpart*>* only, 
     }
     cover = QueryCover(sides);
   }
-  // Exact sizes first, so that no list grows by copying or takes more memory than it fills.
+  // Exact sizes first, so that no list of the whole sheet grows by copying or takes more memory
+  // than it fills.
   std::size_t triangles = 0, segments = 0, flaps = 0;
   auto forEachItem = [&](auto&& triangle, auto&& segment, auto&& flap, auto&& partBegins, auto&& partEnds) {
     // With a region's faces alone, the corners are numbered in the order of the faces read: the
@@ -388,14 +389,18 @@ void PatternGrid::Build(const TKsheet& sheet, const std::vector<TKpart*>* only, 
       partEnds();
     }
   };
-  auto nothing = [](auto&&...) {};
-  forEachItem([&](const Point2*, bool) { ++triangles; }, [&](const Point2*, std::uint32_t) { ++segments; },
-              [&](const Point2*, const PMhalfedge*, std::uint32_t) { ++flaps; }, nothing, nothing);
+  // The index of a region (what lies near some lines of a page, made for each round of the
+  // page) is small: its lists grow as they are filled rather than its faces being read twice.
+  if (!region) {
+    auto nothing = [](auto&&...) {};
+    forEachItem([&](const Point2*, bool) { ++triangles; }, [&](const Point2*, std::uint32_t) { ++segments; },
+                [&](const Point2*, const PMhalfedge*, std::uint32_t) { ++flaps; }, nothing, nothing);
+    m.triangles.reserve(triangles);
+    m.segments.reserve(segments);
+    m.flaps.reserve(flaps);
+    m.edgeAt.reserve(segments + flaps);
+  }
   m.parts.reserve(indexed.size());
-  m.triangles.reserve(triangles);
-  m.segments.reserve(segments);
-  m.flaps.reserve(flaps);
-  m.edgeAt.reserve(segments + flaps);
   std::uint32_t pi = 0, segmentsBefore = 0, flapsBefore = 0;
   forEachItem(
       [&](const Point2* t, bool quad) {

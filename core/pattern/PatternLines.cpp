@@ -556,43 +556,44 @@ std::uint64_t CellKey(double cx, double cy) {
 class CellChains {
  public:
   void File(std::uint64_t key, std::uint32_t number) {
-    if (2 * (used_ + 1) > keys_.size()) Rehash();
-    std::size_t s = MixBits(key) & (keys_.size() - 1);
-    while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
-    if (heads_[s] == kNone) {
-      keys_[s] = key;
+    if (2 * (used_ + 1) > slots_.size()) Rehash();
+    std::size_t s = MixBits(key) & (slots_.size() - 1);
+    while (slots_[s].head != kNone && slots_[s].key != key) s = (s + 1) & (slots_.size() - 1);
+    if (slots_[s].head == kNone) {
+      slots_[s].key = key;
       ++used_;
     }
-    next_.push_back(heads_[s]);
+    next_.push_back(slots_[s].head);
     number_.push_back(number);
-    heads_[s] = static_cast<std::uint32_t>(next_.size() - 1);
+    slots_[s].head = static_cast<std::uint32_t>(next_.size() - 1);
   }
   // Calls f(number) for each number filed under `key`, the newest first.
   template <class F>
   void ForEach(std::uint64_t key, F f) const {
-    if (keys_.empty()) return;
-    std::size_t s = MixBits(key) & (keys_.size() - 1);
-    while (heads_[s] != kNone && keys_[s] != key) s = (s + 1) & (keys_.size() - 1);
-    for (std::uint32_t n = heads_[s]; n != kNone; n = next_[n]) f(number_[n]);
+    if (slots_.empty()) return;
+    std::size_t s = MixBits(key) & (slots_.size() - 1);
+    while (slots_[s].head != kNone && slots_[s].key != key) s = (s + 1) & (slots_.size() - 1);
+    for (std::uint32_t n = slots_[s].head; n != kNone; n = next_[n]) f(number_[n]);
   }
 
  private:
   static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+  // A key and the newest of its filings side by side: a look-up reads one place.
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t head = kNone;
+  };
   void Rehash() {
-    std::vector<std::uint64_t> keys(std::max<std::size_t>(1024, 2 * keys_.size()));
-    std::vector<std::uint32_t> heads(keys.size(), kNone);
-    for (std::size_t s = 0; s < keys_.size(); ++s) {
-      if (heads_[s] == kNone) continue;
-      std::size_t t = MixBits(keys_[s]) & (keys.size() - 1);
-      while (heads[t] != kNone) t = (t + 1) & (keys.size() - 1);
-      keys[t] = keys_[s];
-      heads[t] = heads_[s];
+    std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * slots_.size()));
+    for (const Slot& o : slots_) {
+      if (o.head == kNone) continue;
+      std::size_t t = MixBits(o.key) & (slots.size() - 1);
+      while (slots[t].head != kNone) t = (t + 1) & (slots.size() - 1);
+      slots[t] = o;
     }
-    keys_.swap(keys);
-    heads_.swap(heads);
+    slots_.swap(slots);
   }
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> heads_;
+  std::vector<Slot> slots_;
   std::vector<std::uint32_t> next_, number_;  // the filings: the next in their cell, and their numbers
   std::size_t used_ = 0;
 };

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/geometry/Geometry2D.h"
 #include "core/geometry/Matrix4.h"
+#include "core/geometry/SortNumbers.h"
 
 namespace {
 
@@ -352,3 +356,32 @@ TEST(Geometry2D, Tolerances) {
 }
 
 }  // namespace
+
+// The numbers a grid gives come out ascending however many there are: few and many, with
+// repeats, the whole 32 bits used, already in order or reversed.
+TEST(SortNumbers, GivesWhatAComparisonSortGives) {
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(seed >> 32);
+  };
+  std::vector<std::vector<std::uint32_t>> cases = {{}, {7}, {3, 1, 2}};
+  for (std::size_t n : {std::size_t(2047), std::size_t(2048), std::size_t(100000)}) {
+    std::vector<std::uint32_t> any(n), small(n), ordered(n), reversed(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      any[i] = next();
+      small[i] = next() % 5000;  // many repeats, fewer digits
+      ordered[i] = static_cast<std::uint32_t>(3 * i);
+      reversed[i] = static_cast<std::uint32_t>(n - i);
+    }
+    any[n / 2] = 0xFFFFFFFFu;
+    any[n / 3] = 0;
+    cases.insert(cases.end(), {any, small, ordered, reversed});
+  }
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    std::vector<std::uint32_t> got = cases[k], expected = cases[k];
+    SortNumbers(got);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << "case " << k;
+  }
+}
