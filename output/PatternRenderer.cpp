@@ -1121,6 +1121,13 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
   const std::vector<std::uint32_t>* near =
       listed || (visible && NearPolylines(s, originX, originY, *visible, scratch)) ? &scratch : nullptr;
   const std::size_t count = near ? near->size() : DrawnCount();
+  // Nothing but these strokes is drawn until the loop ends: they share one setup of the context.
+  struct StrokeRun {
+    gdi::DrawContext& dc;
+    explicit StrokeRun(gdi::DrawContext& d) : dc(d) { dc.BeginStrokes(); }
+    ~StrokeRun() { dc.EndStrokes(); }
+  } run(dc);
+  std::vector<gdi::PointD> pts;
   for (std::size_t n = 0; n < count; ++n) {
     const PolylineRef line = Drawn(near ? (*near)[n] : n);
     const PolylineRef* poly = &line;
@@ -1134,8 +1141,7 @@ void PatternRenderer::DrawPolylinesIn(gdi::DrawContext& dc, double s, double ori
       continue;  // "none", or a style this program does not know
     // A dash pattern without one valid pair has nothing to draw.
     if (dashes && dashes->empty()) continue;
-    std::vector<gdi::PointD> pts;
-    pts.reserve(poly->count);
+    pts.clear();
     bool finite = true;
     for (const Point2& p : std::span<const Point2>(poly->points, poly->count)) {
       const gdi::PointD q{float((p.x - originX) * s), float((p.y - originY) * s)};

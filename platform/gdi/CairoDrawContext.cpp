@@ -335,6 +335,20 @@ class CairoDrawContext::Scope {
   cairo_t* cr_;
 };
 
+// A run of strokes: one drawing call's state for all of them, and the stroke settings Cairo
+// holds now.
+struct CairoDrawContext::StrokeRun {
+  explicit StrokeRun(CairoDrawContext& dc) : scope(dc, true) { cairo_translate(dc.cr_, 0.5, 0.5); }
+  Scope scope;
+  bool set = false;  // nothing below was given to Cairo yet
+  cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+  double width = 0;
+  cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
+  cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
+  std::vector<double> dashes;
+  Argb color = 0;
+};
+
 CairoDrawContext::CairoDrawContext(cairo_t* cr, const DeviceCaps& caps) : DrawContext(caps) {
   cr_ = cairo_reference(cr);
   Init();
@@ -367,6 +381,7 @@ void CairoDrawContext::Init() {
 }
 
 CairoDrawContext::~CairoDrawContext() {
+  run_.reset();
   pango_.reset();
   cairo_restore(cr_);
   cairo_destroy(cr_);
@@ -609,6 +624,12 @@ void CairoDrawContext::Clear(Argb color) {
   cairo_paint(cr_);
 }
 
+void CairoDrawContext::BeginStrokes() {
+  if (!run_) run_ = std::make_unique<StrokeRun>(*this);
+}
+
+void CairoDrawContext::EndStrokes() { run_.reset(); }
+
 void CairoDrawContext::StrokePath(const Path& path, const StrokeStyle& style) {
   if (!std::isfinite(style.width) || style.width <= 0 || path.IsEmpty()) return;
   std::vector<double> dashes;
@@ -622,25 +643,48 @@ void CairoDrawContext::StrokePath(const Path& path, const StrokeStyle& style) {
     }
     if (!(total > 0) || !std::isfinite(total)) return;
   }
-  Scope scope(*this, true);
-  cairo_translate(cr_, 0.5, 0.5);  // integer coordinates are pixel centres
-  cairo_set_antialias(cr_, State().smoothing == Smoothing::AntiAlias ? CAIRO_ANTIALIAS_DEFAULT
-                                                                      : CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr_, style.width);
+  const cairo_antialias_t antialias =
+      State().smoothing == Smoothing::AntiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
+  cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
   switch (style.join) {
-    case LineJoin::Miter: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER); break;
-    case LineJoin::Round: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND); break;
-    case LineJoin::Bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL); break;
+    case LineJoin::Miter: join = CAIRO_LINE_JOIN_MITER; break;
+    case LineJoin::Round: join = CAIRO_LINE_JOIN_ROUND; break;
+    case LineJoin::Bevel: join = CAIRO_LINE_JOIN_BEVEL; break;
   }
+  cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
   switch (style.cap) {
-    case LineCap::Flat: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT); break;
-    case LineCap::Round: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND); break;
-    case LineCap::Square: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE); break;
+    case LineCap::Flat: cap = CAIRO_LINE_CAP_BUTT; break;
+    case LineCap::Round: cap = CAIRO_LINE_CAP_ROUND; break;
+    case LineCap::Square: cap = CAIRO_LINE_CAP_SQUARE; break;
   }
-  if (!dashes.empty()) cairo_set_dash(cr_, dashes.data(), int(dashes.size()), 0);
-  SetSolidSource(style.color);
   // Mitred corners reach up to the miter limit (10) times half the width past a vertex.
   const double margin = style.width * 5 + 2;
+  if (run_) {
+    // The state Cairo holds is this stroke's but where it asks for other settings: the pixels
+    // are those of a stroke drawn in a call of its own.
+    StrokeRun& r = *run_;
+    if (!r.set || r.antialias != antialias) cairo_set_antialias(cr_, r.antialias = antialias);
+    if (!r.set || r.width != style.width) cairo_set_line_width(cr_, r.width = style.width);
+    if (!r.set || r.join != join) cairo_set_line_join(cr_, r.join = join);
+    if (!r.set || r.cap != cap) cairo_set_line_cap(cr_, r.cap = cap);
+    if (!r.set || r.dashes != dashes) {
+      r.dashes = dashes;
+      cairo_set_dash(cr_, dashes.empty() ? nullptr : dashes.data(), int(dashes.size()), 0);
+    }
+    if (!r.set || r.color != style.color) SetSolidSource(r.color = style.color);
+    r.set = true;
+    for (const Path::Figure& figure : path.Figures()) AddPolyline(cr_, figure.points, figure.closed, margin);
+    cairo_stroke(cr_);
+    return;
+  }
+  Scope scope(*this, true);
+  cairo_translate(cr_, 0.5, 0.5);  // integer coordinates are pixel centres
+  cairo_set_antialias(cr_, antialias);
+  cairo_set_line_width(cr_, style.width);
+  cairo_set_line_join(cr_, join);
+  cairo_set_line_cap(cr_, cap);
+  if (!dashes.empty()) cairo_set_dash(cr_, dashes.data(), int(dashes.size()), 0);
+  SetSolidSource(style.color);
   for (const Path::Figure& figure : path.Figures()) AddPolyline(cr_, figure.points, figure.closed, margin);
   cairo_stroke(cr_);
 }

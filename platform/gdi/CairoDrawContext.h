@@ -2,6 +2,7 @@
 // The drawing context over Cairo: on a bitmap, or on any cairo_t the caller owns (a print
 // job's context, a PDF or PostScript surface, a window's back buffer).
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,8 @@ class CairoDrawContext : public DrawContext {
   Size GetTextExtent(std::wstring_view text) override;
   void Clear(Argb color) override;
   void StrokePath(const Path& path, const StrokeStyle& style) override;
+  void BeginStrokes() override;
+  void EndStrokes() override;
   void FillPath(const Path& path, Argb color) override;
   void DrawImage(const Bitmap& image, const RectD& dest) override;
 
@@ -58,6 +61,10 @@ class CairoDrawContext : public DrawContext {
   double base_[6] = {1, 0, 0, 1, 0, 0};  // the caller's matrix (xx, yx, xy, yy, x0, y0)
   detail::PangoContextPtr pango_;
   std::vector<std::pair<Argb, cairo_pattern_t*>> solids_;
+  // What a run of strokes has set up (BeginStrokes): the drawing call's state, and the stroke
+  // settings last given to Cairo, set again only when a stroke asks for others.
+  struct StrokeRun;
+  std::unique_ptr<StrokeRun> run_;
 };
 
 }  // namespace gdi

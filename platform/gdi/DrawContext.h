@@ -258,6 +258,11 @@ class DrawContext {
   // Every pixel inside the clip becomes `color`.
   virtual void Clear(Argb color) = 0;
   virtual void StrokePath(const Path& path, const StrokeStyle& style) = 0;
+  // A run of StrokePath calls with nothing else drawn and no state of this context changed
+  // between them (the lines of a page, many thousands): a context may keep what the strokes
+  // share set up across the run rather than for each. Each stroke draws what it draws alone.
+  virtual void BeginStrokes() {}
+  virtual void EndStrokes() {}
   // Closed and open figures are filled alike; overlaps by the even-odd rule.
   virtual void FillPath(const Path& path, Argb color) = 0;
   // The whole bitmap stretched onto `dest`, sampled by the interpolation mode.

@@ -663,3 +663,72 @@ TEST(GdiCairoContext, VectorSurfacesTakeEveryOperation) {
   EXPECT_GT(std::filesystem::file_size(path), 500u);
   std::filesystem::remove(path);
 }
+
+// A run of strokes paints what the same strokes paint drawn one call each: widths, joins, caps,
+// dashes coming and going, colours with alpha, smoothing switched off and on between them, a
+// stroke with a bad dash or no points in the middle, a far-off point, and a clip and an origin set
+// before the run.
+TEST(GdiCairoStrokes, ARunOfStrokesPaintsWhatSeparateStrokesPaint) {
+  struct Step {
+    StrokeStyle style;
+    Path path;
+    bool smooth = true;
+  };
+  std::vector<Step> steps;
+  auto zigzag = [](double x, double y, int n, double dx, double dy) {
+    Path p;
+    p.MoveTo({x, y});
+    for (int k = 1; k <= n; ++k) p.LineTo({x + k * dx, y + (k % 2 ? dy : 0)});
+    return p;
+  };
+  for (int k = 0; k < 24; ++k) {
+    Step s;
+    s.style = Stroke(0.4 + 0.7 * (k % 5), k % 3 == 0 ? 0x80C04020 : (k % 3 == 1 ? 0xFF000000 : 0x4000A0FF));
+    s.style.join = k % 4 == 0 ? LineJoin::Miter : k % 4 == 1 ? LineJoin::Round : LineJoin::Bevel;
+    s.style.cap = k % 3 == 0 ? LineCap::Flat : k % 3 == 1 ? LineCap::Round : LineCap::Square;
+    if (k % 5 == 2) s.style.dashPattern = {3, 1.5};
+    if (k % 7 == 3) s.style.dashPattern = {2, 2, 0.5, 1};
+    s.path = zigzag(5 + 3.3 * k, 7 + 6.1 * k, 5 + k % 4, 11.7, 9.3 - k);
+    if (k % 6 == 5) s.path.CloseFigure();
+    s.smooth = k % 8 != 4;
+    steps.push_back(s);
+    if (k == 9) {
+      Step bad = s;
+      bad.style.dashPattern = {-1, 2};
+      steps.push_back(bad);
+      steps.push_back(Step{Stroke(2), Path{}, true});
+    }
+    if (k == 15) {
+      Step far = s;
+      far.path = Path();
+      far.path.MoveTo({20, 180});
+      far.path.LineTo({1e9, 190});
+      steps.push_back(far);
+    }
+  }
+  auto draw = [&](Canvas& c, bool run) {
+    c.dc.SetViewportOrg(2, -3);
+    c.dc.IntersectClipRect(Rect{3, 5, 190, 196});
+    if (run) c.dc.BeginStrokes();
+    for (const Step& s : steps) {
+      c.dc.SetSmoothing(s.smooth ? Smoothing::AntiAlias : Smoothing::None);
+      c.dc.StrokePath(s.path, s.style);
+    }
+    if (run) c.dc.EndStrokes();
+  };
+  Canvas separate, together;
+  draw(separate, false);
+  draw(together, true);
+  int differing = 0, painted = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      differing += separate.bitmap.GetPixel(x, y) != together.bitmap.GetPixel(x, y);
+      painted += separate.Gray(x, y) < 250;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(painted, 2000) << "the strokes paint something to compare";
+  // After the run the context draws as before it.
+  separate.dc.StrokeLine({10, 100}, {150, 100}, Stroke(3));
+  together.dc.StrokeLine({10, 100}, {150, 100}, Stroke(3));
+  for (int x = 0; x < 200; ++x) EXPECT_EQ(separate.bitmap.GetPixel(x, 100), together.bitmap.GetPixel(x, 100));
+}
