@@ -7,7 +7,6 @@
 #include "core/geometry/SortNumbers.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
-#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"
 
@@ -208,52 +207,40 @@ std::size_t PartCells::Grid::Bytes() const {
 }
 
 PartCells::PartCells(const TKpart& part) {
-  auto fileFaces = [&] {
-    std::vector<Box> boxes;
-    boxes.reserve(part.faces.size());
-    for (const PMface* f : part.faces) {
-      Growing g;
-      if (f)
-        for (const PMhalfedge* c : f->corners) {
-          if (!c) continue;
-          g.Add(part, c->pos2d);
-          if (c->flap.present) {
-            g.Add(part, c->flap.outer1);
-            g.Add(part, c->flap.outer2);
-          }
-        }
-      boxes.push_back(g.Result());
-    }
-    faces_.Build(boxes);
-  };
-  auto fileEdges = [&] {
-    std::vector<Box> boxes;
-    boxes.reserve(part.edges.size());
-    for (const TKedge* e : part.edges) {
-      Growing g;
-      const PMhalfedge* a = e ? e->halfedgeA : nullptr;
-      // A hidden fold draws no line and carries no flap: it is filed nowhere (most edges of a
-      // smooth model are such folds).
-      if (a && e->lineType != TKedge::kHiddenFold && a->next) {
-        g.Add(part, a->pos2d);
-        g.Add(part, a->next->pos2d);
-        if (e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold) {
-          g.Add(part, a->flap.outer1);
-          g.Add(part, a->flap.outer2);
+  std::vector<Box> boxes;
+  boxes.reserve(part.faces.size());
+  for (const PMface* f : part.faces) {
+    Growing g;
+    if (f)
+      for (const PMhalfedge* c : f->corners) {
+        if (!c) continue;
+        g.Add(part, c->pos2d);
+        if (c->flap.present) {
+          g.Add(part, c->flap.outer1);
+          g.Add(part, c->flap.outer2);
         }
       }
-      boxes.push_back(g.Result());
-    }
-    edges_.Build(boxes);
-  };
-  // The two grids of a large part are filed at once, each on a thread of its own: they share
-  // nothing but the part they read.
-  if (part.faces.size() >= facesForTwoThreads) {
-    if (const std::exception_ptr failure = RunTwo(fileFaces, fileEdges)) std::rethrow_exception(failure);
-  } else {
-    fileFaces();
-    fileEdges();
+    boxes.push_back(g.Result());
   }
+  faces_.Build(boxes);
+  boxes.clear();
+  boxes.reserve(part.edges.size());
+  for (const TKedge* e : part.edges) {
+    Growing g;
+    const PMhalfedge* a = e ? e->halfedgeA : nullptr;
+    // A hidden fold draws no line and carries no flap: it is filed nowhere (most edges of a
+    // smooth model are such folds).
+    if (a && e->lineType != TKedge::kHiddenFold && a->next) {
+      g.Add(part, a->pos2d);
+      g.Add(part, a->next->pos2d);
+      if (e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold) {
+        g.Add(part, a->flap.outer1);
+        g.Add(part, a->flap.outer2);
+      }
+    }
+    boxes.push_back(g.Result());
+  }
+  edges_.Build(boxes);
 }
 
 void PartCells::Faces(const double box[4], std::vector<std::uint32_t>& out) const { faces_.Query(box, out); }

@@ -22,10 +22,6 @@ class PartCells {
   // to have small parts take the road of large ones.
   static constexpr std::size_t kMinFaces = 5000;
   static inline std::size_t minFaces = kMinFaces;
-  // From this many faces on, the faces' and the edges' cells are filed on two threads. A test
-  // lowers it to have small parts take that road.
-  static constexpr std::size_t kFacesForTwoThreads = 50000;
-  static inline std::size_t facesForTwoThreads = kFacesForTwoThreads;
 
   explicit PartCells(const TKpart& part);
 

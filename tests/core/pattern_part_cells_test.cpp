@@ -190,53 +190,45 @@ TEST(PartCells, APartsFacesAndEdgesNearABox) {
   // The part moved off its layout place: boxes are in sheet millimetres.
   part.x += 13.25;
   part.y -= 4.5;
-  // Filed on one thread, and with the faces' and edges' cells on two, as a large part's are.
-  struct Threshold {
-    ~Threshold() { PartCells::facesForTwoThreads = PartCells::kFacesForTwoThreads; }
-  } putBack;
-  for (const std::size_t twoFrom : {part.faces.size() + 1, std::size_t(1)}) {
-    SCOPED_TRACE(twoFrom == 1 ? "two threads" : "one thread");
-    PartCells::facesForTwoThreads = twoFrom;
-    const PartCells cells(part);
-    auto sheet = [&](const Point2& p) { return Point2(part.x + p.x, part.y + p.y); };
-    auto in = [](const Point2& p, const double q[4]) { return p.x >= q[0] && p.x <= q[2] && p.y >= q[1] && p.y <= q[3]; };
-    const double questions[][4] = {{0, 0, 190, 277}, {190, 277, 380, 554}, {30, 30, 31, 31}, {320, -20, 360, 20}};
-    std::vector<std::uint32_t> faces, edges;
-    for (const auto& q : questions) {
-      cells.Faces(q, faces);
-      cells.Edges(q, edges);
-      EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end()));
-      EXPECT_TRUE(std::is_sorted(edges.begin(), edges.end()));
-      EXPECT_LT(faces.size(), part.faces.size());
-      for (std::uint32_t i = 0; i < part.faces.size(); ++i) {
-        bool reaches = false;
-        for (const PMhalfedge* c : part.faces[i]->corners) {
-          reaches |= in(sheet(c->pos2d), q);
-          if (c->flap.present) reaches |= in(sheet(c->flap.outer1), q) || in(sheet(c->flap.outer2), q);
-        }
-        if (reaches) {
-          EXPECT_TRUE(std::binary_search(faces.begin(), faces.end(), i)) << "face " << i;
-        }
+  const PartCells cells(part);
+  auto sheet = [&](const Point2& p) { return Point2(part.x + p.x, part.y + p.y); };
+  auto in = [](const Point2& p, const double q[4]) { return p.x >= q[0] && p.x <= q[2] && p.y >= q[1] && p.y <= q[3]; };
+  const double questions[][4] = {{0, 0, 190, 277}, {190, 277, 380, 554}, {30, 30, 31, 31}, {320, -20, 360, 20}};
+  std::vector<std::uint32_t> faces, edges;
+  for (const auto& q : questions) {
+    cells.Faces(q, faces);
+    cells.Edges(q, edges);
+    EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end()));
+    EXPECT_TRUE(std::is_sorted(edges.begin(), edges.end()));
+    EXPECT_LT(faces.size(), part.faces.size());
+    for (std::uint32_t i = 0; i < part.faces.size(); ++i) {
+      bool reaches = false;
+      for (const PMhalfedge* c : part.faces[i]->corners) {
+        reaches |= in(sheet(c->pos2d), q);
+        if (c->flap.present) reaches |= in(sheet(c->flap.outer1), q) || in(sheet(c->flap.outer2), q);
       }
-      for (std::uint32_t i = 0; i < part.edges.size(); ++i) {
-        // A hidden fold draws nothing: it is never given.
-        if (part.edges[i]->lineType == TKedge::kHiddenFold) {
-          EXPECT_FALSE(std::binary_search(edges.begin(), edges.end(), i)) << "hidden fold " << i;
-          continue;
-        }
-        const PMhalfedge* a = part.edges[i]->halfedgeA;
-        bool reaches = in(sheet(a->pos2d), q) || in(sheet(a->next->pos2d), q);
-        if (a->flap.present) reaches |= in(sheet(a->flap.outer1), q) || in(sheet(a->flap.outer2), q);
-        if (reaches) {
-          EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), i)) << "edge " << i;
-        }
+      if (reaches) {
+        EXPECT_TRUE(std::binary_search(faces.begin(), faces.end(), i)) << "face " << i;
       }
     }
-    // A preview holds them while it is open: neighbouring faces and edges have near numbers, and
-    // the cells keep them in less than a byte an item.
-    EXPECT_GT(cells.Bytes(), 0u);
-    EXPECT_LT(cells.Bytes(), part.faces.size() + part.edges.size());
+    for (std::uint32_t i = 0; i < part.edges.size(); ++i) {
+      // A hidden fold draws nothing: it is never given.
+      if (part.edges[i]->lineType == TKedge::kHiddenFold) {
+        EXPECT_FALSE(std::binary_search(edges.begin(), edges.end(), i)) << "hidden fold " << i;
+        continue;
+      }
+      const PMhalfedge* a = part.edges[i]->halfedgeA;
+      bool reaches = in(sheet(a->pos2d), q) || in(sheet(a->next->pos2d), q);
+      if (a->flap.present) reaches |= in(sheet(a->flap.outer1), q) || in(sheet(a->flap.outer2), q);
+      if (reaches) {
+        EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), i)) << "edge " << i;
+      }
+    }
   }
+  // A preview holds them while it is open: neighbouring faces and edges have near numbers, and
+  // the cells keep them in less than a byte an item.
+  EXPECT_GT(cells.Bytes(), 0u);
+  EXPECT_LT(cells.Bytes(), part.faces.size() + part.edges.size());
 }
 
 }  // namespace
