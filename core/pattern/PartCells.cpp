@@ -202,6 +202,43 @@ void PartCells::Grid::QueryAll(const std::vector<std::array<double, 4>>& boxes, 
   SortNumbers(out);
 }
 
+void PartCells::Grid::QueryNotRead(const double box[4], std::vector<std::uint32_t>& out,
+                                   std::vector<std::uint8_t>& read) const {
+  out.clear();
+  const std::size_t cells = start_.empty() ? 0 : start_.size() - 1;
+  if (read.size() != cells + 1) read.assign(cells + 1, 0);
+  const bool every = std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3]);
+  // The cells of the box, as Query reads them; of those, the runs not read before.
+  std::uint32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  bool any = cells > 0;
+  if (any && every) {
+    c1 = nx_ - 1, r1 = ny_ - 1;
+  } else if (any) {
+    any = box[2] >= box[0] - reach_ && box[3] >= box[1] - reach_;
+    c0 = Column(box[0] - reach_), c1 = Column(box[2]);
+    r0 = Row(box[1] - reach_), r1 = Row(box[3]);
+  }
+  if (any)
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      const std::size_t row = std::size_t(r) * nx_;
+      for (std::uint32_t c = c0; c <= c1;) {
+        if (read[row + c]) {
+          ++c;
+          continue;
+        }
+        std::uint32_t end = c;
+        while (end <= c1 && !read[row + end]) read[row + end++] = 1;
+        Read(row + c, row + end, out);
+        c = end;
+      }
+    }
+  if (!read[cells]) {
+    read[cells] = 1;
+    out.insert(out.end(), apart_.begin(), apart_.end());
+  }
+  SortNumbers(out);
+}
+
 std::size_t PartCells::Grid::Bytes() const {
   return (bits_.capacity() + start_.capacity()) * sizeof(std::uint64_t) + apart_.capacity() * sizeof(std::uint32_t);
 }
@@ -250,5 +287,10 @@ void PartCells::FacesOfBoxes(const std::vector<std::array<double, 4>>& boxes, st
 }
 
 void PartCells::Edges(const double box[4], std::vector<std::uint32_t>& out) const { edges_.Query(box, out); }
+
+void PartCells::EdgesNotRead(const double box[4], std::vector<std::uint32_t>& out,
+                             std::vector<std::uint8_t>& read) const {
+  edges_.QueryNotRead(box, out, read);
+}
 
 std::size_t PartCells::Bytes() const { return sizeof(*this) + faces_.Bytes() + edges_.Bytes(); }

@@ -35,6 +35,10 @@ class PartCells {
   // fold, line type 3, is never given): an edge's box holds the segment from its first corner to
   // that corner's next, and a flap edge's its flap too.
   void Edges(const double box[4], std::vector<std::uint32_t>& out) const;
+  // The same, but for one walk that reads many boxes, each edge once: the edges of the cells
+  // `read` marks are left out, and the cells read now are marked (an empty `read` is made to
+  // size at the first call).
+  void EdgesNotRead(const double box[4], std::vector<std::uint32_t>& out, std::vector<std::uint8_t>& read) const;
   // The bytes it holds.
   std::size_t Bytes() const;
 
@@ -49,6 +53,9 @@ class PartCells {
     // What Query gives for any of the boxes, each item once: the cells of all of them are read
     // once each.
     void QueryAll(const std::vector<std::array<double, 4>>& boxes, std::vector<std::uint32_t>& out) const;
+    // What Query gives, but from the cells `read` does not mark (one more place stands for the
+    // items kept apart), which it then marks; `read` is made to size when empty.
+    void QueryNotRead(const double box[4], std::vector<std::uint32_t>& out, std::vector<std::uint8_t>& read) const;
     std::size_t Bytes() const;
 
    private:

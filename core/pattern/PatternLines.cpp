@@ -763,6 +763,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   };
   std::unordered_set<std::pair<double, double>, TileHash> explored;
   std::vector<std::uint32_t> picked;
+  std::vector<std::uint8_t> cellsRead;  // the part's cells whose edges were read
   std::vector<std::uint8_t> visited, waiting;  // by line
   auto grow = [&] {
     visited.resize(lines.size(), 0);
@@ -812,7 +813,9 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
       if (!explored.insert({t.cx, t.cy}).second) continue;
       const double q[4] = {area[0] + t.cx * tileW - reach, area[1] + t.cy * tileH - reach,
                            area[0] + (t.cx + 1) * tileW + reach, area[1] + (t.cy + 1) * tileH + reach};
-      cells.Edges(q, picked);
+      // A cell of the part's is read for the first tile that meets it: every edge it holds is
+      // read then, and the later tiles pass it by.
+      cells.EdgesNotRead(q, picked, cellsRead);
       for (std::uint32_t n : picked)
         if (n < state.size() && state[n] == kUnread) {
           state[n] = kDone;  // until filed

@@ -225,6 +225,29 @@ TEST(PartCells, APartsFacesAndEdgesNearABox) {
       }
     }
   }
+  // Read box after box by one walk, every edge comes once, and all together are what the same
+  // boxes give one by one: the first box's cells, then only cells no box read before.
+  {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double walk[][4] = {{0, 0, 190, 277}, {100, 100, 300, 300}, {30, 30, 31, 31}, {5000, 5000, 5001, 5001},
+                              {190, 277, 380, 554}, {nan, 0, 1, 1}, {0, 0, 190, 277}};
+    std::vector<std::uint8_t> read;
+    std::vector<std::uint32_t> got, union1, union2;
+    for (const auto& q : walk) {
+      cells.Edges(q, edges);
+      union1.insert(union1.end(), edges.begin(), edges.end());
+      cells.EdgesNotRead(q, got, read);
+      EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+      union2.insert(union2.end(), got.begin(), got.end());
+    }
+    std::sort(union2.begin(), union2.end());
+    EXPECT_EQ(std::adjacent_find(union2.begin(), union2.end()), union2.end()) << "an edge read twice";
+    std::sort(union1.begin(), union1.end());
+    union1.erase(std::unique(union1.begin(), union1.end()), union1.end());
+    EXPECT_EQ(union2, union1);
+    cells.EdgesNotRead(walk[0], got, read);
+    EXPECT_TRUE(got.empty()) << "every cell read by the box of no number";
+  }
   // A preview holds them while it is open: neighbouring faces and edges have near numbers, and
   // the cells keep them in less than a byte an item.
   EXPECT_GT(cells.Bytes(), 0u);
