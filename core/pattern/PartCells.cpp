@@ -135,6 +135,16 @@ void PartCells::Grid::Build(const std::vector<Box>& boxes) {
   bits_.swap(bits);
 }
 
+bool PartCells::Grid::CellsOf(const double box[4], std::uint32_t& c0, std::uint32_t& c1, std::uint32_t& r0,
+                              std::uint32_t& r1) const {
+  // An item filed under its low corner meets the box only when that corner lies within the
+  // box widened down by the largest item's size.
+  if (!(box[2] >= box[0] - reach_ && box[3] >= box[1] - reach_)) return false;
+  c0 = Column(box[0] - reach_), c1 = Column(box[2]);
+  r0 = Row(box[1] - reach_), r1 = Row(box[3]);
+  return true;
+}
+
 void PartCells::Grid::Read(std::size_t from, std::size_t to, std::vector<std::uint32_t>& out) const {
   // The 64 bits from bit `at` on (the padding word makes the second word always there).
   auto peek = [this](std::uint64_t at) {
@@ -177,11 +187,8 @@ void PartCells::Grid::QueryAll(const std::vector<std::array<double, 4>>& boxes, 
       every = true;
       break;
     }
-    // An item filed under its low corner meets the box only when that corner lies within the
-    // box widened down by the largest item's size.
-    if (!(box[2] >= box[0] - reach_ && box[3] >= box[1] - reach_)) continue;
-    const std::uint32_t c0 = Column(box[0] - reach_), c1 = Column(box[2]);
-    const std::uint32_t r0 = Row(box[1] - reach_), r1 = Row(box[3]);
+    std::uint32_t c0, c1, r0, r1;
+    if (!CellsOf(box.data(), c0, c1, r0, r1)) continue;
     for (std::uint32_t r = r0; r <= r1; ++r) runs.push_back({r, c0, c1});
   }
   if (every) {
@@ -209,15 +216,8 @@ void PartCells::Grid::QueryNotRead(const double box[4], std::vector<std::uint32_
   if (read.size() != cells + 1) read.assign(cells + 1, 0);
   const bool every = std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3]);
   // The cells of the box, as Query reads them; of those, the runs not read before.
-  std::uint32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-  bool any = cells > 0;
-  if (any && every) {
-    c1 = nx_ - 1, r1 = ny_ - 1;
-  } else if (any) {
-    any = box[2] >= box[0] - reach_ && box[3] >= box[1] - reach_;
-    c0 = Column(box[0] - reach_), c1 = Column(box[2]);
-    r0 = Row(box[1] - reach_), r1 = Row(box[3]);
-  }
+  std::uint32_t c0 = 0, c1 = nx_ - 1, r0 = 0, r1 = ny_ - 1;
+  const bool any = cells > 0 && (every || CellsOf(box, c0, c1, r0, r1));
   if (any)
     for (std::uint32_t r = r0; r <= r1; ++r) {
       const std::size_t row = std::size_t(r) * nx_;

@@ -65,6 +65,10 @@ class PartCells {
     std::uint32_t Column(double x) const { return Cell(x, x0_, nx_); }
     std::uint32_t Row(double y) const { return Cell(y, y0_, ny_); }
 
+    // The columns and rows of the cells that may hold an item meeting the box (no coordinate
+    // of it not a number); false when there are none.
+    bool CellsOf(const double box[4], std::uint32_t& c0, std::uint32_t& c1, std::uint32_t& r0,
+                 std::uint32_t& r1) const;
     // Appends the items of cells [from, to) (in one row) to out.
     void Read(std::size_t from, std::size_t to, std::vector<std::uint32_t>& out) const;
 

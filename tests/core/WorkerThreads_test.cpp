@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <set>
@@ -23,6 +24,18 @@ namespace {
 
 using Limit = tvtest::WorkSharedAs;
 using Fault = tvtest::WorkerFaultScope;
+
+// The message of the runtime error `failure` holds; empty when it holds another or none.
+std::string MessageOf(const std::exception_ptr& failure) {
+  if (!failure) return {};
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return {};
+}
 
 // Waits (a few seconds at most) until `flag` is set.
 bool WaitFor(const std::atomic<bool>& flag) {
@@ -254,11 +267,7 @@ TEST(WorkerThreads, TwoPiecesEachRunOnceTheFirstOnTheCallingThread) {
       RunTwo([&] { throw std::runtime_error("first"); }, [&] { seconds.fetch_add(1); });
   EXPECT_EQ(seconds.load(), 0);
   ASSERT_TRUE(failure);
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "first");
-  }
+  EXPECT_EQ(MessageOf(failure), "first");
 }
 
 // A team's threads are joined however they end, and a failure of one is told as it happens and
@@ -278,11 +287,7 @@ TEST(WorkerThreads, ATeamKeepsTheFailureOfItsLowestThread) {
   EXPECT_EQ(ran.load(), 3);
   EXPECT_EQ(told.load(), 2);
   ASSERT_TRUE(failure);
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "thread 1");
-  }
+  EXPECT_EQ(MessageOf(failure), "thread 1");
 }
 
 }  // namespace

@@ -15,6 +15,16 @@ namespace {
 
 std::vector<PrintPageCell> Pages() { return g_printPageList; }
 
+// The pages of a grid of `columns` x `rows` that the page-by-page content test says have content,
+// rows outer and columns inner.
+std::vector<PrintPageCell> PagesWithContentOneByOne(int columns, int rows) {
+  std::vector<PrintPageCell> pages;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      if (PageHasContent(c, r)) pages.push_back({c, r});
+  return pages;
+}
+
 TEST(PageList, EveryCellRowsOuterColumnsInnerWhenBlankPagesPrint) {
   OutputDoc f;
   bNoPrintBrankPage = false;
@@ -149,11 +159,7 @@ TEST(PageList, TheListIsTheContentTestOfEveryPage) {
     // A corner exactly on a page corner (180 x 267 mm printable pages).
     f.AddPolygon({{360, 534}, {400, 560}, {370, 600}});
     BuildPrintPageList();
-    std::vector<PrintPageCell> expected;
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 5; ++c)
-        if (PageHasContent(c, r)) expected.push_back({c, r});
-    EXPECT_EQ(Pages(), expected);
+    EXPECT_EQ(Pages(), PagesWithContentOneByOne(5, 4));
   }
 }
 
@@ -182,10 +188,7 @@ TEST(PageList, APartWalkedInRunsOnSeveralThreadsGivesTheContentTestOfEveryPage) 
   f.Classify();
   ASSERT_EQ(f.doc->sheet->parts.size(), 1u);
   BuildPrintPageList();
-  std::vector<PrintPageCell> expected;
-  for (int r = 0; r < 5; ++r)
-    for (int c = 0; c < 6; ++c)
-      if (PageHasContent(c, r)) expected.push_back({c, r});
+  std::vector<PrintPageCell> expected = PagesWithContentOneByOne(6, 5);
   EXPECT_EQ(Pages(), expected);
   // The six pages in the hole and the row below the frame are left out.
   EXPECT_EQ(expected.size(), 30u - 6u - 6u);
@@ -195,10 +198,7 @@ TEST(PageList, APartWalkedInRunsOnSeveralThreadsGivesTheContentTestOfEveryPage) 
   PMhalfedge* corner = part->faces.back()->corners[0];
   corner->pos2d = Point2(450 - part->x, 400 - part->y);
   BuildPrintPageList();
-  expected.clear();
-  for (int r = 0; r < 5; ++r)
-    for (int c = 0; c < 6; ++c)
-      if (PageHasContent(c, r)) expected.push_back({c, r});
+  expected = PagesWithContentOneByOne(6, 5);
   EXPECT_EQ(Pages(), expected);
   EXPECT_NE(std::find(expected.begin(), expected.end(), PrintPageCell{2, 1}), expected.end());
 }
