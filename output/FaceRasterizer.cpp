@@ -187,7 +187,8 @@ void RasterizeTriangleEdge(std::vector<SpanRow>& spans, const RenderTriangle& t,
   }
 }
 
-void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const PartCells*>* windowCells) {
+void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const PartCells*>* windowCells,
+                                            double drawnAt) {
   PatternJobCache& job = Job();
   const TKsheet& sheet = *doc.sheet;
   const std::vector<TKpart*>& parts = JobParts(doc);
@@ -205,18 +206,32 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const 
   // so kept in the part's order); the others lie wholly outside it.
   const std::vector<const PartCells*> cells = windowCells ? *windowCells : WindowCells(doc, parts);
   const double windowBox[4] = {wx0, wy0, wx1, wy1};
-  std::vector<std::uint32_t> picked;
+  // Each part's faces and edges near the window are asked of its cells once, for the pass that
+  // sizes a layer and the pass that fills it.
+  struct Near {
+    std::vector<std::vector<std::uint32_t>> picked;
+    std::vector<char> asked;
+  };
+  Near nearFaces{std::vector<std::vector<std::uint32_t>>(parts.size()), std::vector<char>(parts.size(), 0)};
+  Near nearEdges = nearFaces;
   using Ask = void (PartCells::*)(const double[4], std::vector<std::uint32_t>&) const;
-  auto forEachNear = [&](std::size_t n, const auto& items, Ask ask, auto&& f) {
+  auto forEachNear = [&](std::size_t n, const auto& items, Ask ask, Near& near, auto&& f) {
     if (n < cells.size() && cells[n]) {
-      (cells[n]->*ask)(windowBox, picked);
-      for (std::uint32_t i : picked) f(items[i]);
+      if (!near.asked[n]) {
+        (cells[n]->*ask)(windowBox, near.picked[n]);
+        near.asked[n] = 1;
+      }
+      for (std::uint32_t i : near.picked[n]) f(items[i]);
     } else {
       for (const auto* item : items) f(item);
     }
   };
-  auto forEachEdge = [&](std::size_t n, auto&& f) { forEachNear(n, parts[n]->edges, &PartCells::Edges, f); };
-  auto forEachFace = [&](std::size_t n, auto&& f) { forEachNear(n, parts[n]->faces, &PartCells::Faces, f); };
+  auto forEachEdge = [&](std::size_t n, auto&& f) {
+    forEachNear(n, parts[n]->edges, &PartCells::Edges, nearEdges, f);
+  };
+  auto forEachFace = [&](std::size_t n, auto&& f) {
+    forEachNear(n, parts[n]->faces, &PartCells::Faces, nearFaces, f);
+  };
   auto kept = [&](const Point2 (&p)[3]) {
     if (!windowed) return true;
     const double x0 = std::min({p[0].x, p[1].x, p[2].x}), x1 = std::max({p[0].x, p[1].x, p[2].x});
@@ -319,7 +334,9 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const 
 
   // 2. Flaps, painted with the texture of the face they belong to: one triangle when the outer
   // corners come within 2 pixels of each other at the bitmap's scale, else two.
-  if (stale(job.flaps, {double(doc.bDrawFlap)})) {
+  // A window is drawn at one scale: its flaps are made as that scale draws them alone.
+  const double flapScale = windowed && std::isfinite(drawnAt) && drawnAt > 0 ? drawnAt : 0;
+  if (stale(job.flaps, {double(doc.bDrawFlap), flapScale})) {
     if (doc.bDrawFlap) {
       // Made to size at once: a large sheet's list is not copied as it grows.
       auto isFlap = [](const TKedge* edge) {
@@ -329,7 +346,9 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const 
       std::size_t count = 0;
       for (std::size_t n = 0; n < parts.size(); ++n)
         if (parts[n]) forEachEdge(n, [&](const TKedge* edge) { count += isFlap(edge) ? 1 : 0; });
-      sizeFor(job.flaps, 3 * count);
+      // Three triangles a flap for every scale; at one scale one or two, most often all alike
+      // (one a flap until they grow apart): room for one each, more made if they are two.
+      sizeFor(job.flaps, flapScale == 0 ? 3 * count : count);
       for (std::size_t n = 0; n < parts.size(); ++n) {
         if (!parts[n]) continue;
         const TKpart* part = parts[n];
@@ -342,7 +361,9 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const 
           const Point2 C2 = abs(*part, e->flap.outer2), C1 = abs(*part, e->flap.outer1);
           const int material = e->face->material;
           const double gap = std::hypot(C2.x - C1.x, C2.y - C1.y);
-          {
+          // As SheetTriangle::DrawnAt tells it.
+          const bool narrow = gap * flapScale < 2.0;
+          if (flapScale == 0 || narrow) {
             const Point2 p[3] = {S, C2, T};
             const PMhalfedge* c[3] = {e, e, e->next};
             if (SheetTriangle* t = emit(job.flaps, p, c, material, true)) {
@@ -350,7 +371,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const 
               t->gapMM = gap;
             }
           }
-          {
+          if (flapScale == 0 || !narrow) {
             const Point2 p1[3] = {S, C2, C1};
             const PMhalfedge* c1[3] = {e, e, e->next};
             if (SheetTriangle* t1 = emit(job.flaps, p1, c1, material, true)) {
@@ -373,26 +394,14 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const 
 
   // 3. Faces, as fans from their first corner.
   if (stale(job.faces, {})) {
-    // Counted as they are kept: a window keeps only some of its parts' faces.
+    // At most a fan triangle a corner beyond the second of each face read: a window keeps only
+    // some of them, but its parts' faces lie near it (their cells are), and telling which are
+    // kept would read every corner twice. A list made far too large gives its room back.
     std::size_t count = 0;
     for (std::size_t n = 0; n < parts.size(); ++n) {
-      const TKpart* part = parts[n];
-      if (!part) continue;
+      if (!parts[n]) continue;
       forEachFace(n, [&](const PMface* face) {
-        if (!face || face->corners.size() < 3) return;
-        const PMhalfedge* c0 = face->corners[0];
-        if (!c0) return;
-        if (!windowed) {
-          count += face->corners.size() - 2;
-          return;
-        }
-        for (std::size_t i = 1; i + 1 < face->corners.size(); ++i) {
-          const PMhalfedge* ci = face->corners[i];
-          const PMhalfedge* cj = face->corners[i + 1];
-          if (!ci || !cj) continue;
-          const Point2 p[3] = {abs(*part, c0->pos2d), abs(*part, ci->pos2d), abs(*part, cj->pos2d)};
-          if (kept(p)) ++count;
-        }
+        if (face && face->corners.size() >= 3) count += face->corners.size() - 2;
       });
     }
     sizeFor(job.faces, count);
@@ -414,6 +423,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const 
         }
       });
     }
+    fit(job.faces);
     index(job.faces);
   }
 }
@@ -471,7 +481,7 @@ void PatternRenderer::RasterizeFaces(const PixelBuffer& pixels, double s, double
                                      double originY) {
   PMdoc* doc = Doc();
   if (!FacesPaintable(doc, pixels, s, originX, originY)) return;
-  PrepareTriangleLayers(*doc);
+  PrepareTriangleLayers(*doc, nullptr, s);
   if (stopped_) return;
   PaintFaces(pixels, s, originX, originY, Job().scratch);
 }
@@ -495,19 +505,15 @@ void PatternRenderer::PaintFaces(const PixelBuffer& pixels, double s, double ori
   const double margin = 2.0 / s;
   const double wx0 = originX - margin, wy0 = originY - margin;
   const double wx1 = originX + W / s + margin, wy1 = originY + Hrows / s + margin;
-  std::vector<RenderTriangle> triangles;
-  for (const SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces}) {
-    layer->grid.Query(wx0, wy0, wx1, wy1, scratch);
-    for (std::uint32_t i : scratch)
-      if (layer->list[i].DrawnAt(s)) triangles.push_back(Placed(layer->list[i], s, originX, originY));
-  }
-  for (const RenderTriangle& t : triangles) {
-    if (skipFlaps && t.flap) continue;
-    if (!TriangleFinite(t)) continue;
+  // Each painted as it is placed, layer by layer in the grids' order: a dense page has hundreds
+  // of thousands, and a list of them placed first only costs memory.
+  auto paint = [&](const RenderTriangle& t) {
+    if (skipFlaps && t.flap) return;
+    if (!TriangleFinite(t)) return;
     const double pixelArea =
         std::fabs((t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.y[1] - t.y[0]) * (t.x[2] - t.x[0])) / 2;
     // A triangle without area covers no pixel.
-    if (!(pixelArea > 0)) continue;
+    if (!(pixelArea > 0)) return;
 
     PMmaterial* material = &model.defaultMaterial;
     if (t.material >= 0 && std::size_t(t.material) < model.materials.size() &&
@@ -541,7 +547,7 @@ void PatternRenderer::PaintFaces(const PixelBuffer& pixels, double s, double ori
     const double yMax = std::max({rounded(t.y[0]), rounded(t.y[1]), rounded(t.y[2])});
     const int rowStart = ClampToInt(yMin, 0, Hrows);
     const int rowEnd = ClampToInt(yMax, 0, Hrows);
-    if (rowStart >= rowEnd) continue;
+    if (rowStart >= rowEnd) return;
     for (int r = rowStart; r < rowEnd; ++r) spans[r].Reset();
     for (int k = 0; k < 3; ++k) RasterizeTriangleEdge(spans, t, k, Hrows);
 
@@ -568,5 +574,10 @@ void PatternRenderer::PaintFaces(const PixelBuffer& pixels, double s, double ori
       FillTexturedRow(*image, smooth, row + 4 * c0, c1 - c0 + 1, span.uL + du * offset,
                       span.vL + dv * offset, du, dv);
     }
+  };
+  for (const SheetTriangleLayer* layer : {&job.band, &job.flaps, &job.faces}) {
+    layer->grid.Query(wx0, wy0, wx1, wy1, scratch);
+    for (std::uint32_t i : scratch)
+      if (layer->list[i].DrawnAt(s)) paint(Placed(layer->list[i], s, originX, originY));
   }
 }

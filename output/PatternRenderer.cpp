@@ -850,7 +850,7 @@ void PatternRenderer::RenderToBitmap(gdi::Bitmap& bitmap, double pixelsPerMm, do
       // The lines are prepared on the calling thread, the faces on the helper (or after the
       // lines when no helper has started on them).
       failure = RunTwo([&] { PreparePolylines(*doc); }, [&] {
-        PrepareTriangleLayers(*doc, &cells);
+        PrepareTriangleLayers(*doc, &cells, pixelsPerMm);
         std::vector<std::uint32_t> scratch;
         if (pixels.data) PaintFaces(pixels, pixelsPerMm, originX, originY, scratch);
       });

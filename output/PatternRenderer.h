@@ -225,7 +225,10 @@ class PatternRenderer {
   // The triangles of one layer, made when missing or made for other switches. With the cells of
   // the window's parts given (WindowCells), goOn is not asked and the lines' lock not taken: the
   // layers may be made beside the preparation of the lines.
-  void PrepareTriangleLayers(PMdoc& doc, const std::vector<const PartCells*>* windowCells = nullptr);
+  // A windowed job given `drawnAt` (pixels a millimetre) makes its flaps only as that scale
+  // draws them.
+  void PrepareTriangleLayers(PMdoc& doc, const std::vector<const PartCells*>* windowCells = nullptr,
+                             double drawnAt = 0);
   void DrawTextsIn(gdi::DrawContext& dc, double s, double offsetX, double offsetY, const gdi::RectD* visible);
   // `scratch` takes the numbers of the polylines near the visible window, or holds them when
   // `listed`.
