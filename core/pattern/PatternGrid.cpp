@@ -639,12 +639,12 @@ void PatternGrid::Crossings(const Point2& p, const Point2& q, CrossingOrder orde
 
 bool PatternGrid::CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order,
                                  std::vector<Point2>& out) const {
-  return CrossingsAlongWith(p, q, order, out, impl_->own, Limit{});
+  return CrossingsAlongWith(p, q, order, out, impl_->own, Limit{}, nullptr);
 }
 
 bool PatternGrid::CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
-                                     Scratch& m, Limit limit) const {
-  FindCrossings(p, q, order, m, limit);
+                                     Scratch& m, Limit limit, const std::vector<std::uint32_t>* among) const {
+  FindCrossings(p, q, order, m, limit, among);
   if (m.hits.empty()) return false;
   // Q goes last in the scan's order, so that it follows the crossings as far from P.
   m.hits.push_back({~std::uint64_t(0), q});
@@ -710,14 +710,13 @@ double CrossingReach(double scale, double length, double longest) {
 
 }  // namespace
 
-void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
-                                Limit limit) const {
-  const Impl& m = *impl_;
-  const Point2 ends[2] = {p, q};
-  const Box query = LevelIndex::BoxOf(ends, 2);
-  if (scratch.partSeen.size() != m.parts.size()) {
-    scratch.partSeen.assign(m.parts.size(), 0);
-    scratch.partTouched.assign(m.parts.size(), 0);
+namespace {
+
+// Starts a question of the scratch: its marks of the places and parts met are new.
+void NewQuestion(PatternGrid::Scratch& scratch, std::size_t parts) {
+  if (scratch.partSeen.size() != parts) {
+    scratch.partSeen.assign(parts, 0);
+    scratch.partTouched.assign(parts, 0);
   }
   if (++scratch.query == 0) {  // the marks start again
     std::fill(scratch.partSeen.begin(), scratch.partSeen.end(), 0);
@@ -725,6 +724,35 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
     scratch.query = 1;
   }
   scratch.seenCount = 0;
+}
+
+}  // namespace
+
+template <class F>
+bool PatternGrid::ForEachPlaceAlong(const Point2& p, const Point2& q, Scratch& scratch, F f) const {
+  const Impl& m = *impl_;
+  const Point2 ends[2] = {p, q};
+  const Box query = LevelIndex::BoxOf(ends, 2);
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
+  // Only what comes within this of the segment can cross it (see CrossingReach); long lines
+  // then read only the cells along them, not every cell of their box.
+  const double corridor = std::max(2e-4 + 1e-14 * scale, CrossingReach(scale, std::hypot(dx, dy), m.longestSide));
+  if (!query.finite || !std::isfinite(corridor)) return false;
+  m.edgeCells.ForEachAlong(p, q, corridor, f);
+  std::vector<std::uint32_t>& candidates = scratch.candidates;
+  candidates.clear();
+  m.edges.CollectAlong(p, q, query, corridor, candidates);
+  for (std::uint32_t place : candidates) f(place);
+  return true;
+}
+
+void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
+                                Limit limit, const std::vector<std::uint32_t>* among) const {
+  const Impl& m = *impl_;
+  const Point2 ends[2] = {p, q};
+  const Box query = LevelIndex::BoxOf(ends, 2);
+  NewQuestion(scratch, m.parts.size());
   const bool byCorner = order == CrossingOrder::kByCorner;
   scratch.hits.clear();
   const double dx = q.x - p.x, dy = q.y - p.y;
@@ -742,8 +770,9 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
   const bool sidesKnown = std::isfinite(apart) && apart > 0;
   // Each place met once, in any order: the crossings found are put in the scan's order
   // afterwards.
-  auto test = [&](std::uint32_t place) {
-    if (!scratch.FirstTime(place)) return;
+  // `once`: the place is met for the first time (the places gathered are each listed once).
+  auto test = [&](std::uint32_t place, bool once = false) {
+    if (!once && !scratch.FirstTime(place)) return;
     const Impl::Place& e = m.places[place];
     const bool flap = (e.entry & kKind) == kFlap;
     const int corners = flap ? 4 : 2;
@@ -773,19 +802,33 @@ void PatternGrid::FindCrossings(const Point2& p, const Point2& q, CrossingOrder 
       if (IntersectSegments(p, q, e.p[k], e.p[k + 1], hit)) scratch.hits.push_back({key + std::uint64_t(k), hit});
     }
   };
-  // Only what comes within this of the segment can cross it (see CrossingReach); long lines
-  // then read only the cells along them, not every cell of their box.
-  const double corridor = std::max(2e-4 + 1e-14 * scale, CrossingReach(scale, std::hypot(dx, dy), m.longestSide));
-  if (query.finite && std::isfinite(corridor)) {
-    m.edgeCells.ForEachAlong(p, q, corridor, test);
-    std::vector<std::uint32_t>& candidates = scratch.candidates;
-    candidates.clear();
-    m.edges.CollectAlong(p, q, query, corridor, candidates);
-    for (std::uint32_t place : candidates) test(place);
-  } else {
-    for (std::uint32_t place = 0; place < m.places.size(); ++place) test(place);
+  if (among) {
+    // Gathered with the places along this segment and the places always read.
+    for (std::uint32_t place : *among) test(place, true);
+    return;
   }
+  if (!ForEachPlaceAlong(p, q, scratch, [&](std::uint32_t place) { test(place); }))
+    for (std::uint32_t place = 0; place < m.places.size(); ++place) test(place);
   for (std::uint32_t place : m.edges.Always()) test(place);
+}
+
+bool PatternGrid::GatherAlong(const std::pair<Point2, Point2>* segments, std::size_t count, Scratch& scratch,
+                              std::vector<std::uint32_t>& places) const {
+  const Impl& m = *impl_;
+  places.clear();
+  NewQuestion(scratch, m.parts.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool along = ForEachPlaceAlong(segments[i].first, segments[i].second, scratch, [&](std::uint32_t place) {
+      if (scratch.FirstTime(place)) places.push_back(place);
+    });
+    if (!along) {
+      places.clear();
+      return false;
+    }
+  }
+  for (std::uint32_t place : m.edges.Always())
+    if (scratch.FirstTime(place)) places.push_back(place);
+  return true;
 }
 
 void SortByDistance(std::vector<Point2>& points, const Point2& from) {

@@ -126,7 +126,19 @@ class PatternGrid {
       return grid_.HitTestWith(px, py, hint, Limit{ranks_, limit_}, true);
     }
     bool CrossingsAlong(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out) const {
-      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, Limit{ranks_, limit_});
+      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, Limit{ranks_, limit_}, nullptr);
+    }
+    // The outline edges and flaps that the crossings of any of the segments (first to second
+    // point) are looked for among, once each: a few segments that lie close together (the sides
+    // of a flap) read the cells they share once. False, with nothing gathered, when a segment's
+    // crossings cannot be looked for along it (it is not finite): each is then asked alone.
+    bool Gather(const std::pair<Point2, Point2>* segments, std::size_t count, std::vector<std::uint32_t>& places) const {
+      return grid_.GatherAlong(segments, count, *scratch_, places);
+    }
+    // As CrossingsAlong, for a segment among those `places` was gathered for.
+    bool CrossingsAlongAmong(const std::vector<std::uint32_t>& places, const Point2& p, const Point2& q,
+                             CrossingOrder order, std::vector<Point2>& out) const {
+      return grid_.CrossingsAlongWith(p, q, order, out, *scratch_, Limit{ranks_, limit_}, &places);
     }
 
    private:
@@ -145,11 +157,19 @@ class PatternGrid {
   };
   // `reader` keeps what it remembers in the hint alone.
   bool HitTestWith(double px, double py, HitHint& hint, Limit limit, bool reader) const;
+  // With `among`, the places gathered for the segment (GatherAlong) are read instead of the cells.
   bool CrossingsAlongWith(const Point2& p, const Point2& q, CrossingOrder order, std::vector<Point2>& out,
-                          Scratch& scratch, Limit limit) const;
+                          Scratch& scratch, Limit limit, const std::vector<std::uint32_t>* among) const;
   // Leaves the crossings of the segment in the scratch's list, in no order.
   void FindCrossings(const Point2& p, const Point2& q, CrossingOrder order, Scratch& scratch,
-                     Limit limit) const;
+                     Limit limit, const std::vector<std::uint32_t>* among = nullptr) const;
+  bool GatherAlong(const std::pair<Point2, Point2>* segments, std::size_t count, Scratch& scratch,
+                   std::vector<std::uint32_t>& places) const;
+  // Calls f(place) for the places filed in the cells along the segment, within the reach of its
+  // crossings (a place may come more than once), the places always read left out; false, calling
+  // nothing, when they cannot be read along it.
+  template <class F>
+  bool ForEachPlaceAlong(const Point2& p, const Point2& q, Scratch& scratch, F f) const;
   void Build(const TKsheet& sheet, const std::vector<TKpart*>* only, bool flapOutlinesOnly, const Region* region,
              const std::function<bool()>& goOn);
   struct Impl;

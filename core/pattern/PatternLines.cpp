@@ -183,15 +183,17 @@ void ForEachFlapLine(TKpart* p, TKedge* e, Emit emit) {
 }
 
 // The visible pieces of a flap line, appended as AddLineClipped gives them, asked of a reader
-// of the index in use.
-void ClipLine(const PatternLine& line, const PatternGrid::Reader& reader, std::vector<PatternLine>& out) {
+// of the index in use: its crossings looked for among `among` when given (gathered for it), the
+// points tested with `hint` (which only orders the search).
+void ClipLine(const PatternLine& line, const PatternGrid::Reader& reader, std::vector<PatternLine>& out,
+              const std::vector<std::uint32_t>* among, PatternGrid::HitHint& hint) {
   const Point2 p(line.x1, line.y1);
   const Point2 q(line.x2, line.y2);
   if (CompareDist(p, q, kMinLineLength) < 0) return;
   thread_local std::vector<Point2> cuts;  // kept for the next line
   cuts.clear();
-  PatternGrid::HitHint hint;
-  if (!reader.CrossingsAlong(p, q, PatternGrid::CrossingOrder::kOutlinesThenFlaps, cuts)) {
+  constexpr auto kOrder = PatternGrid::CrossingOrder::kOutlinesThenFlaps;
+  if (!(among ? reader.CrossingsAlongAmong(*among, p, q, kOrder, cuts) : reader.CrossingsAlong(p, q, kOrder, cuts))) {
     if (!reader.HitTest((p.x + q.x) / 2.0, (p.y + q.y) / 2.0, hint)) out.push_back(line);
     return;
   }
@@ -208,6 +210,30 @@ void ClipLine(const PatternLine& line, const PatternGrid::Reader& reader, std::v
       out.push_back(piece);
     }
     from = to;
+  }
+}
+
+// The visible pieces of the flap lines of one flap edge (ClipLine), the cells their sides share
+// read once; `each(line, first)` is called after each line's pieces, which begin at out[first].
+template <class Each>
+void ClipFlapLines(TKpart* part, TKedge* edge, const PatternGrid::Reader& reader, std::vector<PatternLine>& out,
+                   Each each) {
+  PatternLine lines[3];
+  std::size_t count = 0;
+  ForEachFlapLineValue(part, edge, [&](const PatternLine& l) { lines[count++] = l; });
+  std::pair<Point2, Point2> sides[3];
+  std::size_t measured = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Point2 p(lines[i].x1, lines[i].y1), q(lines[i].x2, lines[i].y2);
+    if (CompareDist(p, q, kMinLineLength) >= 0) sides[measured++] = {p, q};
+  }
+  thread_local std::vector<std::uint32_t> places;
+  const bool gathered = measured > 1 && reader.Gather(sides, measured, places);
+  PatternGrid::HitHint hint;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t first = out.size();
+    ClipLine(lines[i], reader, out, gathered ? &places : nullptr, hint);
+    each(lines[i], first);
   }
 }
 
@@ -464,8 +490,7 @@ bool TKsheet::ClipFlapLinesOf(ClippedFlapLines& cache, const std::vector<TKpart*
           TKpart* part = work[chunk.part].part;
           for (std::size_t j = 0; j < chunk.size; ++j) {
             reader.SetLimit(chunk.first[j].rank);
-            ForEachFlapLineValue(part, chunk.first[j].edge,
-                                 [&](const PatternLine& l) { ClipLine(l, reader, chunk.pieces); });
+            ClipFlapLines(part, chunk.first[j].edge, reader, chunk.pieces, [](const PatternLine&, std::size_t) {});
           }
         });
     // One block of each part's pieces from this batch, of its exact size.
@@ -968,9 +993,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
               const std::uint32_t n = batch[j];
               reader.SetLimit(rankOf(place, n));
               made.clear();
-              ForEachFlapLineValue(part, part->edges[n], [&](const PatternLine& l) {
-                const std::size_t before = made.size();
-                ClipLine(l, reader, made);
+              ClipFlapLines(part, part->edges[n], reader, made, [&](const PatternLine& l, std::size_t before) {
                 const RawLines::Line line = rawOf(l, n);
                 for (std::size_t k = before; k < made.size(); ++k)
                   if (!(RawLines::Within(Point2(made[k].x1, made[k].y1), line, reach / 2) &&

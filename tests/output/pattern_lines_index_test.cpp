@@ -449,6 +449,22 @@ void ExpectSameFlapSegments(PMdoc& doc, const std::string& what) {
       const PMhalfedge* h = e->halfedgeA;
       const Point2 s = ref::Abs(part, h->pos2d), t = ref::Abs(part, h->next->pos2d);
       const Point2 c2 = ref::Abs(part, h->flap.outer2), c1 = ref::Abs(part, h->flap.outer1);
+      // The three sides' crossings looked for among what was gathered for all three at once are
+      // those looked for along each side alone.
+      {
+        const PatternGrid::Reader reader(index.Grid());
+        const std::pair<Point2, Point2> sides[3] = {{s, c2}, {c2, c1}, {c1, t}};
+        std::vector<std::uint32_t> places;
+        if (reader.Gather(sides, 3, places))
+          for (const auto& [a, b] : sides) {
+            std::vector<Point2> alone, among;
+            const bool found = reader.CrossingsAlong(a, b, PatternGrid::CrossingOrder::kOutlinesThenFlaps, alone);
+            EXPECT_EQ(found, reader.CrossingsAlongAmong(places, a, b, PatternGrid::CrossingOrder::kOutlinesThenFlaps,
+                                                        among))
+                << what;
+            ExpectSamePoints(alone, among, what + ", among the places gathered for the flap");
+          }
+      }
       for (const auto& [a, b] : {std::pair{s, c2}, std::pair{c2, c1}, std::pair{c1, t}}) {
         ref::DrawFlapSegment(expected, sheet, a, b, 11.81, 11.81);
         renderer.DrawFlapSegment(actual, a, b, 11.81, 11.81);
