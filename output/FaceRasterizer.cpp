@@ -361,8 +361,7 @@ void PatternRenderer::PrepareTriangleLayers(PMdoc& doc, const std::vector<const 
           const Point2 C2 = abs(*part, e->flap.outer2), C1 = abs(*part, e->flap.outer1);
           const int material = e->face->material;
           const double gap = std::hypot(C2.x - C1.x, C2.y - C1.y);
-          // As SheetTriangle::DrawnAt tells it.
-          const bool narrow = gap * flapScale < 2.0;
+          const bool narrow = SheetTriangle::Narrow(gap, flapScale);
           if (flapScale == 0 || narrow) {
             const Point2 p[3] = {S, C2, T};
             const PMhalfedge* c[3] = {e, e, e->next};

@@ -39,9 +39,11 @@ struct SheetTriangle {
   // otherwise: 1 = drawn only below 2 pixels, 2 = only from 2 pixels, 0 = always.
   std::uint8_t whenGap = 0;
   double gapMM = 0;  // between the flap's outer corners
+  // Whether a flap with its outer corners `gapMM` apart is drawn as one triangle at this scale.
+  static bool Narrow(double gapMM, double pixelsPerMm) { return gapMM * pixelsPerMm < 2.0; }
   bool DrawnAt(double pixelsPerMm) const {
     if (whenGap == 0) return true;
-    const bool narrow = gapMM * pixelsPerMm < 2.0;
+    const bool narrow = Narrow(gapMM, pixelsPerMm);
     return whenGap == 1 ? narrow : !narrow;
   }
 };
