@@ -254,8 +254,9 @@ struct FaceSlice {
 };
 
 // A page of this many polylines is stroked in bands on several threads, each band at least
-// this many rows high.
-constexpr std::size_t kPolylinesForThreads = 20000;
+// this many rows high: a stroke costs a few microseconds, a band a thread's start and a copy of
+// its rows, so a few thousand strokes already pay for it.
+constexpr std::size_t kPolylinesForThreads = 2000;
 constexpr int kLeastBandRows = 64;
 // A band is stroked with this many rows of the bitmap above and below it. At the first and last
 // rows of a surface the rasteriser can take another road than in the middle of the bitmap (the

@@ -1,16 +1,22 @@
 #include "core/pattern/PartCells.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <thread>
 
 #include "core/geometry/SortNumbers.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"
 
 namespace {
+
+// A part of this many faces has its two grids filed on two threads.
+constexpr std::size_t kFacesForTwoThreads = 20000;
 
 // A box grown point by point; a point that is not finite makes it so (x0 not a number).
 struct Growing {
@@ -244,40 +250,76 @@ std::size_t PartCells::Grid::Bytes() const {
 }
 
 PartCells::PartCells(const TKpart& part) {
-  std::vector<Box> boxes;
-  boxes.reserve(part.faces.size());
-  for (const PMface* f : part.faces) {
-    Growing g;
-    if (f)
-      for (const PMhalfedge* c : f->corners) {
-        if (!c) continue;
-        g.Add(part, c->pos2d);
-        if (c->flap.present) {
-          g.Add(part, c->flap.outer1);
-          g.Add(part, c->flap.outer2);
+  std::vector<Box> faceBoxes(part.faces.size());
+  auto faceBoxesOf = [&] {
+    for (std::size_t i = 0; i < part.faces.size(); ++i) {
+      const PMface* f = part.faces[i];
+      Growing g;
+      if (f)
+        for (const PMhalfedge* c : f->corners) {
+          if (!c) continue;
+          g.Add(part, c->pos2d);
+          if (c->flap.present) {
+            g.Add(part, c->flap.outer1);
+            g.Add(part, c->flap.outer2);
+          }
         }
-      }
-    boxes.push_back(g.Result());
-  }
-  faces_.Build(boxes);
-  boxes.clear();
-  boxes.reserve(part.edges.size());
-  for (const TKedge* e : part.edges) {
-    Growing g;
-    const PMhalfedge* a = e ? e->halfedgeA : nullptr;
-    // A hidden fold draws no line and carries no flap: it is filed nowhere (most edges of a
-    // smooth model are such folds).
-    if (a && e->lineType != TKedge::kHiddenFold && a->next) {
-      g.Add(part, a->pos2d);
-      g.Add(part, a->next->pos2d);
-      if (e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold) {
-        g.Add(part, a->flap.outer1);
-        g.Add(part, a->flap.outer2);
-      }
+      faceBoxes[i] = g.Result();
     }
-    boxes.push_back(g.Result());
+  };
+  // The edges' boxes in runs, taken by either thread: a part has about twice as many edges as
+  // faces.
+  std::vector<Box> edgeBoxes(part.edges.size());
+  constexpr std::size_t kEdgesARun = 8192;
+  const std::size_t runs = (part.edges.size() + kEdgesARun - 1) / kEdgesARun;
+  std::atomic<std::size_t> nextRun{0}, runsDone{0};
+  auto edgeBoxRuns = [&] {
+    for (std::size_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+      for (std::size_t i = r * kEdgesARun; i < std::min(part.edges.size(), (r + 1) * kEdgesARun); ++i) {
+        const TKedge* e = part.edges[i];
+        Growing g;
+        const PMhalfedge* a = e ? e->halfedgeA : nullptr;
+        // A hidden fold draws no line and carries no flap: it is filed nowhere (most edges of a
+        // smooth model are such folds).
+        if (a && e->lineType != TKedge::kHiddenFold && a->next) {
+          g.Add(part, a->pos2d);
+          g.Add(part, a->next->pos2d);
+          if (e->lineType >= TKedge::kFlapMountain && e->lineType <= TKedge::kFlapNoFold) {
+            g.Add(part, a->flap.outer1);
+            g.Add(part, a->flap.outer2);
+          }
+        }
+        edgeBoxes[i] = g.Result();
+      }
+      runsDone.fetch_add(1, std::memory_order_release);
+    }
+  };
+  auto fileFaces = [&] {
+    faceBoxesOf();
+    faces_.Build(faceBoxes);
+    std::vector<Box>().swap(faceBoxes);
+  };
+  auto fileEdges = [&] {
+    edgeBoxRuns();
+    // The last runs the other thread took are short.
+    while (runsDone.load(std::memory_order_acquire) < runs) std::this_thread::yield();
+    edges_.Build(edgeBoxes);
+  };
+  // The faces' grid and the edges' share nothing: a large part has them filed at once, the
+  // thread done with the faces helping with the edges' boxes (the first page of a preview waits
+  // for them).
+  if (ThreadsForWork(part.faces.size(), kFacesForTwoThreads) > 1) {
+    if (const std::exception_ptr failure = RunTwo(
+            [&] {
+              fileFaces();
+              edgeBoxRuns();
+            },
+            fileEdges))
+      std::rethrow_exception(failure);
+  } else {
+    fileFaces();
+    fileEdges();
   }
-  edges_.Build(boxes);
 }
 
 void PartCells::Faces(const double box[4], std::vector<std::uint32_t>& out) const { faces_.Query(box, out); }

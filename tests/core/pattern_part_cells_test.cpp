@@ -19,6 +19,7 @@
 #include "core/PMdoc.h"
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMhalfedge.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/mesh/PMmodel.h"
 #include "core/mesh/PMobject.h"
 #include "core/pattern/PartCells.h"
@@ -252,6 +253,28 @@ TEST(PartCells, APartsFacesAndEdgesNearABox) {
   // the cells keep them in less than a byte an item.
   EXPECT_GT(cells.Bytes(), 0u);
   EXPECT_LT(cells.Bytes(), part.faces.size() + part.edges.size());
+  // Filed on one thread or on two (the faces beside the edges, either thread taking runs of the
+  // edges), the cells answer alike.
+  {
+    struct Threads {
+      ~Threads() { SetWorkerThreadLimit(0); }
+    } restore;
+    SetWorkerThreadLimit(1);
+    const PartCells one(part);
+    SetWorkerThreadLimit(4, 1);
+    const PartCells two(part);
+    std::vector<std::uint32_t> a, b;
+    for (const auto& q : questions) {
+      one.Faces(q, a);
+      two.Faces(q, b);
+      EXPECT_EQ(a, b);
+      one.Edges(q, a);
+      two.Edges(q, b);
+      EXPECT_FALSE(a.empty());
+      EXPECT_EQ(a, b);
+    }
+    EXPECT_EQ(one.Bytes(), two.Bytes());
+  }
 }
 
 }  // namespace
