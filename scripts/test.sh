@@ -65,11 +65,11 @@ for build in "${builds[@]}"; do
         -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DTV_SANITIZE_THREAD=ON >/dev/null
       cmake --build "$dir" -j "$jobs"
       # The reader, the steps after it, PDF drawing, flap clipping, both views' arrays, texture
-      # forms, mirror pairing, classification, record pools, a page's lines read near it, and the
-      # helper they share.
+      # forms, mirror pairing, classification, record pools, a page's lines read near it, a large
+      # part's cells, and the helper they share.
       threaded='WorkerThreads|BoundParts|PatternLinesThreads|PdfExport|ModelGLBatches|PatternGLBatches|MaterialGLForms'
       threaded+='|PatternMirror|PatternClassify|VertexCornerLists|RecordPool|BlockSupplier|TvdSweep|TvdReaderV'
-      threaded+='|TvdStreamedRead|OpenDocument|OutputCommandsTest.Pdf|PatternJobWindows'
+      threaded+='|TvdStreamedRead|OpenDocument|OutputCommandsTest.Pdf|PatternJobWindows|PartCells'
       (cd "$dir" && LIBGL_ALWAYS_SOFTWARE=1 EGL_PLATFORM=surfaceless \
         ctest --output-on-failure -j "$jobs" -LE gui -R "$threaded") || status=$?
       ;;
