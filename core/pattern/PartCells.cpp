@@ -268,8 +268,8 @@ PartCells::PartCells(const TKpart& part) {
     }
   };
   // The edges' boxes in runs, taken by either thread: a part has about twice as many edges as
-  // faces.
-  std::vector<Box> edgeBoxes(part.edges.size());
+  // faces. One thread makes them once the faces' boxes are gone.
+  std::vector<Box> edgeBoxes;
   constexpr std::size_t kEdgesARun = 8192;
   const std::size_t runs = (part.edges.size() + kEdgesARun - 1) / kEdgesARun;
   std::atomic<std::size_t> nextRun{0}, runsDone{0};
@@ -309,6 +309,7 @@ PartCells::PartCells(const TKpart& part) {
   // thread done with the faces helping with the edges' boxes (the first page of a preview waits
   // for them).
   if (ThreadsForWork(part.faces.size(), kFacesForTwoThreads) > 1) {
+    edgeBoxes.resize(part.edges.size());
     if (const std::exception_ptr failure = RunTwo(
             [&] {
               fileFaces();
@@ -318,6 +319,7 @@ PartCells::PartCells(const TKpart& part) {
       std::rethrow_exception(failure);
   } else {
     fileFaces();
+    edgeBoxes.resize(part.edges.size());
     fileEdges();
   }
 }
