@@ -869,10 +869,11 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   };
   // Reads the tile of a point: -1 when it lies too far from the box, else 1, or 2 when every
   // line that passes near the point is clipped already.
+  bool boxClipped = true;  // every flap edge read in the box's tiles was clipped
   auto readAt = [&](const Point2& p) -> int {
     Tile t;
     if (!tileOf(p, t)) return -1;
-    if (inBox(t)) return 2;
+    if (inBox(t)) return boxClipped ? 2 : 1;
     if (explored.count({t.cx, t.cy})) return 1;
     return explore({t}, true);
   };
@@ -1016,8 +1017,10 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     return !goOn || goOn() ? 1 : 0;
   };
 
-  // The tiles of the box first, every flap edge read there clipped; the lines that meet the box
-  // are where the groups begin.
+  // The tiles of the box first, the flap edges read there with a line that reaches them
+  // clipped; the lines that meet the box are where the groups begin. The cells read for the tiles
+  // hold edges well outside them too: those wait, their lines filed as they are, until a group
+  // needs them.
   {
     const Tile a = boxFrom, b = boxTo;
     if ((b.cx - a.cx + 1) * (b.cy - a.cy + 1) > 4096) return -1;
@@ -1025,12 +1028,29 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     for (double cy = a.cy; cy <= b.cy; ++cy)
       for (double cx = a.cx; cx <= b.cx; ++cx) tiles.push_back({cx, cy});
     if (explore(tiles, false) < 0) return -1;
+    const double reached[4] = {area[0] + a.cx * tileW - reach, area[1] + a.cy * tileH - reach,
+                               area[0] + (b.cx + 1) * tileW + reach, area[1] + (b.cy + 1) * tileH + reach};
     std::vector<std::uint32_t> batch;
-    for (std::uint32_t n = 0; n < state.size(); ++n)
-      if (state[n] == kRaw) {
+    bool filed = true;
+    for (std::uint32_t n = 0; n < state.size(); ++n) {
+      if (state[n] != kRaw) continue;
+      // A line with a point that is not finite counts as reaching the tiles.
+      bool meets = false;
+      forEachRaw(n, [&](const PatternLine& l) {
+        const bool finite = std::isfinite(l.x1) && std::isfinite(l.y1) && std::isfinite(l.x2) && std::isfinite(l.y2);
+        meets = meets || !finite ||
+                !(std::max(l.x1, l.x2) < reached[0] || std::min(l.x1, l.x2) > reached[2] ||
+                  std::max(l.y1, l.y2) < reached[1] || std::min(l.y1, l.y2) > reached[3]);
+      });
+      if (meets) {
         state[n] = kQueued;
         batch.push_back(n);
+      } else {
+        boxClipped = false;
+        forEachRaw(n, [&](const PatternLine& l) { filed = raws->Add(rawOf(l, n)) && filed; });
       }
+    }
+    if (!filed) return -1;
     clipped = batch.size();
     if (!batch.empty())
       if (const int done = clip(batch); done <= 0) return done;
