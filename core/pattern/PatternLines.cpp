@@ -576,13 +576,20 @@ std::uint64_t CellKey(double cx, double cy) {
   return MixBits(MixBits(bits(cx)) ^ bits(cy));
 }
 
+// Where a key's look-up begins: the key's bits mixed.
+struct MixedKey {
+  std::uint64_t operator()(std::uint64_t key) const { return MixBits(key); }
+};
+
 // Numbers filed under the 64-bit keys of cells, each cell's numbers chained newest first: open
-// addressing on the key, the chains through one list of filings.
+// addressing on the key (from the place `Home` gives it), the chains through one list of
+// filings.
+template <class Home = MixedKey>
 class CellChains {
  public:
   void File(std::uint64_t key, std::uint32_t number) {
     if (2 * (used_ + 1) > slots_.size()) Rehash();
-    std::size_t s = MixBits(key) & (slots_.size() - 1);
+    std::size_t s = Home{}(key) & (slots_.size() - 1);
     while (slots_[s].head != kNone && slots_[s].key != key) s = (s + 1) & (slots_.size() - 1);
     if (slots_[s].head == kNone) {
       slots_[s].key = key;
@@ -596,7 +603,7 @@ class CellChains {
   template <class F>
   void ForEach(std::uint64_t key, F f) const {
     if (slots_.empty()) return;
-    std::size_t s = MixBits(key) & (slots_.size() - 1);
+    std::size_t s = Home{}(key) & (slots_.size() - 1);
     while (slots_[s].head != kNone && slots_[s].key != key) s = (s + 1) & (slots_.size() - 1);
     for (std::uint32_t n = slots_[s].head; n != kNone; n = next_[n]) f(number_[n]);
   }
@@ -612,7 +619,7 @@ class CellChains {
     std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * slots_.size()));
     for (const Slot& o : slots_) {
       if (o.head == kNone) continue;
-      std::size_t t = MixBits(o.key) & (slots.size() - 1);
+      std::size_t t = Home{}(o.key) & (slots.size() - 1);
       while (slots[t].head != kNone) t = (t + 1) & (slots.size() - 1);
       slots[t] = o;
     }
@@ -642,7 +649,7 @@ class GrowingEnds {
   }
 
  private:
-  CellChains cells_;
+  CellChains<> cells_;
 };
 
 class RawLines {
@@ -656,13 +663,8 @@ class RawLines {
   // False when the line cannot be filed: a point that is not finite, too far away, or a line
   // across too many cells.
   bool Add(const Line& l) {
-    if (!std::isfinite(l.a.x) || !std::isfinite(l.a.y) || !std::isfinite(l.b.x) || !std::isfinite(l.b.y))
-      return false;
-    const double x0 = std::min(l.a.x, l.b.x) - reach_, x1 = std::max(l.a.x, l.b.x) + reach_;
-    const double cx0 = CellOf(x0), cx1 = CellOf(x1);
-    if (!(std::fabs(cx0) < kFarthest && std::fabs(cx1) < kFarthest && std::fabs(CellOf(l.a.y)) < kFarthest &&
-          std::fabs(CellOf(l.b.y)) < kFarthest))
-      return false;
+    if (!Fits(l)) return false;
+    const double cx0 = CellOf(std::min(l.a.x, l.b.x) - reach_), cx1 = CellOf(std::max(l.a.x, l.b.x) + reach_);
     const auto i = static_cast<std::uint32_t>(lines_.size());
     lines_.push_back(l);
     // Column by column, the rows of the part of the line within reach of the column.
@@ -683,6 +685,15 @@ class RawLines {
       for (double cy = cy0; cy <= cy1; ++cy) cells_.File(Key(cx, cy), i);
     }
     return true;
+  }
+  // Whether the line's points are finite and its cells within reach of the keys (Add takes
+  // such a line unless it crosses too many cells).
+  bool Fits(const Line& l) const {
+    if (!std::isfinite(l.a.x) || !std::isfinite(l.a.y) || !std::isfinite(l.b.x) || !std::isfinite(l.b.y))
+      return false;
+    const double cx0 = CellOf(std::min(l.a.x, l.b.x) - reach_), cx1 = CellOf(std::max(l.a.x, l.b.x) + reach_);
+    return std::fabs(cx0) < kFarthest && std::fabs(cx1) < kFarthest && std::fabs(CellOf(l.a.y)) < kFarthest &&
+           std::fabs(CellOf(l.b.y)) < kFarthest;
   }
   // Calls f(line) for each line that passes within reach of `p` (finite).
   template <class F>
@@ -708,13 +719,22 @@ class RawLines {
   static constexpr double kFarthest = 1e9;  // cells from the origin, within 32 bits
   static constexpr std::size_t kMostCells = 4096;
   double CellOf(double v) const { return std::floor(v / cell_); }
+  // A column and row's key, and its home: the sixteen cells of a square of four by four lie
+  // side by side, so the cells a line is filed under and the lines near a point are mostly read
+  // from a few cache lines.
   static std::uint64_t Key(double cx, double cy) {
     return (std::uint64_t{static_cast<std::uint32_t>(static_cast<std::int32_t>(cx))} << 32) |
            static_cast<std::uint32_t>(static_cast<std::int32_t>(cy));
   }
+  struct SquareHome {
+    std::uint64_t operator()(std::uint64_t key) const {
+      const std::uint64_t square = key & ~((std::uint64_t{3} << 32) | 3);
+      return (MixBits(square) << 4) | ((key >> 30) & 0xC) | (key & 3);
+    }
+  };
   double cell_, reach_;
   std::vector<Line> lines_;
-  CellChains cells_;
+  CellChains<SquareHome> cells_;
 };
 
 bool FiniteBox(const double b[4]) {
@@ -812,9 +832,9 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     }
   };
   // Files an edge read in a tile: a cut line is found as it is, a flap edge's lines wait for
-  // their clipping. With `raw`, its lines as they are are filed too (the box's own edges are
-  // all clipped at once, and no group needs to know of them before). False when a line cannot
-  // be filed.
+  // their clipping. With `raw`, a flap edge's lines as they are are filed too (the box's own
+  // edges are all clipped at once, and no group needs to know of them before). False when a
+  // line cannot be filed.
   auto file = [&](std::uint32_t n, bool raw) {
     TKedge* e = part->edges[n];
     const bool flap = drawsFlap(e);
@@ -825,8 +845,12 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
       if (!flap) {
         lines.push_back(PlacedLine{l, n, 0, true});
         ends.Add(lines.back().line, static_cast<std::uint32_t>(lines.size() - 1));
+        // A cut line is found through the lines' ends; one that the raw lines could not file
+        // leaves the part to the whole part's joining, as a flap line does.
+        if (raw) filed = raws->Fits(rawOf(l, n)) && filed;
+      } else if (raw) {
+        filed = raws->Add(rawOf(l, n)) && filed;
       }
-      if (raw) filed = raws->Add(rawOf(l, n)) && filed;
     });
     return filed;
   };
@@ -1134,10 +1158,17 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
               state[c.edge] = kQueued;
               batch.push_back(c.edge);
               walk.push_back(c.edge);
-            } else if (state[c.edge] == kDone && part->edges[c.edge]->lineType == TKedge::kCut) {
-              state[c.edge] = kPassed;
-              walk.push_back(c.edge);
             }
+          });
+          // The cut lines read so far are all among the lines found.
+          ends.Near(p, [&](std::uint32_t j) {
+            const PlacedLine& c = lines[j];
+            if (!c.cut || c.edge == n || state[c.edge] != kDone) return;
+            const PatternLine& o2 = c.line;
+            if (o2.red != l.red || o2.green != l.green || o2.blue != l.blue) return;
+            if (!near(p, Point2(o2.x1, o2.y1)) && !near(p, Point2(o2.x2, o2.y2))) return;
+            state[c.edge] = kPassed;
+            walk.push_back(c.edge);
           });
         }
       });
