@@ -75,7 +75,12 @@ class TKpart : public TKelement {
   // `outlinesCurrent` the caller knows that every corner's flap outline was computed from the
   // corners as they are (they were bounded or scaled last, and only the part's position has
   // changed since): the outlines are read rather than computed again, with the same result.
+  // A part of more than this many edges or faces is bounded in ranges on several threads (each
+  // range writes only its own corners and outlines), with the same result.
+  static constexpr std::size_t kBoundItemsARange = 32768;
   void UpdateBoundsShowingFlaps(bool flapsShown, bool outlinesCurrent = false);
+  // True when UpdateBoundsShowingFlaps takes several threads for this part.
+  bool BoundedOnThreads() const;
   void Rotate(double cx, double cy, double angle) override;
 
   // True when P or Q lies in the part's box (borders included) or PQ crosses one of its sides.

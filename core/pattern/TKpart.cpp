@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cfloat>
+#include <vector>
 
 #include "core/mesh/PMface.h"
 #include "core/mesh/PMflap.h"
 #include "core/mesh/PMhalfedge.h"
 #include "core/mesh/RecordPool.h"
 #include "core/mesh/RecordPools.h"
+#include "core/mesh/WorkerThreads.h"
 #include "core/pattern/PatternDoc.h"
 #include "core/pattern/TKedge.h"
 #include "core/pattern/TKelement.h"
@@ -127,45 +129,96 @@ TKpart::~TKpart() {
 
 void TKpart::UpdateBounds() { UpdateBoundsShowingFlaps(PatternFlapsShown(nullptr)); }
 
-void TKpart::UpdateBoundsShowingFlaps(bool flapsShown, bool outlinesCurrent) {
+namespace {
+
+// The box of the points seen, grown in the order they come: of equal coordinates (a zero of
+// either sign) the first seen stays, so boxes of ranges grown apart and joined in their order
+// are the box one pass over all of them grows.
+struct Extent {
   double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
-  auto widen = [&](const Point2& p) {
+  bool anyCorner = false;
+  void Add(const Point2& p) {
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
     minY = std::min(minY, p.y);
     maxY = std::max(maxY, p.y);
-  };
-  for (TKedge* e : edges) {
-    PMhalfedge* a = e->halfedgeA;
-    if (!a || !a->next) continue;
-    if (!outlinesCurrent) a->flap.ComputeOutline();
-    if (a->flap.present && flapsShown) {
-      widen(a->flap.outer1);
-      widen(a->flap.outer2);
-    }
   }
-  bool anyCorner = false;
-  for (PMface* f : faces)
-    for (PMhalfedge* h : f->corners) {
-      widen(h->pos2d);
-      anyCorner = true;
+  void Add(const Extent& e) {
+    minX = std::min(minX, e.minX);
+    maxX = std::max(maxX, e.maxX);
+    minY = std::min(minY, e.minY);
+    maxY = std::max(maxY, e.maxY);
+    anyCorner = anyCorner || e.anyCorner;
+  }
+};
+
+// Calls work(begin, end) for each of `ranges` contiguous ranges of [0, count), on as many
+// threads.
+template <class Work>
+void InRanges(std::size_t count, std::size_t ranges, const Work& work) {
+  ForEachIndex(ranges, static_cast<unsigned>(ranges),
+               [&](std::size_t t) { work(RangeBegin(count, ranges, t), RangeBegin(count, ranges, t + 1)); });
+}
+
+}  // namespace
+
+bool TKpart::BoundedOnThreads() const {
+  return RangeCount(edges.size(), kBoundItemsARange) > 1 || RangeCount(faces.size(), kBoundItemsARange) > 1;
+}
+
+void TKpart::UpdateBoundsShowingFlaps(bool flapsShown, bool outlinesCurrent) {
+  // The edges' flap corners, then the faces' corners, each in ranges; a large part's ranges run
+  // on several threads, every one writing only the outlines of its own edges.
+  const std::size_t edgeRanges = RangeCount(edges.size(), kBoundItemsARange);
+  const std::size_t faceRanges = RangeCount(faces.size(), kBoundItemsARange);
+  std::vector<Extent> seen(edgeRanges + faceRanges);
+  ForEachIndex(seen.size(), static_cast<unsigned>(std::max(edgeRanges, faceRanges)), [&](std::size_t t) {
+    Extent& box = seen[t];
+    if (t < edgeRanges) {
+      const std::size_t end = RangeBegin(edges.size(), edgeRanges, t + 1);
+      for (std::size_t i = RangeBegin(edges.size(), edgeRanges, t); i < end; ++i) {
+        PMhalfedge* a = edges[i]->halfedgeA;
+        if (!a || !a->next) continue;
+        if (!outlinesCurrent) a->flap.ComputeOutline();
+        if (a->flap.present && flapsShown) {
+          box.Add(a->flap.outer1);
+          box.Add(a->flap.outer2);
+        }
+      }
+      return;
     }
+    const std::size_t r = t - edgeRanges;
+    const std::size_t end = RangeBegin(faces.size(), faceRanges, r + 1);
+    for (std::size_t i = RangeBegin(faces.size(), faceRanges, r); i < end; ++i)
+      for (PMhalfedge* h : faces[i]->corners) {
+        box.Add(h->pos2d);
+        box.anyCorner = true;
+      }
+  });
+  Extent all;
+  for (const Extent& box : seen) all.Add(box);
+  const double minX = all.minX, minY = all.minY, maxX = all.maxX, maxY = all.maxY;
   // A part without corners has nothing to bound: it keeps its position with an empty box.
-  if (!anyCorner) {
+  if (!all.anyCorner) {
     width = 0.0;
     height = 0.0;
     return;
   }
   // Without a shift the corners stay where they are, and so do outlines that were current.
   if (!(outlinesCurrent && minX == 0.0 && minY == 0.0)) {
-    for (PMface* f : faces)
-      for (PMhalfedge* h : f->corners) {
-        h->pos2d.x -= minX;
-        h->pos2d.y -= minY;
-      }
-    for (PMface* f : faces)
-      for (PMhalfedge* h : f->corners)
-        if (h->next) h->flap.ComputeOutline();
+    // Every corner is moved before any outline is made again: an outline reads the next corner.
+    InRanges(faces.size(), faceRanges, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i)
+        for (PMhalfedge* h : faces[i]->corners) {
+          h->pos2d.x -= minX;
+          h->pos2d.y -= minY;
+        }
+    });
+    InRanges(faces.size(), faceRanges, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i)
+        for (PMhalfedge* h : faces[i]->corners)
+          if (h->next) h->flap.ComputeOutline();
+    });
   }
   x += minX;
   y += minY;

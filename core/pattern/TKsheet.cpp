@@ -98,10 +98,19 @@ void BoundTopLevelGroups(const std::vector<TKgroup*>& groups, bool flapsShown) {
 }  // namespace
 
 void TKsheet::BoundParts(bool flapsShown, bool outlinesCurrent, std::size_t threadedEdges) {
+  // A part large enough to be bounded on several threads is taken alone, the others in turn.
+  std::vector<std::size_t> others;
   std::size_t edges = 0;
-  for (const TKpart* p : parts) edges += p->edges.size();
-  ForEachItem(parts.size(), edges >= threadedEdges,
-              [&](std::size_t i) { parts[i]->UpdateBoundsShowingFlaps(flapsShown, outlinesCurrent); });
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i]->BoundedOnThreads()) {
+      parts[i]->UpdateBoundsShowingFlaps(flapsShown, outlinesCurrent);
+    } else {
+      others.push_back(i);
+      edges += parts[i]->edges.size();
+    }
+  }
+  ForEachItem(others.size(), edges >= threadedEdges,
+              [&](std::size_t k) { parts[others[k]]->UpdateBoundsShowingFlaps(flapsShown, outlinesCurrent); });
 }
 
 void TKsheet::UpdateBounds(bool elementsToo) {

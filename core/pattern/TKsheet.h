@@ -75,7 +75,8 @@ class TKsheet {
   void UpdateBounds(bool elementsToo, bool flapsShown, bool outlinesCurrent = false);
   // Bounds every part alone (see TKpart::UpdateBoundsShowingFlaps). A part writes only its own
   // outlines and bounds, so a sheet of at least `threadedEdges` pattern edges has its parts taken
-  // in turn by a few threads (parts differ in size), with the same result.
+  // in turn by a few threads (parts differ in size), with the same result; a part large enough
+  // to be bounded on several threads itself is taken alone first.
   static constexpr std::size_t kThreadedBoundEdges = 60000;
   void BoundParts(bool flapsShown, bool outlinesCurrent = false, std::size_t threadedEdges = kThreadedBoundEdges);
   void UpdateFlapOutlines();

@@ -78,6 +78,39 @@ TEST(BoundParts, OnSeveralThreadsBoundsEveryPartAsOneByOne) {
   }
 }
 
+// A large part is bounded in ranges of its edges and faces on several threads: its box, corners
+// and flap outlines are those of one pass, and so after a second bounding that reads the
+// outlines as they are.
+TEST(BoundParts, APartBoundInRangesOnSeveralThreadsIsBoundAsInOnePass) {
+  for (bool flapsShown : {true, false}) {
+    SCOPED_TRACE(flapsShown ? "flaps shown" : "flaps hidden");
+    std::unique_ptr<PMdoc> threaded = UnboundedPattern();
+    std::unique_ptr<PMdoc> alone = UnboundedPattern();
+    {
+      const tvtest::WorkSharedAs fourCores(4, 8);
+      std::size_t inRanges = 0;
+      for (const TKpart* part : threaded->sheet->parts) inRanges += part->BoundedOnThreads() ? 1 : 0;
+      ASSERT_EQ(inRanges, threaded->sheet->parts.size());
+      threaded->sheet->BoundParts(flapsShown);
+    }
+    {
+      const tvtest::WorkSharedAs oneCore(1);
+      for (const TKpart* part : alone->sheet->parts) ASSERT_FALSE(part->BoundedOnThreads());
+      for (TKpart* part : alone->sheet->parts) part->UpdateBoundsShowingFlaps(flapsShown);
+    }
+    ExpectBoundAlike(*threaded, *alone, 3000);
+    {
+      const tvtest::WorkSharedAs fourCores(4, 8);
+      threaded->sheet->BoundParts(flapsShown, true);
+    }
+    {
+      const tvtest::WorkSharedAs oneCore(1);
+      for (TKpart* part : alone->sheet->parts) part->UpdateBoundsShowingFlaps(flapsShown, true);
+    }
+    ExpectBoundAlike(*threaded, *alone, 3000);
+  }
+}
+
 // The sheet's own bounding, which a view runs as a document opens and after edits, takes a sheet
 // of this size on several threads.
 TEST(BoundParts, TheSheetBoundsALargePatternOnSeveralThreadsAsOneByOne) {
