@@ -1095,6 +1095,11 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   auto same = [](const RawLines::Line& a, const PatternLine& l) {
     return a.red == l.red && a.green == l.green && a.blue == l.blue;
   };
+  // Whether line `o` joins line `l` at its end `p`: of its colour, with an end within 1e-6 mm.
+  auto joinsAt = [&](const PatternLine& o, const PatternLine& l, const Point2& p) {
+    return o.red == l.red && o.green == l.green && o.blue == l.blue &&
+           (near(p, Point2(o.x1, o.y1)) || near(p, Point2(o.x2, o.y2)));
+  };
   for (;;) {
     while (!queue.empty()) {
       const std::uint32_t i = queue.back();
@@ -1121,10 +1126,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
             pending = pending || state[c.edge] == kQueued;
           });
         ends.Near(p, [&](std::uint32_t j) {
-          if (visited[j]) return;
-          const PatternLine& o2 = lines[j].line;
-          if (o2.red != l.red || o2.green != l.green || o2.blue != l.blue) return;
-          if (!near(p, Point2(o2.x1, o2.y1)) && !near(p, Point2(o2.x2, o2.y2))) return;
+          if (visited[j] || !joinsAt(lines[j].line, l, p)) return;
           visited[j] = 1;
           queue.push_back(j);
           if (lines[j].cut) state[lines[j].edge] = kFollowed;
@@ -1163,10 +1165,7 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
           // The cut lines read so far are all among the lines found.
           ends.Near(p, [&](std::uint32_t j) {
             const PlacedLine& c = lines[j];
-            if (!c.cut || c.edge == n || state[c.edge] != kDone) return;
-            const PatternLine& o2 = c.line;
-            if (o2.red != l.red || o2.green != l.green || o2.blue != l.blue) return;
-            if (!near(p, Point2(o2.x1, o2.y1)) && !near(p, Point2(o2.x2, o2.y2))) return;
+            if (!c.cut || c.edge == n || state[c.edge] != kDone || !joinsAt(c.line, l, p)) return;
             state[c.edge] = kPassed;
             walk.push_back(c.edge);
           });

@@ -152,14 +152,6 @@ struct Extent {
   }
 };
 
-// Calls work(begin, end) for each of `ranges` contiguous ranges of [0, count), on as many
-// threads.
-template <class Work>
-void InRanges(std::size_t count, std::size_t ranges, const Work& work) {
-  ForEachIndex(ranges, static_cast<unsigned>(ranges),
-               [&](std::size_t t) { work(RangeBegin(count, ranges, t), RangeBegin(count, ranges, t + 1)); });
-}
-
 }  // namespace
 
 bool TKpart::BoundedOnThreads() const {
@@ -207,14 +199,14 @@ void TKpart::UpdateBoundsShowingFlaps(bool flapsShown, bool outlinesCurrent) {
   // Without a shift the corners stay where they are, and so do outlines that were current.
   if (!(outlinesCurrent && minX == 0.0 && minY == 0.0)) {
     // Every corner is moved before any outline is made again: an outline reads the next corner.
-    InRanges(faces.size(), faceRanges, [&](std::size_t begin, std::size_t end) {
+    ForEachRange(faces.size(), kBoundItemsARange, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i)
         for (PMhalfedge* h : faces[i]->corners) {
           h->pos2d.x -= minX;
           h->pos2d.y -= minY;
         }
     });
-    InRanges(faces.size(), faceRanges, [&](std::size_t begin, std::size_t end) {
+    ForEachRange(faces.size(), kBoundItemsARange, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i)
         for (PMhalfedge* h : faces[i]->corners)
           if (h->next) h->flap.ComputeOutline();
