@@ -631,13 +631,28 @@ class CellChains {
 };
 
 // The ends of the lines found so far, filed by cells of 1e-4 mm, for the lines whose ends lie
-// within 1e-6 mm of a point (the cells of the box 2e-6 mm around it hold every one).
+// within 1e-6 mm of a point (the cells of the box 2e-6 mm around it hold every one). Points
+// asked about all lie outside a box, when one is given: the ends well inside it, whose cells
+// no such point reaches, are not filed.
 class GrowingEnds {
  public:
+  GrowingEnds() = default;
+  // `asked`: points asked about lie on its border or outside it; `scale`, the largest
+  // coordinate.
+  GrowingEnds(const double asked[4], double scale) {
+    // The cells near a point reach 2e-6 mm and a cell beyond it; far more than that, with room
+    // for the rounding of the cells' numbers.
+    const double margin = 1e-3 + 1e-9 * scale;
+    deep_[0] = asked[0] + margin;
+    deep_[1] = asked[1] + margin;
+    deep_[2] = asked[2] - margin;
+    deep_[3] = asked[3] - margin;
+  }
   void Add(const PatternLine& l, std::uint32_t i) {
     for (int k = 0; k < 2; ++k) {
       const Point2 p = k == 0 ? Point2(l.x1, l.y1) : Point2(l.x2, l.y2);
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      if (p.x > deep_[0] && p.x < deep_[2] && p.y > deep_[1] && p.y < deep_[3]) continue;
       cells_.File(CellKey(PatternLineEnds::CellOf(p.x), PatternLineEnds::CellOf(p.y)), i);
     }
   }
@@ -649,6 +664,7 @@ class GrowingEnds {
   }
 
  private:
+  double deep_[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // nothing is deep inside
   CellChains<> cells_;
 };
 
@@ -798,7 +814,12 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
   enum : std::uint8_t { kUnread, kRaw, kQueued, kDone, kPassed, kFollowed };
   std::vector<std::uint8_t> state(part->edges.size(), kUnread);
   std::vector<PlacedLine> lines;  // the clipped pieces and the cut lines found so far
-  GrowingEnds ends;
+  // Every line with an end near a point well inside the box meets the box: the groups begin
+  // with those lines, and only the ends of their lines at or outside this inner border are
+  // followed (the walk ahead of a round may pass through the box, but only to choose edges to
+  // clip early).
+  const double inner[4] = {box[0] + reach, box[1] + reach, box[2] - reach, box[3] - reach};
+  GrowingEnds ends(inner, far);
   std::optional<RawLines> raws;
   std::vector<std::pair<const TKedge*, std::uint32_t>> flapNumbers;  // of the flap edges read
   std::size_t flapNumbersSorted = 0;
@@ -1090,7 +1111,6 @@ int TKsheet::CollectOutlinesNear(TKpart* part, const double box[4], ClippedFlapL
     queue.push_back(i);
     if (lines[i].cut) state[lines[i].edge] = kFollowed;
   }
-  const double inner[4] = {box[0] + reach, box[1] + reach, box[2] - reach, box[3] - reach};
   auto near = [](const Point2& a, const Point2& b) { return CompareLength(a.x - b.x, a.y - b.y, 1e-6) < 0; };
   auto same = [](const RawLines::Line& a, const PatternLine& l) {
     return a.red == l.red && a.green == l.green && a.blue == l.blue;
