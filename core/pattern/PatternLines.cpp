@@ -632,11 +632,10 @@ class CellChains {
 
 // The ends of the lines found so far, filed by cells of 1e-4 mm, for the lines whose ends lie
 // within 1e-6 mm of a point (the cells of the box 2e-6 mm around it hold every one). Points
-// asked about all lie outside a box, when one is given: the ends well inside it, whose cells
-// no such point reaches, are not filed.
+// asked about all lie outside a box: the ends well inside it, whose cells no such point
+// reaches, are not filed.
 class GrowingEnds {
  public:
-  GrowingEnds() = default;
   // `asked`: points asked about lie on its border or outside it; `scale`, the largest
   // coordinate.
   GrowingEnds(const double asked[4], double scale) {
@@ -664,7 +663,7 @@ class GrowingEnds {
   }
 
  private:
-  double deep_[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // nothing is deep inside
+  double deep_[4];  // ends strictly inside are not filed
   CellChains<> cells_;
 };
 
